@@ -2,7 +2,6 @@
 #include "ClientLook.h"
 #include "DialogPlacement.h"
 #include "Dispatcher.h"
-#include "GridLayout.h"
 #include "LoginHooks.h"
 #include "MainForm.h"
 #include "MasterdataRegister.h"
@@ -29,7 +28,7 @@ int main(int argc, char** argv) {
     belq::look::InstallClientLook(app);
     belq::InstallDialogPlacement(app);
     belq::InstallLoginHooks();
-    belq::printing::RegisterPrinting();
+    belq::printing::RegisterPrinting();  // also the main window's "系统单据配置"
     belq::masterdata::Register();
     belq::trading::Register();
     belq::warehouse::registerWarehouseBills();
@@ -45,7 +44,6 @@ int main(int argc, char** argv) {
     mainServices.showFirstStepsTip = [] { belq::ShowFirstStepsTip(); };
     mainServices.showReconnect = [] { return belq::ShowReconnect(); };
     mainServices.createReportForm = [](int reportNo) { return belq::CreateReportForm(reportNo); };
-    mainServices.editGridLayout = [] { belq::EditGridLayout(0, nullptr); };
     mainServices.resetFindGoodsParams = [] { belq::ResetFindGoodsParams(); };
     return belq::RunClient(app);
 }

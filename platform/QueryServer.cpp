@@ -77,11 +77,17 @@ bool ExecSystemSQL(const QString& sql) {
     }
 }
 
+namespace {
+// A free-SQL failure shows as "::" and the server's text; a refusal for a right the user lacks
+// ("您没有【打印设置】该单据的权限！") is the window's own word, shown as it stands.
+QString freeSqlFailure(const QString& text) { return text.startsWith(QStringLiteral("您没有")) ? text : QStringLiteral("::") + text; }
+}  // namespace
+
 bool ExecAccountSQL(const QString& sql) {
     VariantList a{client().DatabaseName, sql, QString(), false};
     queryCall(QStringLiteral("ExecSQL"), a);
     if (a[3].toBool()) return true;
-    showPlain(QStringLiteral("::") + a[2].toString());
+    showPlain(freeSqlFailure(a[2].toString()));
     return false;
 }
 
@@ -90,7 +96,7 @@ bool QueryAccountSQL(const QString& sql, Variant& data) {
     queryCall(QStringLiteral("QuerySQL"), a);
     data = a[2];
     if (a[3].toBool()) return true;
-    showPlain(QStringLiteral("::") + data.toString());
+    showPlain(freeSqlFailure(data.toString()));
     return false;
 }
 

@@ -4,11 +4,14 @@
 #include "Notice.h"
 #include "Package.h"
 #include "Processes.h"
+#include "Release.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -40,12 +43,35 @@ QPushButton* button(QWidget* parent, const QString& text, int l, int t) {
 }
 }  // namespace
 
+QString FittedCaption(const QString& caption, const QFontMetrics& metrics, int width) {
+    const int room = width - msgbox::kCaptionAllowance;
+    auto fits = [&](const QString& t) { return metrics.horizontalAdvance(t) <= room; };
+    if (fits(caption)) return caption;
+    // The trailing dots only say that something goes on.
+    QString text = caption;
+    while (text.endsWith(QLatin1Char('.')) || text.endsWith(QChar(0x2026))) text.chop(1);
+    // Then whole clauses from the middle, the one before the last first: the first clause says what
+    // happens, the last what the user must (not) do.
+    const QChar comma(0xFF0C);  // "，"
+    QStringList clauses = text.split(comma);
+    text = clauses.join(comma);
+    while (!fits(text) && clauses.size() > 2) {
+        clauses.removeAt(clauses.size() - 2);
+        text = clauses.join(comma);
+    }
+    return fits(text) ? text : metrics.elidedText(text, Qt::ElideRight, qMax(room, 0));
+}
+
+// A dialog border: the caption and the close box, not resizable, no minimise or maximise box.
 TForm2::TForm2(const QString& folder, QWidget* parent)
-    : QWidget(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint), folder_(folder.isEmpty() ? ProgramFolder() : folder) {
+    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint |
+                          Qt::MSWindowsFixedSizeDialogHint),
+      folder_(folder.isEmpty() ? ProgramFolder() : folder) {
     setObjectName(QStringLiteral("Form2"));
-    setWindowTitle(QStringLiteral("系统正在更新，请耐心等待，不要关闭......"));
-    setFont(QFont(QStringLiteral("Tahoma"), 8));
     setFixedSize(353, 78);
+    // The caption's title bar is drawn with the desktop's font, as the boxes' (Notice.h) are.
+    setWindowTitle(FittedCaption(kCaption, QFontMetrics(QApplication::font()), width()));
+    setFont(QFont(QStringLiteral("Tahoma"), 8));
     auto* Panel1 = new QFrame(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setGeometry(0, 0, 353, 78);
@@ -136,6 +162,25 @@ void TForm2::FormCreate() {
 
 void TForm2::tmr1Timer() {
     tmr1->stop();
+    // A run killed while it replaced the program files is ended first: finished (the release is then
+    // in place, the client starts) or rolled back (this run then updates as usual).
+    QString error;
+    switch (RecoverRelease(folder_, &error)) {
+        case RecoverResult::Finished:
+            QFile::remove(ProgramFile(folder_, kPackageName));
+            removeSignature();
+            startClientUnlessRunning();
+            close();
+            return;
+        case RecoverResult::Failed:
+            showPlain(QStringLiteral("上次中断的升级既无法完成也无法还原，程序文件可能不完整。\n") + error);
+            return;
+        case RecoverResult::Interrupted:
+            return;
+        case RecoverResult::Nothing:
+        case RecoverResult::Undone:
+            break;
+    }
     Button1Click();
 }
 
@@ -208,9 +253,10 @@ void TForm2::SignatureFinished(TTransferStatus status) {
         }
         return Button14Click();
     }
-    // The server has no signature for the package (or refuses it): the package is refused. Otherwise
-    // the signature could not be fetched: the complete package stays where it is, nothing is unpacked.
-    if (FSigFtp->RefusedByServer()) return refusePackage(FSigFtp->LastError());
+    // The server says it has no signature for the package: the package is refused. Otherwise the
+    // signature could not be fetched (the connection lost, a refusal that may pass such as 421 "try
+    // later"): the complete package stays where it is, nothing is unpacked.
+    if (FSigFtp->FileMissingOnServer()) return refusePackage(FSigFtp->LastError());
     removeSignature();
     reportFailure(status, FSigFtp->LastError());
 }
@@ -225,30 +271,50 @@ void TForm2::refusePackage(const QString& reason) {
     showPlain(QStringLiteral("升级包的签名缺失或无效，程序文件没有任何改动。") + (reason.isEmpty() ? QString() : QStringLiteral("\n") + reason));
 }
 
-bool TForm2::ZipFolder(bool extract, int, const QString& folder, const QString& archive, QString* error) {
+bool TForm2::ZipFolder(bool extract, int, const QString& folder, const QString& archive, ApplyOutcome* outcome) {
     if (!extract) {
-        *error = QStringLiteral("不支持打包");
+        outcome->result = ApplyResult::Refused;
+        outcome->error = QStringLiteral("不支持打包");
         return false;
     }
     QString dir = folder;
     if (dir.endsWith(QLatin1Char('/'))) dir.chop(1);
-    return SafeExtract(archive, dir, error);
+    *outcome = ApplyRelease(archive, dir, kClientProgram);
+    return outcome->result == ApplyResult::Applied;
 }
 
 void TForm2::Button14Click() {
     const QString package = ProgramFile(folder_, kPackageName);
-    const QString signature = ProgramFile(folder_, kSignatureName);
     QString error;
-    if (!VerifyPackage(package, signature, publicKey_, &error)) return refusePackage(error);
-    const bool unpacked = ZipFolder(true, 0, folder_, package, &error);
-    QFile::remove(package);
-    QFile::remove(signature);
-    if (!unpacked) {
-        showPlain(QStringLiteral("升级包解压失败，程序文件没有任何改动。\n") + error);
-        return;
+    if (!VerifyPackage(package, ProgramFile(folder_, kSignatureName), publicKey_, &error)) return refusePackage(error);
+    ApplyOutcome out;
+    ZipFolder(true, 0, folder_, package, &out);
+    switch (out.result) {
+        case ApplyResult::Applied:
+            QFile::remove(package);
+            removeSignature();
+            startClientUnlessRunning();
+            close();
+            return;
+        case ApplyResult::Refused:
+            QFile::remove(package);
+            removeSignature();
+            showPlain(QStringLiteral("升级包解压失败，程序文件没有任何改动。\n") + out.error);
+            return;
+        case ApplyResult::NotApplied:
+            // The package is good; what stood in the way (a file in use, a full disk) may pass.
+            removeSignature();
+            showPlain((out.restored > 0 ? QStringLiteral("升级没有完成：已替换的 %1 个文件都已还原，程序文件没有任何改动。").arg(out.restored)
+                                        : QStringLiteral("升级没有完成，程序文件没有任何改动。")) +
+                      QStringLiteral("\n") + out.error + QStringLiteral("\n升级包已保留，下次升级时不必重新下载。"));
+            return;
+        case ApplyResult::Incomplete:
+            removeSignature();
+            showPlain(QStringLiteral("升级没有完成，已替换的文件未能全部还原，下次升级时将继续还原。\n") + out.error);
+            return;
+        case ApplyResult::Interrupted:
+            return;  // stopped by the test hook where a kill would stop: everything stays as it is
     }
-    startClientUnlessRunning();
-    close();
 }
 
 void TForm2::startClientUnlessRunning() {

@@ -1,22 +1,30 @@
 #pragma once
 // The updater's window. On creation it asks the running clients of this folder to close, builds the
-// download address from "Update.ini" and starts the download of "Update.zip" from a one-shot timer;
-// it shows speed, percentage and sizes while the transfer runs. When the package is complete it
-// fetches "Update.zip.sig" from the same server, checks the signature, extracts the package over the
-// program folder, deletes it, starts the client again and closes. A refused signature or a failed
-// extraction is shown and leaves the program files as they were; the client is then not restarted,
-// so a bad package never makes the client and the updater start each other in a loop. A signature
-// that cannot be fetched (the connection lost, the server gone) is reported as a failed download and
-// leaves the complete package where it is; the next start fetches the signature first and, when it
-// matches, unpacks that package without fetching it again (one that does not match is removed and the
-// package fetched in full). Every box belongs to this window and shows above it.
+// download address from "Update.ini" and starts the update from a one-shot timer. The update first ends
+// an apply that a killed run left unfinished (Release.h: finished, and the client started, or rolled
+// back), then downloads "Update.zip", showing speed, percentage and sizes while the transfer runs.
+// When the package is complete it fetches "Update.zip.sig" from the same server, checks the
+// signature, puts the release in place whole (Release.h), deletes the package, starts the client
+// again and closes. A refused signature, a package that cannot be unpacked and a release that could
+// not be put in place (every file already replaced put back) are shown and leave the program files as
+// they were; the client is then not restarted, so a bad package never makes the client and the
+// updater start each other in a loop. A refused package is deleted; one that is good but could not be
+// put in place (a file in use, a full disk) stays for the next start. A signature that cannot be
+// fetched (the connection lost, the server gone, a refusal that may pass such as 421 "try later") is
+// reported as a failed download and leaves the complete package where it is; only a server that says
+// it has no signature file (550) refuses it. The next start fetches the signature first and, when it
+// matches a kept package, puts that package in place without fetching it again (one that does not
+// match is removed and the package fetched in full). Every box belongs to this window and shows above
+// it.
 
+#include "Release.h"
 #include "VemrakFtp.h"
 
 #include <QWidget>
 
 #include <functional>
 
+class QFontMetrics;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -32,6 +40,14 @@ inline const QString kSignatureName = QStringLiteral("Update.zip.sig");
 
 // The retry question of the updater: always yes (the manager still gives up after its bounded retries).
 void AlwaysRetry(bool& retry);
+
+// The window's caption.
+inline const QString kCaption = QStringLiteral("系统正在更新，请耐心等待，不要关闭......");
+// The caption as a title bar `width` pixels wide holds it whole, beside its icon and buttons (the
+// allowance the boxes keep, msgbox::kCaptionAllowance): the caption itself when it fits; else without
+// its trailing dots, then without its middle clauses (the first, what happens, and the last, what the
+// user must not do, stay); cut at the end only when even that does not fit.
+QString FittedCaption(const QString& caption, const QFontMetrics& metrics, int width);
 
 class TForm2 : public QWidget {
     Q_OBJECT
@@ -62,8 +78,9 @@ public:
     void Button14Click();
     void Button12Click();
     void Button13Click();
-    // Extraction of the archive into the folder; packing is not offered.
-    bool ZipFolder(bool extract, int blockSize, const QString& folder, const QString& archive, QString* error);
+    // Puts the release in the archive in place in the folder, whole or not at all (Release.h);
+    // packing is not offered.
+    bool ZipFolder(bool extract, int blockSize, const QString& folder, const QString& archive, ApplyOutcome* outcome);
 
     // How the client is started again (absolute path, no arguments, no wait); tests replace it.
     std::function<void(const QString& program)> startProgram;

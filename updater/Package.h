@@ -1,17 +1,12 @@
 #pragma once
-// The update package: its detached signature, its extraction over the program folder, and the
-// single-file packer.
+// The update package: its detached signature and the single-file packer.
 //
 // Signature: "Update.zip.sig" holds the 64-byte Ed25519 signature (libsodium's multi-part form,
 // crypto_sign_init/update/final, so a package of any size is read in blocks) made with the release's
 // secret key; the updater checks it against the public key in "Update.ini" [Sign] PublicKey (64 hex
 // digits) before anything is unpacked. updater/tools/SignRelease makes key pairs and signatures.
 //
-// Extraction: every entry goes straight into the program folder under its own file name (the stored
-// folders are not recreated). The whole archive is checked first: an entry whose name is absolute,
-// carries a drive, or has a ".." part, and an entry stored as a link or a device, refuses the package
-// and nothing is written. Each file is then written beside its target and renamed over it once every
-// entry has been written, so an interrupted unpack never leaves a half-written program.
+// Its extraction over the program folder is Release.h.
 
 #include <QByteArray>
 #include <QString>
@@ -29,10 +24,6 @@ bool VerifyPackage(const QString& file, const QString& sigFile, const QString& p
 QByteArray SignFile(const QString& file, const QByteArray& secretKey);
 // A new key pair.
 void MakeKeyPair(QByteArray* publicKey, QByteArray* secretKey);
-
-// Extracts `archive` into `folder` as described above; false with a text when refused or failed
-// (then no file of the folder has changed). `written` gets the names of the files replaced.
-bool SafeExtract(const QString& archive, const QString& folder, QString* error, QStringList* written = nullptr);
 
 // The single-file package: 4-byte little-endian length of the plain data, then one zlib stream at
 // level 9; an empty input is an empty package.

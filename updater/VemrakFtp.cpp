@@ -493,8 +493,13 @@ void TVemrakFtpClient::HandleReply(int code, const QString& text) {
         if ((lastCommand_ == QLatin1String("RETR") || lastCommand_ == QLatin1String("STOR")) &&
             ((segmentComplete() && !FOwner->FUploading) || FOwner->FStopped))
             return;
-        // An error, or a request this client cannot answer (an account, say): the transfer ends.
-        FOwner->Fail(QStringLiteral("FTP服务器拒绝了 %1 命令：%2").arg(lastCommand_.isEmpty() ? QStringLiteral("连接") : lastCommand_, text.trimmed()), true);
+        // An error, or a request this client cannot answer (an account, say): the transfer ends. Only a
+        // 550 to a command that names the file or its folder says that the file is not there; any other
+        // refusal (421 "try later", 450 busy, 530 not logged in...) may pass.
+        const bool missing =
+            code == 550 && (lastCommand_ == QLatin1String("CWD") || lastCommand_ == QLatin1String("SIZE") || lastCommand_ == QLatin1String("RETR"));
+        FOwner->Fail(QStringLiteral("FTP服务器拒绝了 %1 命令：%2").arg(lastCommand_.isEmpty() ? QStringLiteral("连接") : lastCommand_, text.trimmed()),
+                     missing);
         return;
     }
     // A preliminary or other positive reply while a command still waits for its answer.
@@ -537,7 +542,11 @@ void TVemrakFtpClient::onPassive(const QString& reply) {
 void TVemrakFtpClient::onSize(const QString& reply) {
     if (FIndex != 0 || FSegmentSize != 0) return;
     const qint64 total = ParseSizeReply(reply);
-    if (total <= 0) return FOwner->Fail(QStringLiteral("服务器没有给出有效的文件大小：") + reply.trimmed(), true);
+    if (total <= 0) {
+        // A size of 0 is the server's word that the file is empty; a text that is no size says nothing.
+        const bool empty = reply.mid(reply.indexOf(QLatin1Char(' ')) + 1).trimmed() == QLatin1String("0");
+        return FOwner->Fail(QStringLiteral("服务器没有给出有效的文件大小：") + reply.trimmed(), empty);
+    }
     FOwner->FTotalSize = total;
     const int n = int(FOwner->FConnections.size());
     const qint64 u = total / n;
@@ -641,7 +650,7 @@ bool TVemrakFtp::takeAddress(const QString& address, FtpAddress* a, const QStrin
         QMutexLocker l(&errorLock_);
         lastError_.clear();
     }
-    refusedByServer_ = false;
+    fileMissing_ = false;
     if (parsed == ParseResult::BadPort) {
         setError(badPortText);
         showLastError();
@@ -702,9 +711,9 @@ void TVemrakFtp::StopAll() {
     }
 }
 
-void TVemrakFtp::Fail(const QString& text, bool refused) {
+void TVemrakFtp::Fail(const QString& text, bool missing) {
     if (!running_ || finishing_) return;
-    if (setError(text)) refusedByServer_ = refused;
+    if (setError(text)) fileMissing_ = missing;
     FStatus = tsFailed;
     FStopped = true;
     for (TVemrakFtpClient* c : FConnections)

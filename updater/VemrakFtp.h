@@ -198,9 +198,10 @@ public:
     TTransferStatus Status() const { return TTransferStatus(FStatus.load()); }
     // Why the last transfer failed; empty after a clean end.
     QString LastError() const;
-    // The last transfer failed first on the server's answer (an error reply such as a refused log-in or
-    // a missing file, or a size of 0 or no number), not on a lost connection, a time-out or a local error.
-    bool RefusedByServer() const { return refusedByServer_; }
+    // The last transfer failed first on the server's definite answer that the file is not there (550 to
+    // CWD, SIZE or RETR) or is empty (a size of 0); not on a refusal that may pass (421, 450, 530 and
+    // the other error replies), a lost connection, a time-out or a local error.
+    bool FileMissingOnServer() const { return fileMissing_; }
     qint64 TotalSize() const { return FTotalSize; }
     const ResumeSettings& resumeSettings() const { return FResumeIni; }
     int liveConnections() const;
@@ -226,8 +227,8 @@ private:
     LookupResult resumeLookup(bool saveInPlace, QByteArray* memoryData);
     void Finish();
     void SaveResult(qint64* bytes);
-    // Ends the transfer as failed; `refused`: on the server's answer (see RefusedByServer).
-    void Fail(const QString& text, bool refused = false);
+    // Ends the transfer as failed; `missing`: the server says the file is not there (FileMissingOnServer).
+    void Fail(const QString& text, bool missing = false);
     void ControlError(TVemrakFtpClient* c, int kind, const QString& detail);
     void SyncProgress();
     void postProgress();  // from a data thread: one pending progress report at a time
@@ -269,7 +270,7 @@ private:
     static constexpr qint64 kProgressMs = 20;
     mutable QMutex errorLock_;
     QString lastError_;
-    bool refusedByServer_ = false;
+    bool fileMissing_ = false;
     QString defaultUser_ = kDefaultFtpUser, defaultPassword_ = kDefaultFtpPassword;
     int stallTimeoutMs_ = 6000;
     int liveThreads_ = 0;

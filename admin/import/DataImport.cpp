@@ -227,6 +227,7 @@ int TFRM_DATAINPORT::askSpecific(int count) {
     QPushButton* cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
     QPushButton* details = box.addButton(QStringLiteral("查看详情"), QMessageBox::ActionRole);
     box.setEscapeButton(cancel);
+    msgbox::KeepCaptionWhole(box);  // as wide as its caption needs, as every box of the client
     box.exec();
     if (box.clickedButton() == goOn) return msgbox::Yes;
     if (box.clickedButton() == details) return msgbox::No;

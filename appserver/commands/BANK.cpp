@@ -57,15 +57,15 @@ const BillType* moneyCommand(const QString& name, Part* part) {
 
 // The open bills of a partner that a receipt or payment may settle.
 // Settlement is by partner: the open bills of the partner whoever made them, with number, date and
-// open amount; the remark of another user's bill only for a user who may see other users' bills.
-DataPacket openBills(sqlite3* db, const MoneyBill& m, const BillType& own, int64_t partner, int64_t onlyOwnOf) {
+// open amount; the remark comes through the caller's views (none of a bill he may not open).
+DataPacket openBills(sqlite3* db, const MoneyBill& m, const BillType& own, int64_t partner) {
     QStringList parts;
     for (int st : m.settles) {
         const BillType* s = billType(st);
         if (!s || !s->counterpart) continue;
         parts << QStringLiteral(
                      "SELECT 0 AS SEL, H.IDX AS IDX, %1 AS BILLTYPEIDX, H.BILLNUMBER AS BILLNUMBER, H.BILLDATE AS BILLDATE, "
-                     "CASE WHEN ?2 = 0 OR H.BillManID = ?2 THEN H.REMARK END AS REMARK, "
+                     "(SELECT V.REMARK FROM %7 V WHERE V.IDX = H.IDX) AS REMARK, "
                      "round((SELECT ifnull(sum(%2), 0) FROM main.RecePayLog WHERE BillType = %1 AND BillID = H.IDX) - "
                      "(SELECT ifnull(sum(S.%3), 0) FROM main.%4 S JOIN main.%5 G ON G.IDX = S.MAINTABLEIDX "
                      "WHERE S.SETTLEBILLTYPE = %1 AND S.SETTLEBILLIDX = H.IDX AND G.AUDIT <> 0), 2) AS WJJE, "
@@ -78,7 +78,7 @@ DataPacket openBills(sqlite3* db, const MoneyBill& m, const BillType& own, int64
         // open amount, what the advance's own settled rows and later settlements have not taken.
         parts << QStringLiteral(
                      "SELECT 0 AS SEL, H.IDX AS IDX, %1 AS BILLTYPEIDX, H.BILLNUMBER AS BILLNUMBER, H.BILLDATE AS BILLDATE, "
-                     "CASE WHEN ?2 = 0 OR H.BillManID = ?2 THEN H.REMARK END AS REMARK, "
+                     "(SELECT V.REMARK FROM %5 V WHERE V.IDX = H.IDX) AS REMARK, "
                      "round((SELECT ifnull(sum(%2), 0) FROM main.RecePayLog WHERE BillType = %1 AND BillID = H.IDX) + "
                      "(SELECT ifnull(sum(%3), 0) FROM main.%4 WHERE MAINTABLEIDX = H.IDX) - "
                      "(SELECT ifnull(sum(S.%3), 0) FROM main.%4 S JOIN main.%5 G ON G.IDX = S.MAINTABLEIDX "
@@ -88,7 +88,7 @@ DataPacket openBills(sqlite3* db, const MoneyBill& m, const BillType& own, int64
                           L(m.settledAmount), L(m.settled), L(own.header), L(m.partner), L(m.advance));
     }
     Stmt st(db, QStringLiteral("SELECT * FROM (%1) WHERE abs(WJJE) >= 0.005 ORDER BY BILLDATE, BILLNUMBER").arg(parts.join(QStringLiteral(" UNION ALL "))));
-    st.bind(1, partner).bind(2, onlyOwnOf);
+    st.bind(1, partner);
     DataPacket p = stepToPacket(st.get());  // as values: the caller's packet of open bills, retyped here
     report::retype(p, "SEL", FieldType::Boolean);
     report::retype(p, "IDX", FieldType::Integer);
@@ -127,11 +127,9 @@ bool loadMoney(CommandContext& c) {
             sql = QStringLiteral("SELECT * FROM %1 WHERE MAINTABLEIDX = ?1 AND EXISTS (SELECT 1 FROM %2 WHERE IDX = ?1%3) ORDER BY IDX")
                       .arg(L(part == Part::Lines ? t->lines : m.settled), L(t->header), ownType);
             break;
-        case Part::Open: {
-            const bool others = c.who.userIdx == 1 || c.who.sysUser || c.who.lookOtherBill;
-            c.args[2] = Variant(openBills(db, m, *t, idx, others ? 0 : c.who.userIdx));
+        case Part::Open:
+            c.args[2] = Variant(openBills(db, m, *t, idx));
             return true;
-        }
         default:
             return c.fail(QStringLiteral("未知的命令"));
     }
@@ -202,9 +200,9 @@ void registerBANK(CommandRegistry& r) {
             if (m->settledLoad) defs.push_back({m->settledLoad, "QDataByInt", Access::Read, 0, 0, &loadMoney, Scope::Account, load});
             if (m->openList)
                 defs.push_back({m->openList, "QDataByInt", Access::Read, 0, 0, &loadMoney, Scope::Account,
-                                Reach{.what = kPartners,
+                                Reach{.what = kBills | kPartners | kWarehouses,
                                       .how = "settlement is by partner: the open bills of a granted partner, whoever made them "
-                                             "(number, date and open amount, no lines)",
+                                             "(number, date and open amount, no lines; the remark through the caller's views)",
                                       .partnerArg = 1,
                                       .fullTables = "settlement is by partner: every open bill of the granted partner, its ledger and what "
                                                     "other users' receipts or payments settled of it"}});

@@ -294,11 +294,10 @@ bool isHaveTiaoma(CommandContext& c) {
 
 // QDataByInt(account set, goods IDX, var packet, command, var flag): the stock per warehouse.
 bool getStorageNum(CommandContext& c) {
-    // The warehouses the user may use (the dispatcher checked the goods).
-    const QString granted = UserScope(c.accountDb(), c.who).filter(Granted::Warehouse, QStringLiteral("M.IDX"));
-    return c.answerRowsOf(QStringLiteral("SELECT M.STMNAM, CAST(ifnull(S.STORAGENUMBER, 0) AS REAL) AS STORAGENUMBER FROM DEIM_STM M "
-                                         "LEFT JOIN BEIM_STOINFOR S ON S.STMIDX = M.IDX AND S.GOODSIDX = ?1%1 ORDER BY M.IDX")
-                              .arg(granted.isEmpty() ? QString() : QStringLiteral(" WHERE ") + granted));
+    // The warehouses the caller's views show (the dispatcher checked the goods).
+    return c.answerRowsOf(
+        QStringLiteral("SELECT M.STMNAM, CAST(ifnull(S.STORAGENUMBER, 0) AS REAL) AS STORAGENUMBER FROM DEIM_STM M "
+                       "LEFT JOIN BEIM_STOINFOR S ON S.STMIDX = M.IDX AND S.GOODSIDX = ?1 ORDER BY M.IDX"));
 }
 
 // QDataByInt(account set, goods IDX, var packet, command, var flag): the goods card's row.
@@ -321,12 +320,8 @@ bool getGoodMtbAndSub(CommandContext& c) {
 // Answers in argument 2 the goods the session's user may use, by code, with the given select list over
 // BEIM_GOODS G.
 bool answerGrantedGoods(CommandContext& c, const char* columns, const AnswerShape* shape = nullptr) {
-    sqlite3* db = c.accountDb();
-    const bool granted = goodsGrantedOnly(db, c.who);
-    Stmt st(db,
-            QStringLiteral("SELECT %1 FROM BEIM_GOODS G%2 ORDER BY G.GOODCODE")
-                .arg(QLatin1String(columns), granted ? QStringLiteral(" WHERE G.IDX IN (SELECT GOODSIDX FROM STM_USRGOODS WHERE USERIDX = ?1)") : QString()));
-    if (granted) st.bind(1, int64_t(c.who.userIdx));
+    // The goods the caller's views show (his granted ones without the "all goods" flag).
+    Stmt st(c.accountDb(), QStringLiteral("SELECT %1 FROM BEIM_GOODS G ORDER BY G.GOODCODE").arg(QLatin1String(columns)));
     c.answer(2, st.get(), shape);
     return true;
 }

@@ -109,28 +109,22 @@ QString warehouseName(sqlite3* db, int64_t idx) {
     return st.step() ? st.text(0).trimmed() : QString::number(idx);
 }
 
-// The rows of a master table (warehouses, money accounts) as the packet argument 2, narrowed to the
-// session user's grants when `narrow` is set (a system user is never narrowed).
-bool answerGrantedRows(CommandContext& c, const char* table, GrantKind kind, bool narrow) {
-    sqlite3* db = c.accountDb();
-    const auto keys = narrow ? grantedKeys(db, c.who.userIdx, c.who.sysUser, kind) : std::nullopt;
-    const QString where = keys ? QStringLiteral(" WHERE IDX ") + inList(*keys) : QString();
-    Stmt st(db, QStringLiteral("SELECT * FROM %1%2 ORDER BY IDX").arg(QLatin1String(table), where));
+// The rows of a master table (warehouses, money accounts) as the packet argument 2: those the caller's
+// views show (his granted ones where his "all" flag is off; store/ScopeViews.h).
+bool answerGrantedRows(CommandContext& c, const char* table) {
+    Stmt st(c.accountDb(), QStringLiteral("SELECT * FROM %1 ORDER BY IDX").arg(QLatin1String(table)));
     answer(c, st, 2);
     return true;
 }
 
 // QDataByInt(account set, user IDX, var packet, command, var flag (in: true to narrow the list to the
-// session user's warehouses)). The add dialog asks with -1 for every warehouse. Every warehouse only for
-// the warehouse list's viewers (right 236, view); others get the granted ones whatever they ask.
-bool getStorageInfo(CommandContext& c) {
-    const bool viewer = userHasRight(c.accountDb(), c.who.userIdx, roBscStorge, 1);
-    return answerGrantedRows(c, "DEIM_STM", GrantKind::Warehouse, !viewer || (c.args[4].toBool() && c.args[1].toInt() != -1));
-}
+// session user's warehouses)). The add dialog asks with -1 for every warehouse. A caller whose
+// warehouses are narrowed gets his granted ones whatever he asks.
+bool getStorageInfo(CommandContext& c) { return answerGrantedRows(c, "DEIM_STM"); }
 
 // QDataByInt(account set, user IDX, var packet, command, var flag): the warehouses the session's user
 // may use (every warehouse for a system user).
-bool getStorInfByUsr(CommandContext& c) { return answerGrantedRows(c, "DEIM_STM", GrantKind::Warehouse, true); }
+bool getStorInfByUsr(CommandContext& c) { return answerGrantedRows(c, "DEIM_STM"); }
 
 // QDataByInt(account set, user IDX, var packet, command, var flag): the warehouses granted to a user,
 // with the user and warehouse keys of the grant. Only a system user may ask for another user.
@@ -201,16 +195,11 @@ bool updateStorageInfo(CommandContext& c) {
 
 bool protectedAccountCode(const QString& code) { return code == QLatin1String("001") || code == QLatin1String("002") || code == QLatin1String("003"); }
 
-bool getPaymentAccount(CommandContext& c) {
-    // Every account only for the account list's viewers (right 242, view); others the granted ones.
-    if (!userHasRight(c.accountDb(), c.who.userIdx, roBscPaymentAccount, 1)) return answerGrantedRows(c, "BEIM_PAYMENTACCOUNT", GrantKind::MoneyAccount, true);
-    Stmt st(c.accountDb(), QStringLiteral("SELECT * FROM BEIM_PAYMENTACCOUNT ORDER BY IDX"));
-    answer(c, st, 2);
-    return true;
-}
+// The money accounts: those the caller's views show (his granted ones where his "all" flag is off).
+bool getPaymentAccount(CommandContext& c) { return answerGrantedRows(c, "BEIM_PAYMENTACCOUNT"); }
 
 // The money accounts the session's user may use (every account for a system user).
-bool getPaymentAccByUsr(CommandContext& c) { return answerGrantedRows(c, "BEIM_PAYMENTACCOUNT", GrantKind::MoneyAccount, true); }
+bool getPaymentAccByUsr(CommandContext& c) { return answerGrantedRows(c, "BEIM_PAYMENTACCOUNT"); }
 
 // UDeltaData(account set, user text, var delta, var flag, var database name, command): the accounts
 // 001 to 003 are never deleted nor recoded, an account that bills name is never deleted, and an account

@@ -22,13 +22,6 @@ AnswerShape ticked(const char* name) {
     return s;
 }
 
-// The condition over a bill header (alias h) that keeps the bills the user may see (UserScope).
-QString inScope(CommandContext& c, const BillTable& t) {
-    UserScope scope(c.accountDb(), c.who);
-    if (const posting::BillType* bt = posting::billType(t.type)) return scope.billCondition(*bt, QStringLiteral("h"));
-    return scope.ownerCondition(c.accountDb(), QString::fromLatin1(t.header), QStringLiteral("h"));
-}
-
 // QTwoDataByIntAndDate(bill type, account set, begin, end, var bills (in: user IDX), var packet,
 // command, var flag): the bills of the type dated from begin to end (whole days), newest last. A user
 // who may not see other users' bills gets his own only.
@@ -39,7 +32,6 @@ bool getBillByDate(CommandContext& c) {
     const QHash<QString, QString>& cols = describedTable(t->header).names;
     QString where = QStringLiteral("date(BILLDATE) BETWEEN ?1 AND ?2");
     if (cols.contains(QStringLiteral("BILLTYPEIDX"))) where += QStringLiteral(" AND (BILLTYPEIDX = ?3 OR BILLTYPEIDX IS NULL)");
-    where += QStringLiteral(" AND ") + inScope(c, *t);
     Stmt st(db, QStringLiteral("SELECT IDX, BILLNUMBER, BILLDATE, AUDIT, ISCANCLE, REMARK AS remark FROM %1 h WHERE %2 ORDER BY BILLDATE, IDX")
                     .arg(QLatin1String(t->header), where));
     st.bind(1, dayText(c.args[2])).bind(2, dayText(c.args[3])).bind(3, int64_t(t->type));
@@ -70,7 +62,6 @@ bool qqGetBillByDate(CommandContext& c) {
     const QString oper = firstColumn(cols, {"OperID"});
     const bool one = c.args[5].toInt() == 1;
     QString where = one ? QStringLiteral("h.IDX = ?1") : QStringLiteral("h.AUDIT <> 0 AND h.ISCANCLE = 0");
-    where += QStringLiteral(" AND ") + inScope(c, *t);
     if (cols.contains(QStringLiteral("BILLTYPEIDX"))) where += QStringLiteral(" AND (h.BILLTYPEIDX = ?2 OR h.BILLTYPEIDX IS NULL)");
     // What the lines hold, for the picker's line conditions: their remarks, models (GoodSpec), goods and
     // prices, each as one text ("," around every goods IDX and price).
@@ -136,9 +127,7 @@ bool getBatchData(CommandContext& c) {
         const QString usable = cols.value(QStringLiteral("USABLENUMBER"), QStringLiteral("USABLENUMBER"));
         QString where = QStringLiteral("t.%1 = ?2").arg(goods);
         if (c.args[0].toInt() > 0) where += QStringLiteral(" AND t.%1 = ?1").arg(stm);
-        // Every warehouse: the granted ones (a named warehouse the dispatcher checked).
-        else if (const QString granted = UserScope(db, c.who).filter(Granted::Warehouse, QStringLiteral("t.") + stm); !granted.isEmpty())
-            where += QStringLiteral(" AND ") + granted;
+        // Every warehouse: those the caller's views show (a named warehouse the dispatcher checked).
         if (hideEmpty) where += QStringLiteral(" AND t.%1 <> 0").arg(usable);
         Stmt st(db, QStringLiteral("SELECT 0 AS Sel, t.IDX, %1, %2, %3, %4, %5, %6, %7 FROM DEIM_INPRICETAB t WHERE %8 ORDER BY t.IDX")
                         .arg(col({"STORAGEIDX", "STMIDX"}, "STORAGEIDX"), col({"BATCHCODE"}, "BATCHCODE"), col({"BILLNUMBER"}, "BILLNUMBER"),
@@ -152,14 +141,11 @@ bool getBatchData(CommandContext& c) {
 
 constexpr CommandDef kBSCEListsBillsCommands[] = {
     {"QSTOCGetBillByDate", "QTwoDataByIntAndDate", Access::Read, 0, 0, &getBillByDate, Scope::Account,
-     scopedBy(kBills | kPartners | kWarehouses | kGoods | kAccounts, "the bills in scope (UserScope::billCondition)")},
+     scopedBy(kBills | kPartners | kWarehouses | kGoods | kAccounts, "the bills the caller's views show")},
     {"QSALEGetBatchData", "QTwoDataByTwoInt", Access::Read, 0, 0, &getBatchData, Scope::Account,
      Reach{.what = kWarehouses | kGoods | kCosts, .costTable = "DEIM_INPRICETAB", .warehouseArg = 0, .goodsArg = 1}},
     {"QQURYGetBillByDate", "QTwoDataByIntAndDate", Access::Read, 0, 0, &qqGetBillByDate, Scope::Account,
-     Reach{.what = kBills | kPartners | kWarehouses | kGoods | kAccounts,
-           .how = "the bills in scope (UserScope::billCondition)",
-           .billIdxArg = 1,
-           .billTypeArg = 4}},
+     Reach{.what = kBills | kPartners | kWarehouses | kGoods | kAccounts, .how = "the bills the caller's views show", .billIdxArg = 1, .billTypeArg = 4}},
     {"QQURYGetBillDetailByDate", "QTwoDataByIntAndDate", Access::Read, 0, 0, &qqGetBillDetailByDate, Scope::Account,
      Reach{.what = kBills | kPartners | kWarehouses | kGoods | kAccounts | kCosts,
            .how = "the lines' cost columns emptied by the handler",

@@ -8,8 +8,8 @@
 //   which refuses a partner with open balances or one that any bill, opening balance or adjustment
 //   names, and removes the partner with its user links and price tracks in the same transaction;
 // - an employee is filed only under a leaf employee category and its number is unique;
-// - a user who is not a system user sees only the partners granted to him (lists::grantedKeys), in
-//   the lists and in the partner cards alike.
+// - a narrowed caller sees only the partners his views show (store/ScopeViews.h), in the lists and in
+//   the partner cards alike.
 #include "BSCE_lists_util.h"
 #include "core/Command.h"
 
@@ -23,14 +23,12 @@ namespace {
 
 constexpr int roBscTradeUnit = 235;
 constexpr int roEmployManage = 238;
+// The company's own print data (its name, phone, address and note on every user's bill prints) belongs to
+// the account set's set-up: it changes under the right of opening the books, the set-up window of the same
+// menu ("帐套管理").
+constexpr int roOpenAccount = 224;
 
 int64_t argInt(const Variant& v) { return v.toInt64(); }
-
-// " AND IDX IN (...)" for a user who may use only the partners granted to him, else nothing.
-QString grantedOnly(CommandContext& c) {
-    const auto keys = lists::grantedKeys(c.accountDb(), c.who.userIdx, c.who.sysUser, lists::GrantKind::TradeUnit);
-    return keys ? QStringLiteral(" AND IDX ") + lists::inList(*keys) : QString();
-}
 
 // Answers argument `arg` with the rows of `sql` (its parameters bound in order), streamed.
 void answerRows(CommandContext& c, size_t arg, sqlite3* db, const QString& sql, const std::vector<Variant>& binds = {}) {
@@ -174,7 +172,7 @@ bool updateEmployeeSort(CommandContext& c) {
 
 // QDataByInt: -1 the structure of an empty partner record, else the partner of that IDX.
 bool getTradutByTrdUtID(CommandContext& c) {
-    answerRows(c, 2, c.accountDb(), QStringLiteral("SELECT * FROM BEIM_TRADEUNIT WHERE IDX = ?1") + grantedOnly(c), {Variant(argInt(c.args[1]))});
+    answerRows(c, 2, c.accountDb(), QStringLiteral("SELECT * FROM BEIM_TRADEUNIT WHERE IDX = ?1"), {Variant(argInt(c.args[1]))});
     return true;
 }
 
@@ -197,9 +195,9 @@ bool getTradeunit(CommandContext& c) {
         "SELECT IDX, UNITNAME, UNITCODE, SPELLCODE, AREAIDX, LINKMAN, SORTIDX, TELEPHONE, HANDSET, FAX, ADRRESS, RECEIVE, "
         "TRANSITTYPEIDX, DEAL, OPENBANK, OPENACCOUNT, RETEPAYINGID, SHORTNAME FROM BEIM_TRADEUNIT");
     if (key <= 0)
-        answerRows(c, 2, c.accountDb(), cols + QStringLiteral(" WHERE 1 = 1") + grantedOnly(c) + QStringLiteral(" ORDER BY UNITCODE"));
+        answerRows(c, 2, c.accountDb(), cols + QStringLiteral(" WHERE 1 = 1") + QStringLiteral(" ORDER BY UNITCODE"));
     else
-        answerRows(c, 2, c.accountDb(), cols + QStringLiteral(" WHERE IDX = ?1") + grantedOnly(c), {Variant(key)});
+        answerRows(c, 2, c.accountDb(), cols + QStringLiteral(" WHERE IDX = ?1"), {Variant(key)});
     return true;
 }
 
@@ -208,7 +206,6 @@ bool getTradeunit(CommandContext& c) {
 bool listPartners(CommandContext& c, const QString& code, int packetArg) {
     sqlite3* db = c.accountDb();
     PartnerFilter f;
-    f.visibleTo = c.who.userIdx;
     QString error;
     if (!parseListCode(code, &f, &error)) return c.fail(error);
     c.args[size_t(packetArg)] = Variant(partnerListRows(db, f));
@@ -306,7 +303,7 @@ constexpr CommandDef kBSCEPartnersCommands[] = {
     // There is no delete bit in a rights mask: removing a partner takes the right to change partners.
     {"UBSCEDeleteTradeUnit", "UDeltaData", Access::Write, roBscTradeUnit, 4, &deleteTradeUnit, Scope::Account, kPartnerLists},
     {"UBSCEUpdateGoodsPinyin", "UDeltaData", Access::Write, roBscTradeUnit, 2 | 4, &updateGoodsPinyin, Scope::Account, kPartnerLists},
-    {"UBSCEUpdateTradeUtben", "UDeltaData", Access::Write, 0, 0, &updateTradeUtben, Scope::Account, kPartnerLists},
+    {"UBSCEUpdateTradeUtben", "UDeltaData", Access::Write, roOpenAccount, 1, &updateTradeUtben, Scope::Account, kPartnerLists},
 };
 
 }  // namespace

@@ -20,8 +20,8 @@
 // is above 0, and the returns of the same kind whose open amount is below 0 (shown negative). The open
 // amount is the bill's own ledger amount (RecePayLog) less what audited receipts or payments settled
 // on it: the same figure the settlement picker of those money bills lists.
-// A user who sees only his own bills (no LOOKOTHERBILL) gets only the bills he made; a user who is not a
-// system user sees the stock rows of his own warehouses (STM_USRSTM) only. Identity from the session.
+// A narrowed caller reads the bills, partners, goods, warehouses and stock rows his views show
+// (store/ScopeViews.h): his own bills without LOOKOTHERBILL, his granted warehouses' stock rows.
 #include "core/Command.h"
 #include "posting/BillTypes.h"
 #include "query/ReportKit.h"
@@ -68,9 +68,9 @@ report::Query orderRows(sqlite3* db, const Identity& who, int type) {
                                           "FROM %4 a JOIN %5 b ON b.MAINTABLEIDX = a.IDX JOIN BEIM_TRADEUNIT c ON c.IDX = a.%6 "
                                           "JOIN BEIM_GOODS d ON d.IDX = b.GoodID "
                                           "WHERE a.AUDIT <> 0 AND ifnull(a.ishongchong, 0) = 0 AND b.LEAVENUMbill > 0 AND substr(%2, 1, 10) <= ?1 "
-                                          "AND (?2 = 0 OR a.BillManID = ?3) ORDER BY %2, a.BILLNUMBER, b.SNO")
+                                          "ORDER BY %2, a.BILLNUMBER, b.SNO")
                                .arg(partner, due, QString::number(type), L(t.header), L(t.lines), L(t.counterpart)),
-                    .binds = {Variant(lastDueDay(db, purchase ? 1 : 2)), Variant(int64_t(report::ownBillsOnly(who))), Variant(int64_t(who.userIdx))},
+                    .binds = {Variant(lastDueDay(db, purchase ? 1 : 2))},
                     .shape = {}};
     q.shape.retype({"BILLNUMBER", "ARRIVETIME"}, FieldType::String, 50)
         .retype(partner, FieldType::String, 100)
@@ -91,7 +91,7 @@ QString moneyHalf(int type, int moneyType, const char* due, const char* partnerN
     const QString ledger = m.ledger == posting::MoneyEffect::Payable ? QStringLiteral("PayMoney") : QStringLiteral("ReceMoney");
     const QString amount = QStringLiteral("(SELECT ifnull(sum(%1), 0) FROM RecePayLog WHERE BillType = %2 AND BillID = a.IDX)").arg(ledger).arg(type);
     const QString settled = QStringLiteral(
-                                "(SELECT ifnull(sum(S.%1), 0) FROM %2 S JOIN %3 G ON G.IDX = S.MAINTABLEIDX "
+                                "(SELECT ifnull(sum(S.%1), 0) FROM main.%2 S JOIN main.%3 G ON G.IDX = S.MAINTABLEIDX "
                                 "WHERE S.SETTLEBILLTYPE = %4 AND S.SETTLEBILLIDX = a.IDX AND G.AUDIT <> 0)")
                                 .arg(L(m.settledAmount), L(m.settled), L(money.header))
                                 .arg(type);
@@ -100,7 +100,7 @@ QString moneyHalf(int type, int moneyType, const char* due, const char* partnerN
                "round(%4, 2) AS AFDISCNTMONEY, round(%5, 2) AS RECEVEMONEY, round(%4 - %5, 2) AS leavemoney, a.REMARK AS Remark, "
                "a.IDX AS idx, %6 AS BILLTYPEIDX FROM %7 a JOIN BEIM_TRADEUNIT b ON b.IDX = a.%8 "
                "WHERE a.AUDIT <> 0 AND a.ISCANCLE = 0 AND ifnull(a.ishongchong, 0) = 0 AND ifnull(a.HAVECHARGE, 0) = 0 "
-               "AND substr(a.%2, 1, 10) <= ?1 AND (?2 = 0 OR a.BillManID = ?3)) WHERE %9 * leavemoney >= 0.005")
+               "AND substr(a.%2, 1, 10) <= ?1) WHERE %9 * leavemoney >= 0.005")
         .arg(L(partnerName), L(due), L(dueName), amount, settled, QString::number(type), L(t.header), L(t.counterpart), QString::number(sign));
 }
 
@@ -112,9 +112,8 @@ report::Query moneyRows(sqlite3* db, const Identity& who, bool receivable) {
         receivable
             ? moneyHalf(14, 19, "PROMPT", partner, dueName, 1) + QStringLiteral(" UNION ALL ") + moneyHalf(16, 19, "GATHERINGTERM", partner, dueName, -1)
             : moneyHalf(2, 20, "PAYMENTDATE", partner, dueName, 1) + QStringLiteral(" UNION ALL ") + moneyHalf(10, 20, "PAYMENTDATE", partner, dueName, -1);
-    report::Query q{.sql = sql + QStringLiteral(" ORDER BY %1, BILLNUMBER").arg(L(dueName)),
-                    .binds = {Variant(lastDueDay(db, receivable ? 3 : 4)), Variant(int64_t(report::ownBillsOnly(who))), Variant(int64_t(who.userIdx))},
-                    .shape = {}};
+    report::Query q{
+        .sql = sql + QStringLiteral(" ORDER BY %1, BILLNUMBER").arg(L(dueName)), .binds = {Variant(lastDueDay(db, receivable ? 3 : 4))}, .shape = {}};
     q.shape.retype({"BILLNUMBER", dueName}, FieldType::String, 50)
         .retype(partner, FieldType::String, 100)
         .retype("Remark", FieldType::String, 300)
@@ -141,7 +140,6 @@ report::Query listRows(sqlite3* db, const Identity& who, int list) {
 // The stock rows outside their limits (a limit of 0 is none), ordered by warehouse and goods code.
 // ZCNum is how far the stock lies outside: negative below the lower limit, positive above the upper.
 report::Query stockRows(const Identity& who) {
-    const bool allWarehouses = who.sysUser || who.userIdx == 1;
     report::Query q{.sql = QStringLiteral(
                         "SELECT S.STMNAM AS STMName, G.GOODCODE AS GoodCode, G.GOODNAME AS GoodName, G.GOODSPEC AS GoodSpec, "
                         "coalesce((SELECT U.UNIT FROM BEIM_GOODSUB D JOIN BEIM_UNIT U ON U.IDX = D.UNITIDX WHERE D.MAINTABLEIDX = G.IDX AND D.BASICUNIT <> 0 "
@@ -151,9 +149,8 @@ report::Query stockRows(const Identity& who) {
                         "G.ZIDINGYI1 AS zidingyi1, G.ZIDINGYI2 AS zidingyi2, G.ZIDINGYI3 AS zidingyi3 "
                         "FROM BEIM_STOINFOR I JOIN BEIM_GOODS G ON G.IDX = I.GOODSIDX JOIN DEIM_STM S ON S.IDX = I.STMIDX "
                         "WHERE ((I.STOUP > 0 AND I.STORAGENUMBER > I.STOUP) OR (I.STODOWN > 0 AND I.STORAGENUMBER < I.STODOWN)) "
-                        "AND (?1 <> 0 OR I.STMIDX IN (SELECT STMIDX FROM STM_USRSTM WHERE UserIDX = ?2)) "
                         "ORDER BY S.STMNAM, G.GOODCODE"),
-                    .binds = {Variant(int64_t(allWarehouses)), Variant(int64_t(who.userIdx))},
+                    .binds = {},
                     .shape = {}};
     q.shape.retype("STMName", FieldType::String, 30)
         .retype({"GoodCode", "GoodSpec", "zidingyi1", "zidingyi2", "zidingyi3"}, FieldType::String, 100)
@@ -254,9 +251,9 @@ bool updateBaojingInfo(CommandContext& c) {
 }
 
 constexpr CommandDef kQURYAlertsCommands[] = {
-    {"QQURYGetBaojing", "QDataByInt", Access::Read, 0, 0, &getBaojing, Scope::Account, reportScope()},
+    {"QQURYGetBaojing", "QDataByInt", Access::Read, 0, 0, &getBaojing, Scope::Account, settledByAnyone()},
     {"QQURYGetKucunBaojin", "QTwoDataByIntAndDate", Access::Read, 233, 1, &getKucunBaojin, Scope::Account, reportScope()},
-    {"QQURYGetBaojingCount", "QDataByInt", Access::Read, 0, 0, &getBaojingCount, Scope::Account, reportScope()},
+    {"QQURYGetBaojingCount", "QDataByInt", Access::Read, 0, 0, &getBaojingCount, Scope::Account, settledByAnyone()},
     {"QQURYGetBaojingInfo", "QDataByInt", Access::Read, 0, 0, &getBaojingInfo, Scope::Account, reportScope()},
     {"UQURYUpdateBaojingInfo", "UDeltaData", Access::Write, 0, 0, &updateBaojingInfo, Scope::Account,
      unscoped("the alert settings (days in advance of each list): no bill, grant or cost")},

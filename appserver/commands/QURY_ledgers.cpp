@@ -14,12 +14,20 @@
 // after the snapshot (report::partnerBalancesBefore), so a month's ledger does not read the history
 // before it.
 //
-// Who sees what, always from the session:
-// - a user who is not a system user sees only the partners granted to him (BEIM_USERTRADEUNIT), as
-//   in every partner list;
-// - a user without LOOKOTHERBILL sees only the rows of the bills he made (report::ownBillsOnly); his
-//   balances, openings and running balances are sums of those rows only, so his reports agree with
-//   each other too (opening balances are nobody's bill and are left out of his view);
+// Who sees what, always from the session, by the caller's views (store/ScopeViews.h) and nothing of
+// the handlers' own:
+// - a narrowed caller sees the partners his views show (BEIM_TRADEUNIT), as in every partner list;
+// - a partner's balance is a fact of the partner: the balances window, the ledgers' opening, running
+//   and closing balances and the reconciliation's are read from the partner's whole ledger
+//   (main.RecePayLog, main.RecePayMonth: the rows' `fullTables`), the same figure for every user who
+//   may see the partner. Settlement is by partner, so a clerk's receipt settles the administrator's
+//   bills: counted on his own bills alone his balance would be wrong.
+// - a ledger row of a bill the caller may not open (another user's without LOOKOTHERBILL) shows its
+//   day, bill type, number and amounts, so that every balance it moves adds up on the screen, but no
+//   remark and, in the reconciliation, no goods lines: those are read through the caller's views, which
+//   give nothing of such a bill (the row is one line of the bill's whole amount);
+// - the summaries of what was raised in a range are no balances: they total the caller's bills as his
+//   views give them;
 // - the amounts of a goods bill's rows are blank for a user who may not see that bill type's prices
 //   (report::pricesVisible); balances and totals stay, they are the partner's money figures.
 //
@@ -91,16 +99,6 @@ std::vector<const BillType*> ledgerTypes() {
     return out;
 }
 
-// SQL: a header column of the bill a ledger row L comes from (0 for an opening balance).
-QString headerColumn(const char* column) {
-    QString sql = QStringLiteral("CASE L.BillType");
-    for (const BillType* t : ledgerTypes())
-        sql += QStringLiteral(" WHEN %1 THEN (SELECT ifnull(H.%2, 0) FROM %3 H WHERE H.IDX = L.BillID)")
-                   .arg(t->type)
-                   .arg(QLatin1String(column), QLatin1String(t->header));
-    return sql + QStringLiteral(" ELSE 0 END");
-}
-
 // The red-reversal mark (ishongchong) of the bills a ledger names: 1 the reversed bill, 2 the reversing
 // one, 0 every other. Few bills are ever reversed, so the marked ones are read once per answer (each
 // header's partial index on ishongchong holds only them) and every ledger row looks its bill up here,
@@ -145,15 +143,18 @@ QString typeName(int type) {
     return names.value(type);
 }
 
-// What the session's user may see.
+// What the session's user may see: the partners his views show, the amounts of the bill types whose
+// prices he may see.
 struct LedgerView {
     sqlite3* db = nullptr;
     const Identity* who = nullptr;
-    bool own = false;                   // only the rows of his own bills
-    std::optional<QSet<int>> partners;  // granted partners (none: all)
     mutable QHash<int, bool> prices;
 
-    bool partnerVisible(int idx) const { return !partners || partners->contains(idx); }
+    bool partnerVisible(int idx) const {
+        Stmt st(db, QStringLiteral("SELECT 1 FROM BEIM_TRADEUNIT WHERE IDX = ?1"));
+        st.bind(1, int64_t(idx));
+        return st.step();
+    }
     bool amountsVisible(int type) const {
         if (type <= 0) return true;
         auto it = prices.constFind(type);
@@ -166,16 +167,6 @@ LedgerView viewOf(CommandContext& c) {
     LedgerView v;
     v.db = c.accountDb();
     v.who = &c.who;
-    v.own = report::ownBillsOnly(c.who);
-    if (!c.who.sysUser && c.who.userIdx != 1) {
-        PartnerFilter f;
-        f.visibleTo = c.who.userIdx;
-        const DataPacket p = partnerListRows(v.db, f);
-        const int fi = p.fieldIndex(QStringLiteral("IDX"));
-        QSet<int> s;
-        for (const VariantList& r : p.rows) s.insert(int(r[size_t(fi)].toInt64()));
-        v.partners = std::move(s);
-    }
     return v;
 }
 
@@ -189,15 +180,14 @@ struct LedgerWhere {
     }
 };
 
-// The terms every ledger read shares: one side's non-zero rows, the partner (0: all), the day range
-// ["from", "to") ("": open), and the user's own bills.
-LedgerWhere ledgerWhere(const LedgerView& v, Side side, int partner, const QString& from, const QString& to) {
+// The terms every ledger read shares: one side's non-zero rows of one partner, the day range
+// ["from", "to") ("": open).
+LedgerWhere ledgerWhere(Side side, int partner, const QString& from, const QString& to) {
     LedgerWhere w;
     w.sql += QStringLiteral(" AND L.%1 <> 0").arg(moneyColumn(side));
-    if (partner > 0) w.sql += QStringLiteral(" AND L.TradeID = %1").arg(w.bind(Variant(int64_t(partner))));
+    w.sql += QStringLiteral(" AND L.TradeID = %1").arg(w.bind(Variant(int64_t(partner))));
     if (!from.isEmpty()) w.sql += QStringLiteral(" AND L.BillDate >= %1").arg(w.bind(Variant(from)));
     if (!to.isEmpty()) w.sql += QStringLiteral(" AND L.BillDate < %1").arg(w.bind(Variant(to)));
-    if (v.own) w.sql += QStringLiteral(" AND L.BillType > 0 AND %1 = %2").arg(headerColumn("BillManID"), w.bind(Variant(int64_t(v.who->userIdx))));
     return w;
 }
 
@@ -240,12 +230,16 @@ private:
     T value_;
 };
 
-// The ledger rows in day order: BillType, BillID, BillNo, BillDate, TradeID, the side's amount, REMARK
-// (the bill's red-reversal mark comes from RedReversals).
+// The rows of one partner's whole ledger in day order (a partner the caller's views show: the caller
+// checks it): BillType, BillID, BillNo, BillDate, TradeID, the side's amount, REMARK (the bill's
+// red-reversal mark comes from RedReversals). The remark is read through the caller's view of the
+// ledger: none for a row of a bill he may not open.
 Stmt ledgerStatement(const LedgerView& v, Side side, int partner, const QString& from, const QString& to) {
-    LedgerWhere w = ledgerWhere(v, side, partner, from, to);
-    Stmt st(v.db, QStringLiteral("SELECT L.BillType, L.BillID, L.BillNo, L.BillDate, L.TradeID, L.%1, L.REMARK FROM RecePayLog L").arg(moneyColumn(side)) +
-                      w.sql + QStringLiteral(" ORDER BY L.BillDate, L.IDX"));
+    LedgerWhere w = ledgerWhere(side, partner, from, to);
+    const QString remark = narrowedReads(v.db) ? QStringLiteral("(SELECT V.REMARK FROM RecePayLog V WHERE V.IDX = L.IDX)") : QStringLiteral("L.REMARK");
+    Stmt st(v.db,
+            QStringLiteral("SELECT L.BillType, L.BillID, L.BillNo, L.BillDate, L.TradeID, L.%1, %2 FROM main.RecePayLog L").arg(moneyColumn(side), remark) +
+                w.sql + QStringLiteral(" ORDER BY L.BillDate, L.IDX"));
     for (size_t i = 0; i < w.binds.size(); ++i) bindVariant(st.get(), int(i + 1), w.binds[i]);
     return st;
 }
@@ -261,7 +255,6 @@ void forLedgerRows(const LedgerView& v, Side side, int partner, const QString& f
     LedgerRow r;
     while (st.step()) {
         const int partnerId = int(sqlite3_column_int64(s, 4));
-        if (!v.partnerVisible(partnerId)) continue;
         r.type = int(sqlite3_column_int64(s, 0));
         r.billId = int(sqlite3_column_int64(s, 1));
         r.billNo = st.text(2);
@@ -280,17 +273,11 @@ std::vector<LedgerRow> ledgerRows(const LedgerView& v, Side side, int partner, c
     return out;
 }
 
-// The partner's balance before the day `from` ("" : nothing before).
+// The partner's balance before the day `from` ("" : nothing before), from its whole ledger.
 double openingOf(const LedgerView& v, Side side, int partner, const QDate& from) {
     if (!from.isValid()) return 0;
-    if (!v.own) {
-        const report::PartnerBalance b = report::partnerBalancesBefore(v.db, from, partner).value(partner);
-        return roundMoney(side == Side::Rece ? b.rece : b.pay);
-    }
-    LedgerWhere w = ledgerWhere(v, side, partner, QString(), report::day(from));
-    Stmt st(v.db, QStringLiteral("SELECT total(L.%1) FROM RecePayLog L").arg(moneyColumn(side)) + w.sql);
-    for (size_t i = 0; i < w.binds.size(); ++i) bindVariant(st.get(), int(i + 1), w.binds[i]);
-    return st.step() ? roundMoney(st.real(0)) : 0.0;
+    const report::PartnerBalance b = report::partnerBalancesBefore(v.db, from, partner).value(partner);
+    return roundMoney(side == Side::Rece ? b.rece : b.pay);
 }
 
 // The day range of the arguments: [begin day, end day + 1).
@@ -398,7 +385,6 @@ int partnerArg(const Variant& v) { return v.isNull() ? -1 : int(v.toInt64()); }
 
 bool getShouldReceAndPay(CommandContext& c) {
     PartnerFilter f;
-    f.visibleTo = c.who.userIdx;
     const int kind = c.args[4].toInt();
     const QString text = c.args[5].toString().trimmed();
     if (!text.isEmpty()) {
@@ -428,13 +414,11 @@ bool getShouldReceAndPay(CommandContext& c) {
         const int sign = t->cash ? t->cash->ledgerSign : t->moneySign;
         if (sign > 0) (rece ? raiseRece : raisePay) << QString::number(t->type);
     }
-    LedgerWhere w;
-    if (v.own) w.sql += QStringLiteral(" AND L.BillType > 0 AND %1 = %2").arg(headerColumn("BillManID"), w.bind(Variant(int64_t(v.who->userIdx))));
+    // The whole ledger of the partners the caller's views show (only those are answered).
     Stmt st(v.db, QStringLiteral("SELECT L.TradeID, total(CASE WHEN L.BillType IN (%1) THEN L.ReceMoney END), total(L.ReceMoney), "
-                                 "total(CASE WHEN L.BillType IN (%2) THEN L.PayMoney END), total(L.PayMoney) FROM RecePayLog L")
-                          .arg(raiseRece.join(QLatin1Char(',')), raisePay.join(QLatin1Char(','))) +
-                      w.sql + QStringLiteral(" GROUP BY L.TradeID"));
-    for (size_t i = 0; i < w.binds.size(); ++i) bindVariant(st.get(), int(i + 1), w.binds[i]);
+                                 "total(CASE WHEN L.BillType IN (%2) THEN L.PayMoney END), total(L.PayMoney) FROM main.RecePayLog L%3 GROUP BY L.TradeID")
+                      .arg(raiseRece.join(QLatin1Char(',')), raisePay.join(QLatin1Char(',')),
+                           narrowedReads(v.db) ? QStringLiteral(" WHERE L.TradeID IN (SELECT IDX FROM BEIM_TRADEUNIT)") : QString()));
     struct Sums {
         double raisedRece = 0, rece = 0, raisedPay = 0, pay = 0;
     };
@@ -834,12 +818,11 @@ std::optional<bool> stripedLedger(CommandContext& c, const LedgerView& v, Side s
         strangeType = true;
         return true;
     };
-    // The session's view on a reader's connection: the user and his own-bills rule, nothing cached.
+    // The session's view on a reader's connection: the user, nothing cached.
     const auto on = [&v](sqlite3* db) {
         LedgerView here;
         here.db = db;
         here.who = v.who;
-        here.own = v.own;
         return here;
     };
 
@@ -1080,8 +1063,8 @@ QString raisedAmount(Side s) {
     return sql + QStringLiteral(" END");
 }
 
-// Hands each visible raised row of the range to `visit` in day order; the row's amount is the raised
-// amount. The partner (0: all), the range and the user's own bills as in ledgerWhere.
+// Hands each raised row of the range the caller's views show to `visit` in day order; the row's amount
+// is the raised amount. The partner (0: all) and the range as in ledgerWhere.
 template <class Visit>
 void forRaisedRows(const LedgerView& v, Side side, int partner, const QString& from, const QString& to, Visit visit) {
     LedgerWhere w;
@@ -1089,7 +1072,6 @@ void forRaisedRows(const LedgerView& v, Side side, int partner, const QString& f
     if (partner > 0) w.sql += QStringLiteral(" AND L.TradeID = %1").arg(w.bind(Variant(int64_t(partner))));
     if (!from.isEmpty()) w.sql += QStringLiteral(" AND L.BillDate >= %1").arg(w.bind(Variant(from)));
     if (!to.isEmpty()) w.sql += QStringLiteral(" AND L.BillDate < %1").arg(w.bind(Variant(to)));
-    if (v.own) w.sql += QStringLiteral(" AND %1 = %2").arg(headerColumn("BillManID"), w.bind(Variant(int64_t(v.who->userIdx))));
     Stmt st(v.db, QStringLiteral("SELECT L.BillType, L.BillID, L.BillNo, L.BillDate, L.TradeID, %1 FROM RecePayLog L").arg(raisedAmount(side)) + w.sql +
                       QStringLiteral(" ORDER BY L.BillDate, L.IDX"));
     for (size_t i = 0; i < w.binds.size(); ++i) bindVariant(st.get(), int(i + 1), w.binds[i]);
@@ -1097,7 +1079,6 @@ void forRaisedRows(const LedgerView& v, Side side, int partner, const QString& f
     LedgerRow r;
     while (st.step()) {
         r.partner = int(st.int64(4));
-        if (!v.partnerVisible(r.partner)) continue;
         r.type = int(st.int64(0));
         r.billId = int(st.int64(1));
         r.billNo = st.text(2);
@@ -1175,11 +1156,20 @@ bool getSummaryDetail(CommandContext& c) {
     return true;
 }
 
+// The rows that answer a partner's balance: read from the partner's whole ledger.
+constexpr Reach partnerLedgerReach() {
+    Reach r = reportScope();
+    r.fullTables =
+        "a partner's balance is a fact of the partner (settlement is by partner): its whole ledger and month balances, of the partners the caller's "
+        "views show; a row of a bill he may not open shows no remark and no lines";
+    return r;
+}
+
 constexpr CommandDef kQURYLedgersCommands[] = {
-    {"QQURYGetShouldReceAndPayx", "QTwoDataByIntAndDate", Access::Read, roReceveStan, 1, &getShouldReceAndPay, Scope::Account, reportScope()},
-    {"QQURYGetShouldReceveSub", "QTwoDataByIntAndDate", Access::Read, 0, 0, &getLedger<Side::Rece>, Scope::Account, reportScope()},
-    {"QQURYGetShouldPaySub", "QTwoDataByIntAndDate", Access::Read, 0, 0, &getLedger<Side::Pay>, Scope::Account, reportScope()},
-    {"QQURYGetShouldReceveSubGood", "QTwoDataByIntAndDate", Access::Read, 0, 0, &getReconciliation, Scope::Account, reportScope()},
+    {"QQURYGetShouldReceAndPayx", "QTwoDataByIntAndDate", Access::Read, roReceveStan, 1, &getShouldReceAndPay, Scope::Account, partnerLedgerReach()},
+    {"QQURYGetShouldReceveSub", "QTwoDataByIntAndDate", Access::Read, 0, 0, &getLedger<Side::Rece>, Scope::Account, partnerLedgerReach()},
+    {"QQURYGetShouldPaySub", "QTwoDataByIntAndDate", Access::Read, 0, 0, &getLedger<Side::Pay>, Scope::Account, partnerLedgerReach()},
+    {"QQURYGetShouldReceveSubGood", "QTwoDataByIntAndDate", Access::Read, 0, 0, &getReconciliation, Scope::Account, partnerLedgerReach()},
     {"QQURYGetShoudReceveMtb", "QTwoDataByIntAndDate", Access::Read, 0, 0, &getSummary<Side::Rece>, Scope::Account, reportScope()},
     {"QQURYGetShoudPayMtb", "QTwoDataByIntAndDate", Access::Read, 0, 0, &getSummary<Side::Pay>, Scope::Account, reportScope()},
     {"QQURYGetShoudReceveSub", "QTwoDataByIntAndDate", Access::Read, 0, 0, &getSummaryDetail<Side::Rece>, Scope::Account, reportScope()},

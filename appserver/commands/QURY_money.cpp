@@ -9,13 +9,17 @@
 //   expense lines   the lines of the expense bills (17) and of the fund decreases (52);
 //   income lines    the lines of the other-income bills (18) and of the fund increases (51);
 // both from bills that are audited and not void. A red reversal's lines carry negated amounts, so sums
-// net a reversed bill out. A user who may not look at other users' bills (ownBillsOnly) sees only the
-// lines of the bills he made, in the totals too.
+// net a reversed bill out. A user who may not look at other users' bills sees only the lines of the
+// bills he made, in the totals too: the bills are read through his views (store/ScopeViews.h).
 //
 // Money accounts: the balance of an account at the end of a day is accountBalancesBefore(day + 1); the
 // account summary and the fund query answer that balance at the end of the range, and the ledger starts
 // from the balance at the start of the range, so that its last row equals the summary's amount. Account
-// figures are the account's whole, whoever made the bills.
+// figures are the account's whole, whoever made the bills: a balance is a fact of the account, read from
+// its whole ledger (main.AccountLog, main.AccountMonth: the rows' `fullTables`) for the accounts the
+// caller's views show. A ledger row of a bill the caller may not open (another user's without
+// LOOKOTHERBILL, or one naming a partner not granted to him) shows its day, type, number and amounts;
+// its salesman and items come through his views, which give nothing of it.
 //
 // Business status: the headings, in this order (TYPEIDX, CODENAME, ITEMNAME):
 //   1 "01" 销售收入  sales: the amounts of the sales lines less those of the sales returns (after discount)
@@ -103,12 +107,13 @@ QString typeNameSql(const char* column, std::initializer_list<int> types) {
     return s + QStringLiteral(" ELSE '' END");
 }
 
-// The filter every line report shares: ?1 from, ?2 until, ?3 item (-1: all), ?4 own bills only, ?5 user.
-const char* kLineWhere = "S.BillDate >= ?1 AND S.BillDate < ?2 AND (?3 < 0 OR S.item = ?3) AND (?4 = 0 OR S.maker = ?5)";
+// The filter every line report shares: ?1 from, ?2 until, ?3 item (-1: all). The bills are those the
+// caller's views show.
+const char* kLineWhere = "S.BillDate >= ?1 AND S.BillDate < ?2 AND (?3 < 0 OR S.item = ?3)";
 
 std::vector<Variant> lineBinds(const CommandContext& c, int item) {
     const Range r = rangeOf(c);
-    return {Variant(r.from), Variant(r.until), Variant(int64_t(item)), Variant(int64_t(report::ownBillsOnly(c.who) ? 1 : 0)), Variant(int64_t(c.who.userIdx))};
+    return {Variant(r.from), Variant(r.until), Variant(int64_t(item))};
 }
 
 constexpr std::initializer_list<int> kExpenseTypes = {17, 52};
@@ -169,11 +174,8 @@ DataPacket accountBalances(CommandContext& c, const char* idField, const char* n
     p.fields.push_back({QString::fromLatin1(idField), FieldType::Integer, 0});
     p.fields.push_back({QString::fromLatin1(nameField), FieldType::WideString, 40});
     p.fields.push_back({QStringLiteral("SUMMONEY"), FieldType::Float, 0});
-    // The money accounts granted to the user.
-    UserScope scope(db, c.who);
-    const QString granted = scope.filter(Granted::MoneyAccount, QStringLiteral("IDX"));
-    Stmt st(db, QStringLiteral("SELECT IDX, GATHERINGPAYMENTACCOUNT FROM BEIM_PAYMENTACCOUNT%1 ORDER BY ACCOUNTCODE, IDX")
-                    .arg(granted.isEmpty() ? QString() : QStringLiteral(" WHERE ") + granted));
+    // The money accounts the caller's views show.
+    Stmt st(db, QStringLiteral("SELECT IDX, GATHERINGPAYMENTACCOUNT FROM BEIM_PAYMENTACCOUNT ORDER BY ACCOUNTCODE, IDX"));
     while (st.step()) {
         const int id = int(st.int64(0));
         VariantList row;
@@ -233,18 +235,29 @@ bool getMoneyAccSub(CommandContext& c) {
     const int account = intArg(c.args[4], -1);
     const Range r = rangeOf(c);
     const QDate begin = givenDay(c.args[2]);
+    // The accounts the caller's views show: the one asked for, or all of them.
+    QSet<int> accounts;
+    {
+        Stmt st(db, QStringLiteral("SELECT IDX FROM BEIM_PAYMENTACCOUNT WHERE ?1 <= 0 OR IDX = ?1"));
+        st.bind(1, int64_t(account));
+        while (st.step()) accounts.insert(int(st.int64(0)));
+    }
     double balance = 0;
-    if (begin.isValid())
-        for (double v : report::accountBalancesBefore(db, begin, account > 0 ? account : 0)) balance += v;
+    if (begin.isValid()) {
+        const QHash<int, double> before = report::accountBalancesBefore(db, begin, account > 0 ? account : 0);
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            if (accounts.contains(it.key())) balance += it.value();
+    }
+    const bool narrowed = narrowedReads(db);
     DataPacket p = report::runSql(
         db,
         QStringLiteral("SELECT A.BillNo AS BILLNUMBER, A.BillDate AS BILLDATE, A.BillType AS BILLOFDOCUTYPE, ifnull(E.EMPLOYEENAME, '') AS EMPLOYEENAME, "
                        "ifnull(N.names, '') AS ITEMNAME, A.InMoney - A.OutMoney AS SUMMONEY, A.BillID AS MAINTABLEIDX, A.InMoney AS ADDMONEY, "
-                       "A.OutMoney AS DECMONEY, 0.0 AS LEFTMONEY, A.BillType AS BILLTYPEIDX FROM AccountLog A "
+                       "A.OutMoney AS DECMONEY, 0.0 AS LEFTMONEY, A.BillType AS BILLTYPEIDX FROM main.AccountLog A "
                        "LEFT JOIN (%1) H ON H.t = A.BillType AND H.IDX = A.BillID LEFT JOIN BEIM_EMPLOYEE E ON E.IDX = H.OperID "
                        "LEFT JOIN (%2) N ON N.t = A.BillType AND N.hidx = A.BillID "
-                       "WHERE A.BillDate >= ?1 AND A.BillDate < ?2 AND (?3 <= 0 OR A.AccountID = ?3) ORDER BY A.BillDate, A.IDX")
-            .arg(moneyHeaders(), moneyLineItems()),
+                       "WHERE A.BillDate >= ?1 AND A.BillDate < ?2 AND (?3 <= 0 OR A.AccountID = ?3)%3 ORDER BY A.BillDate, A.IDX")
+            .arg(moneyHeaders(), moneyLineItems(), narrowed ? QStringLiteral(" AND A.AccountID IN (SELECT IDX FROM BEIM_PAYMENTACCOUNT)") : QString()),
         {Variant(r.from), Variant(r.until), Variant(int64_t(account))});
     report::retype(p, {"BILLNUMBER", "ITEMNAME", "EMPLOYEENAME"}, FieldType::WideString, 100);
     report::retype(p, "BILLDATE", FieldType::DateTime);
@@ -292,9 +305,9 @@ DataPacket salesPerBill(CommandContext& c) {
     const Range r = rangeOf(c);
     return report::runSql(c.accountDb(),
                           QStringLiteral("SELECT btype, hidx, BillNumber, BillDate, oper, total(amount) AS amount, total(cost) AS cost FROM (%1) "
-                                         "WHERE BillDate >= ?1 AND BillDate < ?2 AND (?3 = 0 OR maker = ?4) GROUP BY btype, hidx ORDER BY BillDate, BillNumber")
+                                         "WHERE BillDate >= ?1 AND BillDate < ?2 GROUP BY btype, hidx ORDER BY BillDate, BillNumber")
                               .arg(report::profitLineSource()),
-                          {Variant(r.from), Variant(r.until), Variant(int64_t(report::ownBillsOnly(c.who) ? 1 : 0)), Variant(int64_t(c.who.userIdx))});
+                          {Variant(r.from), Variant(r.until)});
 }
 
 double columnTotal(const DataPacket& p, const char* name) {
@@ -389,7 +402,7 @@ bool getFareStatusItem(CommandContext& c) {
         const DataPacket lines = report::runSql(
             db,
             QStringLiteral("SELECT ifnull(I.ITEMNAME, '') AS name, S.BillNumber, S.BillDate, S.oper, S.amount, S.btype, ifnull(S.lremark, ''), S.item, S.hidx "
-                           "FROM (%1) S LEFT JOIN BEIM_ACCOUNTITEM I ON I.IDX = S.item WHERE %2 AND (?6 < 0 OR I.SORTIDX = ?6) "
+                           "FROM (%1) S LEFT JOIN BEIM_ACCOUNTITEM I ON I.IDX = S.item WHERE %2 AND (?4 < 0 OR I.SORTIDX = ?4) "
                            "ORDER BY S.BillDate, S.BillNumber, S.lidx")
                 .arg(moneyLineSource(types), QLatin1String(kLineWhere)),
             binds);
@@ -400,15 +413,27 @@ bool getFareStatusItem(CommandContext& c) {
     return true;
 }
 
+// The rows that answer a money account's balance: read from the account's whole ledger.
+constexpr Reach moneyLedgerReach() {
+    Reach r = reportScope();
+    r.fullTables =
+        "an account's balance is a fact of the account: its whole ledger and month balances, of the accounts the caller's views show; a row of "
+        "a bill he may not open shows no salesman and no items";
+    return r;
+}
+
 constexpr CommandDef kQURYMoneyCommands[] = {
     {"QQURYGetPutOutMtb", "QTwoDataByIntAndDate", Access::Read, 179, 1, &getItemSummary<true>, Scope::Account, reportScope()},
     {"QQURYGetPutOutSub", "QTwoDataByIntAndDate", Access::Read, 180, 1, &getItemDetail<true>, Scope::Account, reportScope()},
     {"QQURYGetPutInMtb", "QTwoDataByIntAndDate", Access::Read, 177, 1, &getItemSummary<false>, Scope::Account, reportScope()},
     {"QQURYGetPutInSub", "QTwoDataByIntAndDate", Access::Read, 178, 1, &getItemDetail<false>, Scope::Account, reportScope()},
-    {"QQURYGetMoneyAccMtb", "QTwoDataByIntAndDate", Access::Read, 181, 1, &getMoneyAccMtb, Scope::Account, reportScope()},
-    {"QQURYGetMoneyAccSub", "QTwoDataByIntAndDate", Access::Read, 182, 1, &getMoneyAccSub, Scope::Account, reportScope()},
+    {"QQURYGetMoneyAccMtb", "QTwoDataByIntAndDate", Access::Read, 181, 1, &getMoneyAccMtb, Scope::Account, moneyLedgerReach()},
+    {"QQURYGetMoneyAccSub", "QTwoDataByIntAndDate", Access::Read, 182, 1, &getMoneyAccSub, Scope::Account, moneyLedgerReach()},
     {"QQURYGetBankRollMid", "QTwoDataByIntAndDate", Access::Read, 0, 0, &getBankRollMid, Scope::Account,
-     scopedBy(kBills | kPartners | kAccounts, "the granted money accounts, their ledgers without other users' bills and ungranted partners")},
+     Reach{.what = kAccounts,
+           .how = "the money accounts the caller's views show, with their balances",
+           .fullTables = "an account's balance is a fact of the account: its whole ledger and month balances, of the accounts the caller's views "
+                         "show"}},
     {"QQURYGetFareStatusMtb", "QTwoDataByIntAndDate", Access::Read, 232, 1, &getFareStatusMtb, Scope::Account, reportScope()},
     // The item window is reached only from the summary and shows its figures: the summary's right.
     {"QQURYGetFareStatusItem", "QTwoDataByIntAndDate", Access::Read, 232, 1, &getFareStatusItem, Scope::Account, reportScope()},

@@ -38,7 +38,7 @@ using report::retype;
 // G (goods).
 struct GoodsProfitView {
     const char* select;
-    const char* where;  // extra condition on ?4, ?5 (empty: none)
+    const char* where;  // extra condition on ?3, ?4 (empty: none)
     const char* order;
     std::vector<const char*> groupBy;  // empty: one row per line
     const char* profit = "PROFIT";     // the profit column's name
@@ -51,12 +51,12 @@ DataPacket lines(sqlite3* db, const Identity& who, const GoodsProfitView& v, con
                             "SELECT %1 FROM (%2) P LEFT JOIN BEIM_TRADEUNIT TU ON TU.IDX = P.unitIdx "
                             "LEFT JOIN BEIM_TRADEUNITSORT TS ON TS.IDX = TU.SORTIDX LEFT JOIN BEIM_EMPLOYEE E ON E.IDX = P.oper "
                             "LEFT JOIN STM_USR M ON M.IDX = P.maker LEFT JOIN BEIM_GOODS G ON G.IDX = P.goodsIdx "
-                            "WHERE (?1 = '' OR P.BillDate >= ?1) AND (?2 = '' OR P.BillDate < ?2) AND (?3 = 0 OR P.maker = ?3)%3 "
+                            "WHERE (?1 = '' OR P.BillDate >= ?1) AND (?2 = '' OR P.BillDate < ?2)%3 "
                             "ORDER BY %4, P.subIdx")
                             .arg(QLatin1String(v.select), report::profitLineSource(),
                                  *v.where ? QStringLiteral(" AND (%1)").arg(QLatin1String(v.where)) : QString(), QLatin1String(v.order));
-    std::vector<Variant> binds{Variant(begin.isValid() ? report::day(begin) : QString()), Variant(end.isValid() ? report::day(end.addDays(1)) : QString()),
-                               Variant(int64_t(report::ownBillsOnly(who) ? who.userIdx : 0))};
+    // The bills are those the caller's views show.
+    std::vector<Variant> binds{Variant(begin.isValid() ? report::day(begin) : QString()), Variant(end.isValid() ? report::day(end.addDays(1)) : QString())};
     binds.insert(binds.end(), extra.begin(), extra.end());
     DataPacket p = report::runSql(db, sql, binds);
     retype(p, {"NUM", "SUMMONEY", "COST"}, FieldType::Float);
@@ -143,7 +143,7 @@ bool profitByGoodsSub(CommandContext& c) {
         "P.cost AS COST, 0.0 AS PROFIT, M.USRNAM AS BUILDPSN, E.EMPLOYEENAME AS EMPLOYEENAME, P.sortCode AS SORTCODE, "
         "TS.SortCode AS SORTCODE1, P.btype AS PROFITTYPEIDX, P.unitIdx AS TRADEUNITIDX, P.goodsIdx AS GOODSIDX, "
         "P.oper AS OPRATORIDX, P.btype AS BILLTYPEIDX, P.hidx AS MAINTABLEIDX, P.hc AS ishongchong, P.BillDate AS BILLDATE",
-        "?4 = -1 OR P.goodsIdx = ?4",
+        "?3 = -1 OR P.goodsIdx = ?3",
         "P.BillDate, P.BillNumber",
         {}};
     return answer(c, v, {Variant(int64_t(keyOf(c.args[4])))});
@@ -155,7 +155,7 @@ bool saleProfitMX(CommandContext& c) {
         "TU.UNITNAME AS UnitName, P.GoodName AS GoodName, P.GoodSpec AS GoodSpec, P.qty AS NUM, P.amount AS SUMMONEY, "
         "P.cost AS COST, 0.0 AS PROFIT, P.goodsIdx AS GOODSIDX, ifnull(P.unitIdx, 0) AS TRADEUNITIDX, "
         "TS.SortCode AS SORTCODE, P.sortCode AS GOODSORTCODE",
-        "?4 = -1 OR P.goodsIdx = ?4",
+        "?3 = -1 OR P.goodsIdx = ?3",
         "TU.UNITNAME, P.GoodCode",
         {"GOODSIDX", "TRADEUNITIDX"}};
     static const GoodsProfitView byBatch{
@@ -163,7 +163,7 @@ bool saleProfitMX(CommandContext& c) {
         "P.amount AS SUMMONEY, P.cost AS COST, 0.0 AS PROFIT, P.goodsIdx AS GOODSIDX, ifnull(P.unitIdx, 0) AS TRADEUNITIDX, "
         "TS.SortCode AS SORTCODE, P.sortCode AS GOODSORTCODE, P.hidx AS MAINTABLEIDX, P.btype AS BILLTYPEIDX, "
         "P.hc AS ishongchong",
-        "?4 = -1 OR P.goodsIdx = ?4",
+        "?3 = -1 OR P.goodsIdx = ?3",
         "TU.UNITNAME, P.GoodCode, P.BillDate, P.BillNumber",
         {"GOODSIDX", "TRADEUNITIDX", "BATCHCODE", "BILLTYPEIDX", "MAINTABLEIDX"}};
     static const GoodsProfitView billLines{
@@ -172,7 +172,7 @@ bool saleProfitMX(CommandContext& c) {
         "P.cost AS COST, 0.0 AS PROFIT, P.goodsIdx AS GOODSIDX, ifnull(P.unitIdx, 0) AS TRADEUNITIDX, "
         "TS.SortCode AS SORTCODE, P.sortCode AS GOODSORTCODE, P.hidx AS MAINTABLEIDX, P.btype AS BILLTYPEIDX, "
         "P.hc AS ishongchong",
-        "(?4 = -1 OR P.goodsIdx = ?4) AND ifnull(P.unitIdx, 0) = ?5",
+        "(?3 = -1 OR P.goodsIdx = ?3) AND ifnull(P.unitIdx, 0) = ?4",
         "P.BillDate, P.BillNumber",
         {}};
     const int second = c.args[1].isNull() ? -1 : c.args[1].toInt();
@@ -186,7 +186,7 @@ bool xiaoshouMaoliBill(CommandContext& c) {
         "ifnull(P.unitIdx, 0) AS TRADEUNITIDX, TU.UNITNAME AS UNITNAME, P.btype AS BILLTYPEIDX, '' AS BILLOFDOCUTYPE, "
         "P.oper AS OPRATORIDX, E.EMPLOYEENAME AS EMPLOYEENAME, P.qty AS NUM, P.amount AS SUMMONEY, P.cost AS COST, "
         "0.0 AS profit, P.hc AS ishongchong, P.hidx AS MAINTABLEIDX",
-        "(?4 = -1 OR P.unitIdx = ?4) AND (?5 = -1 OR P.oper = ?5)",
+        "(?3 = -1 OR P.unitIdx = ?3) AND (?4 = -1 OR P.oper = ?4)",
         "P.BillDate, P.BillNumber, P.btype",
         {"BILLTYPEIDX", "MAINTABLEIDX"},
         "profit"};
@@ -199,7 +199,7 @@ bool xiaoshouMaoliBillSub(CommandContext& c) {
         "P.GoodName AS GOODNAME, P.GoodSpec AS GOODSPEC, G.TIAOMA AS TIAOMA, P.Batch AS BATCHCODE, P.qty AS NUM, "
         "P.amount AS SUMMONEY, P.cost AS COST, 0.0 AS profit, P.hidx AS MAINTABLEIDX, P.btype AS BILLTYPEIDX, "
         "P.hc AS ishongchong",
-        "P.BillNumber = ?4",
+        "P.BillNumber = ?3",
         "P.BillDate, P.BillNumber",
         {},
         "profit"};

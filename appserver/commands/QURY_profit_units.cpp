@@ -56,10 +56,10 @@ QString grainSql(Grain g) {
 
 DataPacket profitRows(sqlite3* db, const Identity& who, const VariantList& args, Grain grain, KeyOn keyOn) {
     const QDate begin = report::dayOf(args[2]), end = report::dayOf(args[3]);
-    QString where = QStringLiteral("BillDate >= ?1 AND BillDate < ?2 AND (?3 = 0 OR maker = ?4)");
+    // The bills are those the caller's views show.
+    QString where = QStringLiteral("BillDate >= ?1 AND BillDate < ?2");
     std::vector<Variant> binds{Variant(begin.isValid() ? report::day(begin) : QString()),
-                               Variant(end.isValid() ? report::day(end.addDays(1)) : QStringLiteral("9999")),
-                               Variant(int64_t(report::ownBillsOnly(who) ? 1 : 0)), Variant(int64_t(who.userIdx))};
+                               Variant(end.isValid() ? report::day(end.addDays(1)) : QStringLiteral("9999"))};
     const Variant& key = args[4];
     switch (keyOn) {
         case KeyOn::None:
@@ -69,7 +69,7 @@ DataPacket profitRows(sqlite3* db, const Identity& who, const VariantList& args,
             // -1 (or nothing sent): every key; 0: the lines without one.
             const int64_t k = key.isNull() ? -1 : key.toInt64();
             if (k != -1) {
-                where += keyOn == KeyOn::Unit ? QStringLiteral(" AND ifnull(unitIdx, 0) = ?5") : QStringLiteral(" AND ifnull(oper, 0) = ?5");
+                where += keyOn == KeyOn::Unit ? QStringLiteral(" AND ifnull(unitIdx, 0) = ?3") : QStringLiteral(" AND ifnull(oper, 0) = ?3");
                 binds.push_back(Variant(k));
             }
             break;
@@ -78,7 +78,7 @@ DataPacket profitRows(sqlite3* db, const Identity& who, const VariantList& args,
             // One bill by its number; none given: every bill of the range.
             const QString number = key.isNull() ? QString() : key.toString().trimmed();
             if (!number.isEmpty()) {
-                where += QStringLiteral(" AND BillNumber = ?5");
+                where += QStringLiteral(" AND BillNumber = ?3");
                 binds.push_back(Variant(number));
             }
             break;

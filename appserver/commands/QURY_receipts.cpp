@@ -36,7 +36,7 @@ constexpr Chain kReceipts{19, 204, 205, "summoney"};
 constexpr Chain kPayments{20, 206, 207, "SUMMONEY"};
 
 // The posted lines of the chain with their header, operator, account and trade unit, and the range
-// and own-bills binds ?1 begin day, ?2 the day after the end, ?3 own bills only, ?4 the user.
+// binds ?1 begin day, ?2 the day after the end; the bills are those the caller's views show.
 QString lineRows(const Chain& c) {
     const bills::BillKind& k = bills::billKindOf(c.billType);
     return QStringLiteral(
@@ -48,15 +48,14 @@ QString lineRows(const Chain& c) {
                "FROM %2 L JOIN %1 H ON H.IDX = L.MAINTABLEIDX "
                "LEFT JOIN BEIM_EMPLOYEE E ON E.IDX = H.OperID LEFT JOIN BEIM_PAYMENTACCOUNT A ON A.IDX = L.ACCOUNTIDX "
                "LEFT JOIN BEIM_TRADEUNIT U ON U.IDX = H.%3 "
-               "WHERE H.AUDIT <> 0 AND H.ISCANCLE = 0 AND H.BILLDATE >= ?1 AND H.BILLDATE < ?2 AND (?3 = 0 OR H.BillManID = ?4)")
+               "WHERE H.AUDIT <> 0 AND H.ISCANCLE = 0 AND H.BILLDATE >= ?1 AND H.BILLDATE < ?2")
         .arg(QLatin1String(k.header), QLatin1String(k.lines), QLatin1String(k.partner));
 }
 
 // The binds of lineRows from the session and the date arguments (whole days; a missing date: open).
 std::vector<Variant> rangeBinds(const CommandContext& c) {
     const QDate begin = report::dayOf(c.args[2]), end = report::dayOf(c.args[3]);
-    return {Variant(begin.isValid() ? report::day(begin) : QString()), Variant(end.isValid() ? report::day(end.addDays(1)) : QStringLiteral("9999-12-31")),
-            Variant(int64_t(report::ownBillsOnly(c.who) ? 1 : 0)), Variant(int64_t(c.who.userIdx))};
+    return {Variant(begin.isValid() ? report::day(begin) : QString()), Variant(end.isValid() ? report::day(end.addDays(1)) : QStringLiteral("9999-12-31"))};
 }
 
 // An integer argument; `fallback` when it is not a number.
@@ -98,7 +97,7 @@ bool detail(CommandContext& c, const Chain& chain) {
     binds.push_back(Variant(int64_t(parsedIntArg(c.args[1], -1))));
     report::Query q{.sql = QStringLiteral("SELECT max(unitName) AS unitname, max(accountName) AS GATHERINGPAYMENTACCOUNT, "
                                           "round(total(money), 2) AS SUMMONEY, account AS AccountIdx, unit AS TradeUnitIdx "
-                                          "FROM (%1) WHERE (?5 = -1 OR oper = ?5) GROUP BY account, unit "
+                                          "FROM (%1) WHERE (?3 = -1 OR oper = ?3) GROUP BY account, unit "
                                           "ORDER BY max(accountCode), account, max(unitCode), unit")
                                .arg(lineRows(chain)),
                     .binds = std::move(binds),
@@ -119,7 +118,7 @@ bool bills(CommandContext& c, const Chain& chain) {
                                           "max(accountName) AS GATHERINGPAYMENTACCOUNT, round(total(money), 2) AS SUMMONEY, "
                                           "max(operName) AS EMPLOYEENAME, max(remark) AS REMARK, max(unitName) AS TradeUnit, max(hc) AS ishongchong, "
                                           "account AS AccountIdx "
-                                          "FROM (%1) WHERE (?5 = -1 OR oper = ?5) AND (?6 = -1 OR account = ?6) GROUP BY hidx, account "
+                                          "FROM (%1) WHERE (?3 = -1 OR oper = ?3) AND (?4 = -1 OR account = ?4) GROUP BY hidx, account "
                                           "ORDER BY substr(BillDate, 1, 10), BILLNUMBER, AccountIdx")
                                .arg(lineRows(chain)),
                     .binds = std::move(binds),

@@ -79,18 +79,17 @@ bool getShouKuanQK(CommandContext& c) {
         halves << QStringLiteral(
                       "SELECT %1 AS BILLTYPEIDX, '%2' AS BILLOFDOCUTYPE, H.BILLNUMBER AS BILLNUMBER, "
                       "round((SELECT ifnull(sum(R.ReceMoney), 0) FROM RecePayLog R WHERE R.BillType = %1 AND R.BillID = H.IDX), 2) AS AFDISCNTMONEY, "
-                      "round((SELECT ifnull(sum(S.%3), 0) FROM %4 S JOIN %5 G ON G.IDX = S.MAINTABLEIDX "
+                      "round((SELECT ifnull(sum(S.%3), 0) FROM main.%4 S JOIN main.%5 G ON G.IDX = S.MAINTABLEIDX "
                       "WHERE S.SETTLEBILLTYPE = %1 AND S.SETTLEBILLIDX = H.IDX AND G.AUDIT <> 0), 2) AS RECEVEMONEY, "
                       "0.0 AS LeftJieSuan, H.BILLDATE AS BILLDATE, U.UNITNAME AS UNITNAME, H.IDX AS MAINTABLEIDX "
                       "FROM %6 H LEFT JOIN BEIM_TRADEUNIT U ON U.IDX = H.TRADEUNITIDX "
                       "WHERE H.AUDIT <> 0 AND H.ISCANCLE = 0 AND ifnull(H.ishongchong, 0) = 0 "
-                      "AND substr(H.BILLDATE, 1, 10) >= ?1 AND substr(H.BILLDATE, 1, 10) <= ?2 AND (?3 = 0 OR H.BillManID = ?4)")
+                      "AND substr(H.BILLDATE, 1, 10) >= ?1 AND substr(H.BILLDATE, 1, 10) <= ?2")
                       .arg(QString::number(type), QString::fromUtf8(t.caption), QLatin1String(gather.cash->settledAmount), QLatin1String(gather.cash->settled),
                            QLatin1String(gather.header), QLatin1String(t.header));
     }
     DataPacket p = report::runSql(db, halves.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(" ORDER BY BILLDATE, BILLNUMBER"),
-                                  {Variant(report::day(report::dayOf(c.args[2]))), Variant(report::day(report::dayOf(c.args[3]))),
-                                   Variant(int64_t(report::ownBillsOnly(c.who))), Variant(int64_t(c.who.userIdx))});
+                                  {Variant(report::day(report::dayOf(c.args[2]))), Variant(report::day(report::dayOf(c.args[3])))});
     report::retype(p, {"BILLTYPEIDX", "MAINTABLEIDX"}, FieldType::Integer);
     report::retype(p, "BILLOFDOCUTYPE", FieldType::String, 20);
     report::retype(p, "BILLNUMBER", FieldType::String, 50);
@@ -105,7 +104,7 @@ bool getShouKuanQK(CommandContext& c) {
 }
 
 constexpr CommandDef kQURYReportsCommands[] = {
-    {"QQURYGetShouKuanQK", "QTwoDataByIntAndDate", Access::Read, 231, 1, &getShouKuanQK, Scope::Account, reportScope()},
+    {"QQURYGetShouKuanQK", "QTwoDataByIntAndDate", Access::Read, 231, 1, &getShouKuanQK, Scope::Account, settledByAnyone()},
     {"QQURYGetGlideBill", "QTwoDataByIntAndDate", Access::Read, 210, 1, &getGlideBill, Scope::Account, reportScope()},
 };
 

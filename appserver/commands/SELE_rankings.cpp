@@ -30,7 +30,7 @@ namespace belq::server {
 namespace {
 
 // The profit lines with their before-discount amount, over whole days ?1 (first day) to ?2 (the day
-// after the last) and own bills (?3 on, ?4 the user).
+// after the last), of the bills the caller's views show.
 QString rankedLines() {
     return QStringLiteral(
                "SELECT P.*, CASE WHEN ifnull(coalesce(S.beunitpricebill, R.beunitpricebill), 0) <> 0 "
@@ -38,14 +38,13 @@ QString rankedLines() {
                "ELSE P.amount END AS listAmount "
                "FROM (%1) P LEFT JOIN DEIM_SALEBILLSUB S ON P.btype = 14 AND S.IDX = P.subIdx "
                "LEFT JOIN DEIM_SALERECEDESUB R ON P.btype = 16 AND R.IDX = P.subIdx "
-               "WHERE P.BillDate >= ?1 AND P.BillDate < ?2 AND (?3 = 0 OR P.maker = ?4)")
+               "WHERE P.BillDate >= ?1 AND P.BillDate < ?2")
         .arg(report::profitLineSource());
 }
 
 std::vector<Variant> rangeBinds(const CommandContext& c, const QDate& begin, const QDate& endExclusive) {
     return {Variant(begin.isValid() ? report::day(begin) : QString()),
-            Variant(endExclusive.isValid() ? report::day(endExclusive) : QStringLiteral("9999-12-31")), Variant(int64_t(report::ownBillsOnly(c.who) ? 1 : 0)),
-            Variant(int64_t(c.who.userIdx))};
+            Variant(endExclusive.isValid() ? report::day(endExclusive) : QStringLiteral("9999-12-31"))};
 }
 
 double ratio(double part, double whole, double scale) { return std::fabs(whole) < 1e-9 ? 0.0 : part / whole * scale; }
@@ -199,11 +198,11 @@ bool goodsAnalysis(CommandContext& c) {
     };
     Month m[13];
     Stmt st(db, QStringLiteral("SELECT CAST(substr(BillDate, 6, 2) AS INTEGER), btype, total(qty), total(amount), total(cost) FROM (%1) "
-                               "WHERE goodsIdx = ?5 GROUP BY 1, 2")
+                               "WHERE goodsIdx = ?3 GROUP BY 1, 2")
                     .arg(rankedLines()));
     const std::vector<Variant> binds = rangeBinds(c, QDate(year, 1, 1), QDate(year + 1, 1, 1));
     for (size_t i = 0; i < binds.size(); ++i) bindVariant(st.get(), int(i + 1), binds[i]);
-    st.bind(5, goods);
+    st.bind(3, goods);
     while (st.step()) {
         const int month = int(st.int64(0));
         if (month < 1 || month > 12) continue;

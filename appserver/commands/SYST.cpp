@@ -50,16 +50,11 @@ bool personHasPur(CommandContext& c) {
     return userHasRight(c.accountDb(), c.who.userIdx, c.args[0].toInt(), c.args[1].toInt()) ? true : c.fail(QStringLiteral("没有权限"));
 }
 
-// The WHERE part that keeps a navigation inside one bill type and inside the bills the user may see
-// (UserScope: his own without LOOKOTHERBILL, of granted partners, warehouses, goods and accounts).
-// Binds ?2.
+// The WHERE part that keeps a navigation inside one bill type; the bills are those the caller's views
+// show (his own without LOOKOTHERBILL, of granted partners, warehouses, goods and accounts). Binds ?2.
 QString billScope(sqlite3* db, const BillTables& t, const Identity& who) {
     QString where = QStringLiteral(" h WHERE 1 = 1");
     if (t.shared) where += QStringLiteral(" AND BILLTYPEIDX = ?2");
-    UserScope scope(db, who);
-    const posting::BillType* bt = posting::billType(t.type);
-    where += QStringLiteral(" AND ") +
-             (bt ? scope.billCondition(*bt, QStringLiteral("h")) : scope.ownerCondition(db, QString::fromLatin1(t.header), QStringLiteral("h")));
     return where;
 }
 
@@ -229,7 +224,7 @@ constexpr CommandDef kSYSTCommands[] = {
     {"QSYSTPersonHasPur", "QTwoDataByTwoInt", Access::Read, 0, 0, &personHasPur, Scope::Account, unscoped("the caller's own rights")},
     {"QSYSTGetDataByBtAndId", "QTwoDataByThreeIntAndStr", Access::Read, 0, 0, &getDataByBtAndId, Scope::Account,
      Reach{.what = kBills | kPartners | kWarehouses | kGoods | kAccounts | kCosts,
-           .how = "the navigation moves over the bills in scope (UserScope::billCondition) and empties the cost columns of the bill type's tables"}},
+           .how = "the navigation moves over the bills the caller's views show and empties the cost columns of the bill type's tables"}},
     {"USYSTUpdateCancleBill", "UTwoDeltaData", Access::Write, 0, 0, &updateCancleBill, Scope::Account, oneBill(0, 1)},
     {"QSYSTGetGrideByType", "QDataByInt", Access::Read, 0, 0, &getGrideByType, Scope::Account, unscoped("grid layouts")},
     {"QSYSTGetPassByCode", "QDataByStr", Access::Read, 0, 0, &getPassByCode, Scope::System, unscoped("the company log-in")},

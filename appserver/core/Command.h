@@ -107,12 +107,21 @@ struct Reach {
 constexpr Reach unscoped(const char* why) { return Reach{.what = kNothingScoped, .how = why}; }
 // Rows whose handler applies the scope in its statements.
 constexpr Reach scopedBy(unsigned what, const char* how) { return Reach{.what = what, .how = how}; }
-// The reports: their statements read the user's own bills without LOOKOTHERBILL (report::ownBillsOnly)
-// and cost figures only with LOOKPRICE (report::costsVisible); the report joins every bill type, so
-// no single argument names what the dispatcher could check.
+// The reports: their statements read what the caller's views show (his own bills without
+// LOOKOTHERBILL, his granted partners, warehouses, goods and accounts; store/ScopeViews.h) and cost
+// figures only with LOOKPRICE (report::costsVisible); the report joins every bill type, so no single
+// argument names what the dispatcher could check.
 constexpr Reach reportScope() {
     return scopedBy(kBills | kPartners | kWarehouses | kGoods | kAccounts | kCosts,
-                    "the report's statements: own bills without LOOKOTHERBILL, cost figures only with LOOKPRICE");
+                    "the report's statements, through the caller's views; cost figures only with LOOKPRICE");
+}
+// The reports that show what is still open of the bills in the caller's scope: settlement is by
+// partner, so what receipts and payments settled of such a bill counts whoever made them (the settled
+// rows and their headers read whole, `main.T`; only the sums, of bills the views show).
+constexpr Reach settledByAnyone() {
+    Reach r = reportScope();
+    r.fullTables = "what is still open of a bill in scope: every audited receipt or payment that settled it counts, whoever made it (their sums only)";
+    return r;
 }
 // Rows that read or change one bill named by arguments: the dispatcher checks it.
 constexpr Reach oneBill(int typeArg, int idxArg, const char* how = nullptr) {

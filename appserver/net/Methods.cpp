@@ -116,7 +116,10 @@ constexpr QueryMethod kQuery[] = {
     {.name = "QueryTradeList",
      .shape = "ISIbSSSPB",
      .handler = &queryTradeList,
-     .reach = scopedBy(kBills | kPartners | kWarehouses | kGoods | kCosts, "the trade list: own bills without LOOKOTHERBILL (TradeList)")},
+     .reach = {.what = kPartners,
+               .how = "the partners the caller's views show, with their balances (TradeList)",
+               .fullTables = "a partner's balance is a fact of the partner (settlement is by partner): its whole ledger, of the partners the "
+                             "caller's views show"}},
     {.name = "QueryReport", .shape = "ISIbbIPB", .handler = &queryQueryReport, .reach = reportScope()},
     {.name = "GetUserGroup", .shape = "SPPB", .handler = &queryGetUserGroup, .route = &routeGetUserGroup, .errorArg = 1, .reach = unscoped("user groups")},
     {.name = "GetDepartOper", .shape = "SPPB", .handler = &queryGetDepartOper, .reach = unscoped("departments and their employees")},

@@ -42,6 +42,7 @@ constexpr BillType goods(int type, BillType t) {
     t.stop = k.stop;
     t.prefix = k.prefix;
     t.shared = k.sharedHeader;
+    if (t.quote.from) t.quote.source = bills::billKindOf(t.quote.from).lines;
     return t;
 }
 
@@ -91,24 +92,25 @@ constexpr BillType kTypes[] = {
     goods(14, {.costColumn = "CostPrice",
                .effect = E::Out,
                .favour = "FAVOURMONEY",
-               .quote = {.lineColumn = "QuoteSubID", .source = "DEIM_SALEORDERSUB", .open = "LEAVENUMbill", .openBase = "LEAVENUM", .openInBillUnits = true},
+               .quote = {.lineColumn = "QuoteSubID", .from = 15, .kind = 101, .open = "LEAVENUMbill", .openBase = "LEAVENUM", .openInBillUnits = true},
                .openFrom = "numbill",
                .profit = {.cost = "COSTPRICE", .sold = "SELLPRICE", .profit = "GROSSPROFIT", .rate = "GROSSPROFITRATE"}}),
     goods(15, {.periodChecked = false, .openFrom = "numbill"}),
-    goods(1, {.periodChecked = false, .openFrom = "NUMBER"}),
+    // A purchase order made from a customer's sales order: no open quantity is kept on the order line.
+    goods(1, {.quote = {.lineColumn = "SaleSubID", .from = 15, .kind = 100, .samePartner = false}, .periodChecked = false, .openFrom = "NUMBER"}),
     goods(2, {.effect = E::In,
               .favour = "FAVOURMONEY",
-              .quote = {.lineColumn = "QuoteSubID", .source = "DEIM_STOCKORDERSUB", .open = "LEAVENUMbill", .openBase = "LEAVENUM"},
+              .quote = {.lineColumn = "QuoteSubID", .from = 1, .kind = 1, .open = "LEAVENUMbill", .openBase = "LEAVENUM"},
               .openFrom = "numbill"}),
     goods(10, {.costColumn = "CostPrice",
                .effect = E::Out,
                .favour = "FAVOURMONEY",
-               .quote = {.lineColumn = "STOCKSUBIDX", .source = "DEIM_STOCKSUB", .open = "LEAVENUMbill", .capped = true}}),
+               .quote = {.lineColumn = "STOCKSUBIDX", .from = 2, .kind = 2, .open = "LEAVENUMbill"}}),
     goods(16, {.costColumn = "CostPrice",
                .effect = E::In,
                .inCost = C::ReturnCost,
                .favour = "FAVOURMONEY",
-               .quote = {.lineColumn = "SALESUBIDX", .source = "DEIM_SALEBILLSUB", .open = "LEAVENUMbill", .capped = true}}),
+               .quote = {.lineColumn = "SALESUBIDX", .from = 14, .kind = 102, .open = "LEAVENUMbill"}}),
     goods(5, {.costColumn = "CostPrice", .effect = E::Out}),
     goods(6, {.effect = E::In, .inCost = C::LinePriceOrCost}),
     goods(8, {.costColumn = "CostPrice", .effect = E::Out}),

@@ -18,7 +18,9 @@
 //          saved bill whose day changed takes the new day's number (the server consumes it: the client
 //          sends no counter update). AUDIT, ISCANCLE, stop, reversal and auditor columns are the server's.
 //          Both deltas empty: accepted, nothing written, the IDX answered as sent. Refused: an audited,
-//          void or stopped bill; a user without the bill type's add (2) or modify (4) right.
+//          void or stopped bill; a user without the bill type's add (2) or modify (4) right; a saved line
+//          quoting a line of other goods or of another partner, or one the user may not see where he
+//          writes the link now, or naming a batch of other goods (QuoteLink, Quotes.h).
 //   load   "QSYSTGetDataByBtAndId" through QTwoDataByThreeIntAndStr (SYST.cpp); the header packet carries
 //          the display columns ProvideName (the trade unit's UNITNAME) and STMNAME (the warehouse's STMNAM)
 //          besides the stored columns.
@@ -29,7 +31,8 @@
 //          TStockShortageRow rows (GOODNAME, GOODCODE, GOODSPEC, OUTNUM, STORAGENUM, QUENUM).
 //          Rights: audit 64, red reversal 128 on the bill type's rights object.
 //          The sales return's cost packet: rows IDX (= the line's IDX), MAINTABLEIDX, price (per base unit).
-//          A return's audit is refused when a line would take more than its source line still holds.
+//          An audit is refused when a line quotes a line the caller may not see, of another partner or
+//          goods, of a bill that does not stand, or takes more than the quoted line still holds (QuoteLink).
 //   stop   UDeltaData(order IDX, user name, account set, var ok, var error, command); modify right 4.
 //   void / unvoid: "USYSTUpdateCancleBill" (SYST.cpp), unaudited bills only.
 //   books  "UACNTOPENSYSACCOUT" UDeltaData(account set, user name, var opening date-time, var ok, var
@@ -86,14 +89,24 @@ enum class InCost {
 // Receivables (customers) and payables (suppliers): the sign of the bill's amount in the money ledger.
 enum class MoneyEffect { None, Receivable, Payable };
 
-// Open quantities that an audit lowers on the lines a bill quotes.
+// The lines a bill quotes (an order's lines into a bill made from it, a bill's lines into its return):
+// the line column that holds the quoted line's IDX, the bill type whose line it is, and what that line
+// still holds. One rule decides, for the quote dialog's list (GetBillGood) and for the audit alike
+// (Quotes.h): a quoted line is a line of a standing bill of `from` (audited, not void, not reversed, not
+// stopped) that the caller may see, of the quoting line's goods and, where `samePartner`, of the quoting
+// bill's partner; a bill takes from it no more than it still holds, so its open quantity never goes
+// below zero. An audit lowers the stored open quantity, a reversal raises it again.
 struct QuoteLink {
-    const char* lineColumn = nullptr;  // the line column holding the quoted line's IDX
-    const char* source = nullptr;      // the quoted line table
-    const char* open = nullptr;        // the open quantity kept in the bill unit of the quoted line
-    const char* openBase = nullptr;    // an open quantity kept in base units (or null)
-    bool openInBillUnits = false;      // `openBase` is really in the quoted line's bill unit
-    bool capped = false;               // returns: the audit refuses more than `open` still holds
+    const char* lineColumn = nullptr;  // the line column holding the quoted line's IDX (null: quotes nothing)
+    int from = 0;                      // the quoted bill type
+    int kind = 0;                      // the quote dialog's kind that lists these lines (TQuoteKind of the client)
+    bool samePartner = true;           // the quoted bill's partner is the quoting bill's
+    const char* source = nullptr;      // the quoted line table (the catalogue's lines of `from`)
+    // The open quantity kept on the quoted line in its own bill unit (null: none is kept; what is left is
+    // its quantity less what the audited quoting lines took), and one kept in base units (or null).
+    const char* open = nullptr;
+    const char* openBase = nullptr;
+    bool openInBillUnits = false;  // `openBase` is really in the quoted line's bill unit
 };
 
 // The header's own goods of an assembly or a disassembly, and where an assembly's audit writes the

@@ -3,18 +3,22 @@
 #include "posting/UserScope.h"
 
 #include "Figures.h"
+#include "Quotes.h"
 
 #include "BillCatalogue.h"
 #include "Rounding.h"
 #include "core/Command.h"
 #include "posting/BillCode.h"
+#include "store/DeltaValues.h"
 #include "store/Packet.h"
 #include "store/Resolver.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <cmath>
 #include <map>
+#include <tuple>
 
 namespace belq::server::posting {
 
@@ -97,6 +101,7 @@ struct Poster {
     QString billDate;  // stored text
     int64_t oper = 0;
     int64_t trade = 0;
+    UserScope* scope = nullptr;  // the caller's: what the shortage rows may show him
     QHash<int64_t, int> costMethod;
     StmtCache sql{db};  // the posting's statements, prepared once
 
@@ -133,14 +138,16 @@ struct Poster {
         return true;
     }
 
-    // Stock and batches that the moves would take below zero: TStockShortageRow rows.
+    // Stock and batches that the moves would take below zero: TStockShortageRow rows. A batch counts
+    // only as the batch of the move's goods in the move's warehouse (the audit refused any other), and a
+    // goods the caller may not use shows no stock figure.
     bool shortages(const std::vector<Move>& moves, DataPacket* rows) {
         std::map<std::pair<int64_t, int64_t>, double> out;
-        std::map<int64_t, double> batchOut;
+        std::map<std::tuple<int64_t, int64_t, int64_t>, double> batchOut;  // (batch, goods, warehouse)
         for (const Move& m : moves) {
             if (m.delta() >= -kEps) continue;
             out[{m.goods, m.stm}] += -m.delta();
-            if (m.batchId > 0 && methodOf(m.goods) == kBatchCost) batchOut[m.batchId] += -m.delta();
+            if (m.batchId > 0 && methodOf(m.goods) == kBatchCost) batchOut[{m.batchId, m.goods, m.stm}] += -m.delta();
         }
         rows->fields = {
             FieldDef{QStringLiteral("GOODNAME"), FieldType::WideString, 100, false}, FieldDef{QStringLiteral("GOODCODE"), FieldType::String, 30, false},
@@ -150,22 +157,18 @@ struct Poster {
             Stmt& g = sql(QStringLiteral("SELECT GOODNAME, GOODCODE, GOODSPEC FROM BEIM_GOODS WHERE IDX = ?1"));
             g.bind(1, goods);
             const bool found = g.step();
+            const bool seen = !scope || scope->allows(Granted::Goods, goods);
             rows->rows.push_back({Variant(found ? g.text(0) : QString()), Variant(found ? g.text(1) : QString()), Variant(found ? g.text(2) : QString()),
-                                  Variant(need), Variant(have), Variant(need - have)});
+                                  Variant(need), seen ? Variant(have) : Variant(), seen ? Variant(need - have) : Variant()});
         };
         for (const auto& [key, need] : out) {
             const double have = stockOf(key.first, key.second);
             if (need - have > kEps) addRow(key.first, need, have);
         }
-        for (const auto& [batch, need] : batchOut) {
+        for (const auto& [key, need] : batchOut) {
+            const auto& [batch, goods, stm] = key;
             double have = 0;
-            int64_t goods = 0;
-            Stmt& st = sql(QStringLiteral("SELECT USABLENUMBER, GOODSIDX FROM DEIM_INPRICETAB WHERE IDX = ?1"));
-            st.bind(1, batch);
-            if (st.step()) {
-                have = sqlite3_column_double(st.get(), 0);
-                goods = st.int64(1);
-            }
+            batchRow(batch, goods, stm, &have, nullptr);
             if (need - have > kEps) addRow(goods, need, have);
         }
         return !rows->rows.empty();
@@ -387,40 +390,129 @@ void setHeader(sqlite3* db, const BillType& t, int64_t idx, const QList<std::pai
     st.step();
 }
 
-// Lowers (a negative quantity raises) the open quantities of the lines a bill quotes.
-// A return takes no more from a source line than it still holds (in the source's bill unit; several
-// lines of one return may draw on one source line). False with the message otherwise.
-bool withinReturnable(sqlite3* db, const BillType& t, const std::vector<Row>& lines, QString* error) {
+// A line a bill quotes, as stored: its bill, goods and that bill's partner, whether that bill stands,
+// and what the line still holds in its own bill unit (Quotes.h).
+struct QuotedLine {
+    bool found = false;
+    int64_t bill = 0, goods = 0, partner = 0;
+    bool stands = false;
+    double open = 0;
+    double rate = 1;
+};
+
+QuotedLine quotedLine(sqlite3* db, const BillType& t, int64_t link) {
+    QuotedLine q;
+    const BillType* from = goodsBillType(t.quote.from);
+    if (!from || link <= 0) return q;
+    Stmt st(db, QStringLiteral("SELECT a.MAINTABLEIDX, a.%1, %2, CASE WHEN %3 THEN 1 ELSE 0 END, %4, a.unitrate FROM %5 a JOIN %6 h ON h.IDX = a.MAINTABLEIDX "
+                               "WHERE a.IDX = ?1")
+                    .arg(L(from->goods), from->counterpart ? QStringLiteral("h.") + L(from->counterpart) : QStringLiteral("0"),
+                         quotableBill(t, QStringLiteral("h")), openQuantity(t, QStringLiteral("a")), L(from->lines), L(from->header)));
+    st.bind(1, link);
+    if (!st.step()) return q;
+    q.found = true;
+    q.bill = st.int64(0);
+    q.goods = st.int64(1);
+    q.partner = st.int64(2);
+    q.stands = st.int64(3) != 0;
+    q.open = st.real(4);
+    q.rate = st.real(5) > kEps ? st.real(5) : 1.0;
+    return q;
+}
+
+// The lines of bill `h` that quote other lines, held to the rule of Quotes.h: each quoted line exists
+// and is one the caller may see (for the links in `written`, those the caller writes now; null: every
+// link, as the audit asks), of the line's goods and, where the link ties them, of the bill's partner.
+// `posting` (the audit): the quoted bills stand and hold what the lines take, several lines of the bill
+// drawing on one quoted line together. A line the caller may not see is refused as one that does not
+// exist, before any figure of it is named. False with the text.
+bool quotesAllowed(sqlite3* db, UserScope& scope, const BillType& t, const Row& h, const std::vector<Row>& lines, const QSet<int64_t>* written, bool posting,
+                   QString* error) {
     const QuoteLink& q = t.quote;
-    if (!q.capped || !q.lineColumn || !describedTable(lineTable(t)).has(q.lineColumn)) return true;
+    const BillType* from = goodsBillType(q.from);
+    if (!q.lineColumn || !from || !describedTable(lineTable(t)).has(q.lineColumn)) return true;
+    const int64_t partner = t.counterpart ? h.id(t.counterpart) : 0;
+    QHash<int64_t, QuotedLine> quoted;
     QHash<int64_t, double> taken;
-    QHash<int64_t, QString> names;
+    QHash<int64_t, int64_t> goodsOf;  // the goods of the first line taking from each quoted line
+    QList<int64_t> order;
     for (const Row& l : lines) {
         const int64_t link = l.id(q.lineColumn);
-        if (link <= 0 || std::fabs(l.num(t.qty)) < kEps) continue;
-        Stmt st(db, QStringLiteral("SELECT unitrate FROM %1 WHERE IDX = ?1").arg(L(q.source)));
-        st.bind(1, link);
-        if (!st.step()) return *error = QStringLiteral("退货引用的单据明细不存在"), false;
-        const double r = sqlite3_column_double(st.get(), 0);
-        taken[link] += l.num(t.qty) / (r > kEps ? r : 1.0);
-        if (!names.contains(link)) {
-            Stmt g(db, QStringLiteral("SELECT GOODNAME FROM BEIM_GOODS WHERE IDX = ?1"));
-            g.bind(1, l.id(t.goods));
-            names.insert(link, g.step() ? g.text(0) : QString());
+        if (link <= 0) continue;
+        const QString at = QStringLiteral("第%1行：").arg(l.id("SNO"));
+        auto it = quoted.find(link);
+        if (it == quoted.end()) it = quoted.insert(link, quotedLine(db, t, link));
+        const QuotedLine& s = it.value();
+        QString outside;
+        if (!s.found || ((!written || written->contains(link)) && (!scope.billInScope(*from, s.bill, &outside) || !scope.allows(Granted::Goods, s.goods))))
+            return *error = at + QStringLiteral("引用的单据明细不存在！"), false;
+        if (s.goods != l.id(t.goods)) return *error = at + QStringLiteral("引用的单据明细不是该货品！"), false;
+        if (q.samePartner && s.partner != partner) return *error = at + QStringLiteral("引用的单据不属于该往来单位！"), false;
+        if (!posting) continue;
+        if (!s.stands) return *error = at + QStringLiteral("引用的单据未审核，或已作废、红冲、终止！"), false;
+        if (!taken.contains(link)) {
+            order << link;
+            goodsOf.insert(link, l.id(t.goods));
         }
+        taken[link] += l.num(t.qty) / s.rate;
     }
-    for (auto it = taken.cbegin(); it != taken.cend(); ++it) {
-        Stmt st(db, QStringLiteral("SELECT ifnull(%1, 0) FROM %2 WHERE IDX = ?1").arg(L(q.open), L(q.source)));
-        st.bind(1, it.key());
-        const double left = st.step() ? sqlite3_column_double(st.get(), 0) : 0.0;
-        if (it.value() > left + 1e-6) return *error = QStringLiteral("退货数量超过可退数量：%1（可退 %2）").arg(names.value(it.key())).arg(left), false;
+    for (int64_t link : order) {
+        const double left = quoted.value(link).open;
+        if (taken.value(link) <= left + 1e-6) continue;
+        Stmt g(db, QStringLiteral("SELECT GOODNAME FROM BEIM_GOODS WHERE IDX = ?1"));
+        g.bind(1, goodsOf.value(link));
+        const QString name = g.step() ? g.text(0) : QString();
+        const double shown = std::max(left, 0.0);
+        if (from->effect == StockEffect::None) return *error = QStringLiteral("引用数量超过订单未执行数量：%1（未执行 %2）").arg(name).arg(shown), false;
+        return *error = QStringLiteral("退货数量超过可退数量：%1（可退 %2）").arg(name).arg(shown), false;
     }
     return true;
 }
 
+// The batches the lines (and a disassembly's header) name: a batch of the line's goods, and, for the
+// audit (`posting`), of goods the caller may use and, where the line takes its goods out of a warehouse
+// (or counts or revalues them there), of that warehouse. A batch that does not exist is left to the
+// posting (an incoming line opens a batch of its own; an outgoing one is refused for want of a batch).
+bool batchesAllowed(sqlite3* db, UserScope& scope, const BillType& t, const Row& h, const std::vector<Row>& lines, bool posting, QString* error) {
+    int64_t lineStm = 0;
+    if (posting) {
+        switch (t.effect) {
+            case StockEffect::Out:
+            case StockEffect::Transfer:
+            case StockEffect::Assemble:
+            case StockEffect::Count:
+                lineStm = t.whOut ? h.id(t.whOut) : 0;
+                break;
+            case StockEffect::Revalue:
+                lineStm = t.whIn ? h.id(t.whIn) : 0;
+                break;
+            default:
+                break;
+        }
+    }
+    auto check = [&](int64_t batch, int64_t goods, int64_t stm, const QString& at) {
+        if (batch <= 0) return true;
+        Stmt st(db, QStringLiteral("SELECT GOODSIDX, STMIDX FROM DEIM_INPRICETAB WHERE IDX = ?1"));
+        st.bind(1, batch);
+        if (!st.step()) return true;
+        if (st.int64(0) != goods) return *error = at + QStringLiteral("批号不属于该货品！"), false;
+        if (!posting) return true;
+        if (!scope.allows(Granted::Goods, goods)) return *error = at + notGrantedText(Granted::Goods), false;
+        if (stm > 0 && st.int64(1) != stm) return *error = at + QStringLiteral("批号不属于该仓库！"), false;
+        return true;
+    };
+    if (t.batchId && t.goods && describedTable(lineTable(t)).has(t.batchId))
+        for (const Row& l : lines)
+            if (!check(l.id(t.batchId), l.id(t.goods), lineStm, QStringLiteral("第%1行：").arg(l.id("SNO")))) return false;
+    if (t.kit.goods && t.effect == StockEffect::Disassemble)
+        return check(h.id(t.kit.batchId), h.id(t.kit.goods), posting && t.whOut ? h.id(t.whOut) : 0, QStringLiteral("表头："));
+    return true;
+}
+
+// Lowers (a negative quantity raises) the open quantities the lines a bill quotes keep.
 void lowerQuoted(sqlite3* db, const BillType& t, const std::vector<Row>& lines) {
     const QuoteLink& q = t.quote;
-    if (!q.lineColumn || !describedTable(lineTable(t)).has(q.lineColumn)) return;
+    if (!q.lineColumn || !q.open || !q.source || !describedTable(lineTable(t)).has(q.lineColumn)) return;
     const QString src = L(q.source);
     for (const Row& l : lines) {
         const int64_t link = l.id(q.lineColumn);
@@ -749,6 +841,26 @@ bool finishMoneySave(sqlite3* db, const BillType& t, int64_t bill, QString* erro
     return checkSettled(db, t, bill, m.partner ? h.id(m.partner) : 0, h.num("SUMMONEY"), true, error);
 }
 
+// After a goods bill's save, the links its stored lines carry: the lines they quote (those the caller
+// wrote now must be ones he may see; every one of the line's goods and the bill's partner) and the
+// batches they name (of the line's goods). The audit asks again, with the quantities.
+bool linksAllowed(sqlite3* db, UserScope& scope, const BillType& t, int64_t bill, const DeltaPacket* lines, QString* error) {
+    QSet<int64_t> written;
+    if (lines && t.quote.lineColumn) {
+        const QString field = L(t.quote.lineColumn);
+        for (const DeltaRow& r : lines->rows) {
+            if (r.kind == ChangeKind::Delete || (r.kind == ChangeKind::Modify && !lists::changes(*lines, r, field))) continue;
+            const int64_t link = lists::valueAfter(*lines, r, field).toInt64();
+            if (link > 0) written.insert(link);
+        }
+    }
+    bool found = false;
+    const Row h = loadHeader(db, t, bill, &found);
+    if (!found) return true;
+    const std::vector<Row> stored = loadLines(db, t, bill, true);
+    return quotesAllowed(db, scope, t, h, stored, &written, false, error) && batchesAllowed(db, scope, t, h, stored, false, error);
+}
+
 }  // namespace
 
 bool saveBill(sqlite3* db, const Identity& who, int type, const Variant& headerV, const Variant& linesV, int64_t* idx, QString* error,
@@ -863,6 +975,7 @@ bool saveBill(sqlite3* db, const Identity& who, int type, const Variant& headerV
     if (lines && !saveSub(lines, lineTable(*t), t->goods ? t->goods : t->cash->lineKey)) return false;
     if (lines && t->goods) fillGoodsIdentity(db, *t, bill);
     if (lines && t->goods && !checkLineFigures(db, *t, bill, error)) return false;
+    if (t->goods && !linksAllowed(db, scope, *t, bill, lines, error)) return false;
     if (settled && !saveSub(settled, L(t->cash->settled), "BILLNUMBER")) return false;
     if (inserted || header) {
         // Neither a new bill nor a moved one may land in a closed month.
@@ -1010,7 +1123,10 @@ bool auditBill(sqlite3* db, const Settings& s, const Identity& who, const BillTy
     const QDate day = billDayOf(h.get("BILLDATE"));
     if (t.periodChecked && !checkPeriod(db, s, day, &out->error, t.openingStock)) return false;
     const std::vector<Row> lines = loadLines(db, t, idx, true);
-    if (!withinReturnable(db, t, lines, &out->error)) return false;
+    // The lines it quotes and the batches it names, read as stored, under the caller's scope.
+    UserScope scope(db, who);
+    if (!quotesAllowed(db, scope, t, h, lines, nullptr, true, &out->error)) return false;
+    if (!batchesAllowed(db, scope, t, h, lines, true, &out->error)) return false;
     if (t.effect != StockEffect::None) {
         if (t.kit.goods) {
             if (h.id(t.kit.goods) <= 0 || h.num(t.kit.qty) <= kEps) return out->error = QStringLiteral("请选择组装/拆卸的货品和数量！"), false;
@@ -1022,6 +1138,7 @@ bool auditBill(sqlite3* db, const Settings& s, const Identity& who, const BillTy
     }
     const QString date = h.text("BILLDATE");
     Poster p{db, s, t, idx, h.text("BILLNUMBER"), date};
+    p.scope = &scope;
     if (t.effect == StockEffect::Transfer || t.effect == StockEffect::Count || t.effect == StockEffect::Revalue) {
         for (const Row& l : lines) {
             if (l.id(t.goods) <= 0) continue;
@@ -1255,6 +1372,8 @@ bool reverseBill(sqlite3* db, const Settings& s, const Identity& who, const Bill
 
     // The original's stock moves, negated at their own unit costs.
     Poster p{db, s, t, rev, number, dateText};
+    UserScope scope(db, who);
+    p.scope = &scope;
     p.oper = h.id("OPERID");
     p.trade = t.counterpart && t.tradeUnit ? h.id(t.counterpart) : 0;
     std::vector<Move> moves;

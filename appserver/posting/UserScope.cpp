@@ -15,35 +15,42 @@ namespace {
 // The columns of a bill that name something granted: on the header and on the lines.
 struct Named {
     Granted kind;
-    const char* column;
+    QString column;
     bool onLines;
 };
 
+Granted grantedOf(ScopeDim d) {
+    switch (d) {
+        case kScopeWarehouse:
+            return Granted::Warehouse;
+        case kScopeGoods:
+            return Granted::Goods;
+        case kScopeAccount:
+            return Granted::MoneyAccount;
+        default:
+            return Granted::TradeUnit;
+    }
+}
+
+// What the header's and the lines' scope declarations name (data/AccountSchema.txt, the `scope` lines
+// the views read through too): reads and writes follow one declaration.
 QList<Named> namedColumns(const posting::BillType& t) {
     QList<Named> n;
-    if (t.tradeUnit && t.counterpart) n << Named{Granted::TradeUnit, t.counterpart, false};
-    if (t.whOut) n << Named{Granted::Warehouse, t.whOut, false};
-    if (t.whIn && (!t.whOut || qstricmp(t.whIn, t.whOut) != 0)) n << Named{Granted::Warehouse, t.whIn, false};
-    if (t.kit.goods) n << Named{Granted::Goods, t.kit.goods, false};
-    if (t.goods && t.lines) n << Named{Granted::Goods, t.goods, true};
-    if (const posting::MoneyBill* m = t.cash) {
-        if (m->partner) n << Named{Granted::TradeUnit, m->partner, false};
-        switch (m->account) {
-            case posting::AccountFrom::Lines:
-                if (t.lines) n << Named{Granted::MoneyAccount, m->accountColumn, true};
-                break;
-            case posting::AccountFrom::Header:
-                n << Named{Granted::MoneyAccount, m->accountColumn, false};
-                break;
-            case posting::AccountFrom::Transfer:
-                n << Named{Granted::MoneyAccount, m->accountColumn, false};
-                if (m->accountIn) n << Named{Granted::MoneyAccount, m->accountIn, false};
-                break;
-            case posting::AccountFrom::None:
-                break;
-        }
-    }
+    const auto add = [&](const char* table, bool onLines) {
+        const ScopeTable* s = table ? scopeTable(QString::fromLatin1(table)) : nullptr;
+        if (!s) return;
+        for (int d = 0; d < kScopeDims; ++d)
+            for (const QString& column : s->keys[d]) n << Named{grantedOf(ScopeDim(d)), column, onLines};
+    };
+    add(t.header, false);
+    add(t.lines, true);
     return n;
+}
+
+// The owner column of the bill's header (BillManID), as its scope declares it; empty: none.
+QString ownerColumn(const posting::BillType& t) {
+    const ScopeTable* s = scopeTable(QString::fromLatin1(t.header));
+    return s ? s->owner : QString();
 }
 
 ScopeDim dimOf(Granted kind) {
@@ -134,30 +141,22 @@ bool UserScope::allows(Granted kind, int64_t key) {
     return st.step() && st.int64(0) != 0;
 }
 
-QString UserScope::filter(Granted kind, const QString& column) { return narrowed(kind) ? scopeGrantCondition(who_.userIdx, dimOf(kind), column) : QString(); }
-
 QString UserScope::billCondition(const posting::BillType& t, const QString& h) {
     // A read through the caller's views: the header's view applies the same conditions.
     if (narrowedReads(db_)) return QStringLiteral("1");
     QStringList parts;
-    if (!seesOtherBills()) parts << QStringLiteral("%1.BillManID = %2").arg(h).arg(who_.userIdx);
+    if (const QString owner = ownerColumn(t); !seesOtherBills() && !owner.isEmpty()) parts << QStringLiteral("%1.%2 = %3").arg(h, owner).arg(who_.userIdx);
     if (!unlimited()) {
         // The header's partner, warehouses, accounts and kit goods; what the lines name is checked where
         // it is written (deltasInScope), so that a user still sees and changes his own bill whose line
         // names goods he was granted when he wrote it.
         for (const Named& n : namedColumns(t)) {
             if (n.onLines || !narrowed(n.kind)) continue;
-            const QString column = QStringLiteral("%1.%2").arg(h, L(n.column));
+            const QString column = QStringLiteral("%1.%2").arg(h, n.column);
             parts << QStringLiteral("(ifnull(%1, 0) <= 0 OR %2)").arg(column, scopeGrantCondition(who_.userIdx, dimOf(n.kind), column));
         }
     }
     return parts.isEmpty() ? QStringLiteral("1") : parts.join(QStringLiteral(" AND "));
-}
-
-QString UserScope::ownerCondition(sqlite3* db, const QString& header, const QString& h) {
-    if (narrowedReads(db)) return QStringLiteral("1");  // the header's view applies it
-    if (seesOtherBills() || !describedTable(header).has("BillManID")) return QStringLiteral("1");
-    return QStringLiteral("%1.BillManID = %2").arg(h).arg(who_.userIdx);
 }
 
 bool UserScope::billInScope(const posting::BillType& t, int64_t idx, QString* error) {
@@ -185,7 +184,7 @@ bool UserScope::deltasInScope(const posting::BillType& t, const DeltaPacket* hea
     for (const Named& n : namedColumns(t)) {
         const DeltaPacket* d = n.onLines ? lines : header;
         if (!d) continue;
-        const QString field = L(n.column);
+        const QString& field = n.column;
         const int f = d->fieldIndex(field);
         if (f < 0) continue;
         for (const DeltaRow& r : d->rows) {

@@ -50,22 +50,18 @@ public:
     bool narrowed(Granted kind) const;
     // Whether the key is granted (a key of 0 or less names nothing and passes).
     bool allows(Granted kind, int64_t key);
-    // The condition that <column> names a granted key (read on the grant tables when the statement
-    // runs), or an empty text when all are granted.
-    QString filter(Granted kind, const QString& column);
-
     // The SQL condition over a bill header (alias `h`) that keeps the bills of the type in scope: the
-    // caller's own without LOOKOTHERBILL, whose header partner, warehouses, money accounts and kit goods
-    // are granted (the lines' goods and accounts are checked where a save writes them). "1" when nothing
-    // is narrowed.
+    // caller's own without LOOKOTHERBILL, whose header's partner, warehouse, goods and account columns
+    // are granted, as the header's `scope` lines declare them (data/AccountSchema.txt, the declaration
+    // the views are made from; the lines' are checked where a save writes them). "1" when nothing is
+    // narrowed, or when the call reads through the caller's views (they apply it).
     QString billCondition(const posting::BillType& t, const QString& h);
-    // The same for a bill table that posting has no row for (only the owner is checked).
-    QString ownerCondition(sqlite3* db, const QString& header, const QString& h);
     // Whether the stored bill is in scope; false with "无单据信息" in *error otherwise (also for a bill that
     // does not exist).
     bool billInScope(const posting::BillType& t, int64_t idx, QString* error);
     // Whether every partner, warehouse, money account and goods that the deltas would leave on the bill
-    // is granted (inserted rows and changed values; the stored rows are checked by billInScope).
+    // is granted (inserted rows and changed values; the stored rows are checked by billInScope): the
+    // columns the header's and the lines' `scope` lines declare, as the views read them.
     bool deltasInScope(const posting::BillType& t, const DeltaPacket* header, const DeltaPacket* lines, QString* error);
 
     // Empties the cost columns of `table` in the packet when the user may not see costs; the columns

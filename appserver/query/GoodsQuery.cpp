@@ -184,9 +184,7 @@ void querySelectGood(QueryContext& c) {
                 where << QStringLiteral("G.SORTIDX IN (SELECT IDX FROM BEIM_GOODSORT WHERE SortCode LIKE :sort)");
             else if (cond.kind == goodsfilter::Parsed::Text)
                 where << QStringLiteral("G.%1 LIKE :text ESCAPE '\\'").arg(QLatin1String(cond.column));
-            // A user without the "all goods" flag sees only the goods granted to him.
-            const bool grantedOnly = goodsGrantedOnly(c.pool.get(c.who.databaseName), c.who);
-            if (grantedOnly) where << QStringLiteral("G.IDX IN (SELECT GOODSIDX FROM STM_USRGOODS WHERE USERIDX = :user)");
+            // A user without the "all goods" flag sees the goods his views show (store/ScopeViews.h).
             const QString sortPattern = cond.value + QLatin1Char('%');
             const QString textPattern = goodsfilter::containsPattern(cond.value);
             const QString whereText = where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
@@ -198,7 +196,6 @@ void querySelectGood(QueryContext& c) {
                 bindNamed(st, ":after", after);
                 bindNamed(st, ":partner", int64_t(arg4));
                 bindNamed(st, ":limit", int64_t(pageSize > 0 ? pageSize : -1));
-                bindNamed(st, ":user", int64_t(c.who.userIdx));
             };
 
             sqlite3* db = c.pool.get(c.who.databaseName);
@@ -213,7 +210,7 @@ void querySelectGood(QueryContext& c) {
                 totalsWhere << QStringLiteral("T.STOPUSE = 0");
             if (cond.kind == goodsfilter::Parsed::Sort) totalsWhere << QStringLiteral("T.SORTIDX IN (SELECT IDX FROM BEIM_GOODSORT WHERE SortCode LIKE :sort)");
             // The kept totals sum every goods and warehouse: not for a caller who reads them through a view.
-            const bool fromTotals = cond.kind != goodsfilter::Parsed::Text && !grantedOnly && !readsThroughView(db, "GoodsTotals");
+            const bool fromTotals = cond.kind != goodsfilter::Parsed::Text && !readsThroughView(db, "GoodsTotals");
             const QString textMatch = cond.kind == goodsfilter::Parsed::Text ? goodsTextMatch(cond.column, cond.value) : QString();
             auto countTotals = [&] {
                 if (fromTotals) {

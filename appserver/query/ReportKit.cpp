@@ -50,8 +50,6 @@ void rename(DataPacket& p, const char* from, const char* to) {
     if (i >= 0) p.fields[i].name = QString::fromLatin1(to);
 }
 
-bool ownBillsOnly(const Identity& who) { return !who.sysUser && !who.lookOtherBill && who.userIdx != 1; }
-
 bool pricesVisible(sqlite3* db, const Identity& who, int billType) {
     if (who.userIdx == 1 || billType == 193) return true;
     // Money bills (and opening balances, of negative types) carry amounts, not prices: the report's own
@@ -95,15 +93,15 @@ QHash<int, PartnerBalance> partnerBalancesBefore(sqlite3* db, const QDate& d, in
     if (!d.isValid()) return out;
     const Snapshot s = snapshotBefore(db, d);
     if (s.yearMonth) {
-        Stmt st(db, tradeId ? QStringLiteral("SELECT TradeID, ReceBalance, PayBalance FROM RecePayMonth WHERE YEARMONTH = ?1 AND TradeID = ?2")
-                            : QStringLiteral("SELECT TradeID, ReceBalance, PayBalance FROM RecePayMonth WHERE YEARMONTH = ?1 AND ?2 = 0"));
+        Stmt st(db, tradeId ? QStringLiteral("SELECT TradeID, ReceBalance, PayBalance FROM main.RecePayMonth WHERE YEARMONTH = ?1 AND TradeID = ?2")
+                            : QStringLiteral("SELECT TradeID, ReceBalance, PayBalance FROM main.RecePayMonth WHERE YEARMONTH = ?1 AND ?2 = 0"));
         st.bind(1, int64_t(s.yearMonth)).bind(2, int64_t(tradeId));
         while (st.step()) out[int(st.int64(0))] = {st.real(1), st.real(2)};
     }
     // One partner reads its own index range (TradeID, BillDate); "?3 = 0 OR ..." would scan the ledger.
-    Stmt st(db, tradeId ? QStringLiteral("SELECT TradeID, total(ReceMoney), total(PayMoney) FROM RecePayLog WHERE TradeID = ?3 AND BillDate >= ?1 "
+    Stmt st(db, tradeId ? QStringLiteral("SELECT TradeID, total(ReceMoney), total(PayMoney) FROM main.RecePayLog WHERE TradeID = ?3 AND BillDate >= ?1 "
                                          "AND BillDate < ?2 GROUP BY TradeID")
-                        : QStringLiteral("SELECT TradeID, total(ReceMoney), total(PayMoney) FROM RecePayLog WHERE BillDate >= ?1 AND BillDate < ?2 "
+                        : QStringLiteral("SELECT TradeID, total(ReceMoney), total(PayMoney) FROM main.RecePayLog WHERE BillDate >= ?1 AND BillDate < ?2 "
                                          "AND ?3 = 0 GROUP BY TradeID"));
     st.bind(1, s.after()).bind(2, day(d)).bind(3, int64_t(tradeId));
     while (st.step()) {
@@ -119,11 +117,11 @@ QHash<int, double> accountBalancesBefore(sqlite3* db, const QDate& d, int accoun
     if (!d.isValid()) return out;
     const Snapshot s = snapshotBefore(db, d);
     if (s.yearMonth) {
-        Stmt st(db, QStringLiteral("SELECT AccountID, Balance FROM AccountMonth WHERE YEARMONTH = ?1 AND (?2 = 0 OR AccountID = ?2)"));
+        Stmt st(db, QStringLiteral("SELECT AccountID, Balance FROM main.AccountMonth WHERE YEARMONTH = ?1 AND (?2 = 0 OR AccountID = ?2)"));
         st.bind(1, int64_t(s.yearMonth)).bind(2, int64_t(accountId));
         while (st.step()) out[int(st.int64(0))] = st.real(1);
     }
-    Stmt st(db, QStringLiteral("SELECT AccountID, total(InMoney) - total(OutMoney) FROM AccountLog WHERE BillDate >= ?1 AND BillDate < ?2 "
+    Stmt st(db, QStringLiteral("SELECT AccountID, total(InMoney) - total(OutMoney) FROM main.AccountLog WHERE BillDate >= ?1 AND BillDate < ?2 "
                                "AND (?3 = 0 OR AccountID = ?3) GROUP BY AccountID"));
     st.bind(1, s.after()).bind(2, day(d)).bind(3, int64_t(accountId));
     while (st.step()) out[int(st.int64(0))] += st.real(1);
@@ -135,7 +133,7 @@ QHash<int, double> accountBalancesBefore(sqlite3* db, const QDate& d, int accoun
 namespace belq::server::report {
 
 QString partnerBalanceSql(bool receivable, const QString& tradeIdExpr) {
-    return QStringLiteral("(SELECT round(total(%1), 6) FROM RecePayLog WHERE TradeID = %2)")
+    return QStringLiteral("(SELECT round(total(%1), 6) FROM main.RecePayLog WHERE TradeID = %2)")
         .arg(receivable ? QStringLiteral("ReceMoney") : QStringLiteral("PayMoney"), tradeIdExpr);
 }
 

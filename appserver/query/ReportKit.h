@@ -49,10 +49,6 @@ void blank(DataPacket& p, const char* name);
 // Renames a column (when the window reads another name than the SQL answers).
 void rename(DataPacket& p, const char* from, const char* to);
 
-// True when the user sees only the bills he made (neither a system user, nor LOOKOTHERBILL, nor the
-// super user). Always from the session.
-bool ownBillsOnly(const Identity& who);
-
 // True when the user may see prices and amounts of `billType` (STM_USRPRICE; the super user always).
 // Money bills and the bill types without a price column: the super user, or a user with LookPrice.
 bool pricesVisible(sqlite3* db, const Identity& who, int billType);
@@ -76,6 +72,9 @@ Snapshot snapshotBefore(sqlite3* db, const QDate& day);
 // Receivable (ReceMoney) and payable (PayMoney) of every partner with a ledger row before `day`:
 // the snapshot's balances plus the ledger rows from the snapshot's end to the day. Invalid `day`:
 // nothing. Opening balances are ledger rows (negative bill types) once audited.
+// A balance is a fact of its partner or account, whoever made the bills: these and partnerBalanceSql
+// read the whole ledgers (main.T), so a narrowed call may use them only in a row that declares
+// `fullTables` (core/Command.h), and answers only the partners or accounts the caller's views show.
 struct PartnerBalance {
     double rece = 0, pay = 0;
 };

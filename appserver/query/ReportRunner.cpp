@@ -428,9 +428,7 @@ report::Query reportQuery(sqlite3* db, const Identity& who, int number, const Da
     if (r->kind == K::Pending) w.terms << QStringLiteral("audit = 0 AND void = 0");
     if (r->kind == K::Journal && std::none_of(conds.begin(), conds.end(), [](const Cond& c) { return c.id == 7 && c.v1.toInt() != 0; }))
         w.terms << QStringLiteral("void = 0");
-    // The batch reports have no bill-maker columns and no header rows to filter.
-    const bool billRows = r->kind != K::BatchSummary && r->kind != K::BatchDetail;
-    if (billRows && report::ownBillsOnly(who)) w.terms << QStringLiteral("maker = %1").arg(w.bind(int64_t(who.userIdx)));
+    // The bills are those the caller's views show (his own without LOOKOTHERBILL).
     fixedConditions(db, conds, lineLevel, &w);
 
     const ReportSelect& picked = kReportSelects[r->kind];

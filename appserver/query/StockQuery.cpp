@@ -330,20 +330,16 @@ bool storageSelect(CommandContext& c) {
     const QString where = searchCondition(c.args[4].toString(), &pattern);
     const QString code = c.args[5].toString().trimmed();
     const bool see = seesPrices(c.who);
-    // The granted goods, their stock in the granted warehouses.
-    UserScope scope(db, c.who);
-    const QString goods = scope.filter(Granted::Goods, QStringLiteral("g.IDX"));
-    const QString stms = scope.filter(Granted::Warehouse, QStringLiteral("STMIDX"));
+    // A narrowed caller's views give his granted goods and their stock in his granted warehouses.
     Stmt st(db, QStringLiteral("SELECT g.IDX AS GoodIDX, %1, round(coalesce(k.num, 0), 6) AS Number, "
                                "CASE WHEN ?3 THEN (CASE WHEN abs(coalesce(k.num, 0)) > 1e-9 THEN k.val / k.num ELSE coalesce(k.cost, 0) END) END AS MovePrice, "
                                "CASE WHEN ?3 THEN round(coalesce(k.val, 0), 2) END AS Amount "
                                "FROM BEIM_GOODS g LEFT JOIN BEIM_GOODSORT s ON s.IDX = g.SORTIDX "
                                "LEFT JOIN (SELECT GOODSIDX, total(STORAGENUMBER) AS num, total(coalesce(AMOUNT, round(STORAGENUMBER * COSTPRICE, 2))) AS val, "
                                "max(COSTPRICE) AS cost "
-                               "FROM BEIM_STOINFOR%3 GROUP BY GOODSIDX) k ON k.GOODSIDX = g.IDX "
-                               "WHERE (?2 = '' OR substr(coalesce(s.SortCode, ''), 1, length(?2)) = ?2)%2%4 ORDER BY g.GOODCODE")
-                    .arg(QLatin1String(kGoodsColumns), where, stms.isEmpty() ? QString() : QStringLiteral(" WHERE ") + stms,
-                         goods.isEmpty() ? QString() : QStringLiteral(" AND ") + goods));
+                               "FROM BEIM_STOINFOR GROUP BY GOODSIDX) k ON k.GOODSIDX = g.IDX "
+                               "WHERE (?2 = '' OR substr(coalesce(s.SortCode, ''), 1, length(?2)) = ?2)%2 ORDER BY g.GOODCODE")
+                    .arg(QLatin1String(kGoodsColumns), where));
     st.bind(1, pattern).bind(2, code).bind(3, int64_t(see ? 1 : 0));
     c.answer(4, st.get());
     return true;
@@ -357,18 +353,15 @@ bool stoInforX(CommandContext& c) {
     const QString where = searchCondition(c.args[2].toString(), &pattern);
     const QString code = c.args[3].toString().trimmed();
     const bool see = seesPrices(c.who);
-    const auto granted = lists::grantedKeys(db, c.who.userIdx, c.who.sysUser, lists::GrantKind::Warehouse);
-    QString stms = granted ? QStringLiteral(" AND k.STMIDX ") + lists::inList(*granted) : QString();
-    if (const QString goods = UserScope(db, c.who).filter(Granted::Goods, QStringLiteral("k.GOODSIDX")); !goods.isEmpty())
-        stms += QStringLiteral(" AND ") + goods;
+    // A narrowed caller's views give the stock rows of his granted warehouses and goods.
     Stmt st(db,
             QStringLiteral(
                 "SELECT w.STMNAM AS StmName, k.STMIDX AS STORAGEIDX, g.IDX AS GOODIDX, %1, round(k.STORAGENUMBER, 6) AS Number, "
                 "CASE WHEN ?3 THEN k.COSTPRICE END AS MovePrice, CASE WHEN ?3 THEN round(coalesce(k.AMOUNT, k.STORAGENUMBER * k.COSTPRICE), 2) END AS Amount "
                 "FROM BEIM_STOINFOR k JOIN BEIM_GOODS g ON g.IDX = k.GOODSIDX JOIN DEIM_STM w ON w.IDX = k.STMIDX "
                 "LEFT JOIN BEIM_GOODSORT s ON s.IDX = g.SORTIDX "
-                "WHERE (?2 = '' OR substr(coalesce(s.SortCode, ''), 1, length(?2)) = ?2)%2%3 ORDER BY w.STMCOD, w.IDX, g.GOODCODE")
-                .arg(QLatin1String(kGoodsColumns), where, stms));
+                "WHERE (?2 = '' OR substr(coalesce(s.SortCode, ''), 1, length(?2)) = ?2)%2 ORDER BY w.STMCOD, w.IDX, g.GOODCODE")
+                .arg(QLatin1String(kGoodsColumns), where));
     st.bind(1, pattern).bind(2, code).bind(3, int64_t(see ? 1 : 0));
     c.answer(2, st.get());
     return true;

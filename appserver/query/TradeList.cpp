@@ -2,7 +2,6 @@
 
 #include "ReportKit.h"
 #include "core/Command.h"
-#include "posting/UserScope.h"
 #include "store/Packet.h"
 
 #include <QRegularExpression>
@@ -28,16 +27,9 @@ constexpr std::array<SearchField, 5> kSearchFields{{
 }};
 
 // The open receivable and payable of the partner T.IDX as SQL expressions: the balance rule shared
-// by every partner figure (report::partnerBalanceSql).
+// by every partner figure (report::partnerBalanceSql), over the partner's whole ledger.
 std::pair<QString, QString> balanceExpressions() {
     return {report::partnerBalanceSql(true, QStringLiteral("T.IDX")), report::partnerBalanceSql(false, QStringLiteral("T.IDX"))};
-}
-
-bool isSystemUser(sqlite3* db, int userIdx) {
-    if (userIdx == 1) return true;
-    Stmt st(db, QStringLiteral("SELECT SYS FROM STM_USR WHERE IDX = ?1"));
-    st.bind(1, int64_t(userIdx));
-    return st.step() && st.int64(0) != 0;
 }
 
 // FROM and WHERE of every partner list, with the values to bind in order.
@@ -71,9 +63,7 @@ TradeWhere whereOf(sqlite3* db, const PartnerFilter& f) {
         if (!column) throw DbError(QStringLiteral("无效的查询字段"));
         w.sql += QStringLiteral(" AND instr(lower(ifnull(T.%1, '')), lower(%2)) > 0").arg(QLatin1String(column), bind(f.text));
     }
-    // The partners granted to the user, as every other path reads them.
-    if (const auto granted = lists::grantedKeys(db, f.visibleTo, isSystemUser(db, f.visibleTo), lists::GrantKind::TradeUnit))
-        w.sql += QStringLiteral(" AND T.IDX ") + lists::inList(*granted);
+    // A narrowed caller reads the partners his views show (store/ScopeViews.h).
     return w;
 }
 
@@ -240,7 +230,6 @@ void queryTradeList(QueryContext& c) {
     guardedMethod(c, 7, "QueryTradeList", [&](QString* error) {
         if (!leadIsSession(c, error)) return false;
         PartnerFilter f;
-        f.visibleTo = c.who.userIdx;
         f.areaCode = c.args[4].toString().trimmed();
         f.sortCode = c.args[5].toString().trimmed();
         if (!parseTradeCondition(c.args[6].toString(), &f, error)) return false;

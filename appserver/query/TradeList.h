@@ -14,11 +14,10 @@
 namespace belq::server {
 
 struct PartnerFilter {
-    int visibleTo = 0;  // the session's user: a user who is not a system user sees only his granted partners
-    QString sortCode;   // category code: the category and its sub-categories (empty: all)
-    QString areaCode;   // area code: the area and its sub-areas (empty: all)
-    QString field;      // a column of BEIM_TRADEUNIT from the fixed search list (empty: no text search)
-    QString text;       // the text the field must hold
+    QString sortCode;  // category code: the category and its sub-categories (empty: all)
+    QString areaCode;  // area code: the area and its sub-areas (empty: all)
+    QString field;     // a column of BEIM_TRADEUNIT from the fixed search list (empty: no text search)
+    QString text;      // the text the field must hold
 };
 
 // The partner list's code: empty, a category code, or "," + field number (1 code, 2 name, 3 phone,

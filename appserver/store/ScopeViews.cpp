@@ -93,13 +93,15 @@ void execOrThrow(sqlite3* db, const QString& sql) {
 }  // namespace
 
 QString scopeGrantCondition(int64_t user, ScopeDim d, const QString& column) {
+    // A row-value IN over the whole grant table: the planner looks each (user, key) up on the table's
+    // unique (user, key) index itself, with nothing made per statement (a correlated subquery would run
+    // once per row, an IN over the user's keys would copy them into a temporary index each time the
+    // statement runs).
     QStringList parts;
     for (const ScopeTable& t : scopeTables())
         if (t.grantOf == int(d))
-            parts << QStringLiteral("EXISTS (SELECT 1 FROM main.%1 G WHERE G.%2 = %3 AND G.%4 = %5)")
-                         .arg(scopeQuoted(t.name), scopeQuoted(t.grantUser))
-                         .arg(user)
-                         .arg(scopeQuoted(t.grantKey), column);
+            parts << QStringLiteral("(%1, %2) IN (SELECT %3, %4 FROM main.%5)")
+                         .arg(QString::number(user), column, scopeQuoted(t.grantUser), scopeQuoted(t.grantKey), scopeQuoted(t.name));
     return parts.isEmpty() ? QStringLiteral("0") : QLatin1Char('(') + parts.join(QStringLiteral(" OR ")) + QLatin1Char(')');
 }
 
@@ -175,23 +177,31 @@ const ScopeTable* scopeTable(const QString& table) {
     return nullptr;
 }
 
-QString scopeCondition(const ScopeKey& k, const QString& table, const QString& alias, unsigned* appliedOut) {
+namespace {
+
+// A table's scope for one caller, in parts: the conditions over its own row (`alias`) and, for lines and
+// settled rows, those over their header's row (alias H).
+struct ScopeParts {
+    QStringList own;
+    const ScopeTable* header = nullptr;
+    QStringList ofHeader;
     unsigned applied = 0;
+};
+
+ScopeParts scopeParts(const ScopeKey& k, const QString& table, const QString& alias) {
+    ScopeParts p;
     const ScopeTable* t = k.any() ? scopeTable(table) : nullptr;
-    QStringList where;
     if (t && t->derived) {
         if (k.narrowed[kScopeGoods] || k.narrowed[kScopeWarehouse]) {
-            where << QStringLiteral("0");
-            applied |= (k.narrowed[kScopeGoods] ? unsigned(kGoods) : 0u) | (k.narrowed[kScopeWarehouse] ? unsigned(kWarehouses) : 0u);
+            p.own << QStringLiteral("0");
+            p.applied |= (k.narrowed[kScopeGoods] ? unsigned(kGoods) : 0u) | (k.narrowed[kScopeWarehouse] ? unsigned(kWarehouses) : 0u);
         }
     } else if (t && t->grantOf < 0) {
-        where << ownConditions(k, *t, alias, &applied);
+        p.own << ownConditions(k, *t, alias, &p.applied);
         // Lines and settled rows go with their header.
         if (const ScopeTable* h = t->header.isEmpty() ? nullptr : scopeTable(t->header)) {
-            const QStringList of = ownConditions(k, *h, QStringLiteral("H"), &applied);
-            if (!of.isEmpty())
-                where << QStringLiteral("EXISTS (SELECT 1 FROM main.%1 H WHERE H.IDX = %2.MAINTABLEIDX AND %3)")
-                             .arg(scopeQuoted(h->name), alias, of.join(QStringLiteral(" AND ")));
+            p.ofHeader = ownConditions(k, *h, QStringLiteral("H"), &p.applied);
+            if (!p.ofHeader.isEmpty()) p.header = h;
         }
         // Ledger rows go with the bill that made them (rows of no bill type, such as opening balances,
         // belong to no user); the row's own columns carry the rest.
@@ -201,11 +211,38 @@ QString scopeCondition(const ScopeKey& k, const QString& table, const QString& a
                 cases += QStringLiteral(" WHEN %1.BillType IN (%2) THEN EXISTS (SELECT 1 FROM main.%3 B WHERE B.IDX = %1.BillID AND B.BillManID IS %4)")
                              .arg(alias, types.join(QLatin1Char(',')), scopeQuoted(header))
                              .arg(k.user);
-            where << QStringLiteral("CASE") + cases + QStringLiteral(" ELSE 1 END");
-            applied |= kBills;
+            p.own << QStringLiteral("CASE") + cases + QStringLiteral(" ELSE 1 END");
+            p.applied |= kBills;
         }
     }
-    if (appliedOut) *appliedOut = applied;
+    return p;
+}
+
+// The SELECT of a table's view on a connection that serves narrowed reads (empty: the caller reads it
+// whole). Lines are joined to their header on its key rather than checked through a subquery per line,
+// so that where a statement reaches the lines from their header (the lines of one bill) the planner
+// checks the header once and not again on every line.
+QString scopeViewSelect(const ScopeKey& k, const ScopeTable& t, unsigned* applied) {
+    if (const ScopeParts whole = scopeParts(k, t.name, QStringLiteral("L")); whole.header) {
+        *applied = whole.applied;
+        return QStringLiteral("SELECT L.* FROM main.%1 L JOIN main.%2 H ON H.IDX = L.MAINTABLEIDX WHERE %3")
+            .arg(scopeQuoted(t.name), scopeQuoted(whole.header->name), (whole.own + whole.ofHeader).join(QStringLiteral(" AND ")));
+    }
+    const ScopeParts p = scopeParts(k, t.name, QStringLiteral("main.") + scopeQuoted(t.name));
+    *applied = p.applied;
+    if (p.own.isEmpty()) return QString();
+    return QStringLiteral("SELECT * FROM main.%1 WHERE %2").arg(scopeQuoted(t.name), p.own.join(QStringLiteral(" AND ")));
+}
+
+}  // namespace
+
+QString scopeCondition(const ScopeKey& k, const QString& table, const QString& alias, unsigned* appliedOut) {
+    const ScopeParts p = scopeParts(k, table, alias);
+    QStringList where = p.own;
+    if (p.header)
+        where << QStringLiteral("EXISTS (SELECT 1 FROM main.%1 H WHERE H.IDX = %2.MAINTABLEIDX AND %3)")
+                     .arg(scopeQuoted(p.header->name), alias, p.ofHeader.join(QStringLiteral(" AND ")));
+    if (appliedOut) *appliedOut = p.applied;
     return where.join(QStringLiteral(" AND "));
 }
 
@@ -348,10 +385,10 @@ void ConnectionScope::useViews(const ScopeKey& k) {
         if (t.derived && t.name.compare(QLatin1String("GoodsText"), Qt::CaseInsensitive) == 0) continue;
         if (refill && shadowed_.contains(t.name.toUpper())) continue;
         unsigned applied = 0;
-        const QString where = scopeCondition(k, t.name, QStringLiteral("main.") + scopeQuoted(t.name), &applied);
-        if (where.isEmpty()) continue;
+        const QString select = scopeViewSelect(k, t, &applied);
+        if (select.isEmpty()) continue;
         statements << QStringLiteral("DROP VIEW IF EXISTS temp.%1").arg(scopeQuoted(t.name))
-                   << QStringLiteral("CREATE TEMP VIEW %1 AS SELECT * FROM main.%1 WHERE %2").arg(scopeQuoted(t.name), where);
+                   << QStringLiteral("CREATE TEMP VIEW %1 AS %2").arg(scopeQuoted(t.name), select);
         dims.insert(t.name.toUpper().toUtf8(), applied);
     }
     for (auto it = dims.cbegin(); it != dims.cend(); ++it) shadowed_.insert(QString::fromUtf8(it.key()));  // dropped again on failure

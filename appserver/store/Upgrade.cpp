@@ -96,7 +96,7 @@ constexpr AddedDeclaration kAddedDeclarations[] = {
     {.version = 2, .name = "GoodsText", .fill = fillGoodsText},     {.version = 2, .name = "GoodsText_*", .fill = nullptr},
     {.version = 2, .name = "IX_StorLog_DateMove", .fill = nullptr}, {.version = 5, .name = "IX_*_Reversed", .fill = nullptr},
     {.version = 6, .name = "IX_*_Partner", .fill = nullptr},        {.version = 6, .name = "IX_*_GoodBill", .fill = nullptr},
-    {.version = 7, .name = "StockValueGuard_*", .fill = nullptr},  {.version = 11, .name = "IX_STM_USRSTM_Grant", .fill = nullptr},
+    {.version = 7, .name = "StockValueGuard_*", .fill = nullptr},   {.version = 13, .name = "IX_STM_USRSTM", .fill = nullptr},
 };
 
 // Indexes the step of its version removes: those whose name matches and that the description does not
@@ -248,6 +248,26 @@ int mendWarehouseLayouts(sqlite3* db) {
     return layoutSteps(db, kSteps);
 }
 
+int addByBillReportRights(sqlite3* db) {
+    if (tableColumns(db, QStringLiteral("STM_RIGHTOBJECT")).isEmpty()) return 0;
+    // As data/AccountSeed.sql seeds them: module 5 (查询统计), view, print, print setup and export.
+    static constexpr struct {
+        int object;
+        const char* name;
+    } kObjects[] = {{24, "采购订单汇总_按单号"}, {26, "采购开单汇总_按单号"}, {32, "采购退货汇总_按单号"},
+                    {36, "销售订单汇总_按单号"}, {38, "销售开单汇总_按单号"}, {44, "销售退货汇总_按单号"}};
+    Transaction tx(db);
+    int added = 0;
+    for (const auto& o : kObjects) {
+        Stmt st(db, QStringLiteral("INSERT OR IGNORE INTO STM_RIGHTOBJECT (OBJECTIDX, TYPEIDX, ObjectCode, OBJECTNAME, LimitType) VALUES (?1, 5, ?2, ?3, 57)"));
+        st.bind(1, int64_t(o.object)).bind(2, QStringLiteral("050%1").arg(o.object, 3, 10, QLatin1Char('0'))).bind(3, QString::fromUtf8(o.name));
+        st.step();
+        added += sqlite3_changes(db);
+    }
+    tx.commit();
+    return added;
+}
+
 int mendMoneyRightNames(sqlite3* db) {
     if (tableColumns(db, QStringLiteral("STM_RIGHTOBJECT")).isEmpty()) return 0;
     // Object, the name it had, the name of its bill.
@@ -333,6 +353,91 @@ int mendMoneyPrintStyles(sqlite3* db) {
     return changed;
 }
 
+namespace {
+
+// The base layout `bytes` of an item-line money bill with the item's name in place of the account
+// columns and `title` as its title (empty when nothing is to change or it is no base layout).
+QByteArray withItemColumns(const QByteArray& bytes, const QString& wasTitle, const QString& title) {
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) return {};
+    QJsonObject root = doc.object();
+    if (root.value(QLatin1String("format")).toString() != QLatin1String("belq-report")) return {};
+    bool changed = false;
+    QJsonObject detail = root.value(QLatin1String("detail")).toObject();
+    const QJsonArray columns = detail.value(QLatin1String("columns")).toArray();
+    QJsonArray mended;
+    bool named = false;
+    for (const QJsonValue& v : columns) {
+        QJsonObject c = v.toObject();
+        const QString field = c.value(QLatin1String("field")).toString();
+        if (field == QLatin1String("ACCOUNTCODE") || field == QLatin1String("ACCOUNTNAME")) {
+            changed = true;
+            if (named) continue;
+            named = true;
+            c.insert(QLatin1String("field"), QStringLiteral("ItemName"));
+            c.insert(QLatin1String("title"), QStringLiteral("项目名称"));
+            c.insert(QLatin1String("width"), 90);
+        }
+        mended.append(c);
+    }
+    detail.insert(QLatin1String("columns"), mended);
+    root.insert(QLatin1String("detail"), detail);
+    if (!wasTitle.isEmpty()) {
+        QJsonObject header = root.value(QLatin1String("header")).toObject();
+        QJsonArray items = header.value(QLatin1String("items")).toArray();
+        for (int i = 0; i < items.size(); ++i) {
+            QJsonObject item = items.at(i).toObject();
+            if (item.value(QLatin1String("text")).toString() != wasTitle) continue;
+            item.insert(QLatin1String("text"), title);
+            items.replace(i, item);
+            changed = true;
+        }
+        header.insert(QLatin1String("items"), items);
+        root.insert(QLatin1String("header"), header);
+    }
+    return changed ? QJsonDocument(root).toJson(QJsonDocument::Compact) : QByteArray();
+}
+
+}  // namespace
+
+int mendItemPrintStyles(sqlite3* db) {
+    if (tableColumns(db, QStringLiteral("Report")).isEmpty()) return 0;
+    static constexpr struct {
+        int group;
+        const char16_t* was;    // a title the base style had before
+        const char16_t* title;  // its title now
+    } kGroups[] = {{17, u"", u""}, {18, u"其他收入单", u"其它收入单"}};
+    Transaction tx(db);
+    int changed = 0;
+    for (const auto& g : kGroups) {
+        const QString was = QString::fromUtf16(g.was), title = QString::fromUtf16(g.title);
+        QList<std::pair<int64_t, QByteArray>> mended;
+        {
+            Stmt st(db, QStringLiteral("SELECT ID, ReportFile FROM Report WHERE GroupID = ?1 AND isBasic = 1 AND ReportFile IS NOT NULL"));
+            st.bind(1, int64_t(g.group));
+            while (st.step()) {
+                const QByteArray layout = withItemColumns(st.text(1).toUtf8(), was, title);
+                if (!layout.isEmpty()) mended.append({st.int64(0), layout});
+            }
+        }
+        for (const auto& [id, layout] : std::as_const(mended)) {
+            Stmt st(db, QStringLiteral("UPDATE Report SET ReportFile = ?2 WHERE ID = ?1"));
+            st.bind(1, id).bind(2, QString::fromUtf8(layout));
+            st.step();
+            changed += sqlite3_changes(db);
+        }
+        if (!was.isEmpty()) {
+            Stmt st(db, QStringLiteral("UPDATE Report SET ReportName = ?2 WHERE GroupID = ?1 AND isBasic = 1 AND ReportName = ?3"));
+            st.bind(1, int64_t(g.group)).bind(2, title + QStringLiteral("基本样式")).bind(3, was + QStringLiteral("基本样式"));
+            st.step();
+            changed += sqlite3_changes(db);
+        }
+    }
+    tx.commit();
+    return changed;
+}
+
 int mendLayoutPrices(sqlite3* db) {
     if (tableColumns(db, QStringLiteral("GridItem")).isEmpty()) return 0;
     // A layout that already shows the price field (changed by a user) keeps its own column.
@@ -346,15 +451,6 @@ int mendLayoutPrices(sqlite3* db) {
     return layoutSteps(db, kSteps);
 }
 
-int dropDuplicateWarehouseGrants(sqlite3* db) {
-    if (!hasTable(db, "STM_USRSTM")) return 0;
-    Transaction tx(db);
-    exec(db, QStringLiteral("DELETE FROM STM_USRSTM WHERE IDX NOT IN (SELECT min(IDX) FROM STM_USRSTM GROUP BY UserIDX, STMIDX)"));
-    const int gone = sqlite3_changes(db);
-    tx.commit();
-    return gone;
-}
-
 int mendGridLayoutBounds(sqlite3* db) {
     if (tableColumns(db, QStringLiteral("GridItem")).isEmpty()) return 0;
     static constexpr const char* kSteps[] = {
@@ -365,6 +461,15 @@ int mendGridLayoutBounds(sqlite3* db) {
         "UPDATE GridItem SET Visible = 1 WHERE Visible IS NOT 0 AND Visible IS NOT 1",
         "UPDATE GridItem SET ShowName = substr(ShowName, 1, 40) WHERE length(ShowName) > 40",
         "UPDATE GridItem SET Visible = 1 WHERE ListID IN (SELECT ListID FROM GridItem GROUP BY ListID HAVING max(Visible) = 0)",
+    };
+    return layoutSteps(db, kSteps);
+}
+
+int mergeWarehouseGrants(sqlite3* db) {
+    if (tableColumns(db, QStringLiteral("STM_USRSTM")).isEmpty()) return 0;
+    static constexpr const char* kSteps[] = {
+        "DELETE FROM STM_USRSTM WHERE EXISTS (SELECT 1 FROM STM_USRSTM E WHERE E.UserIDX = STM_USRSTM.UserIDX AND E.STMIDX = STM_USRSTM.STMIDX "
+        "AND E.IDX < STM_USRSTM.IDX)",
     };
     return layoutSteps(db, kSteps);
 }
@@ -427,8 +532,8 @@ void upgradeAccountSet(sqlite3* db) {
     // tables they build on.
     for (const char* table : {"BEIM_GOODS", "BEIM_STOINFOR", "StorLog"})
         if (!hasTable(db, table)) return;
-    // A warehouse granted twice to a user keeps one row, so that the grant's unique index can be made.
-    if (from < 11) dropDuplicateWarehouseGrants(db);
+    // The one unique index of a grant table that older sets may hold twice over.
+    if (from < 13) mergeWarehouseGrants(db);
     // The indexes, triggers and server tables of every later step (none builds on another step).
     makeDeclarations(db, from, kAccountSchemaVersion);
     if (from < 3) retypeColumns(db);
@@ -438,6 +543,8 @@ void upgradeAccountSet(sqlite3* db) {
     if (from < 8) mendMoneyPrintStyles(db);
     if (from < 9) mendLayoutPrices(db);
     if (from < 10) mendGridLayoutBounds(db);
+    if (from < 11) mendItemPrintStyles(db);
+    if (from < 12) addByBillReportRights(db);
     exec(db, QStringLiteral("PRAGMA user_version = %1").arg(kAccountSchemaVersion));
 }
 

@@ -21,6 +21,11 @@
 //   9  the price columns of the finished-product receipt's and the stock count's grid layouts (see
 //      mendLayoutPrices)
 //   10 grid layouts written out of bounds before their writes were bounded (see mendGridLayoutBounds)
+//   11 the expense's and the other income's base print styles with their lines' items (see
+//      mendItemPrintStyles)
+//   12 the rights objects of the six by-bill summaries (see addByBillReportRights)
+//   13 the warehouse grants' unique (user, warehouse) index, which the scope's grant conditions are looked
+//      up on (see mergeWarehouseGrants)
 // An account set of a later version than this server knows is refused: its layout holds what this
 // server would not keep.
 
@@ -91,11 +96,25 @@ int mendLayoutPrices(sqlite3* db);
 // them all. Idempotent. Answers how many layout rows it changed. Throws DbError.
 int mendGridLayoutBounds(sqlite3* db);
 
-// A warehouse granted more than once to a user keeps its first row (the grant's unique index needs one).
-// Idempotent. Answers how many rows went. Throws DbError.
-int dropDuplicateWarehouseGrants(sqlite3* db);
+// The expense's and the other income's base print styles (groups 17 and 18) as new account sets have
+// them: their lines carry an item, so the account code and name columns give way to the item's name
+// (项目名称, ItemName); the other income is titled "其它收入单". Only a base style is changed, and only
+// what still reads as before; every style a user added is left alone. Idempotent. Answers how many
+// styles it changed. Throws DbError.
+int mendItemPrintStyles(sqlite3* db);
+// The rights objects of the by-bill summaries 24, 26, 32, 36, 38 and 44 (opened only by drilling down
+// from the by-partner summaries, the report number being the rights object), as new account sets seed
+// them beside the other numbered reports: added where missing, so that the rights window offers them and
+// a user can be granted them. No user's mask changes (his rows for them are made, empty, when the rights
+// window lists him, as for any object). Idempotent. Answers how many objects it added. Throws DbError.
+int addByBillReportRights(sqlite3* db);
 
-constexpr int kAccountSchemaVersion = 11;
+// The warehouse grants (STM_USRSTM) one row per user and warehouse, as their unique index needs: a row
+// that repeats an earlier row's user and warehouse grants nothing that row does not, and goes (the
+// earliest row of each pair stays). Idempotent. Answers how many rows went. Throws DbError.
+int mergeWarehouseGrants(sqlite3* db);
+
+constexpr int kAccountSchemaVersion = 13;
 int accountSchemaVersion(sqlite3* db);
 
 // Brings an account set to kAccountSchemaVersion when it is older (an account set still being created,

@@ -729,6 +729,38 @@ private slots:
                 Variant(oneRowDelta(ChangeKind::Delete, key)), Variant(oneRowDelta(ChangeKind::Insert, {}, added))};
     }
 
+    // A write follows the tables' scope declarations, as reads do: every column a header's or its lines'
+    // `scope` lines name is checked, the disassembly's issuing warehouse (OUTSTMIDX) among them.
+    void writesFollowTheDeclaredScope() {
+        Client admin(server.port());
+        admin.bind();
+        fixture(admin,
+                QStringLiteral("insert into STM_USR (USRCOD, USRNAM, PWD, SYS, CNL, LOOKPRICE, LOOKOTHERBILL, LOOKDanwei, LOOKGoods, LOOKCangku, LOOKZhanghu) "
+                               "values ('kitter', '拆卸员', '', 0, 0, 0, 0, 1, 1, 0, 1)"));
+        const int kitter = int(f->num(QStringLiteral("SELECT IDX FROM STM_USR WHERE USRCOD = 'kitter'")));
+        fixture(admin, QStringLiteral("insert into STM_OPRATORPURVIEW (OBJECTIDX, OPRATORIDX, PURVIEWIDX) values (209, %1, 7)").arg(kitter));
+        fixture(admin, QStringLiteral("insert into STM_USRSTM (UserIDX, STMIDX) values (%1, %2)").arg(kitter).arg(okWarehouse));
+        Client c(server.port());
+        c.bind(kitter);
+        const BillType& kit = *server::posting::goodsBillType(209);
+        const QString refusal = QStringLiteral("您没有使用该仓库的权限！");
+        const int64_t before = int64_t(f->num(QStringLiteral("SELECT count(*) FROM DEIM_CHAIXIEMTB")));
+        for (const int64_t out : {badWarehouse, okWarehouse}) {
+            Fields h = todaysHeader(kit, 0, okWarehouse, okWarehouse);
+            h.append({QStringLiteral("OUTSTMIDX"), Variant(out)});
+            h.append({QStringLiteral("GOODIDX"), Variant(okGoods)});
+            h.append({QStringLiteral("NUM"), Variant(1.0)});
+            const BillAnswer a = saveNewBill(c.main, 209, h, {line(kit, 1, batchGoods, 1, 1)});
+            if (out == badWarehouse) {
+                QVERIFY(!a.ok);
+                QVERIFY2(a.error.contains(refusal), qPrintable(a.error));
+                QCOMPARE(int64_t(f->num(QStringLiteral("SELECT count(*) FROM DEIM_CHAIXIEMTB"))), before);
+            } else {
+                QVERIFY2(!a.error.contains(refusal), qPrintable(a.error));
+            }
+        }
+    }
+
     // The walk, last, when the narrow user has his own audited sale and return (their costs on the lines,
     // the ledgers and the stock rows): every command and query method, as the clerk, the narrow and the
     // wide user, with arguments that name the administrator's bills, the ungranted master rows and the
@@ -744,6 +776,12 @@ private slots:
         for (const bills::BillKind& k : bills::kBillKinds)
             for (const char* n : {k.openList, k.loadSettled})
                 if (n) settlementRows.insert(QString::fromLatin1(n).toUpper());
+        // A granted partner's balance is a fact of the partner: its ledger shows every bill that moved
+        // it (day, type, number and amount; the administrator's receipt from the granted customer too),
+        // and the balances its whole ledger.
+        const QSet<QString> partnerLedgers = {QStringLiteral("QQURYGETSHOULDRECEVESUB"), QStringLiteral("QQURYGETSHOULDPAYSUB"),
+                                              QStringLiteral("QQURYGETSHOULDRECEVESUBGOOD"), QStringLiteral("QQURYGETSHOULDRECEANDPAYX"),
+                                              QStringLiteral("QUERYTRADELIST")};
         // (first integer, the others): every key everywhere, the account set with every key, a bill type
         // with its bills. Commands that replace, empty or remove the whole account set, or bind the session
         // elsewhere, are walked too: their refusal is what is checked.
@@ -817,7 +855,9 @@ private slots:
                 // The settled rows of a receipt or payment name the bills it settled, whoever made them.
                 const bool settled = settlementRows.contains(row.toUpper()) || how.compare(QLatin1String("DEIM_RECEMONEYBILL"), Qt::CaseInsensitive) == 0 ||
                                      how.compare(QLatin1String("DEIM_PAYMENMONEYBILL"), Qt::CaseInsensitive) == 0;
-                Marks seen = settled ? marks[user].withoutBillNumbers() : marks[user];
+                const bool ledger = partnerLedgers.contains(row.toUpper());
+                Marks seen = settled || ledger ? marks[user].withoutBillNumbers() : marks[user];
+                if (ledger) seen.numbers.removeAll(kReceiptSum);
                 for (const Variant& v : a)  // a bill number the caller sent may come back in the answer or the refusal
                     if (v.kind() == VariantKind::Text) seen.billNumbers.removeAll(v.toString());
                 // A batch row names the bill that brought it in: the batch picker's "单号".

@@ -259,6 +259,40 @@ private slots:
         QVERIFY(total <= (16 << 20) && total + (1 << 20) > (16 << 20));
     }
 
+    // The company's print data heads every user's bill prints: it changes only under the right of the
+    // account set's set-up (opening the books, 224); a clerk is refused and nothing changes.
+    void companyPrintDataNeedsItsRight() {
+        const int keeperOfBooks = [&] {
+            Client c(server.port());
+            c.bind();
+            return addUser(c, "books", QStringLiteral("帐套管理"));
+        }();
+        QVERIFY(keeperOfBooks > 1);
+        fixture(QStringLiteral("insert into STM_OPRATORPURVIEW (OBJECTIDX, OPRATORIDX, PURVIEWIDX) values (224, %1, 1)").arg(keeperOfBooks));
+        const int row = scalar(QStringLiteral("select min(idx) from BEIM_TRADEUNITBEN")).toInt();
+        QVERIFY(row > 0);
+        const QString stored = QStringLiteral("select unitname || '|' || ifnull(dianhua, '') from BEIM_TRADEUNITBEN where idx = %1").arg(row);
+        const QString before = scalar(stored).toString();
+        auto rename = [&](int user, const QString& name) {
+            Client c(server.port());
+            c.bind(user);
+            const DeltaPacket d = oneRowDelta(ChangeKind::Modify, {{QStringLiteral("idx"), Variant(int32_t(row))}},
+                                              {{QStringLiteral("unitname"), Variant(name)}, {QStringLiteral("dianhua"), Variant(QStringLiteral("110"))}});
+            const VariantList r =
+                call(c.main, "UDeltaData", {Variant(int32_t(1)), Variant("x"), Variant(d), Variant(false), Variant(), Variant("UBSCEUpdateTradeUtben")});
+            return Answer{r[3].toBool(), r[4].toString()};
+        };
+        for (int user : {clerk, designer, configurer}) {
+            const Answer a = rename(user, QStringLiteral("冒名公司"));
+            QVERIFY2(!a.ok, qPrintable(QString::number(user)));
+            QCOMPARE(a.text, QStringLiteral("您没有执行该操作的权限！"));
+            QCOMPARE(scalar(stored).toString(), before);
+        }
+        const Answer a = rename(keeperOfBooks, QStringLiteral("本公司新名"));
+        QVERIFY2(a.ok, qPrintable(a.text));
+        QCOMPARE(scalar(stored).toString(), QStringLiteral("本公司新名|110"));
+    }
+
     // Grid layouts change only under the grid configuration's right, and only to values that every
     // user's grids can load: the same bounds on UpdateGridData and on free SQL.
     void gridLayoutsStayLoadable() {

@@ -943,6 +943,8 @@ private slots:
                  "UPDATE STM_RIGHTOBJECT SET OBJECTNAME = CASE OBJECTIDX WHEN 17 THEN '收款单' WHEN 18 THEN '付款单' WHEN 19 THEN '费用开支' "
                  "ELSE '其他收入' END WHERE OBJECTIDX BETWEEN 17 AND 20");
             exec(old, "INSERT INTO STM_OPRATORPURVIEW (OBJECTIDX, OPRATORIDX, PURVIEWIDX) VALUES (17, 9, 3), (18, 9, 1), (19, 9, 0), (20, 9, 1023)");
+            // Older sets had no rights objects for the by-bill summaries.
+            exec(old, "DELETE FROM STM_RIGHTOBJECT WHERE OBJECTIDX IN (24, 26, 32, 36, 38, 44)");
             // The receipt's and the payment's base styles as older sets have them (no payer and no
             // settled bills: the remark under the date), and a style a user added from the receipt's.
             for (const int group : {19, 20}) {
@@ -967,6 +969,31 @@ private slots:
                 if (group == 19)
                     exec(old, QStringLiteral("INSERT INTO Report (GroupID, ReportName, isBasic, MaxRow, ReportFile) SELECT 19, '我的收款单', 0, 2, ReportFile "
                                              "FROM Report WHERE GroupID = 19 AND isBasic = 1"));
+            }
+            // The expense's and the other income's base styles as older sets have them: the account
+            // code and name where the lines carry an item, the other income titled "其他收入单".
+            for (const int group : {17, 18}) {
+                Stmt st(old, QStringLiteral("SELECT ReportFile FROM Report WHERE GroupID = %1 AND isBasic = 1").arg(group));
+                QVERIFY(st.step());
+                const QString layout = st.text(0);
+                QJsonObject root = QJsonDocument::fromJson(layout.toUtf8()).object(), detail = root.value(u"detail").toObject();
+                QJsonArray columns = detail.value(u"columns").toArray();
+                QCOMPARE(columns.at(0).toObject().value(u"field").toString(), QStringLiteral("ItemName"));
+                QJsonObject code = columns.at(0).toObject(), name = code;
+                code.insert(u"field", QStringLiteral("ACCOUNTCODE")), code.insert(u"title", QStringLiteral("编码")), code.insert(u"width", 30);
+                name.insert(u"field", QStringLiteral("ACCOUNTNAME")), name.insert(u"title", QStringLiteral("名称")), name.insert(u"width", 60);
+                columns.replace(0, code);
+                columns.insert(1, name);
+                detail.insert(u"columns", columns);
+                root.insert(u"detail", detail);
+                QString older = QString::fromUtf8(QJsonDocument(root).toJson(QJsonDocument::Compact));
+                if (group == 18) older.replace(QStringLiteral("\"text\":\"其它收入单\""), QStringLiteral("\"text\":\"其他收入单\""));
+                Stmt up(old, QStringLiteral("UPDATE Report SET ReportFile = ?1, ReportName = replace(ReportName, '其它收入单', '其他收入单') "
+                                            "WHERE GroupID = %1 AND isBasic = 1")
+                                 .arg(group));
+                up.bind(1, older);
+                up.step();
+                olderStyles.insert(older, QString::fromUtf8(QJsonDocument::fromJson(layout.toUtf8()).toJson(QJsonDocument::Compact)));
             }
             names = tables(old);
             before = contents(old, names);
@@ -1020,9 +1047,25 @@ private slots:
             if (!row.startsWith(QLatin1String("Report|")) || !row.contains(QLatin1String("|isBasic=1:1|"))) continue;
             for (auto it = olderStyles.cbegin(); it != olderStyles.cend(); ++it)
                 if (row.endsWith(QStringLiteral("|ReportFile=3:") + it.key())) row.replace(it.key(), it.value());
+            row.replace(QStringLiteral("|ReportName=3:其他收入单基本样式|"), QStringLiteral("|ReportName=3:其它收入单基本样式|"));
         }
-        QCOMPARE(contents(h, names), before);
+        // The by-bill summaries' rights objects, as a new set seeds them; nothing else of the rights.
+        QStringList after = contents(h, names);
+        const auto byBill = [](const QString& row) {
+            for (int object : {24, 26, 32, 36, 38, 44})
+                if (row.startsWith(QStringLiteral("STM_RIGHTOBJECT|OBJECTIDX=1:%1|").arg(object))) return true;
+            return false;
+        };
+        QStringList added = after, seeded = contents(pool.get(QStringLiteral("Fresh")), {QStringLiteral("STM_RIGHTOBJECT")});
+        added.removeIf([&](const QString& row) { return !byBill(row); });
+        seeded.removeIf([&](const QString& row) { return !byBill(row); });
+        QCOMPARE(added.size(), 6);
+        QCOMPARE(added, seeded);
+        after.removeIf(byBill);
+        QCOMPARE(after, before);
+        QCOMPARE(addByBillReportRights(h), 0);
         QCOMPARE(mendMoneyPrintStyles(h), 0);
+        QCOMPARE(mendItemPrintStyles(h), 0);
         QCOMPARE(mendLayoutAmounts(h), 0);
         QCOMPARE(mendWarehouseLayouts(h), 0);
         QCOMPARE(mendMoneyRightNames(h), 0);

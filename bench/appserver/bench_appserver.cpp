@@ -3,10 +3,12 @@
 // by GetDataBySqlStr) loaded into a data set ÷ stepping the same query in-process, (c) 1,000-row insert
 // delta ÷ the same inserts by one prepared statement in one transaction, (d) 8 clients × 1,000 small commands: throughput ÷ one client's
 // (the clients log in before the clock starts: a log-in verifies a password hash, which is slow by design).
-// (e) the free-SQL policy's cost on a 10,000-row query, (f) the user's scope per call: a narrow user's
-// bill load and bill-picker list (no LOOKPRICE, grants of every partner, warehouse and goods named one
-// by one, so that his reads go through the views of his scope on his own connection) ÷ the same calls
-// by user 1, whom no scope narrows; target within 10 %.
+// (e) the free-SQL policy's cost on a 10,000-row query, (f) the user's scope per call on the demo set
+// grown to 20,000 bills (growBooks): a narrow user's bill-picker list, bill load and reports 37, 41, 42
+// and 210 (no LOOKPRICE, grants of every partner, warehouse, goods and account named one by one, so
+// that he reads the same rows as user 1 but through the views of his scope on his own connection) ÷
+// the same calls by user 1, whom no scope narrows, medians of five; target within 10 %, and report 42
+// within a second for user 1.
 // Arguments: the parts to run ("a" to "f"); all when none is given.
 #include "BenchSupport.h"
 #include "LiveAppServer.h"
@@ -29,9 +31,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <functional>
 #include <latch>
 #include <memory>
+#include <random>
+#include <string_view>
 #include <thread>
 
 using namespace belq;
@@ -120,6 +126,185 @@ void ratio(const char* label, double num, double den, const char* unit, double t
     printf("%-60s %10.3f %s  ÷ %10.3f %s  = %6.2f  (target ≤ %.1f)\n", label, num, unit, den, unit, den > 0 ? num / den : 0, target);
 }
 
+// The set part (f) measures on: the demo set grown by 20,000 bills written straight into its tables, as
+// several users made them over two years, over several partners, warehouses and goods (more of each
+// added): sales bills (most audited, some voided, some pending), sales orders, purchase bills and
+// receipts. The first half of each kind's quantities and prices are whole numbers, the second half
+// fractions. The narrow user (no LOOKPRICE, LOOKOTHERBILL, no "all" flag) is granted every partner,
+// warehouse, goods and money account one by one, the view right of the measured reports and the price
+// rights of the bill types, so that he reads the same rows as user 1, through the views of his scope.
+struct GrownBooks {
+    int narrow = 0;
+    int loadBill = 0;  // a sales bill of six lines
+    int bills = 0, sales = 0, salesLines = 0, partners = 0, warehouses = 0, goods = 0, makers = 0;
+};
+
+int64_t maxIdx(sqlite3* db, const char* table) {
+    server::Stmt st(db, QStringLiteral("SELECT ifnull(max(IDX), 0) FROM %1").arg(QLatin1String(table)));
+    return st.step() ? st.int64(0) : 0;
+}
+
+QList<int64_t> keysOf(sqlite3* db, const char* table) {
+    QList<int64_t> out;
+    server::Stmt st(db, QStringLiteral("SELECT IDX FROM %1 ORDER BY IDX").arg(QLatin1String(table)));
+    while (st.step()) out << st.int64(0);
+    return out;
+}
+
+GrownBooks growBooks(sqlite3* db) {
+    GrownBooks g;
+    std::mt19937 rnd(20005);
+    auto pick = [&](const QList<int64_t>& keys) { return keys[int(rnd() % uint32_t(keys.size()))]; };
+    server::exec(db, "BEGIN");
+    // The users: the narrow one and three clerks beside user 1.
+    server::exec(db,
+                 "INSERT INTO STM_USR (USRCOD, USRNAM, PWD, SYS, CNL, LOOKPRICE, LOOKOTHERBILL, LOOKDanwei, LOOKGoods, LOOKCangku, LOOKZhanghu) "
+                 "VALUES ('benchnarrow', 'narrow', '', 0, 0, 0, 1, 0, 0, 0, 0)");
+    g.narrow = int(sqlite3_last_insert_rowid(db));
+    QList<int64_t> makers{1, g.narrow};
+    QStringList makerNames{QStringLiteral("admin"), QStringLiteral("narrow")};
+    for (int i = 1; i <= 3; ++i) {
+        server::exec(db, QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, PWD, SYS, CNL) VALUES ('benchclerk%1', '开单员%1', '', 0, 0)").arg(i));
+        makers << sqlite3_last_insert_rowid(db);
+        makerNames << QStringLiteral("开单员%1").arg(i);
+    }
+    // More partners, warehouses and goods (under the demo's goods categories).
+    {
+        const int64_t first = maxIdx(db, "BEIM_TRADEUNIT");
+        server::Stmt st(db, QStringLiteral("INSERT INTO BEIM_TRADEUNIT (IDX, UNITNAME, UNITCODE, ISPROVIDER, LINKMAN) VALUES (?1, ?2, ?3, ?4, ?5)"));
+        for (int i = 1; i <= 60; ++i) {
+            st.bind(1, first + i).bind(2, QStringLiteral("往来单位%1").arg(i)).bind(3, QStringLiteral("BU%1").arg(i, 3, 10, QLatin1Char('0')));
+            st.bind(4, int64_t(i % 3 == 0)).bind(5, QStringLiteral("联系人%1").arg(i));
+            st.step();
+            st.reset();
+        }
+    }
+    {
+        const int64_t first = maxIdx(db, "DEIM_STM");
+        server::Stmt st(db, QStringLiteral("INSERT INTO DEIM_STM (IDX, STMCOD, STMNAM) VALUES (?1, ?2, ?3)"));
+        for (int i = 1; i <= 4; ++i) {
+            st.bind(1, first + i).bind(2, QStringLiteral("BS%1").arg(i)).bind(3, QStringLiteral("分仓%1").arg(i));
+            st.step();
+            st.reset();
+        }
+    }
+    {
+        QList<std::pair<int64_t, QString>> sorts;
+        {
+            server::Stmt st(db, QStringLiteral("SELECT IDX, SortCode FROM BEIM_GOODSORT ORDER BY IDX"));
+            while (st.step()) sorts.append({st.int64(0), st.text(1)});
+        }
+        const int64_t first = maxIdx(db, "BEIM_GOODS");
+        server::Stmt st(db, QStringLiteral("INSERT INTO BEIM_GOODS (IDX, GOODCODE, GOODNAME, GOODSPEC, GoodUnit, SORTIDX, SortCode, PiFaJia) "
+                                           "VALUES (?1, ?2, ?3, ?4, '个', ?5, ?6, ?7)"));
+        for (int i = 1; i <= 600; ++i) {
+            const auto& sort = sorts.isEmpty() ? std::pair<int64_t, QString>{0, QString()} : sorts[i % sorts.size()];
+            st.bind(1, first + i).bind(2, QStringLiteral("BG%1").arg(i, 4, 10, QLatin1Char('0'))).bind(3, QStringLiteral("货品%1").arg(i));
+            st.bind(4, QStringLiteral("规格%1").arg(i % 7)).bind(5, sort.first).bind(6, sort.second).bind(7, 1.5 * (i % 40) + 2);
+            st.step();
+            st.reset();
+        }
+    }
+    const QList<int64_t> partners = keysOf(db, "BEIM_TRADEUNIT"), warehouses = keysOf(db, "DEIM_STM"), goods = keysOf(db, "BEIM_GOODS"),
+                         accounts = keysOf(db, "BEIM_PAYMENTACCOUNT");
+    g.partners = int(partners.size()), g.warehouses = int(warehouses.size()), g.goods = int(goods.size()), g.makers = int(makers.size());
+    QHash<int64_t, std::pair<QString, QString>> goodsNames;
+    {
+        server::Stmt st(db, QStringLiteral("SELECT IDX, GOODCODE, GOODNAME, GOODSPEC FROM BEIM_GOODS"));
+        while (st.step()) goodsNames.insert(st.int64(0), {st.text(1), st.text(2) + QLatin1Char(' ') + st.text(3)});
+    }
+    const QDate today = QDate::currentDate();
+    struct Kind {
+        int type, count;
+        const char *header, *lines, *prefix, *partner, *warehouse, *amount;
+        bool money;
+    };
+    const Kind kinds[] = {
+        {14, 16000, "DEIM_SALEBILLMTB", "DEIM_SALEBILLSUB", "BXS", "TRADEUNITIDX", "STMIDX", "AFDISCOUNTMONEY", false},
+        {15, 1000, "DEIM_SALEORDERMTB", "DEIM_SALEORDERSUB", "BXD", "TRADEUNITIDX", nullptr, "AFAGIOMOMEY", false},
+        {2, 2000, "DEIM_STOCKMTB", "DEIM_STOCKSUB", "BCG", "PROVIDERIDX", "STORAGEIDX", "AFDISCOUTPRICE", false},
+        {19, 1000, "DEIM_GATHERMTB", "DEIM_GATHERSUB", "BSK", "PAYUNITIDX", nullptr, "SUMMONEY", true},
+    };
+    for (const Kind& k : kinds) {
+        int64_t bill = maxIdx(db, k.header), line = maxIdx(db, k.lines);
+        server::Stmt h(db, QStringLiteral("INSERT INTO %1 (IDX, BILLNUMBER, BILLDATE, BILLTYPEIDX, AUDIT, ISCANCLE, ishongchong, BillManID, %2, %3 "
+                                          "SUMMONEY, REMARK, OperID, AuditManID%4) VALUES (?1, ?2, ?3, ?4, ?5, ?6, 0, ?7, ?8, %5 ?10, ?11, ?12, ?13%6)")
+                               .arg(QLatin1String(k.header), QLatin1String(k.partner), k.warehouse ? QLatin1String(k.warehouse) + QLatin1Char(',') : QString(),
+                                    k.money ? QString() : QStringLiteral(", BillMan, AuditMan"), k.warehouse ? QStringLiteral("?9,") : QString(),
+                                    k.money ? QString() : QStringLiteral(", ?14, ?15")));
+        server::Stmt l(
+            db, k.money
+                    ? QStringLiteral("INSERT INTO %1 (IDX, MAINTABLEIDX, ACCOUNTIDX, SUMMONEY, REMARK) VALUES (?1, ?2, ?3, ?4, ?5)").arg(QLatin1String(k.lines))
+                    : QStringLiteral("INSERT INTO %1 (IDX, MAINTABLEIDX, SNO, GoodID, GoodCode, GoodName, GoodSpec, GoodUnit, numbill, "
+                                     "NUMBER, UNITPRICEBILL, UNITPRICE, %2, REMARK) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, '个', ?8, ?8, ?9, ?9, ?10, ?11)")
+                          .arg(QLatin1String(k.lines), QLatin1String(k.amount)));
+        for (int b = 0; b < k.count; ++b) {
+            ++bill;
+            const bool fractions = b >= k.count / 2;
+            const int roll = int(rnd() % 100);
+            const bool audited = roll < 90, voided = roll >= 97;
+            const int maker = int(rnd() % uint32_t(makers.size()));
+            const int nLines = k.money ? 1 + int(rnd() % 2) : 1 + int(rnd() % 6);
+            double total = 0;
+            for (int s = 1; s <= nLines; ++s) {
+                const double qty = 1 + int(rnd() % 50) + (fractions ? 0.125 * (1 + rnd() % 7) : 0);
+                const double price = 1 + int(rnd() % 300) + (fractions ? 0.01 * (1 + rnd() % 99) : 0);
+                const double amount = std::round(qty * price * 100) / 100;
+                total += amount;
+                l.bind(1, ++line).bind(2, bill);
+                if (k.money) {
+                    l.bind(3, pick(accounts)).bind(4, amount).bind(5, QStringLiteral("收款%1").arg(s));
+                } else {
+                    const int64_t item = pick(goods);
+                    const auto& names = goodsNames.value(item);
+                    l.bind(3, int64_t(s)).bind(4, item).bind(5, names.first).bind(6, names.second.section(QLatin1Char(' '), 0, 0));
+                    l.bind(7, names.second.section(QLatin1Char(' '), 1)).bind(8, qty).bind(9, price).bind(10, amount);
+                    l.bind(11, (b + s) % 5 == 0 ? QStringLiteral("加急") : QString());
+                }
+                l.step();
+                l.reset();
+            }
+            if (k.type == 14) {
+                ++g.sales;
+                g.salesLines += nLines;
+                if (nLines == 6 && audited && !voided && !g.loadBill) g.loadBill = int(bill);
+            }
+            h.bind(1, bill).bind(2, QStringLiteral("%1%2").arg(QLatin1String(k.prefix)).arg(b, 6, 10, QLatin1Char('0')));
+            h.bind(3,
+                   today.addDays(-int(rnd() % 700)).toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 10:%1:00").arg(b % 60, 2, 10, QLatin1Char('0')));
+            h.bind(4, int64_t(k.type)).bind(5, int64_t(audited)).bind(6, int64_t(voided)).bind(7, makers[maker]).bind(8, pick(partners));
+            if (k.warehouse) h.bind(9, pick(warehouses));
+            h.bind(10, std::round(total * 100) / 100).bind(11, QStringLiteral("备注%1").arg(b)).bind(12, int64_t(1 + rnd() % 3));
+            h.bind(13, audited ? int64_t(1) : int64_t(0));
+            if (!k.money) h.bind(14, makerNames[maker]).bind(15, audited ? QStringLiteral("admin") : QString());
+            h.step();
+            h.reset();
+            ++g.bills;
+        }
+    }
+    // The narrow user's grants, rights and price rights.
+    const QString u = QString::number(g.narrow);
+    server::exec(db, QStringLiteral("INSERT INTO BEIM_USERTRADEUNIT (USERIDX, TRADEUNITIDX) SELECT %1, IDX FROM BEIM_TRADEUNIT").arg(u));
+    server::exec(db, QStringLiteral("INSERT INTO STM_USRSTM (UserIDX, STMIDX) SELECT %1, IDX FROM DEIM_STM").arg(u));
+    server::exec(db, QStringLiteral("INSERT INTO STM_USRGOODS (USERIDX, GOODSIDX) SELECT %1, IDX FROM BEIM_GOODS").arg(u));
+    server::exec(db, QStringLiteral("INSERT INTO STM_USRACCOUNT (USRIDX, ACCOUNTIDX) SELECT %1, IDX FROM BEIM_PAYMENTACCOUNT").arg(u));
+    for (int object : {37, 41, 42, 210, 14})
+        server::exec(db, QStringLiteral("INSERT INTO STM_OPRATORPURVIEW (OBJECTIDX, OPRATORIDX, PURVIEWIDX) VALUES (%1, %2, 1023)").arg(object).arg(u));
+    server::exec(db,
+                 QStringLiteral("INSERT INTO STM_USRPRICE (USERIDX, STOCKORDERPRICE, STOCKPRICE, SALEORDERPRICE, SALEPRICE) VALUES (%1, 1, 1, 1, 1)").arg(u));
+    server::exec(db, "COMMIT");
+    return g;
+}
+
+// A report's condition packet: the bill dates from `begin` to `end`.
+Variant reportPeriod(const QDate& begin, const QDate& end) {
+    DataPacket p;
+    p.fields = {{QStringLiteral("ID"), FieldType::Integer, 0},
+                {QStringLiteral("QueryVal1"), FieldType::String, 100},
+                {QStringLiteral("QueryVal2"), FieldType::String, 100}};
+    p.rows.push_back({Variant(int32_t(1)), Variant(begin.toString(QStringLiteral("yyyy-MM-dd"))), Variant(end.toString(QStringLiteral("yyyy-MM-dd")))});
+    return Variant(std::move(p));
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -399,32 +584,34 @@ int main(int argc, char** argv) {
         printf("%-60s %10.3f ms  ÷ %10.3f ms  = %6.3f  (target ≤ 1.10)\n", "(e) 10,000-row query under the free-SQL policy / without", median(guarded),
                median(plain), median(plain) > 0 ? median(guarded) / median(plain) : 0);
     }
-    // (f) The scope per call: the same bill load and bill-picker list as a narrow user and as user 1, in
-    // turns.
+    // (f) The scope per call on a grown set: the same calls as a narrow user and as user 1, in turns.
     if (part("f")) {
+        sqlite3* db = nullptr;
+        sqlite3_open(dbPath.toUtf8().constData(), &db);
+        sqlite3_busy_timeout(db, 10000);
+        const GrownBooks books = growBooks(db);
+        sqlite3_close(db);
+        printf("(f) grown set: %d bills (%d sales), %d sales lines, %d partners, %d warehouses, %d goods, bills of %d users\n", books.bills, books.sales,
+               books.salesLines, books.partners, books.warehouses, books.goods, books.makers);
         Client admin(server.port());
         admin.bind();
-        call(admin.main, "TestExecSQL",
-             {Variant(
-                 QStringLiteral("insert into STM_USR (USRCOD, USRNAM, PWD, SYS, CNL, LOOKPRICE, LOOKOTHERBILL, LOOKDanwei, LOOKGoods, LOOKCangku, LOOKZhanghu) "
-                                "values ('benchnarrow', 'narrow', '', 0, 0, 0, 1, 0, 0, 0, 0)"))});
-        const DataPacket who = queryRows(admin, QStringLiteral("select IDX from STM_USR where USRCOD = 'benchnarrow'"));
-        const int narrow = who.rows.empty() ? 0 : who.rows[0][0].toInt();
-        call(admin.main, "TestExecSQL",
-             {Variant(QStringLiteral("insert into BEIM_USERTRADEUNIT (USERIDX, TRADEUNITIDX) select %1, IDX from BEIM_TRADEUNIT; "
-                                     "insert into STM_USRSTM (UserIDX, STMIDX) select %1, IDX from DEIM_STM; "
-                                     "insert into STM_USRGOODS (USERIDX, GOODSIDX) select %1, IDX from BEIM_GOODS")
-                          .arg(narrow))});
         Client user(server.port());
-        user.bind(narrow);
-        auto load = [](Client& c) {
-            VariantList a{
-                Variant(int32_t(14)), Variant(int32_t(3)), Variant(int32_t(0)), Variant(QString()), Variant(), Variant(), Variant("QSYSTGetDataByBtAndId"),
-                Variant(false)};
+        user.bind(books.narrow);
+        // Each call answers its milliseconds and the rows it answered.
+        auto load = [&](Client& c) {
+            VariantList a{Variant(int32_t(14)),
+                          Variant(int32_t(0)),
+                          Variant(int32_t(books.loadBill)),
+                          Variant(QString()),
+                          Variant(),
+                          Variant(),
+                          Variant("QSYSTGetDataByBtAndId"),
+                          Variant(false)};
             QElapsedTimer t;
             t.start();
             c.main.call(QStringLiteral("QTwoDataByThreeIntAndStr"), a);
-            return t.nsecsElapsed() / 1000.0;
+            const double ms = t.nsecsElapsed() / 1e6;
+            return std::make_pair(ms, a[4].packet() && a[5].packet() ? a[4].packet()->rows.size() + a[5].packet()->rows.size() : size_t(0));
         };
         auto list = [](Client& c) {
             VariantList a{Variant(int32_t(1)),
@@ -438,21 +625,66 @@ int main(int argc, char** argv) {
             QElapsedTimer t;
             t.start();
             c.main.call(QStringLiteral("QTwoDataByIntAndDate"), a);
-            return t.nsecsElapsed() / 1000.0;
+            const double ms = t.nsecsElapsed() / 1e6;
+            return std::make_pair(ms, a[4].packet() ? a[4].packet()->rows.size() : size_t(0));
         };
-        std::vector<double> loadN, loadA, listN, listA;
-        for (int i = 0; i < 1200; ++i) {
-            const double ln = load(user), la = load(admin), sn = list(user), sa = list(admin);
-            if (i < 200) continue;
-            loadN.push_back(ln);
-            loadA.push_back(la);
-            listN.push_back(sn);
-            listA.push_back(sa);
+        auto report = [&](int number) {
+            return [number, &user, &books](Client& c) {
+                const int who = &c == &user ? books.narrow : 1;
+                VariantList a{Variant(int32_t(1)),
+                              Variant(QStringLiteral("Quorvel_demo")),
+                              Variant(int32_t(who)),
+                              Variant(false),
+                              Variant(false),
+                              Variant(int32_t(number)),
+                              reportPeriod(QDate::currentDate().addYears(-3), QDate::currentDate()),
+                              Variant(false)};
+                QElapsedTimer t;
+                t.start();
+                c.query.call(QStringLiteral("QueryReport"), a);
+                const double ms = t.nsecsElapsed() / 1e6;
+                if (!a[7].toBool()) fprintf(stderr, "report %d refused: %s\n", number, qPrintable(a[6].toString()));
+                return std::make_pair(ms, a[6].packet() ? a[6].packet()->rows.size() : size_t(0));
+            };
+        };
+        struct Measure {
+            const char* label;
+            std::function<std::pair<double, size_t>(Client&)> run;
+            int tries;  // a sample is the fastest of these calls in a row
+        };
+        const Measure measures[] = {
+            {"bill-picker list (QQURYGetBillByDate)", list, 3}, {"bill load (QSYSTGetDataByBtAndId)", load, 20},
+            {"report 37 (sales by partner)", report(37), 3},    {"report 41 (sales by goods)", report(41), 3},
+            {"report 42 (sales detail)", report(42), 3},        {"report 210 (pending bills)", report(210), 3},
+        };
+        double adminDetail = 0;
+        for (const Measure& m : measures) {
+            std::vector<double> narrowMs, adminMs;
+            size_t narrowRows = 0, adminRows = 0;
+            auto sample = [&](Client& c, size_t* rows) {
+                double best = 1e300;
+                for (int k = 0; k < m.tries; ++k) {
+                    const auto [ms, n] = m.run(c);
+                    best = std::min(best, ms);
+                    *rows = n;
+                }
+                return best;
+            };
+            // A first round warms both sides' caches and kept statements and is not counted.
+            for (int rep = 0; rep < 6; ++rep) {
+                const double n = sample(user, &narrowRows), a = sample(admin, &adminRows);
+                if (rep == 0) continue;
+                narrowMs.push_back(n);
+                adminMs.push_back(a);
+            }
+            if (narrowRows != adminRows) fprintf(stderr, "%s: %zu rows as the narrow user, %zu as user 1\n", m.label, narrowRows, adminRows);
+            char label[160];
+            snprintf(label, sizeof label, "(f) %s, %zu rows: narrow user / user 1", m.label, adminRows);
+            printf("%-60s %10.2f ms  ÷ %10.2f ms  = %6.3f  (target ≤ 1.10)\n", label, median(narrowMs), median(adminMs),
+                   median(adminMs) > 0 ? median(narrowMs) / median(adminMs) : 0);
+            if (std::string_view(m.label).starts_with("report 42")) adminDetail = median(adminMs);
         }
-        printf("%-60s %10.1f µs  ÷ %10.1f µs  = %6.3f  (target ≤ 1.10)\n", "(f) bill load as a narrow user / as user 1", median(loadN), median(loadA),
-               median(loadA) > 0 ? median(loadN) / median(loadA) : 0);
-        printf("%-60s %10.1f µs  ÷ %10.1f µs  = %6.3f  (target ≤ 1.10)\n", "(f) bill-picker list as a narrow user / as user 1", median(listN), median(listA),
-               median(listA) > 0 ? median(listN) / median(listA) : 0);
+        printf("%-60s %10.2f ms  (target ≤ 1000)\n", "(f) report 42 as user 1", adminDetail);
     }
     return 0;
 }

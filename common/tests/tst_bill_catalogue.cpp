@@ -41,7 +41,7 @@ const Expected kExpected[] = {
     {15, "销售订单", "SALEORDERPRICE", "ShowSaleOrder", 1, N, 0, N, 0, 15, "销售订单"},
     {16, "销售退货单", "SALERECEDEPRICE", "ShowRecedeSale", 1, R, -1, P, -1, 16, "销售退货"},
     {17, "费用开支单", nullptr, "ShowOutCharge", 0, N, 0, N, 0, 17, "费用开支单"},
-    {18, "其他收入单", nullptr, "ShowOtherInCharge", 0, N, 0, N, 0, 18, "其他收入单"},
+    {18, "其它收入单", nullptr, "ShowOtherInCharge", 0, N, 0, N, 0, 18, "其它收入单"},
     {19, "收款单", nullptr, "ShowGather", 0, R, -1, N, 0, 19, "收款单"},
     {20, "付款单", nullptr, "ShowPayment", 0, P, -1, N, 0, 20, "付款单"},
     {21, "存取款单", nullptr, "ShowBankAccessMoney", 0, N, 0, N, 0, 21, "银行存取款"},

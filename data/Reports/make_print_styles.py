@@ -120,6 +120,9 @@ GOODS_COLUMNS = [col('SNO', '序号', 12, 'center'), col('GoodCode', '货品编�
                  col('SUMMONEY', '金额', 26, 'right', 2, True)]
 MONEY_COLUMNS = [col('ACCOUNTCODE', '编码', 30), col('ACCOUNTNAME', '名称', 60),
                  col('SUMMONEY', '金额', 35, 'right', 2, True), col('REMARK', '备注', 65)]
+# The money bills whose lines carry an item (expense, other income) print the item's name.
+ITEM_COLUMNS = [col('ItemName', '项目名称', 90), col('SUMMONEY', '金额', 35, 'right', 2, True), col('REMARK', '备注', 65)]
+ITEM_GROUPS = {group_of(k) for k in KINDS if k['family'] == 'money' and k.get('lineKey') == 'ITEMIDX'}
 
 print('SET IDENTITY_INSERT [dbo].[Report] ON')
 i = 0
@@ -129,7 +132,7 @@ for group, name in GOODS + MONEY:
     i += 1
     have = TABLES.get(LINE_TABLES[group].upper(), set())
     cols = []
-    for c in (MONEY_COLUMNS if (group, name) in MONEY else GOODS_COLUMNS):
+    for c in ((ITEM_COLUMNS if group in ITEM_GROUPS else MONEY_COLUMNS) if (group, name) in MONEY else GOODS_COLUMNS):
         field = c['field']
         if field == 'SUMMONEY':
             field = next((f for f in MONEY_FIELDS if f.lower() in have), field)

@@ -1,6 +1,7 @@
 #include "GoodsList.h"
 
 #include "AppClient.h"
+#include "CategoryTree.h"
 #include "DBGrid.h"
 #include "DataModule.h"
 #include "DataSetModel.h"
@@ -39,60 +40,26 @@ TFRM_BSC_GOODS::TFRM_BSC_GOODS(int rightsMask, QWidget* parent) : TFRM_Sxjg(pare
     resize(980, 600);
     // The window's own category tree covers the base's.
     tvwCtg->hide();
-    SortTree = new DragTreeWidget(CM_Panel1);
-    SortTree->setHeaderHidden(true);
+    categories = new CategoryTree(skGoods, CM_Panel1);
+    SortTree = categories->tree;
     auto* left = qobject_cast<QVBoxLayout*>(CM_Panel1->layout());
     left->addWidget(SortTree, 1);
+    // The first three entries are buttons under the tree too.
     auto* treeButtons = new QHBoxLayout;
+    for (QAction* a : {categories->actSibling, categories->actChild, categories->actRename}) {
+        auto* b = new QPushButton(a->text(), CM_Panel1);
+        connect(b, &QPushButton::clicked, a, &QAction::trigger);
+        connect(a, &QAction::enabledChanged, b, &QPushButton::setEnabled);
+        treeButtons->addWidget(b);
+    }
     left->addLayout(treeButtons);
     chkStopped = new QCheckBox(QStringLiteral("显示停用货品"), CM_Panel1);
     left->addWidget(chkStopped);
-
-    QMenu* treeMenu = new QMenu(this);
-    auto addSortAction = [&](const QString& text, auto fn, bool button) {
-        QAction* a = treeMenu->addAction(text, this, fn);
-        if (button) {
-            auto* b = new QPushButton(text, CM_Panel1);
-            connect(b, &QPushButton::clicked, a, &QAction::trigger);
-            treeButtons->addWidget(b);
-        }
-        sortEditActions << a;
-        return a;
-    };
-    addSortAction(
-        QStringLiteral("增加同级"), [this] { AddSortSibling(skGoods, SortTree); }, true);
-    addSortAction(
-        QStringLiteral("增加下级"), [this] { AddSortChild(skGoods, SortTree); }, true);
-    addSortAction(
-        QStringLiteral("更新类别"),
-        [this] {
-            RenameSortNode(skGoods, SortTree);
-            LoadSortTree(SortTree, skGoods);
-        },
-        true);
-    addSortAction(
-        QStringLiteral("删除类别"),
-        [this] {
-            DeleteSortNode(skGoods, SortTree, actSortSave->isEnabled());
-            RefreshSortCache(skGoods);
-        },
-        false);
-    actSortUp = treeMenu->addAction(QStringLiteral("调整顺序"), this, [this] { setReorder(true); });
-    actSortSave = treeMenu->addAction(QStringLiteral("保存顺序"), this, [this] {
-        msgbox::ShowMessage(SaveSortOrder(SortTree, skGoods) ? QStringLiteral("保存成功！") : QStringLiteral("保存失败！"));
-        setReorder(false);
-    });
-    actSortCancel = treeMenu->addAction(QStringLiteral("取消调整"), this, [this] {
-        setReorder(false);
-        LoadSortTree(SortTree, skGoods);
-    });
-    actSortExport = treeMenu->addAction(QStringLiteral("类别导出"), this, [this] { ExportSorts(); });
-    setReorder(false);
-    SortTree->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(SortTree, &QWidget::customContextMenuRequested, this, [this, treeMenu](const QPoint& p) { treeMenu->popup(SortTree->viewport()->mapToGlobal(p)); });
-    connect(SortTree, &DragTreeWidget::nodeDropped, this, [this](QTreeWidgetItem* s, QTreeWidgetItem* t) { SortTree->moveBefore(s, t); });
-    connect(SortTree, &QTreeWidget::currentItemChanged, this, [this] {
-        if (!loading_ && !SortTree->nodeDragEnabled()) LoadKind(1);
+    actSortExport = new QAction(QStringLiteral("类别导出"), this);
+    connect(actSortExport, &QAction::triggered, this, [this] { ExportSorts(); });
+    categories->AddEntry(actSortExport);
+    connect(categories, &CategoryTree::categoryChosen, this, [this] {
+        if (!loading_) LoadKind(1);
     });
 
     auto* right = new QVBoxLayout(CM_Panel2);
@@ -174,33 +141,16 @@ TFRM_BSC_GOODS::TFRM_BSC_GOODS(int rightsMask, QWidget* parent) : TFRM_Sxjg(pare
     };
 }
 
-void TFRM_BSC_GOODS::setReorder(bool on) {
-    SortTree->setNodeDragEnabled(on);
-    for (QAction* a : sortEditActions) a->setEnabled(!on);
-    actSortUp->setEnabled(!on);
-    actSortExport->setEnabled(!on);
-    actSortSave->setEnabled(on);
-    actSortCancel->setEnabled(on);
-}
-
 void TFRM_BSC_GOODS::Prepare() {
     lookPrice_ = AppClient && AppClient->LookPrice;
-    loading_ = true;
-    LoadSortTree(SortTree, skGoods);
-    loading_ = false;
+    categories->Load();
     LoadGridLayout(roBscGoods, grdMain);
     grdMain->setFooterEnabled(false);
     grdMain->setColumnVisible(QStringLiteral("MovePrice"), lookPrice_);
     LoadSearchField();
 }
 
-QString TFRM_BSC_GOODS::currentSortCode() {
-    QTreeWidgetItem* node = SortTree->currentItem();
-    if (!node || node == SortTree->topLevelItem(0)) return QString();
-    ClientDataSet* cache = SortCache(skGoods);
-    if (!cache || !cache->active()) return QString();
-    return cache->lookup(QStringLiteral("SortName"), Variant(node->text(0).trimmed()), QStringLiteral("SortCode")).toString();
-}
+QString TFRM_BSC_GOODS::currentSortCode() { return categories->SelectedCode(); }
 
 int TFRM_BSC_GOODS::currentSortIdx() {
     QTreeWidgetItem* node = SortTree->currentItem();
@@ -368,6 +318,11 @@ void TFRM_BSC_GOODS::SelectSearchField(int index, bool store) {
 
 void TFRM_BSC_GOODS::LoadSearchField() {
     if (const std::optional<int> index = KeptSearchField(roBscGoods, QStringLiteral("BEIM_GOODSORT"), false)) SelectSearchField(*index, false);
+}
+
+void TFRM_BSC_GOODS::FormCloseQuery(bool& canClose) {
+    TFRM_Sxjg::FormCloseQuery(canClose);
+    if (canClose) runGuarded([&] { canClose = categories->ConfirmLeave(); });
 }
 
 void TFRM_BSC_GOODS::FormKeyDown(int& key, Qt::KeyboardModifiers shift) {

@@ -21,6 +21,8 @@ class DragTreeWidget;
 
 namespace belq::masterdata {
 
+class CategoryTree;
+
 class TFRM_BSC_GOODS : public TFRM_Sxjg {
     Q_OBJECT
 public:
@@ -46,7 +48,8 @@ public:
 
     ClientDataSet cltdsMain;
     GoodsPager pager{cltdsMain};
-    DragTreeWidget* SortTree = nullptr;
+    CategoryTree* categories = nullptr;  // the goods categories
+    DragTreeWidget* SortTree = nullptr;  // its tree
     DBGrid* grdMain = nullptr;
     DataSetModel* dsMain = nullptr;
     QLineEdit* edtSearch = nullptr;
@@ -54,19 +57,19 @@ public:
     QMenu* pmQueryType = nullptr;
     QCheckBox* chkStopped = nullptr;
     QLabel* lblStatus = nullptr;
-    QAction *actSortUp = nullptr, *actSortSave = nullptr, *actSortCancel = nullptr, *actSortExport = nullptr;
-    QList<QAction*> sortEditActions;
+    QAction* actSortExport = nullptr;  // 类别导出, an entry of the tree's menu
 
 protected:
     // Esc closes the list.
     void FormKeyDown(int& key, Qt::KeyboardModifiers shift) override;
+    // Moves of the categories not saved are saved or dropped as the user answers.
+    void FormCloseQuery(bool& canClose) override;
 
 private:
     void loadPage(bool next);
     void afterScroll();
     int currentSortIdx();
     QString currentSortCode();
-    void setReorder(bool on);
 
     int mask_;
     bool lookPrice_ = false;

@@ -20,6 +20,8 @@
 #include <QTextCodec>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace belq::masterdata {
 
 namespace {
@@ -149,6 +151,8 @@ TFRM_UNITFRM::TFRM_UNITFRM(const QStringList& existing, QWidget* parent) : TFRM_
         result.clear();
         CloseWindow();
     });
+    // As large as its one box and two buttons need (the dialog base's own size is for larger dialogs).
+    resize(std::max(sizeHint().width(), 260), sizeHint().height());
 }
 
 void TFRM_UNITFRM::Save() {

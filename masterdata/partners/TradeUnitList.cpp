@@ -4,8 +4,10 @@
 #include "Partners.h"
 
 #include "AppClient.h"
+#include "CategoryTree.h"
 #include "DBGrid.h"
 #include "DataSetModel.h"
+#include "DragTreeWidget.h"
 #include "FileAsk.h"
 #include "FocusMover.h"
 #include "FormParts.h"
@@ -80,16 +82,31 @@ public:
         buttons->addStretch(1);
         right->addLayout(buttons);
 
-        tvwCtg->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(tvwCtg, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) { treeMenu(p); });
-        connect(grid, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) { listMenu(p); });
-        connect(tvwCtg, &QTreeWidget::currentItemChanged, this, [this] {
-            if (building_) return;
+        // The partner categories: the shared category tree covers the base's coded one.
+        tvwCtg->hide();
+        categories = new masterdata::CategoryTree(skTradeUnit, CM_Panel1);
+        CM_Panel1->layout()->addWidget(categories->tree);
+        connect(categories, &masterdata::CategoryTree::categoryChosen, this, [this] {
             edtSearch->blockSignals(true);
             edtSearch->clear();
             edtSearch->blockSignals(false);
             LoadItemsOfCategory(selectedCode());
         });
+        // After an edit of the categories: the caches again; a renamed category shows its partners.
+        connect(categories, &masterdata::CategoryTree::categoryAdded, this, [this] { LoadCategories(); });
+        connect(categories, &masterdata::CategoryTree::categoryRenamed, this, [this] {
+            LoadCategories();
+            LoadItemsOfCategory(selectedCode());
+        });
+        connect(categories, &masterdata::CategoryTree::categoryDeleted, this, [this] {
+            LoadCategories();
+            RefreshSortCache(skArea);
+        });
+        connect(categories, &masterdata::CategoryTree::orderingEnded, this, [this] {
+            LoadCategories();
+            LoadItemsOfCategory(selectedCode());
+        });
+        connect(grid, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) { listMenu(p); });
         connect(edtSearch, &QLineEdit::textChanged, this, [this] { applyFilter(); });
         FocusMover::keepKeys(edtSearch);
         connect(edtSearch, &QLineEdit::returnPressed, this, [this] { grid->setFocus(); });
@@ -128,6 +145,8 @@ public:
         }
         applyFilter();
     }
+    // 刷新: the selected category's partners again.
+    void RefreshItems() override { LoadItemsOfCategory(selectedCode()); }
     void LoadCategories() override {
         Variant packet;
         if (QuerySortRows(FCategoryTable, packet)) cltdsCtg.setData(packet);
@@ -145,17 +164,15 @@ public:
     // ---- Actions
     bool AddItem() override {
         if (!CheckRight(mask_, kRightAdd)) return false;
-        QTreeWidgetItem* n = tvwCtg->currentItem();
-        if (!n || !n->parent()) return false;
-        const int sort = sortIdxOf(n);
+        const int sort = categories->SelectedIdx();
         if (sort <= 0) return false;
-        if (HasChildCategories(sortCodeOf(n))) {
+        if (HasChildCategories(selectedCode())) {
             TAppClient::ShowMsgBox(QStringLiteral("当前类别不是最末级结点，不能添加往来单位！"), QStringLiteral("往来单位"), 1);
             return false;
         }
         if (ShowTradeUnitInfo(-1, false, sort)) {
             reloadKeeping();
-            tvwCtg->setFocus();
+            categories->tree->setFocus();
         }
         return true;
     }
@@ -248,40 +265,19 @@ public:
 
 private:
     void loadTree() {
-        building_ = true;
-        tvwCtg->clear();
-        InitTreeWithoutItems();
-        building_ = false;
-        RefreshSortCache(skTradeUnit);
+        LoadCategories();
+        categories->Load();
         RefreshSortCache(skArea);
         LoadItemsOfCategory(QString());
     }
-    void InitTreeWithoutItems() {
-        tvwCtg->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        FCodeFormat.clear();
-        LoadCategories();
-        LoadCodeFormat();
-        BuildCategoryTree();
-        tvwCtg->expandAll();
-    }
     // Reloads the tree and the caches, keeping the selected category, and its partners.
     void reloadKeeping() {
-        const QString code = selectedCode();
-        building_ = true;
-        tvwCtg->clear();
-        InitTreeWithoutItems();
-        if (QTreeWidgetItem* n = code.isEmpty() ? nullptr : FindNodeByCode(code)) tvwCtg->setCurrentItem(n);
-        building_ = false;
-        RefreshSortCache(skTradeUnit);
+        LoadCategories();
+        categories->Reload();
         RefreshSortCache(skArea);
-        LoadItemsOfCategory(code);
+        LoadItemsOfCategory(selectedCode());
     }
-    QString selectedCode() const {
-        QTreeWidgetItem* n = tvwCtg->currentItem();
-        return n && n->parent() ? CodeOfNodeText(n->text(0)) : QString();
-    }
-    QString sortCodeOf(QTreeWidgetItem* n) const { return CodeOfNodeText(n->text(0)); }
-    int sortIdxOf(QTreeWidgetItem* n) { return IdOfCode(sortCodeOf(n)); }
+    QString selectedCode() const { return categories->SelectedCode(); }
 
     void readField() {
         restoring_ = true;
@@ -328,93 +324,6 @@ private:
         }
         for (const auto& c : cols) grid->setColumnWidthByField(QString::fromLatin1(c.field), c.width);
     }
-    void treeMenu(const QPoint& p) {
-        QMenu m;
-        const bool dragging = tvwCtg->dragDropMode() == QAbstractItemView::InternalMove;
-        auto add = [&](const char* caption, bool enabled, auto fn) {
-            QAction* a = m.addAction(QString::fromUtf8(caption), this, fn);
-            a->setEnabled(enabled);
-        };
-        add("增加同级", !dragging, [this] {
-            sortTree();
-            AddSortSibling(skTradeUnit, sortTree_);
-            reloadKeeping();
-        });
-        add("增加下级", !dragging, [this] {
-            sortTree();
-            AddSortChild(skTradeUnit, sortTree_);
-            reloadKeeping();
-        });
-        add("更新类别", !dragging, [this] {
-            const QString code = selectedCode();
-            sortTree();
-            RenameSortNode(skTradeUnit, sortTree_);
-            reloadKeeping();
-            if (QTreeWidgetItem* n = FindNodeByCode(code)) tvwCtg->setCurrentItem(n);
-        });
-        add("删除类别", !dragging, [this] {
-            sortTree();
-            if (DeleteSortNode(skTradeUnit, sortTree_, false)) reloadKeeping();
-        });
-        add("调整顺序", !dragging, [this] { startOrdering(); });
-        add("保存顺序", dragging, [this] {
-            sortTree();
-            TAppClient::ShowMsgBox(SaveSortOrder(sortTree_, skTradeUnit) ? QStringLiteral("保存成功！") : QStringLiteral("保存失败！"), QStringLiteral("提示"),
-                                   0);
-            stopOrdering();
-        });
-        add("取消调整", dragging, [this] { stopOrdering(); });
-        m.exec(tvwCtg->viewport()->mapToGlobal(p));
-    }
-    // The shared tree routines work on trees whose nodes are category names: a copy of the tree in
-    // that form, with the current node selected.
-    void sortTree() {
-        if (!sortTree_) {
-            sortTree_ = new QTreeWidget(this);
-            sortTree_->hide();
-        }
-        LoadSortTree(sortTree_, skTradeUnit);
-        const QString code = selectedCode();
-        ClientDataSet* cache = SortCache(skTradeUnit);
-        const QString name =
-            cache && !code.isEmpty() ? cache->lookup(QStringLiteral("SortCode"), Variant(code), QStringLiteral("SortName")).toString() : QString();
-        for (QTreeWidgetItemIterator it(sortTree_); *it; ++it)
-            if ((*it)->parent() && (*it)->text(0) == name) sortTree_->setCurrentItem(*it);
-    }
-    void startOrdering() {
-        sortTree();
-        // Reordering works on the name tree shown in place of the coded one.
-        tvwCtg->hide();
-        sortTree_->setParent(CM_Panel1);
-        CM_Panel1->layout()->addWidget(sortTree_);
-        sortTree_->show();
-        sortTree_->expandAll();
-        sortTree_->setDragDropMode(QAbstractItemView::InternalMove);
-        tvwCtg->setDragDropMode(QAbstractItemView::InternalMove);
-        sortTree_->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(
-            sortTree_, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& p) {
-                QMenu m;
-                m.addAction(QStringLiteral("保存顺序"), this, [this] {
-                    TAppClient::ShowMsgBox(SaveSortOrder(sortTree_, skTradeUnit) ? QStringLiteral("保存成功！") : QStringLiteral("保存失败！"),
-                                           QStringLiteral("提示"), 0);
-                    stopOrdering();
-                });
-                m.addAction(QStringLiteral("取消调整"), this, [this] { stopOrdering(); });
-                m.exec(sortTree_->viewport()->mapToGlobal(p));
-            },
-            Qt::UniqueConnection);
-    }
-    void stopOrdering() {
-        tvwCtg->setDragDropMode(QAbstractItemView::NoDragDrop);
-        if (sortTree_) {
-            sortTree_->hide();
-            sortTree_->setDragDropMode(QAbstractItemView::NoDragDrop);
-        }
-        tvwCtg->show();
-        reloadKeeping();
-    }
     void listMenu(const QPoint& p) {
         QMenu m;
         m.addAction(QStringLiteral("添加"), this, [this] { AddItem(); });
@@ -426,6 +335,10 @@ private:
         m.addAction(QStringLiteral("生成拼音码"), this, [this] { makePinyin(); });
         m.exec(grid->viewport()->mapToGlobal(p));
     }
+    void FormCloseQuery(bool& canClose) override {
+        TFRM_Sxjg::FormCloseQuery(canClose);
+        if (canClose) runGuarded([&] { canClose = categories->ConfirmLeave(); });
+    }
     void FormKeyDown(int& key, Qt::KeyboardModifiers shift) override {
         TFRM_Sxjg::FormKeyDown(key, shift);
         if (key == Qt::Key_Escape) {
@@ -435,9 +348,10 @@ private:
     }
 
     int mask_ = 0;
-    bool building_ = false;
     bool restoring_ = false;
-    QTreeWidget* sortTree_ = nullptr;
+
+public:
+    masterdata::CategoryTree* categories = nullptr;  // the partner categories
 };
 
 }  // namespace

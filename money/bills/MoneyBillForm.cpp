@@ -32,6 +32,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace belq::money {
@@ -773,6 +774,12 @@ void TMoneyBillForm::ShowBillState() {
             if (audited) f.voidIt = 0, f.cancel = -1;
         }
         if (kind_.states == States::Bank && row == Audited) f.print = 1, f.voidIt = 0, f.cancel = -1;
+        // The expense and other-income bills print only an audited bill, and leave their line actions alone.
+        if (kind_.states == States::Expense) {
+            f.print = row == Audited ? 1 : 0;
+            f.linesDel = -1;
+            if (row == Audited) f.voidIt = f.unvoid = 0;
+        }
         int lineActs = -1;
         if (kind_.states == States::PayDown) {
             if (audited) f.cancel = f.voidIt = f.unvoid = 0;
@@ -844,6 +851,7 @@ void TMoneyBillForm::ShowBillState() {
     // The receipt and the payment print any stored bill.
     if (kind_.settledAmount && cdsMain.active()) actPrint->setEnabled(idOf(cdsMain, "IDX") != 0);
     lblMemo->setVisible(hc > 0);
+    DisableStateActionsWithoutBill();
     if (!right(2)) {
         cdsMain.setReadOnly(true);
         cdsDetail.setReadOnly(true);
@@ -881,7 +889,7 @@ bool TMoneyBillForm::ModifyBill() {
 // server through the save command, which takes the lines and settled rows with it. The checks of the
 // save are not run: they concern a bill that is kept.
 bool TMoneyBillForm::DeleteBill() {
-    if (!cdsMain.active() || cdsMain.isEmpty()) return false;
+    if (!actOnShownBill()) return false;
     if (msgbox::ShowMessageBox(QStringLiteral("确信要删除这条记录吗？"), windowTitle(), 4) != 6) return false;
     if (editing()) cdsMain.cancel();
     const int idx = idOf(cdsMain, "IDX");
@@ -911,6 +919,18 @@ bool TMoneyBillForm::DeleteBill() {
 }
 
 bool TMoneyBillForm::CancelEdit() { return true; }
+
+int TMoneyBillForm::ShownBillIdx() const {
+    auto& header = const_cast<ClientDataSet&>(cdsMain);
+    if (!header.active() || header.isEmpty()) return 0;
+    return std::max(idOf(header, "IDX"), 0);
+}
+
+bool TMoneyBillForm::actOnShownBill() {
+    if (!StoredBillShown()) return false;
+    FCurBillIdx = ShownBillIdx();
+    return true;
+}
 
 bool TMoneyBillForm::RefreshBill() {
     loadAll(FCurBillIdx);
@@ -1259,6 +1279,7 @@ void TMoneyBillForm::SaveHandler() {
 }
 
 bool TMoneyBillForm::AuditBill() {
+    if (!actOnShownBill()) return false;
     if (!AppClient->BooksOpened) {
         TAppClient::ShowMsgBox(QStringLiteral("系统未开帐，请先开帐!"), msgbox::kPromptCaption, 1);
         return false;
@@ -1288,6 +1309,7 @@ bool TMoneyBillForm::AuditBill() {
 }
 
 bool TMoneyBillForm::UnauditBill() {
+    if (!actOnShownBill()) return false;
     if (kind_.unauditNeedsBooks && !AppClient->BooksOpened) {
         TAppClient::ShowMsgBox(QStringLiteral("系统未开帐，请先开帐!"), msgbox::kPromptCaption, 1);
         return false;
@@ -1328,6 +1350,7 @@ void TMoneyBillForm::PrintMoneyBill() {
 }
 
 bool TMoneyBillForm::VoidBill() {
+    if (!actOnShownBill()) return false;
     if (!right(256)) {
         TAppClient::ShowMsgBox(QStringLiteral("您没有作废该单据的权限！"), U(kind_.rightCaption), 1);
         return false;
@@ -1351,6 +1374,7 @@ bool TMoneyBillForm::sendVoid(int mode, const QString& doneText, const QString& 
 }
 
 bool TMoneyBillForm::UnvoidBill() {
+    if (!actOnShownBill()) return false;
     if (!right(512)) {
         TAppClient::ShowMsgBox(QStringLiteral("您没有反作废该单据的权限！"), U(kind_.rightCaption), 1);
         return false;

@@ -67,8 +67,10 @@ struct MoneyBillKind {
     // Whose state table the bill follows: the frame's; the adjustment bills' (void off and cancel
     // untouched when audited, print and the line actions never touched); the payable decrease's own
     // (print on when audited, cancel/void/unvoid off when audited, the line actions only while the
-    // bill is editable); the bank bill's (prints its audited bill, void off and cancel untouched there).
-    enum class States { Frame, Adjust, PayDown, Bank };
+    // bill is editable); the bank bill's (prints its audited bill, void off and cancel untouched there);
+    // the expense and other-income bills' (print on exactly when audited, unvoid off there, their line
+    // actions never touched).
+    enum class States { Frame, Adjust, PayDown, Bank, Expense };
     int type = 0;
     const char* className = nullptr;     // the dispatcher key
     const char* opener = nullptr;        // the opener name of OpenBillByType (from the catalogue)
@@ -171,6 +173,8 @@ public:
     bool AuditBill() override;
     bool UnauditBill() override;
     bool SaveBill() override;
+    // The header's IDX: 0 for a bill never saved (FCurBillIdx still names the bill saved before it).
+    int ShownBillIdx() const override;
 
     bool ValidateBill();
     // Runs a list of checks in order; false at the first that fails (after its message).
@@ -247,6 +251,9 @@ private:
     bool filling_ = false;
 
     bool right(int bit) const;
+    // Delete, void, unvoid, audit and red reversal act on the stored bill on screen: false (nothing
+    // done) while it was never saved; otherwise FCurBillIdx names it.
+    bool actOnShownBill();
     bool editing() const;
     bool failCheck(const CheckStep& s);
     // The settled rows set bills against one another (nonzero amounts adding up to 0) and the bill's

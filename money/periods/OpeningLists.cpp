@@ -266,6 +266,8 @@ void TOpeningList::rowState() {
     btnModify->setEnabled(!audited);
     btnAuditData->setEnabled(!audited);
     if (btnUnAuditData) btnUnAuditData->setEnabled(audited);
+    // The state an audit or its undoing wrote in the second pane is the current row's, not another's.
+    if (!statusPanel2->text().isEmpty()) statusPanel2->setText(audited ? QStringLiteral("已审核") : QStringLiteral("未审核"));
 }
 
 void TOpeningList::UpdateActionStates() {

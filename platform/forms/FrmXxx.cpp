@@ -34,6 +34,20 @@ TFRM_XXX::TFRM_XXX(QWidget* parent) : TFRM_ROOT(parent) {
     bind(acts.actUnAuditData, &TFRM_XXX::UnauditBill);
     bind(acts.actSaveData, &TFRM_XXX::SaveBill);
     connect(acts.ActExitForm, &QAction::triggered, this, [this] { CloseWindow(); });
+    // A state action is never enabled while the window shows a bill that was never saved. (The guard
+    // has a receiver of its own: windows that rebind an action disconnect it from the window.)
+    auto* guard = new QObject(this);
+    for (QAction* a : stateActions())
+        connect(a, &QAction::enabledChanged, guard, [this, a](bool on) {
+            if (on && !StoredBillShown()) a->setEnabled(false);
+        });
+}
+
+QVector<QAction*> TFRM_XXX::stateActions() const { return {acts.ActDelete, acts.actCancleData, acts.actUnCancleData, acts.actAuditData, acts.actUnAuditData}; }
+
+void TFRM_XXX::DisableStateActionsWithoutBill() {
+    if (StoredBillShown()) return;
+    for (QAction* a : stateActions()) a->setEnabled(false);
 }
 
 bool TFRM_XXX::NewBill() { return true; }

@@ -4,6 +4,12 @@
 // calls one virtual operation that does nothing here and answers true. A bill window overrides the
 // operations it supports (and holds its own modes); a report window overrides RunQuery and binds its
 // query button to it. Closing frees the window and removes it from the open-window list.
+//
+// The state actions (删除 作废 反作废 审核 反审核) act on the bill the window shows, never on another: a
+// bill window answers the IDX of its stored bill in ShownBillIdx(), and while it shows a bill that was
+// never saved those actions stay disabled, so they do nothing: a window's state display ends with
+// DisableStateActionsWithoutBill, and an action enabled later while no stored bill is shown is disabled
+// again at once. The operations themselves check the same before they send anything.
 
 #include "FormParts.h"
 #include "FrmRoot.h"
@@ -47,7 +53,17 @@ public:
     // Report windows: runs the report's query (bound by the report window to its own query button).
     virtual bool RunQuery();
 
+    // The IDX of the stored bill on screen: above 0 for a saved bill, 0 while the bill shown was never
+    // saved (or no bill is shown). A window that shows no bills answers -1.
+    virtual int ShownBillIdx() const { return -1; }
+    // True unless the window shows a bill that was never saved.
+    bool StoredBillShown() const { return ShownBillIdx() != 0; }
+
 protected:
+    // After a window's state display: the state actions are disabled while no stored bill is shown.
+    void DisableStateActionsWithoutBill();
+    // 删除 作废 反作废 审核 反审核.
+    QVector<QAction*> stateActions() const;
     void FormClose(CloseAction& action) override;
 };
 

@@ -267,6 +267,15 @@ TGoodsBillForm::TGoodsBillForm(const GoodsBillKind& kind, QWidget* parent) : TFR
         if (cost == kCostByBatch && batch.isEmpty()) back = QColor(Qt::red);
     });
     connect(GrdDetail, &DBGrid::ellipsisClicked, this, [this](const QModelIndex& index) { runGuarded([&] { PickFromCell(index); }); });
+    // A click below the lines appends one line; a line the user leaves without goods goes (after the
+    // move has settled).
+    connect(GrdDetail, &DBGrid::pressedBelowRows, this, [this](Qt::MouseButton button) {
+        if (button == Qt::LeftButton) runGuarded([&] { GridClickedBelowLines(); });
+    });
+    connect(GrdDetail, &DBGrid::rowLeftByUser, this, [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { runGuarded([&] { RemoveBlankLines(true); }); }, Qt::QueuedConnection);
+    });
     v->addWidget(GrdDetail, 1);
 
     auto* totals = new QHBoxLayout;
@@ -756,6 +765,8 @@ void TGoodsBillForm::ShowBillState() {
     acts.actUnAuditData->setEnabled(v.reversal);
     acts.actCancleData->setEnabled(v.voidBill);
     acts.actUnCancleData->setEnabled(v.unvoid);
+    // A bill that offers deletion deletes a stored bill neither audited nor void, as it voids one.
+    acts.ActDelete->setEnabled(v.voidBill);
     actPrint->setEnabled(v.print);
     btnPrint->setEnabled(v.print);
     lblMemo->setVisible(v.memoVisible);
@@ -764,6 +775,7 @@ void TGoodsBillForm::ShowBillState() {
     if (CdsDetail.active()) CdsDetail.setReadOnly(v.readOnly);
     ApplyStateExtras(v);
     UpdateControlsEnabled();
+    DisableStateActionsWithoutBill();
 }
 
 void TGoodsBillForm::UpdateControlsEnabled() {
@@ -827,6 +839,8 @@ bool TGoodsBillForm::AgioColumnVisible() const {
 
 bool TGoodsBillForm::AppendDetailRow() {
     if (!CdsDetail.active() || CdsDetail.readOnly() || val(CdsMain, QStringLiteral("AUDIT")).toBool()) return false;
+    // The line left for the new one goes when it has no goods: one blank line at a time.
+    RemoveBlankLines();
     CdsDetail.checkBrowseMode();
     // The new line is numbered and posted at once: it takes its place at the end of the lines, and
     // a cell edited on it later writes into a posted row instead of posting (and moving) the row.
@@ -861,14 +875,17 @@ void TGoodsBillForm::RenumberLines() {
     loading = wasLoading;
 }
 
-void TGoodsBillForm::RemoveBlankLines() {
-    if (!CdsDetail.active() || CdsDetail.readOnly()) return;
+void TGoodsBillForm::RemoveBlankLines(bool keepCurrent) {
+    if (!CdsDetail.active() || CdsDetail.readOnly() || CdsDetail.isEmpty()) return;
+    if (keepCurrent && (loading || GridEditing())) return;
     CdsDetail.checkBrowseMode();
+    const int current = keepCurrent ? intOf(CdsDetail, QStringLiteral("IDX")) : 0;
     bool removed = false;
+    const bool wasLoading = loading;
     loading = true;
     CdsDetail.first();
     while (!CdsDetail.eof()) {
-        if (IsBlankId(CdsDetail, QStringLiteral("GoodID"))) {
+        if (IsBlankId(CdsDetail, QStringLiteral("GoodID")) && !(keepCurrent && intOf(CdsDetail, QStringLiteral("IDX")) == current)) {
             CdsDetail.deleteRecord();
             removed = true;
         } else {
@@ -876,7 +893,28 @@ void TGoodsBillForm::RemoveBlankLines() {
         }
     }
     if (removed) RenumberLines();
-    loading = false;
+    loading = wasLoading;
+    if (!removed) return;
+    if (keepCurrent) CdsDetail.locate(QStringLiteral("IDX"), Variant(int32_t(current)));
+    UpdateTotals();
+}
+
+void TGoodsBillForm::GridClickedBelowLines() {
+    switch (kind_.clickAppend) {
+        case ClickAppend::Never:
+            return;
+        case ClickAppend::WhenEmpty:
+            if (CdsDetail.active() && !CdsDetail.isEmpty()) return;
+            break;
+        case ClickAppend::BelowLines:
+            break;
+    }
+    if (!AppendDetailRow()) return;
+    // The new line is edited from its goods name.
+    const int col = model_->columnOfField(QStringLiteral("GoodName"));
+    const auto c = GrdDetail->column(QStringLiteral("GoodName"));
+    if (col >= 0 && c && c->visible) GrdDetail->setCurrentIndex(model_->index(CdsDetail.recNo() - 1, col));
+    GrdDetail->setFocus();
 }
 
 bool TGoodsBillForm::Passes(std::initializer_list<BillCheck> checks) {
@@ -1444,6 +1482,8 @@ void TGoodsBillForm::SaveChoice() {
             if (AppClient->HasRight(AppClient->UserIdx, kind_.billType, kRightAdd)) {
                 if (!SaveBill()) return;
             }
+            // Without the add right nothing was saved: a bill never saved has nothing to audit.
+            if (!StoredBillShown()) return;
             AuditAction();
             break;
         default:
@@ -1452,6 +1492,7 @@ void TGoodsBillForm::SaveChoice() {
 }
 
 bool TGoodsBillForm::Post(const QString& command, bool takesStock) {
+    if (!StoredBillShown()) return false;
     bool ok = false;
     Variant param(PostingParameter());
     Variant result;
@@ -1539,6 +1580,7 @@ void TGoodsBillForm::ReversalAction() {
 }
 
 bool TGoodsBillForm::VoidBill() {
+    if (!StoredBillShown()) return false;
     if (!CheckRight(rightsMask, kRightCancle)) return false;
     bool ok = false;
     AppClient->VoidBill(kind_.billType, intOf(CdsMain, QStringLiteral("IDX")), AppClient->UserName, Variant(int32_t(1)), ok);
@@ -1546,6 +1588,7 @@ bool TGoodsBillForm::VoidBill() {
 }
 
 bool TGoodsBillForm::UnvoidBill() {
+    if (!StoredBillShown()) return false;
     if (!CheckRight(rightsMask, kRightUnCancle)) return false;
     bool ok = false;
     AppClient->VoidBill(kind_.billType, intOf(CdsMain, QStringLiteral("IDX")), AppClient->UserName, Variant(int32_t(2)), ok);
@@ -1553,11 +1596,13 @@ bool TGoodsBillForm::UnvoidBill() {
 }
 
 void TGoodsBillForm::VoidAction() {
+    if (!StoredBillShown()) return;
     if (!CheckRight(rightsMask, kRightCancle)) return;
     ReloadAndSay(VoidBill(), QStringLiteral("作废成功！"), QStringLiteral("作废失败！"));
 }
 
 void TGoodsBillForm::UnvoidAction() {
+    if (!StoredBillShown()) return;
     if (!CheckRight(rightsMask, kRightUnCancle)) return;
     const bool ok = UnvoidBill();
     if (ok) FBillIdx = intOf(CdsMain, QStringLiteral("IDX"));
@@ -1785,14 +1830,6 @@ bool TGoodsBillForm::eventFilter(QObject* watched, QEvent* e) {
             runGuarded([&] { PickFromCell(index); });
             return true;
         }
-    } else if (watched == GrdDetail->viewport() && e->type() == QEvent::MouseButtonPress) {
-        // A click below the last line appends a line (the first on an empty bill). The window filters
-        // the application's events too (its key preview), so a press comes here twice: once is one line.
-        auto* me = static_cast<QMouseEvent*>(e);
-        const bool seen = me->timestamp() != 0 && me->timestamp() == lastGridPress_;
-        lastGridPress_ = me->timestamp();
-        if (!seen && !GrdDetail->indexAt(me->pos()).isValid() && !val(CdsMain, QStringLiteral("AUDIT")).toBool() && CdsDetail.active() && !CdsDetail.readOnly())
-            runGuarded([&] { AppendDetailRow(); });
     } else if (watched == lblMemo && e->type() == QEvent::MouseButtonDblClick) {
         runGuarded([&] { OpenPairedBill(); });
         return true;

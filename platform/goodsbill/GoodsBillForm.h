@@ -64,6 +64,10 @@ struct BillCopy {
     bool keepsQuoteLinks = false;  // the copied lines keep the source lines' quote links
 };
 
+// What a click in the lines grid below the lines does: append a line; append one only while the bill
+// has none; nothing.
+enum class ClickAppend { BelowLines, WhenEmpty, Never };
+
 // What tells one goods bill from another.
 struct GoodsBillKind {
     int billType = 0;
@@ -104,6 +108,7 @@ struct GoodsBillKind {
     QString operationsMenu = QStringLiteral("操作菜单");  // the tool bar's bill menu
     QString addLineText = QStringLiteral("添加明细");
     QString gridHint{};  // the lines grid's tool tip
+    ClickAppend clickAppend = ClickAppend::BelowLines;
     BillCopy copy{};
 };
 
@@ -148,6 +153,8 @@ public:
     int unitListGoods = 0;
 
     int CurrentBillIdx() const { return FBillIdx; }
+    // The current bill IDX: a new bill's -1 answers 0 (no stored bill shown).
+    int ShownBillIdx() const override { return FBillIdx > 0 ? FBillIdx : 0; }
 
     // ---- Controls every bill has
     QDateEdit* dtpBillDate = nullptr;
@@ -298,8 +305,11 @@ public:
     int LineLimit() const;
     // True when the grid shows the AGIO column.
     bool AgioColumnVisible() const;
-    // Removes lines without goods (a blank line is not kept) and renumbers SNO from 1.
-    void RemoveBlankLines();
+    // Removes lines without goods (a blank line is not kept) and renumbers SNO from 1; keepCurrent
+    // spares the current line (the one the user is on) and does nothing while a cell is edited.
+    void RemoveBlankLines(bool keepCurrent = false);
+    // A left click in the lines grid below the lines: appends a line as the kind says.
+    virtual void GridClickedBelowLines();
     void RenumberLines();
     // The rate of the current line's unit in the goods' unit list; nullopt when the unit is not listed.
     std::optional<double> RateOfLineUnit();
@@ -421,7 +431,6 @@ protected:
     QDate storedDay_;
     QString storedNumber_;
     int linesListener_ = 0;
-    quint64 lastGridPress_ = 0;  // the time stamp of the last press in the lines grid that was handled
 
     struct Binding {
         QString field;

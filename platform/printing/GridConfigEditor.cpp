@@ -307,6 +307,10 @@ void ShowGridConfig(int gridId, DBGrid* liveGrid) {
     });
 }
 
+void ShowSystemGridConfig() {
+    if (GridConfigAllowed()) ShowGridConfig(0, nullptr);
+}
+
 int SaveGridLayout(int gridId, DBGrid* liveGrid) {
     guarded([&] {
         TGridConfigForm form;

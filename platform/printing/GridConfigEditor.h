@@ -61,6 +61,9 @@ private:
 
 // Shows the editor modally; with a grid id above 0 that grid is chosen and the live columns taken over.
 void ShowGridConfig(int gridId, DBGrid* liveGrid);
+// The main window's "系统单据配置": the editor without a grid chosen, from which every grid's layout is
+// reached; only with the grid configuration's right (GridConfigAllowed), else nothing opens.
+void ShowSystemGridConfig();
 // The same without showing the editor; "保存完成！" when something was saved. Returns 0.
 int SaveGridLayout(int gridId, DBGrid* liveGrid);
 TGridConfigForm* CurrentGridConfig();

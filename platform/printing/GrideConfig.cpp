@@ -172,11 +172,14 @@ void TFRM_GRIDECONFIG::Preselect(int typeIdx) {
     }
 }
 
+bool GridConfigAllowed() {
+    if (AppClient && AppClient->HasRight(AppClient->UserIdx, 216, 1)) return true;
+    msgbox::ShowMessageBox(QStringLiteral("您没有查看该单据的权限！"), QStringLiteral("单据配置"), 1);
+    return false;
+}
+
 TFRM_GRIDECONFIG* ShowGrideConfig(int typeIdx) {
-    if (!AppClient || !AppClient->HasRight(AppClient->UserIdx, 216, 1)) {
-        msgbox::ShowMessageBox(QStringLiteral("您没有查看该单据的权限！"), QStringLiteral("单据配置"), 1);
-        return nullptr;
-    }
+    if (!GridConfigAllowed()) return nullptr;
     auto* w = new TFRM_GRIDECONFIG;
     try {
         w->InitTree();  // the code format of the grid types comes from the server

@@ -49,7 +49,11 @@ private:
     DataSetModel* model_ = nullptr;
 };
 
-// The opener: needs the view right (1) of rights object 216; nullptr after the refusal message.
+// The right of the grid configuration (the view right 1 of rights object 216), asked of the server:
+// without it "您没有查看该单据的权限！" under "单据配置" and false.
+bool GridConfigAllowed();
+
+// The opener: needs the grid configuration's right; nullptr after the refusal message.
 TFRM_GRIDECONFIG* ShowGrideConfig(int typeIdx);
 
 // "批号 显示设置" (kind 1) or "条码 显示设置" (other kinds).

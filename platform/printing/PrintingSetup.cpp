@@ -19,7 +19,7 @@ void RegisterPrinting() {
     o.showBillRelation = [](int billType, int billIdx) { ShowBillRelation(billType, billIdx); };
     o.showGridConfig = [](int gridId, DBGrid* live) { ShowGridConfig(gridId, live); };
     o.saveGridLayout = [](int gridId, DBGrid* live) { SaveGridLayout(gridId, live); };
-    mainwin::mainFormServices().editGridLayout = [] { ShowGridConfig(0, nullptr); };
+    mainwin::mainFormServices().editGridLayout = [] { ShowSystemGridConfig(); };
 }
 
 }  // namespace belq::printing

@@ -109,7 +109,21 @@ private slots:
         QVERIFY(!ExecAccountSQL(QStringLiteral("delete")));
         QCOMPARE(mb::script::last().text, QStringLiteral("::语法错误"));
 
+        // A refusal for a right the user lacks shows as it stands.
+        server_->setHandler([](const QString&, const QString&, VariantList& a, QString&) {
+            a[2] = QStringLiteral("您没有【打印设置】该单据的权限！");
+            a[3] = false;
+        });
+        QVERIFY(!ExecAccountSQL(QStringLiteral("UPDATE Report SET isDefault = 1 WHERE ID = 3")));
+        QCOMPARE(mb::script::last().text, QStringLiteral("您没有【打印设置】该单据的权限！"));
+        QVERIFY(!QueryAccountSQL(QStringLiteral("select 1"), data));
+        QCOMPARE(mb::script::last().text, QStringLiteral("您没有【打印设置】该单据的权限！"));
+
         // A failed query means "in use" to the partner check.
+        server_->setHandler([](const QString&, const QString&, VariantList& a, QString&) {
+            a[2] = QStringLiteral("语法错误");
+            a[3] = false;
+        });
         QVERIFY(!IsTradeUnitUnused(9));
     }
 

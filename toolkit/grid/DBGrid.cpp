@@ -337,6 +337,7 @@ void DBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previ
         dsModel_->setCurrentRow(current.row());
         syncingCurrent_ = false;
     }
+    if (!syncingCurrent_ && previous.isValid() && current.isValid() && current.row() != previous.row()) emit rowLeftByUser(previous.row());
 }
 
 // ---- Field names
@@ -521,6 +522,8 @@ QRect DBGrid::ellipsisRect(const QModelIndex& index) const {
 bool DBGrid::eventFilter(QObject* watched, QEvent* e) {
     if (frozenView_ && watched == frozenView_->viewport()) {
         switch (e->type()) {
+            case QEvent::ToolTip:
+                return showCutText(frozenView_, static_cast<QHelpEvent*>(e));
             case QEvent::MouseButtonPress:
             case QEvent::MouseButtonRelease:
             case QEvent::MouseButtonDblClick:
@@ -580,6 +583,11 @@ void DBGrid::mousePressEvent(QMouseEvent* e) {
         return;
     }
     QTableView::mousePressEvent(e);
+    if (!index.isValid() && model()) {
+        const int rows = model()->rowCount();
+        const int bottom = rows > 0 ? rowViewportPosition(rows - 1) + rowHeight(rows - 1) : 0;
+        if (rows == 0 || pos.y() >= bottom) emit pressedBelowRows(e->button());
+    }
 }
 
 int DBGrid::minimumColumnWidth(const DBGridColumn& column) const {
@@ -891,21 +899,22 @@ QVariant DBGrid::footerValue(const QString& field) const {
 }
 
 bool DBGrid::viewportEvent(QEvent* e) {
-    if (e->type() == QEvent::ToolTip) {
-        // A cell whose text its width cuts (beside its "..." button) shows the whole text.
-        auto* he = static_cast<QHelpEvent*>(e);
-        const QModelIndex index = indexAt(he->pos());
-        if (index.isValid() && !index.data(Qt::ToolTipRole).isValid()) {
-            const QString text = cellText(index);
-            const int margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
-            const int room = visualRect(index).width() - ellipsisRect(index).width() - margin;
-            if (!text.isEmpty() && fontMetrics().horizontalAdvance(text) > room) {
-                QToolTip::showText(he->globalPos(), text, viewport(), visualRect(index));
-                return true;
-            }
-        }
-    }
+    if (e->type() == QEvent::ToolTip && showCutText(this, static_cast<QHelpEvent*>(e))) return true;
     return QTableView::viewportEvent(e);
+}
+
+bool DBGrid::showCutText(QTableView* view, QHelpEvent* he) {
+    // A cell whose text its width cuts (beside its "..." button) shows the whole text, in the grid and
+    // in the frozen columns' overlay alike.
+    const QModelIndex index = view->indexAt(he->pos());
+    if (!index.isValid() || index.data(Qt::ToolTipRole).isValid()) return false;
+    const QString text = cellText(index);
+    const int margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+    const QRect cell = view->visualRect(index);
+    const int room = cell.width() - ellipsisRect(index).width() - margin;
+    if (text.isEmpty() || fontMetrics().horizontalAdvance(text) <= room) return false;
+    QToolTip::showText(he->globalPos(), text, view->viewport(), cell);
+    return true;
 }
 
 QString DBGrid::cellText(const QModelIndex& index) const {

@@ -28,6 +28,8 @@
 #include <optional>
 #include <vector>
 
+class QHelpEvent;
+
 namespace belq {
 
 class DataSetModel;
@@ -182,6 +184,12 @@ public:
 signals:
     void footerChanged();
     void ellipsisClicked(const QModelIndex& index);
+    // A mouse press below the last row (anywhere when there are no rows), after the grid handled it;
+    // once per press, through the frozen columns too.
+    void pressedBelowRows(Qt::MouseButton button);
+    // The user moved the current cell from row `row` to another row (not the grid following its data
+    // set's cursor).
+    void rowLeftByUser(int row);
 
 protected:
     void updateGeometries() override;
@@ -195,6 +203,8 @@ protected:
     bool viewportEvent(QEvent* e) override;
 
 private:
+    // The tool tip of a cell of `view` (the grid or its frozen overlay) whose width cuts its text.
+    bool showCutText(QTableView* view, QHelpEvent* he);
     friend class DBGridFooter;
     friend class DBGridHeader;
     void ensureColumns();

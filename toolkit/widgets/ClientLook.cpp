@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QLineEdit>
@@ -45,6 +47,32 @@ public:
         if (whole.isEmpty()) return false;
         QToolTip::showText(static_cast<QHelpEvent*>(e)->globalPos(), whole, w);
         return true;
+    }
+};
+
+// A digit typed into a date or time box replaces the part (hour, minute, day ...) the cursor stands in,
+// as the desktop's date and time pickers do: Qt's box would put the digit beside the part's digits and
+// refuse the number that makes. The digits that follow in the same part go on filling it.
+class TypedDateParts : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        auto* edit = qobject_cast<QDateTimeEdit*>(watched);
+        if (!edit) return false;
+        static constexpr const char* kTyping = "belqTypingSection";
+        if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::FocusIn) edit->setProperty(kTyping, QVariant());
+        if (e->type() != QEvent::KeyPress || edit->isReadOnly()) return false;
+        const QString text = static_cast<QKeyEvent*>(e)->text();
+        if (text.size() != 1 || !text.at(0).isDigit()) {
+            edit->setProperty(kTyping, QVariant());
+            return false;
+        }
+        const int section = edit->currentSectionIndex();
+        const QVariant typing = edit->property(kTyping);
+        const auto* line = edit->findChild<QLineEdit*>();
+        if ((!typing.isValid() || typing.toInt() != section) && line && !line->hasSelectedText()) edit->setSelectedSection(edit->currentSection());
+        edit->setProperty(kTyping, section);
+        return false;
     }
 };
 
@@ -138,6 +166,12 @@ void InstallClientLook(QApplication& app) {
         auto* tips = new WholeTextTips(&app);
         tips->setObjectName(tipsName);
         app.installEventFilter(tips);
+    }
+    const QString partsName = QStringLiteral("belqTypedDateParts");
+    if (!app.findChild<QObject*>(partsName, Qt::FindDirectChildrenOnly)) {
+        auto* parts = new TypedDateParts(&app);
+        parts->setObjectName(partsName);
+        app.installEventFilter(parts);
     }
 }
 

@@ -7,7 +7,8 @@
 //    carry in their title bars;
 //  - a text cut by its box: a line edit, a label or a drop-down box narrower than its text shows
 //    the whole text as its tool tip (one without a tool tip of its own), so no name, number or
-//    caption is ever seen only in part.
+//    caption is ever seen only in part;
+//  - a digit typed into a date or time box replaces the part the cursor stands in (then fills it).
 // Window titles stay exactly as the windows set them: the application's title is kept apart
 // (msgbox::SetApplicationTitle) instead of being appended to every caption.
 

@@ -65,7 +65,19 @@ void DragTreeWidget::dragMoveEvent(QDragMoveEvent* e) {
         return;
     }
     QTreeWidget::dragMoveEvent(e);  // auto-scroll and the drop indicator
+    // Where the drop would do nothing, the drag says so (the refused cursor).
+    if (!dropAllowed(currentItem(), itemAt(e->position().toPoint()))) {
+        e->ignore();
+        return;
+    }
     e->acceptProposedAction();
+}
+
+bool DragTreeWidget::dropAllowed(const QTreeWidgetItem* source, const QTreeWidgetItem* target) const {
+    if (!source || !target || source == target || isAncestorOf(source, target)) return false;
+    // The single root of a tree stays where it is, and nothing goes beside it.
+    if (topLevelItemCount() == 1 && (!source->parent() || !target->parent())) return false;
+    return true;
 }
 
 void DragTreeWidget::dropEvent(QDropEvent* e) {
@@ -79,7 +91,7 @@ void DragTreeWidget::dropEvent(QDropEvent* e) {
     QTreeWidgetItem* target = itemAt(e->position().toPoint());
     setState(NoState);
     viewport()->update();
-    if (!source || !target || source == target || isAncestorOf(source, target)) return;
+    if (!dropAllowed(source, target)) return;
     const QVariant sourceKey = source->data(0, KeyRole), targetKey = target->data(0, KeyRole);
     emit nodeDropped(source, target);  // a receiver may rebuild the tree: keys are taken before
     emit nodeKeysDropped(sourceKey, targetKey);

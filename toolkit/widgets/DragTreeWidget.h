@@ -3,7 +3,8 @@
 // does not move anything by itself: a drop emits nodeDropped with the dragged (selected) node and
 // the node under the mouse, and the window decides; moveBefore() is the usual answer (the dragged
 // node becomes the target's sibling, just before it). A drop outside any node, on the dragged node
-// itself or on one of its descendants does nothing.
+// itself or on one of its descendants does nothing, nor one that would move the single root of a tree
+// or put a node beside it; the drag shows such a place as refused.
 
 #include <QTreeWidget>
 #include <QVariant>
@@ -25,6 +26,8 @@ public:
     bool moveBefore(QTreeWidgetItem* source, QTreeWidgetItem* target);
 
     static bool isAncestorOf(const QTreeWidgetItem* ancestor, const QTreeWidgetItem* item);
+    // Whether dropping `source` on `target` moves anything (see above).
+    bool dropAllowed(const QTreeWidgetItem* source, const QTreeWidgetItem* target) const;
 
 signals:
     void nodeDropped(QTreeWidgetItem* source, QTreeWidgetItem* target);

@@ -3,6 +3,7 @@
 // small fixtures the updater's tests share.
 #include "LaunchCheck.h"
 #include "Package.h"
+#include "Release.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -26,6 +27,7 @@ public:
     QTemporaryDir work;
     QString logFile;
     QString dropFile;
+    QString answerFile;
 
     ~FtpPeer() { stop(); }
 
@@ -33,11 +35,12 @@ public:
     bool start(const QStringList& extra = {}) {
         logFile = work.filePath(QStringLiteral("commands.log"));
         dropFile = work.filePath(QStringLiteral("drop.txt"));
+        answerFile = work.filePath(QStringLiteral("answer.txt"));
         const QString script = qEnvironmentVariable("BELQ_SOURCE_DIR") + QStringLiteral("/updater/tests/ftpserver.py");
         proc_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         proc_.start(QStringLiteral("/usr/bin/python3"),
                     QStringList{script, QStringLiteral("--root"), root.path(), QStringLiteral("--user"), kUser, QStringLiteral("--password"), kPassword,
-                                QStringLiteral("--log"), logFile, QStringLiteral("--drop-file"), dropFile} +
+                                QStringLiteral("--log"), logFile, QStringLiteral("--drop-file"), dropFile, QStringLiteral("--answer-file"), answerFile} +
                         extra);
         if (!proc_.waitForStarted(10000)) return false;
         QByteArray line;
@@ -73,6 +76,16 @@ public:
         QFile f(dropFile);
         f.open(QIODevice::WriteOnly);
         f.write(rules.join(QLatin1Char('\n')).toUtf8() + '\n');
+    }
+    // From now on the server answers these commands ("SIZE Update.zip.sig", or "PASS" for any
+    // argument) with the given reply ("421 Try again later.") instead of carrying them out; an empty
+    // list ends that.
+    void answerAt(const QList<QPair<QString, QString>>& rules) {
+        QFile::remove(answerFile);
+        if (rules.isEmpty()) return;
+        QFile f(answerFile);
+        f.open(QIODevice::WriteOnly);
+        for (const auto& r : rules) f.write((r.first + QLatin1Char('|') + r.second).toUtf8() + '\n');
     }
     QStringList commands() const {
         QFile f(logFile);
@@ -146,11 +159,12 @@ inline void writeUpdateIni(const QString& folder, int port, const QString& publi
                 .toUtf8());
 }
 
-// A listing of a folder: name -> content, for "nothing changed" checks.
+// A listing of a folder: name -> content ("<folder>" for a folder), hidden entries included, for
+// "nothing changed" and "nothing left behind" checks.
 inline QMap<QString, QByteArray> snapshot(const QString& folder) {
     QMap<QString, QByteArray> m;
-    for (const QFileInfo& fi : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot))
-        m.insert(fi.fileName(), readFile(fi.absoluteFilePath()));
+    for (const QFileInfo& fi : QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        m.insert(fi.fileName(), fi.isDir() && !fi.isSymLink() ? QByteArray("<folder>") : readFile(fi.absoluteFilePath()));
     return m;
 }
 

@@ -6,6 +6,9 @@
 #   --log FILE        append each command received (the password masked)
 #   --drop-file FILE  while FILE exists, each of its lines ("CMD" or "CMD ARG") makes the server close the
 #                     control connection, unanswered, when it receives that command
+#   --answer-file FILE  while FILE exists, each of its lines "CMD ARG|reply" (or "CMD|reply") makes the
+#                     server answer that command with the reply instead of carrying it out
+#                     ("SIZE Update.zip.sig|421 Try again later.")
 import argparse
 import logging
 import sys
@@ -23,6 +26,7 @@ p.add_argument("--silent", action="store_true")
 p.add_argument("--refuse-store", action="store_true")
 p.add_argument("--log")
 p.add_argument("--drop-file")
+p.add_argument("--answer-file")
 a = p.parse_args()
 
 logging.basicConfig(level=logging.WARNING, stream=sys.stderr)
@@ -39,6 +43,19 @@ def dropped(cmd, arg):
     return any(r[0].upper() == cmd and (len(r) == 1 or r[1] == arg) for r in rules)
 
 
+def answer(cmd, arg):
+    try:
+        with open(a.answer_file) as f:
+            lines = [r.split("|", 1) for r in f.read().splitlines() if "|" in r]
+    except OSError:
+        return None
+    for match, reply in lines:
+        r = match.split(None, 1)
+        if r and r[0].upper() == cmd and (len(r) == 1 or r[1] == arg):
+            return reply
+    return None
+
+
 class Handler(FTPHandler):
     def pre_process_command(self, line, cmd, arg):
         if a.log:
@@ -46,6 +63,10 @@ class Handler(FTPHandler):
                 f.write("%s %s\n" % (cmd, "***" if cmd == "PASS" else arg))
         if a.drop_file and dropped(cmd, arg):
             self.close()
+            return
+        reply = a.answer_file and answer(cmd, arg)
+        if reply:
+            self.respond(reply)
             return
         return super().pre_process_command(line, cmd, arg)
 

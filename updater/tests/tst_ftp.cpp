@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
@@ -361,17 +362,40 @@ private slots:
     }
 
     // Failures end the transfer with a text; nothing loops, nothing is left that looks like a file.
+    // Only the server's word that the file is not there (550) or is empty counts as a missing file;
+    // a refusal that may pass (421 "try later", 450 busy, 530 not logged in) does not.
     void failures_data() {
         QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("answerAt");  // "CMD ARG|reply" the server gives instead
         QTest::addColumn<QString>("why");
-        QTest::newRow("wrong password") << QStringLiteral("ftp://release:nope@127.0.0.1:%1/Update.zip") << "PASS";
-        QTest::newRow("missing file") << QStringLiteral("ftp://release:s3cret-ftp@127.0.0.1:%1/Nothing.zip") << "SIZE";
-        QTest::newRow("missing folder") << QStringLiteral("ftp://release:s3cret-ftp@127.0.0.1:%1/no/Update.zip") << "CWD";
-        QTest::newRow("zero size") << QStringLiteral("ftp://release:s3cret-ftp@127.0.0.1:%1/empty.bin") << "大小";
+        QTest::addColumn<bool>("missing");
+        const QString update = QStringLiteral("ftp://release:s3cret-ftp@127.0.0.1:%1/Update.zip");
+        QTest::newRow("wrong password") << QStringLiteral("ftp://release:nope@127.0.0.1:%1/Update.zip") << ""
+                                        << "PASS" << false;
+        QTest::newRow("missing file") << QStringLiteral("ftp://release:s3cret-ftp@127.0.0.1:%1/Nothing.zip") << ""
+                                      << "SIZE" << true;
+        QTest::newRow("missing folder") << QStringLiteral("ftp://release:s3cret-ftp@127.0.0.1:%1/no/Update.zip") << ""
+                                        << "CWD" << true;
+        QTest::newRow("zero size") << QStringLiteral("ftp://release:s3cret-ftp@127.0.0.1:%1/empty.bin") << ""
+                                   << "大小" << true;
+        QTest::newRow("size: 421 try later") << update << "SIZE Update.zip|421 Too many connections, try later."
+                                             << "421" << false;
+        QTest::newRow("size: 450 busy") << update << "SIZE Update.zip|450 File busy."
+                                        << "450" << false;
+        QTest::newRow("retr: 421 try later") << update << "RETR Update.zip|421 Service not available."
+                                             << "421" << false;
+        QTest::newRow("log-in: 530 for now") << update << "PASS|530 Too many users, try later."
+                                             << "530" << false;
+        QTest::newRow("size: not a number") << update << "SIZE Update.zip|213 many"
+                                            << "大小" << false;
     }
     void failures() {
         QFETCH(QString, address);
+        QFETCH(QString, answerAt);
         QFETCH(QString, why);
+        QFETCH(bool, missing);
+        if (!answerAt.isEmpty()) peer_.answerAt({{answerAt.section(QLatin1Char('|'), 0, 0), answerAt.section(QLatin1Char('|'), 1)}});
+        const auto restore = qScopeGuard([this] { peer_.answerAt({}); });
         TVemrakFtp ftp;
         Run r;
         watch(ftp, r);
@@ -380,10 +404,11 @@ private slots:
         QCOMPARE(r.status, tsFailed);
         QVERIFY2(ftp.LastError().contains(why), qPrintable(ftp.LastError()));
         QVERIFY(!ftp.LastError().contains(kPassword));
-        QVERIFY(ftp.RefusedByServer());
+        QCOMPARE(ftp.FileMissingOnServer(), missing);
         QVERIFY(!ftp.Busy());
-        QVERIFY(!QFile::exists(target()));
         QVERIFY(!QFile::exists(target() + kResumeSuffix));
+        // Before the size came nothing was written; a refused transfer of the data keeps its resume data.
+        if (!answerAt.startsWith(QLatin1String("RETR"))) QVERIFY(!QFile::exists(target()));
     }
 
     // A server that accepts the connection and then says nothing.
@@ -494,7 +519,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(r.done, 5000);
         QCOMPARE(r.status, tsFailed);
         QVERIFY2(ftp.LastError().startsWith(QStringLiteral("连接已经关闭")), qPrintable(ftp.LastError()));
-        QVERIFY(!ftp.RefusedByServer());
+        QVERIFY(!ftp.FileMissingOnServer());
         QCOMPARE(mb::script::count(), 1);
         QCOMPARE(mb::script::last().caption, QStringLiteral("错误"));
         QCOMPARE(mb::script::last().text, QStringLiteral("连接已经关闭"));

@@ -1,9 +1,11 @@
 // The updater's pieces that need no server: launch marker, port formula and address, the FTP address
-// parser and reply helpers, the resume trailer, the signature check, the safe extraction, the packer.
+// parser and reply helpers, the resume trailer, the signature check, putting a release in place (its
+// checks, a file that cannot be replaced, a kill at every step), the packer.
 #include "FtpPeer.h"
 #include "LaunchCheck.h"
 #include "LaunchMarker.h"
 #include "Package.h"
+#include "Release.h"
 #include "ResumeFile.h"
 #include "VemrakFtp.h"
 
@@ -18,6 +20,24 @@
 using namespace belq::updater;
 using namespace belq::updater::test;
 Q_DECLARE_METATYPE(QList<belq::updater::test::ZipItem>)
+
+// A release of four files over a folder that holds an older version of three of them. The client
+// program is replaced last.
+struct Releases {
+    QTemporaryDir work;
+    QString archive = work.filePath(QStringLiteral("Update.zip"));
+    QMap<QString, QByteArray> before{{"Belquarin", "old client"}, {"libcore.so", "old core"}, {"data.bin", "old data"}, {"keep.txt", "kept"}};
+    QMap<QString, QByteArray> after = before;
+    Releases() {
+        const QList<ZipItem> items{
+            {"Belquarin", "new client", 0100755}, {"libcore.so", "new core"}, {"readme.txt", "new readme"}, {"data.bin", randomBytes(300000, 7)}};
+        makeZip(archive, items);
+        for (const ZipItem& i : items) after[i.name] = i.data;
+    }
+    void install(const QString& folder) const {
+        for (auto it = before.begin(); it != before.end(); ++it) writeFile(QDir(folder).filePath(it.key()), it.value());
+    }
+};
 
 class TestUnits : public QObject {
     Q_OBJECT
@@ -212,6 +232,8 @@ private slots:
         QTest::newRow("absolute") << QList<ZipItem>{{"/tmp/evil.txt", "x"}} << false << QStringList{};
         QTest::newRow("drive") << QList<ZipItem>{{"C:/evil.txt", "x"}} << false << QStringList{};
         QTest::newRow("link") << QList<ZipItem>{{"a.txt", "a"}, {"link", "/etc/passwd", 0120777}} << false << QStringList{};
+        QTest::newRow("the updater's journal") << QList<ZipItem>{{"a.txt", "a"}, {"sub/Update.journal", "apply\nend\n"}} << false << QStringList{};
+        QTest::newRow("the updater's staging folder") << QList<ZipItem>{{"Update.staging", "x"}} << false << QStringList{};
     }
     void extract() {
         QFETCH(QList<ZipItem>, items);
@@ -222,10 +244,10 @@ private slots:
         QVERIFY(makeZip(archive, items));
         writeFile(folder.filePath(QStringLiteral("old.txt")), "old");
         const auto before = snapshot(folder.path());
-        QString error;
-        QCOMPARE(SafeExtract(archive, folder.path(), &error), ok);
+        const ApplyOutcome out = ApplyRelease(archive, folder.path());
+        QCOMPARE(out.result, ok ? ApplyResult::Applied : ApplyResult::Refused);
         if (!ok) {
-            QVERIFY(!error.isEmpty());
+            QVERIFY(!out.error.isEmpty());
             QCOMPARE(snapshot(folder.path()), before);  // nothing written, no leftovers
             QVERIFY(!QFile::exists(QDir(work.path()).filePath(QStringLiteral("../evil.txt"))));
             return;
@@ -234,7 +256,7 @@ private slots:
         QStringList expect = files;
         expect << QStringLiteral("old.txt");
         expect.sort();
-        QCOMPARE(after.keys(), expect);  // no temporary file left beside
+        QCOMPARE(after.keys(), expect);  // no working file or folder left beside
         for (const ZipItem& it : items)
             if (!it.name.endsWith(QLatin1Char('/'))) QCOMPARE(after.value(it.name.split(QLatin1Char('/')).last()), it.data);
         if (files.contains(QStringLiteral("Belquarin"))) QVERIFY(QFileInfo(folder.filePath(QStringLiteral("Belquarin"))).isExecutable());
@@ -243,10 +265,136 @@ private slots:
         QTemporaryDir folder;
         const QString archive = folder.filePath(QStringLiteral("Update.zip"));
         writeFile(archive, QByteArray(0, '\0'));
-        QString error;
-        QVERIFY(!SafeExtract(archive, folder.path(), &error));
+        QCOMPARE(ApplyRelease(archive, folder.path()).result, ApplyResult::Refused);
         writeFile(archive, "PK\x03\x04 not really");
-        QVERIFY(!SafeExtract(archive, folder.path(), &error));
+        QCOMPARE(ApplyRelease(archive, folder.path()).result, ApplyResult::Refused);
+        QCOMPARE(snapshot(folder.path()).keys(), QStringList{QStringLiteral("Update.zip")});
+    }
+
+    // Killed after every step of an apply (each file staged, the journal written, each backup made and
+    // each file renamed, the commit) and, at the start after it, killed again after every step of the
+    // recovery: at each kill every program file is there, old or new, and the client is the old one
+    // until every other file is new; the start after the last kill leaves the old release or the new
+    // one, whole, and nothing else. Once the journal is written the apply is finished, never undone.
+    void killedAnywhere() {
+        const Releases rel;
+        int finishedFrom = -1;
+        for (int k = 0;; ++k) {
+            bool applied = false;
+            for (int j = 0;; ++j) {
+                QTemporaryDir folder;
+                rel.install(folder.path());
+                testhook::stepsLeft = k;
+                const ApplyOutcome out = ApplyRelease(rel.archive, folder.path(), QStringLiteral("Belquarin"));
+                testhook::stepsLeft = -1;
+                if (out.result == ApplyResult::Applied) {
+                    QCOMPARE(snapshot(folder.path()), rel.after);
+                    applied = true;
+                    break;
+                }
+                QCOMPARE(out.result, ApplyResult::Interrupted);
+                const auto check = [&](const char* when) {
+                    const auto now = snapshot(folder.path());
+                    bool allNew = true;
+                    for (auto it = rel.before.begin(); it != rel.before.end(); ++it) {
+                        const QByteArray got = now.value(it.key());
+                        QVERIFY2(got == it.value() || got == rel.after.value(it.key()),
+                                 qPrintable(QStringLiteral("%1 %2 %3/%4").arg(when, it.key()).arg(k).arg(j)));
+                        if (it.key() != QLatin1String("Belquarin")) allNew = allNew && got == rel.after.value(it.key());
+                    }
+                    if (!allNew) QCOMPARE(now.value(QStringLiteral("Belquarin")), QByteArray("old client"));
+                };
+                check("killed in the apply");
+                QString error;
+                testhook::stepsLeft = j;
+                RecoverResult r = RecoverRelease(folder.path(), &error);
+                testhook::stepsLeft = -1;
+                const bool recoveryKilled = r == RecoverResult::Interrupted;
+                if (recoveryKilled) {
+                    check("killed in the recovery");
+                    r = RecoverRelease(folder.path(), &error);
+                    QVERIFY(r != RecoverResult::Interrupted);
+                }
+                QVERIFY2(r != RecoverResult::Failed, qPrintable(error));
+                const auto now = snapshot(folder.path());
+                if (now == rel.after) {
+                    if (finishedFrom < 0) finishedFrom = k;
+                } else {
+                    QCOMPARE(now, rel.before);
+                    QVERIFY2(finishedFrom < 0,
+                             qPrintable(QStringLiteral("undone after a kill at step %1 although finished from step %2").arg(k).arg(finishedFrom)));
+                }
+                if (now == rel.after) QVERIFY(QFileInfo(folder.filePath(QStringLiteral("Belquarin"))).isExecutable());
+                if (!recoveryKilled) break;
+            }
+            if (applied) break;
+            QVERIFY(k < 100);
+        }
+        // Four files staged, then the journal: from there on every kill ends in the new release.
+        QCOMPARE(finishedFrom, 5);
+    }
+
+    // One file cannot be replaced (a folder stands where the release puts a file): the files replaced
+    // before it are put back, the file the release added goes, and the folder is as it was, also when
+    // the putting back is itself killed at any step and finished by the next start.
+    void fileThatCannotBeReplaced() {
+        const Releases rel;
+        QMap<QString, QByteArray> before = rel.before;
+        before.remove(QStringLiteral("data.bin"));
+        before.insert(QStringLiteral("data.bin"), "<folder>");
+        for (int k = 0;; ++k) {
+            QTemporaryDir folder;
+            rel.install(folder.path());
+            QFile::remove(folder.filePath(QStringLiteral("data.bin")));
+            QVERIFY(QDir(folder.path()).mkpath(QStringLiteral("data.bin/inner")));
+            testhook::stepsLeft = k;
+            const ApplyOutcome out = ApplyRelease(rel.archive, folder.path(), QStringLiteral("Belquarin"));
+            testhook::stepsLeft = -1;
+            if (out.result == ApplyResult::Interrupted) {
+                QString error;
+                const RecoverResult r = RecoverRelease(folder.path(), &error);
+                QVERIFY2(r == RecoverResult::Nothing || r == RecoverResult::Undone, qPrintable(error));
+                QCOMPARE(snapshot(folder.path()), before);
+                QVERIFY(QDir(folder.filePath(QStringLiteral("data.bin/inner"))).exists());
+                QVERIFY(k < 100);
+                continue;
+            }
+            QCOMPARE(out.result, ApplyResult::NotApplied);
+            QCOMPARE(out.restored, 2);  // libcore.so replaced, readme.txt added
+            QVERIFY2(out.error.contains(QStringLiteral("data.bin")) && out.error.contains(QStringLiteral("文件夹")), qPrintable(out.error));
+            QCOMPARE(snapshot(folder.path()), before);
+            QVERIFY(QDir(folder.filePath(QStringLiteral("data.bin/inner"))).exists());
+            QVERIFY(k > 8);  // it ran to the failure and through the whole putting back
+            break;
+        }
+    }
+
+    // Without a journal the leftovers of interrupted runs go: the staging folder, backups, a journal
+    // being written and the ".<name>.<pid>.part" files of earlier versions; nothing else is touched. A
+    // journal that cannot be read stops the start and changes nothing.
+    void leftovers() {
+        QTemporaryDir folder;
+        const QDir dir(folder.path());
+        for (const char* name : {".Belquarin.4242.part", ".libcore.so.77.part", "Update.journal.tmp", "Update.staging/Belquarin"}) {
+            dir.mkpath(QFileInfo(dir.filePath(QString::fromLatin1(name))).path());
+            writeFile(dir.filePath(QString::fromLatin1(name)), randomBytes(70000, 1));
+        }
+        // A link named as the backup folder goes alone: what it points to stays.
+        QTemporaryDir elsewhere;
+        writeFile(elsewhere.filePath(QStringLiteral("precious")), "mine");
+        QVERIFY(QFile::link(elsewhere.path(), dir.filePath(QStringLiteral("Update.backup"))));
+        const QStringList kept{".hidden", "Belquarin", "a.1.part", "notes.part"};
+        for (const QString& name : kept) writeFile(dir.filePath(name), name.toUtf8());
+        writeFile(dir.filePath(QStringLiteral("Update.journal")), "apply\n1 Belquarin\n");  // no end: damaged
+        const auto before = snapshot(folder.path());
+        QString error;
+        QCOMPARE(RecoverRelease(folder.path(), &error), RecoverResult::Failed);
+        QVERIFY(error.contains(QStringLiteral("Update.journal")));
+        QCOMPARE(snapshot(folder.path()), before);
+        QFile::remove(dir.filePath(QStringLiteral("Update.journal")));
+        QCOMPARE(RecoverRelease(folder.path(), &error), RecoverResult::Nothing);
+        QCOMPARE(snapshot(folder.path()).keys(), kept);
+        QCOMPARE(readFile(elsewhere.filePath(QStringLiteral("precious"))), QByteArray("mine"));
     }
 
     void packer() {

@@ -61,10 +61,45 @@ private slots:
         QCOMPARE(form.Label2->text(), QStringLiteral("25%"));
         QCOMPARE(form.Label1->text(), QStringLiteral("100.50KB/s"));
         QCOMPARE(form.Label7->text(), QStringLiteral("4.00/1.02 MB"));
-        QCOMPARE(form.windowTitle(), QStringLiteral("系统正在更新，请耐心等待，不要关闭......"));
         QCOMPARE(form.size(), QSize(353, 78));
         const QString shot = qEnvironmentVariable("BELQ_UPDATER_SCREENSHOT");
         if (!shot.isEmpty()) form.grab().save(shot);
+    }
+
+    // The caption fits the 353-pixel title bar beside its icon and buttons, whatever the desktop's
+    // font: whole when it can, else shortened at its clauses, never cut inside "不要关闭". The window
+    // keeps its size and has a dialog's border: no minimise or maximise box.
+    void captionFits_data() {
+        QTest::addColumn<int>("pixels");  // the desktop font's size
+        QTest::addColumn<QString>("title");
+        QTest::newRow("small font") << 10 << "系统正在更新，请耐心等待，不要关闭......";
+        QTest::newRow("without the dots") << 11 << "系统正在更新，请耐心等待，不要关闭";
+        QTest::newRow("middle clause dropped") << 12 << "系统正在更新，不要关闭";
+        QTest::newRow("the desktop's font") << 0 << "";
+        QTest::newRow("huge font") << 40 << "";
+    }
+    void captionFits() {
+        QFETCH(int, pixels);
+        QFETCH(QString, title);
+        const QFont desktop = QApplication::font();
+        const auto restore = qScopeGuard([&] { QApplication::setFont(desktop); });
+        if (pixels > 0) {
+            QFont f(QStringLiteral("WenQuanYi Micro Hei"));
+            f.setPixelSize(pixels);
+            QApplication::setFont(f);
+        }
+        QTemporaryDir folder;
+        TForm2 form(folder.path());
+        form.tmr1->stop();
+        QCOMPARE(form.size(), QSize(353, 78));
+        const QFontMetrics m(QApplication::font());
+        const QString shown = form.windowTitle();
+        if (!title.isEmpty()) QCOMPARE(shown, title);
+        QVERIFY2(m.horizontalAdvance(shown) + mb::kCaptionAllowance <= form.width(), qPrintable(shown));
+        if (pixels < 40) QVERIFY2(shown.startsWith(QStringLiteral("系统正在更新")) && shown.contains(QStringLiteral("不要关闭")), qPrintable(shown));
+        const Qt::WindowFlags flags = form.windowFlags();
+        QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint) && flags.testFlag(Qt::WindowTitleHint));
+        QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint) && !flags.testFlag(Qt::WindowMaximizeButtonHint));
     }
 
     void update_data() {
@@ -291,6 +326,163 @@ private slots:
         const QStringList commands = peer_.commands();
         QCOMPARE(commands.count(QStringLiteral("RETR Update.zip")), matching ? 0 : 1);
         QCOMPARE(commands.count(QStringLiteral("RETR Update.zip.sig")), matching ? 1 : 2);
+    }
+
+    // The server refuses the signature's transfer for now (421 "try later", 450 busy, 530 not logged
+    // in): that is a failed transfer, not a missing signature. The complete package, just fetched or
+    // kept from an earlier run, stays; the next start fetches only the signature and puts the package
+    // in place. (A server that says it has no signature, 550, refuses the package: update().)
+    void signatureRefusedForNow_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<bool>("kept");  // the package lies in the folder already, whole
+        QTest::newRow("421 on SIZE") << "SIZE Update.zip.sig"
+                                     << "421 Too many connections, try later." << false;
+        QTest::newRow("450 on RETR") << "RETR Update.zip.sig"
+                                     << "450 File busy, try later." << false;
+        QTest::newRow("530 on PASS, package kept") << "PASS"
+                                                   << "530 Too many users, try later." << true;
+        QTest::newRow("421 on SIZE, package kept") << "SIZE Update.zip.sig"
+                                                   << "421 Service not available, try later." << true;
+    }
+    void signatureRefusedForNow() {
+        QFETCH(QString, command);
+        QFETCH(QString, reply);
+        QFETCH(bool, kept);
+        publish({{"Belquarin", "new client", 0100755}}, "good");
+        const QByteArray package = readFile(peer_.root.filePath(QStringLiteral("Update.zip")));
+        QTemporaryDir folder;
+        makeFolder(folder.path(), peer_.port, key_.publicHex());
+        if (kept) writeFile(folder.filePath(QStringLiteral("Update.zip")), package);
+        QFile::remove(peer_.logFile);
+        peer_.answerAt({{command, reply}});
+        const auto restore = qScopeGuard([this] { peer_.answerAt({}); });
+        mb::script::clearShown();
+        QStringList started;
+        {
+            TForm2 form(folder.path());
+            form.startProgram = [&started](const QString& p) { started << p; };
+            form.show();
+            QTRY_VERIFY_WITH_TIMEOUT(mb::script::count() > 0, 30000);
+            QCOMPARE(mb::script::count(), 1);
+            QVERIFY2(mb::script::last().text.startsWith(QStringLiteral("操作数据错误中止：")) && mb::script::last().text.contains(reply.left(3)),
+                     qPrintable(mb::script::last().text));
+            QVERIFY(!mb::script::last().text.contains(QStringLiteral("签名")));
+            QCOMPARE(readFile(folder.filePath(QStringLiteral("Update.zip"))), package);
+            QCOMPARE(readFile(folder.filePath(QStringLiteral("Belquarin"))), QByteArray("old client"));
+            QVERIFY(!QFile::exists(folder.filePath(QStringLiteral("Update.zip.sig"))));
+            QVERIFY(started.isEmpty());
+            QVERIFY(form.isVisible());
+        }
+        // The next start, the server willing again.
+        peer_.answerAt({});
+        mb::script::clearShown();
+        TForm2 form(folder.path());
+        form.startProgram = [&started](const QString& p) { started << p; };
+        form.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!started.isEmpty() || mb::script::count() > 0, 30000);
+        QCOMPARE(mb::script::count(), 0);
+        QCOMPARE(readFile(folder.filePath(QStringLiteral("Belquarin"))), QByteArray("new client"));
+        QCOMPARE(snapshot(folder.path()).keys(), (QStringList{"Belquarin", "Update.ini", "keep.txt"}));
+        QCOMPARE(peer_.commands().count(QStringLiteral("RETR Update.zip")), kept ? 0 : 1);
+    }
+
+    // A release of six files, the fifth of which cannot be replaced (a folder stands in its place):
+    // the four replaced before it are put back and the box says so; the package stays, the client is
+    // not started. Once the folder is gone, the next start puts the kept package in place without
+    // fetching it again.
+    void fileThatCannotBeReplaced() {
+        const QList<ZipItem> items{
+            {"Belquarin", "new client", 0100755}, {"a1.so", "new 1"}, {"a2.so", "new 2"}, {"a3.so", "new 3"}, {"a4.so", "new 4"}, {"a5.dat", "new 5"}};
+        publish(items, "good");
+        const QByteArray package = readFile(peer_.root.filePath(QStringLiteral("Update.zip")));
+        QTemporaryDir folder;
+        makeFolder(folder.path(), peer_.port, key_.publicHex());
+        for (const char* name : {"a1.so", "a2.so", "a3.so", "a4.so"}) writeFile(folder.filePath(QString::fromLatin1(name)), "old");
+        QVERIFY(QDir(folder.path()).mkpath(QStringLiteral("a5.dat/inside")));
+        auto before = snapshot(folder.path());
+        QFile::remove(peer_.logFile);
+        mb::script::clearShown();
+        QStringList started;
+        {
+            TForm2 form(folder.path());
+            form.startProgram = [&started](const QString& p) { started << p; };
+            form.show();
+            QTRY_VERIFY_WITH_TIMEOUT(!started.isEmpty() || mb::script::count() > 0, 30000);
+            QCOMPARE(mb::script::count(), 1);
+            const QString text = mb::script::last().text;
+            QVERIFY2(text.startsWith(QStringLiteral("升级没有完成：已替换的 4 个文件都已还原，程序文件没有任何改动。")), qPrintable(text));
+            QVERIFY2(text.contains(QStringLiteral("无法替换文件：a5.dat（该位置是一个文件夹）")), qPrintable(text));
+            QVERIFY2(text.contains(QStringLiteral("升级包已保留")), qPrintable(text));
+            QVERIFY(started.isEmpty());
+            QVERIFY(form.isVisible());
+            before.insert(QStringLiteral("Update.zip"), package);
+            QCOMPARE(snapshot(folder.path()), before);
+        }
+        QVERIFY(QDir(folder.filePath(QStringLiteral("a5.dat"))).removeRecursively());
+        mb::script::clearShown();
+        TForm2 form(folder.path());
+        form.startProgram = [&started](const QString& p) { started << p; };
+        form.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!started.isEmpty() || mb::script::count() > 0, 30000);
+        QCOMPARE(mb::script::count(), 0);
+        QMap<QString, QByteArray> expect{{"Update.ini", before.value(QStringLiteral("Update.ini"))}, {"keep.txt", "kept"}};
+        for (const ZipItem& i : items) expect.insert(i.name, i.data);
+        QCOMPARE(snapshot(folder.path()), expect);
+        QCOMPARE(peer_.commands().count(QStringLiteral("RETR Update.zip")), 1);
+    }
+
+    // The updater killed while it unpacks (stopped by the test hook where a kill would stop it) and
+    // started again: killed while staging, the next start finds the old program and the kept package
+    // and puts it in place; killed while replacing (some files new, the client still old), the next
+    // start finishes the apply and starts the client without asking the server again. Nothing is left
+    // behind either way.
+    void killedWhileUnpacking_data() {
+        QTest::addColumn<int>("steps");
+        QTest::addColumn<bool>("mixed");  // some program files were new at the kill
+        QTest::newRow("while staging") << 2 << false;
+        QTest::newRow("while replacing") << 4 + 1 + 4 << true;  // staged, journal, a1 and a2 replaced
+    }
+    void killedWhileUnpacking() {
+        QFETCH(int, steps);
+        QFETCH(bool, mixed);
+        const QList<ZipItem> items{{"Belquarin", "new client", 0100755}, {"a1.so", "new 1"}, {"a2.so", "new 2"}, {"a3.so", "new 3"}};
+        publish(items, "good");
+        QTemporaryDir folder;
+        makeFolder(folder.path(), peer_.port, key_.publicHex());
+        for (const char* name : {"a1.so", "a2.so", "a3.so"}) writeFile(folder.filePath(QString::fromLatin1(name)), "old");
+        QFile::remove(peer_.logFile);
+        mb::script::clearShown();
+        QStringList started;
+        {
+            testhook::stepsLeft = steps;
+            const auto noHook = qScopeGuard([] { testhook::stepsLeft = -1; });
+            TForm2 form(folder.path());
+            form.startProgram = [&started](const QString& p) { started << p; };
+            form.show();
+            QTRY_VERIFY_WITH_TIMEOUT(testhook::stepsLeft == 0 || mb::script::count() > 0, 30000);
+            QCOMPARE(mb::script::count(), 0);
+            QVERIFY(started.isEmpty());
+        }  // the updater is gone
+        const auto atKill = snapshot(folder.path());
+        QCOMPARE(atKill.value(QStringLiteral("Belquarin")), QByteArray("old client"));
+        QCOMPARE(atKill.value(QStringLiteral("a1.so")), mixed ? QByteArray("new 1") : QByteArray("old"));
+        QCOMPARE(atKill.value(QStringLiteral("a3.so")), QByteArray("old"));
+        QVERIFY(atKill.contains(kStagingFolder));
+
+        TForm2 form(folder.path());
+        form.startProgram = [&started](const QString& p) { started << p; };
+        form.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!started.isEmpty() || mb::script::count() > 0, 30000);
+        QCOMPARE(mb::script::count(), 0);
+        QCOMPARE(started, QStringList{folder.filePath(QStringLiteral("Belquarin"))});
+        QTRY_VERIFY(!form.isVisible());
+        QMap<QString, QByteArray> expect{{"Update.ini", atKill.value(QStringLiteral("Update.ini"))}, {"keep.txt", "kept"}};
+        for (const ZipItem& i : items) expect.insert(i.name, i.data);
+        QCOMPARE(snapshot(folder.path()), expect);
+        const QStringList commands = peer_.commands();
+        QCOMPARE(commands.count(QStringLiteral("RETR Update.zip")), 1);
+        QCOMPARE(commands.count(QStringLiteral("RETR Update.zip.sig")), mixed ? 1 : 2);
     }
 
     // A scrambled port in "Update.ini" that is no number: the error is shown and nothing starts.

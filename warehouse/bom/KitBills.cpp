@@ -56,6 +56,8 @@ WarehouseBillSpec kitSpec(bool assembly) {
     k.totalQtySource = kNum;
     k.saveIntArg = 0;
     k.copy = kKitCopy;
+    // The assembly's grid appends nothing on a click; the disassembly's appends the first line.
+    k.clickAppend = assembly ? goodsbill::ClickAppend::Never : goodsbill::ClickAppend::WhenEmpty;
     s.className = assembly ? QStringLiteral("TFRM_ZuZhuang") : QStringLiteral("TFRM_chaixie");
     s.opener = bills::text(row.opener);
     s.rule = LineRule::Priced;

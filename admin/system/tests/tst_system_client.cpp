@@ -5,18 +5,34 @@
 #include "SystemWindows.h"
 
 #include "AccountChooser.h"
+#include "ClientLook.h"
 #include "LiveClientTest.h"
 #include "MD5Text.h"
 #include "MsgBox.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QTest>
 #include <QTimeEdit>
 
 using namespace belq;
 using namespace belq::admin;
+
+namespace {
+
+// Under a real display, BELQ_SHOTS names a folder for screenshots of the whole screen at the steps
+// worth looking at (nothing happens without it).
+void shot(const QString& name) {
+    const QString dir = qEnvironmentVariable("BELQ_SHOTS");
+    if (dir.isEmpty()) return;
+    QCoreApplication::processEvents();
+    QProcess::execute(QStringLiteral("import"),
+                      {QStringLiteral("-window"), QStringLiteral("root"), dir + QStringLiteral("/windows-") + name + QStringLiteral(".png")});
+}
+}  // namespace
 namespace mb = belq::msgbox::script;
 
 using test::demoFixture;
@@ -112,6 +128,18 @@ private slots:
         again.LoadTimes();
         QCOMPARE(again.dtpBackUpO->time(), QTime(8, 15));
         QCOMPARE(again.dtpBackUpT->time(), QTime(20, 45, 30));
+        // Typed digits set a time as the arrows do (each replaces the part the cursor stands in).
+        look::InstallClientLook(*qApp);
+        again.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&again));
+        QApplication::setActiveWindow(&again);
+        for (QTimeEdit* t : {again.dtpBackUpO, again.dtpBackUpT}) {
+            t->setFocus();
+            t->setCurrentSection(QDateTimeEdit::HourSection);
+            QTest::keyClicks(t, QStringLiteral("093015"));
+            QCOMPARE(t->time(), QTime(9, 30, 15));
+        }
+        shot(QStringLiteral("backup-times-typed"));
     }
 
     void backupThenRestore() {

@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
@@ -35,6 +36,16 @@ using namespace belq::masterdata;
 namespace mb = belq::msgbox;
 
 namespace {
+
+// Under a real display, BELQ_SHOTS names a folder for screenshots of the whole screen at the steps
+// worth looking at (nothing happens without it).
+void shot(const QString& name) {
+    const QString dir = qEnvironmentVariable("BELQ_SHOTS");
+    if (dir.isEmpty()) return;
+    QCoreApplication::processEvents();
+    QProcess::execute(QStringLiteral("import"),
+                      {QStringLiteral("-window"), QStringLiteral("root"), dir + QStringLiteral("/windows-") + name + QStringLiteral(".png")});
+}
 
 Variant scalar(const QString& sql) { return test::firstValue(sql).value_or(Variant()); }
 
@@ -616,6 +627,14 @@ private slots:
         }
         // The unit name dialog trims for its check and keeps what was typed.
         TFRM_UNITFRM dlg({QStringLiteral("箱")});
+        // As large as its box and buttons need, not the dialog base's 408 x 361.
+        QVERIFY2(dlg.height() <= dlg.sizeHint().height() + 4 && dlg.width() < 408, qPrintable(QStringLiteral("%1x%2").arg(dlg.width()).arg(dlg.height())));
+        if (!qEnvironmentVariableIsEmpty("BELQ_SHOTS")) {
+            dlg.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+            shot(QStringLiteral("unit-name-dialog"));
+            dlg.hide();
+        }
         dlg.edtUnit->setText(QStringLiteral(" 箱"));
         mb::script::clearShown();
         dlg.Save();

@@ -207,7 +207,7 @@ private slots:
         QVERIFY(column(readList(admin, "QBSCEGetDepartmentInfo"), "DepartmentName").contains(QStringLiteral("九部")));
     }
 
-    // Quotable lines: ordered less already received (the order's LEAVENUM), received less returned.
+    // Quotable lines: ordered less already received, received less returned (the open quantity the line keeps).
     void quotableLines() {
         Client c(server.port());
         c.bind();
@@ -236,12 +236,14 @@ private slots:
         QCOMPARE(r[9].packet()->fields[r[9].packet()->fieldIndex(QStringLiteral("SEL"))].type, FieldType::Boolean);
         r = quote(5, 0, 1, Variant(int32_t(702)));
         QCOMPARE(column(*r[9].packet(), "IDX"), QStringList{QStringLiteral("7021")});
-        // A purchase bill of 6, of which an audited return took 2 and an unaudited one 1.
+        // A purchase bill of 6, of which an audited return took 2 and an unaudited one 1: its line keeps 4
+        // open, as the audits leave it.
         QVERIFY(
             execFixture(c, QStringLiteral("insert into DEIM_STOCKMTB (IDX, BILLNUMBER, BILLDATE, BILLTYPEIDX, PROVIDERIDX, STORAGEIDX, AUDIT, ISCANCLE) values "
                                           "(711, 'CG-1', '%1', 2, 5, 801, 1, 0)")
                                .arg(today)));
-        QVERIFY(execFixture(c, QStringLiteral("insert into DEIM_STOCKSUB (IDX, MAINTABLEIDX, SNO, GoodID, NUMBER) values (7111, 711, 1, 1, 6)")));
+        QVERIFY(execFixture(
+            c, QStringLiteral("insert into DEIM_STOCKSUB (IDX, MAINTABLEIDX, SNO, GoodID, NUMBER, numbill, LEAVENUMbill) values (7111, 711, 1, 1, 6, 6, 4)")));
         QVERIFY(execFixture(
             c, QStringLiteral(
                    "insert into DEIM_RESTOCKMTB (IDX, BILLNUMBER, BILLTYPEIDX, AUDIT, ISCANCLE) values (721, 'TH-1', 10, 1, 0), (722, 'TH-2', 10, 0, 0)")));

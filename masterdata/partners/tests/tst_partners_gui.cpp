@@ -3,10 +3,12 @@
 // quote, several partners ticked), the list's removal refusals, the card, employees ("员工增加成功！"
 // only after an add) and the company print data copied into the print header values.
 #include "AppClient.h"
+#include "CategoryTree.h"
 #include "DBGrid.h"
 #include "DataModule.h"
 #include "DataSetModel.h"
 #include "Dispatcher.h"
+#include "DragTreeWidget.h"
 #include "FrmSxjg.h"
 #include "LiveAppServer.h"
 #include "MasterdataRegister.h"
@@ -22,12 +24,19 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <QTreeWidget>
 
 #include <functional>
@@ -58,6 +67,37 @@ void click(QWidget* w, const char* button) {
     auto* b = child<QPushButton>(w, button);
     QVERIFY2(b, button);
     b->click();
+}
+
+// Under a real display, BELQ_SHOTS names a folder for screenshots of the whole screen at the steps
+// worth looking at (nothing happens without it).
+void shot(const QString& name) {
+    const QString dir = qEnvironmentVariable("BELQ_SHOTS");
+    if (dir.isEmpty()) return;
+    QCoreApplication::processEvents();
+    QProcess::execute(QStringLiteral("import"),
+                      {QStringLiteral("-window"), QStringLiteral("root"), dir + QStringLiteral("/windows-") + name + QStringLiteral(".png")});
+}
+
+// Drags the tree's current node onto `target` as the mouse would: answers whether the drag accepted
+// the place (the drop is sent all the same).
+bool dragOnto(QTreeWidget* tree, QTreeWidgetItem* target) {
+    tree->scrollToItem(target);
+    const QPoint pos = tree->visualItemRect(target).center();
+    QMimeData mime;
+    mime.setData("application/x-qabstractitemmodeldatalist", QByteArray());
+    QDragEnterEvent enter(pos, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tree->viewport(), &enter);
+    QDragMoveEvent move(pos, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tree->viewport(), &move);
+    QDropEvent drop(QPointF(pos), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tree->viewport(), &drop);
+    return move.isAccepted();
+}
+
+QTreeWidgetItem* nodeNamed(QTreeWidget* tree, const QString& name) {
+    const QList<QTreeWidgetItem*> found = tree->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
+    return found.isEmpty() ? nullptr : found.front();
 }
 
 // A tree owner with fixed categories for the category editor.
@@ -122,6 +162,7 @@ private slots:
         mb::script::begin();
         module_ = new TBelquarDataModule;
         masterdata::registerPartners();
+        masterdata::registerGoods();
         if (!test::LiveAppServer::built()) return;
         const QString failed = test::startDemoClient(server_);
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
@@ -361,6 +402,21 @@ private slots:
             auto* grid = child<QAbstractItemView>(d, "grid");
             rows = grid->model()->rowCount();
             QVERIFY(d->isVisible());
+            // A name its column cuts shows whole as the cell's tool tip.
+            if (auto* g = qobject_cast<DBGrid*>(grid); g && rows > 0) {
+                const int mc = g->modelColumnOfField(QStringLiteral("UNITNAME"));
+                QVERIFY(mc >= 0);
+                g->setColumnWidthByField(QStringLiteral("UNITNAME"), 24);
+                const QModelIndex cell = g->model()->index(0, mc);
+                static_cast<QAbstractItemView*>(g)->scrollTo(cell);
+                QTableView* view = g->isFrozenColumn(mc) && g->frozenView()->isVisible() ? g->frozenView() : g;
+                const QPoint at = view->visualRect(cell).center();
+                QToolTip::hideText();
+                QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+                QApplication::sendEvent(view->viewport(), &help);
+                QTRY_COMPARE(QToolTip::text(), g->model()->data(cell).toString());
+                QToolTip::hideText();
+            }
             click(d, "btnOk");
         });
         QVERIFY(SelectTradeUnitIdxName(idx, name));
@@ -368,6 +424,118 @@ private slots:
         QVERIFY2(rows >= 2, qPrintable(QString::number(rows)));
         QCOMPARE(idx, value(QStringLiteral("SELECT IDX FROM BEIM_TRADEUNIT WHERE UNITNAME = '%1'").arg(name)).toInt());
         QVERIFY(value(QStringLiteral("SELECT UNITCODE FROM BEIM_TRADEUNIT WHERE IDX = %1").arg(idx)).startsWith(QStringLiteral("GYS00")));
+    }
+
+    // The partner list and the goods list keep their categories in one tree with one behaviour: the
+    // menu on a right click; 调整顺序, a drop that puts the category before the target as its sibling
+    // (a drop inside its own branch refused by the drag), saved by 保存顺序 with the codes following;
+    // a move dropped by 取消调整; and a move left unsaved asks before the window closes.
+    void categoryTreesReorder() {
+        if (!live_) QSKIP("AppServer is not built");
+        const struct {
+            const char* key;
+            const char* table;
+            int idx;
+        } cases[] = {{"TFRM_TRADUNIT", "BEIM_TRADEUNITSORT", 8100}, {"TFRM_BSC_GOODS", "BEIM_GOODSORT", 8200}};
+        for (const auto& c : cases) {
+            const QString table = QString::fromLatin1(c.table);
+            const QString tag = QString::number(c.idx);
+            const QString a = QStringLiteral("序甲") + tag, b = QStringLiteral("序乙") + tag, b1 = QStringLiteral("序乙一") + tag,
+                          d = QStringLiteral("序丙") + tag;
+            QVERIFY(test::ExecFixtureSQL(QStringLiteral("INSERT INTO %1 (IDX, SortCode, SortName, PareantIDX) VALUES (%2, '901', N'%3', 0), "
+                                                        "(%4, '902', N'%5', 0), (%6, '902001', N'%7', %4), (%8, '903', N'%9', 0)")
+                                             .arg(table)
+                                             .arg(c.idx)
+                                             .arg(a)
+                                             .arg(c.idx + 1)
+                                             .arg(b)
+                                             .arg(c.idx + 2)
+                                             .arg(b1)
+                                             .arg(c.idx + 3)
+                                             .arg(d)));
+            const auto code = [&](const QString& name) { return value(QStringLiteral("SELECT SortCode FROM %1 WHERE SortName = '%2'").arg(table, name)); };
+            auto* w = dynamic_cast<QWidget*>(mainwin::CreateFormByClass(QString::fromLatin1(c.key)));
+            QVERIFY2(w, c.key);
+            auto* cats = w->findChild<masterdata::CategoryTree*>();
+            QVERIFY2(cats, c.key);
+            QTreeWidget* tree = cats->tree;
+            w->show();
+            QVERIFY(QTest::qWaitForWindowExposed(w));
+            tree->expandAll();
+
+            // A right click opens the menu; ordering is off.
+            tree->scrollToItem(nodeNamed(tree, a));
+            QContextMenuEvent menuAt(QContextMenuEvent::Mouse, tree->visualItemRect(nodeNamed(tree, a)).center());
+            QApplication::sendEvent(tree->viewport(), &menuAt);
+            QVERIFY2(cats->menu->isVisible(), c.key);
+            shot(QString::fromLatin1(c.key) + QStringLiteral("-menu"));
+            QVERIFY(cats->actOrder->isEnabled() && cats->actSibling->isEnabled() && !cats->actSaveOrder->isEnabled() && !cats->actCancelOrder->isEnabled());
+            cats->menu->hide();
+
+            // 丙 dropped on 乙 goes before it, beside it; 乙 cannot go into its own child.
+            cats->actOrder->trigger();
+            QVERIFY(cats->Ordering());
+            QVERIFY(!cats->actSibling->isEnabled() && !cats->actChild->isEnabled() && !cats->actRename->isEnabled() && !cats->actDelete->isEnabled());
+            QVERIFY(cats->actSaveOrder->isEnabled() && cats->actCancelOrder->isEnabled() && !cats->actOrder->isEnabled());
+            tree->setCurrentItem(nodeNamed(tree, d));
+            QVERIFY(dragOnto(tree, nodeNamed(tree, b)));
+            QTreeWidgetItem* moved = nodeNamed(tree, d);
+            QCOMPARE(moved->parent(), nodeNamed(tree, b)->parent());
+            QCOMPARE(moved->parent()->indexOfChild(moved) + 1, moved->parent()->indexOfChild(nodeNamed(tree, b)));
+            cats->menu->popup(tree->viewport()->mapToGlobal(tree->visualItemRect(moved).center()));
+            shot(QString::fromLatin1(c.key) + QStringLiteral("-ordering"));
+            cats->menu->hide();
+            tree->setCurrentItem(nodeNamed(tree, b));
+            QVERIFY(!dragOnto(tree, nodeNamed(tree, b1)));
+            QCOMPARE(nodeNamed(tree, b1)->parent(), nodeNamed(tree, b));
+            // Each first-level category is coded by its place under the root, its children after it.
+            const auto place = [&](const QString& name) {
+                QTreeWidgetItem* n = nodeNamed(tree, name);
+                return QStringLiteral("%1").arg(n->parent()->indexOfChild(n) + 1, 3, 10, QLatin1Char('0'));
+            };
+            const QString codeA = place(a), codeB = place(b), codeD = place(d);
+            mb::script::clearShown();
+            cats->actSaveOrder->trigger();
+            QCOMPARE(mb::script::last().text, QStringLiteral("保存成功！"));
+            QVERIFY(!cats->Ordering());
+            QCOMPARE(code(d), codeD);
+            QCOMPARE(code(b), codeB);
+            QCOMPARE(code(b1), codeB + QStringLiteral("001"));
+            QCOMPARE(code(a), codeA);
+            QVERIFY(codeD < codeB);
+
+            // A move cancelled leaves the codes and the tree as stored.
+            cats->actOrder->trigger();
+            tree->setCurrentItem(nodeNamed(tree, a));
+            QVERIFY(dragOnto(tree, nodeNamed(tree, b1)));
+            QCOMPARE(nodeNamed(tree, a)->parent(), nodeNamed(tree, b));
+            cats->actCancelOrder->trigger();
+            QVERIFY(!cats->Ordering());
+            QVERIFY(!nodeNamed(tree, a)->parent()->parent());
+            QCOMPARE(code(a), codeA);
+
+            // A move not saved: closing asks; Cancel keeps the window in its ordering, No closes it and
+            // drops the move.
+            cats->actOrder->trigger();
+            tree->setCurrentItem(nodeNamed(tree, a));
+            QVERIFY(dragOnto(tree, nodeNamed(tree, b1)));
+            mb::script::clearShown();
+            mb::script::queue(mb::Cancel);
+            QApplication::setActiveWindow(w);
+            tree->setFocus();
+            QTest::keyClick(tree, Qt::Key_Escape);
+            QVERIFY2(w->isVisible(), c.key);
+            QVERIFY(cats->Ordering());
+            QCOMPARE(mb::script::last().text, QStringLiteral("类别的顺序已调整，是否保存？"));
+            mb::script::queue(mb::No);
+            QPointer<QWidget> gone(w);
+            tree->setFocus();
+            QTest::keyClick(tree, Qt::Key_Escape);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QVERIFY2(!gone || !gone->isVisible(), c.key);
+            QCOMPARE(code(a), codeA);
+            QCOMPARE(code(b1), codeB + QStringLiteral("001"));
+        }
     }
 
     void listRefusesRemovalOfAUsedPartner() {

@@ -71,6 +71,16 @@ void set(ClientDataSet& ds, const char* field, const Variant& v) {
 
 bool inEdit(const ClientDataSet& ds) { return ds.state() == DataSetState::Edit || ds.state() == DataSetState::Insert; }
 
+// Under a real display, BELQ_SHOTS names a folder for screenshots of the whole screen at the steps
+// worth looking at (nothing happens without it).
+void shot(const QString& name) {
+    const QString dir = qEnvironmentVariable("BELQ_SHOTS");
+    if (dir.isEmpty()) return;
+    QCoreApplication::processEvents();
+    QProcess::execute(QStringLiteral("import"),
+                      {QStringLiteral("-window"), QStringLiteral("root"), dir + QStringLiteral("/windows-") + name + QStringLiteral(".png")});
+}
+
 QString lastText() { return mb::script::last().text; }
 
 // What the save button and its save choice "保存单据" check, up to the server: the text of the refusal,
@@ -672,6 +682,105 @@ private slots:
 
     // The printed receipt and payment say who paid or was paid, who made and who audited the bill;
     // the receipt also the bill it settles. A bill with unsent changes is not printed.
+    // Every money bill: after a stored bill was on screen, a new bill shows; the state actions (删除,
+    // 作废, 反作废, 审核, 红冲) are off and, triggered or called, change no bill and say nothing. The bill
+    // shown again is voided by the same action.
+    void stateActionsOnTheBillShown() {
+        int count = 0;
+        const MoneyBillKind* kinds = moneyBillKinds(&count);
+        for (int i = 0; i < count; ++i) {
+            const MoneyBillKind& k = kinds[i];
+            const QString bill = QString::number(k.type);
+            const QString table = QString::fromLatin1(k.headerTable);
+            const int64_t stored = db->insert(QStringLiteral("INSERT INTO %1 (BILLNUMBER, BILLDATE, BILLTYPEIDX, AUDIT, ISCANCLE, ishongchong) "
+                                                             "VALUES ('WIN%2', date('now'), %2, 0, 0, 0)")
+                                                  .arg(table)
+                                                  .arg(k.type));
+            const auto state = [&] {
+                return db->text(QStringLiteral("SELECT AUDIT || '/' || ISCANCLE || '/' || count(*) FROM %1 WHERE IDX = %2").arg(table).arg(stored));
+            };
+            std::unique_ptr<TMoneyBillForm> w(ShowMoneyBill(k.type, true, int(stored)));
+            QVERIFY2(w && w->ShownBillIdx() == int(stored), qPrintable(bill));
+            QVERIFY2(w->NewBill(), qPrintable(bill));
+            QCOMPARE(w->ShownBillIdx(), 0);
+            if (k.type == 19) {
+                w->show();
+                QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+                shot(QStringLiteral("receipt-new-after-stored"));
+            }
+            mb::script::clearShown();
+            for (QAction* a : {w->acts.ActDelete, w->acts.actCancleData, w->acts.actUnCancleData, w->acts.actAuditData, w->acts.actUnAuditData}) {
+                QVERIFY2(!a->isEnabled(), qPrintable(bill + QLatin1Char(' ') + a->text()));
+                a->setEnabled(true);  // enabled again by any code: it stays off on a bill never saved
+                QVERIFY2(!a->isEnabled(), qPrintable(bill + QLatin1Char(' ') + a->text()));
+                a->trigger();
+            }
+            QVERIFY2(!w->VoidBill() && !w->UnvoidBill() && !w->AuditBill() && !w->UnauditBill() && !w->DeleteBill(), qPrintable(bill));
+            QCOMPARE(mb::script::count(), 0);
+            QCOMPARE(state() + bill, QStringLiteral("0/0/1") + bill);
+            QVERIFY(w->cdsMain.fieldByName(QStringLiteral("IDX")).isNull());  // still the new bill
+
+            // The stored bill shown again: the void acts on it.
+            w->FCurBillIdx = int(stored);
+            w->RefreshBill();
+            w->ShowBillState();
+            QCOMPARE(w->ShownBillIdx(), int(stored));
+            QVERIFY2(w->VoidBill(), qPrintable(bill + lastText()));
+            QCOMPARE(lastText(), QStringLiteral("作废成功！"));
+            QCOMPARE(state() + bill, QStringLiteral("0/1/1") + bill);
+        }
+    }
+
+    // The expense and other-income bills print only once audited: 打印 off on a new bill and on a
+    // saved one, on after the audit, and the audited bill prints its items.
+    void expenseAndIncomePrintWhenAudited() {
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) QSKIP("pdftotext is not installed");
+        QTemporaryDir reports;
+        printing::SetReportsFolder(reports.path());
+        for (const int type : {17, 18}) {
+            const QString bill = QString::number(type);
+            nextAccount = account;
+            std::unique_ptr<TMoneyBillForm> w(ShowMoneyBill(type, false, -1));
+            QVERIFY2(!w->actPrint->isEnabled(), qPrintable(bill));
+            for (const char* f : {"depart", "account", "oper", "line", "amount"}) fill(w.get(), QString::fromLatin1(f));
+            QCOMPARE(attempt(w.get()) + bill, bill);
+            QVERIFY2(!w->actPrint->isEnabled(), qPrintable(bill));  // saved, not audited
+            QVERIFY2(w->AuditBill(), qPrintable(bill + lastText()));
+            QVERIFY2(w->actPrint->isEnabled(), qPrintable(bill));
+            w->show();
+            QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+            shot(QStringLiteral("audited-%1").arg(type));
+
+            const QString pdf = reports.filePath(QStringLiteral("bill%1.pdf").arg(type));
+            report::Report::setPrintDialogHook([pdf](QPrinter& p) {
+                p.setOutputFormat(QPrinter::PdfFormat);
+                p.setOutputFileName(pdf);
+                return true;
+            });
+            bool chosen = false;
+            QTimer::singleShot(0, [&chosen] {
+                printing::TPrintMainForm* c = printing::CurrentPrintStyles();
+                QVERIFY(c);
+                c->styleBox->setCurrentIndex(0);  // the base style
+                chosen = c->chosen() != nullptr;
+                c->printChosen();
+                c->reject();
+            });
+            w->actPrint->trigger();
+            report::Report::setPrintDialogHook({});
+            QVERIFY2(chosen, qPrintable(bill));
+            QProcess text;
+            text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+            QVERIFY(text.waitForFinished(30000));
+            const QString printed = QString::fromUtf8(text.readAllStandardOutput()).simplified().remove(QLatin1Char(' '));
+            const QString item = type == 17 ? expenseName : incomeName;
+            for (const QString& expected : {type == 17 ? QStringLiteral("费用开支单") : QStringLiteral("其它收入单"), QStringLiteral("项目名称"), item,
+                                            QStringLiteral("25.00"), w->lblNumber->text()})
+                QVERIFY2(printed.contains(expected), qPrintable(bill + QLatin1Char(' ') + expected + QStringLiteral(" not in ") + printed));
+            QVERIFY2(!printed.contains(QStringLiteral("编码")), qPrintable(printed));  // no account columns
+        }
+    }
+
     void printedReceiptAndPayment() {
         if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) QSKIP("pdftotext is not installed");
         QTemporaryDir reports;

@@ -18,6 +18,7 @@
 #include "LiveClientTest.h"
 #include "MsgBox.h"
 #include "PrintStyles.h"
+#include "PrintingSetup.h"
 #include "QueryServer.h"
 #include "Report.h"
 #include "ShellOpen.h"
@@ -929,6 +930,49 @@ private slots:
         mb::script::clearShown();
         QVERIFY(!UpdateGridLayout(items.delta(), 14, frozen, limit));
         QCOMPARE(mb::script::last().text, QStringLiteral("您没有修改单据配置的权限！"));
+    }
+
+    // The main window's "系统单据配置" opens the grid layout editor, from which every grid's layout is
+    // reached, only with the grid configuration's right (216): a user without it is told so under
+    // "单据配置" and nothing opens; given the right, the editor opens.
+    void systemGridConfigNeedsItsRight() {
+        RegisterPrinting();
+        QVERIFY(mainwin::mainFormServices().editGridLayout);
+        QVERIFY(
+            test::ExecFixtureSQL(QStringLiteral("insert into STM_USR (USRCOD, USRNAM, PWD, SYS, CNL, LOOKPRICE, LOOKOTHERBILL) "
+                                                "values ('gclerk', '配置店员', '', 0, 0, 0, 0)")));
+        const int clerk = scalar(QStringLiteral("select IDX from STM_USR where USRCOD = 'gclerk'"));
+        QVERIFY(clerk > 1);
+        test::bindSession(*AppClient->Connection, 1, 1, clerk);
+        AppClient->UserIdx = clerk;
+        const auto back = qScopeGuard([] {
+            test::bindSession(*AppClient->Connection, 1, 1, 1);
+            AppClient->UserIdx = 1;
+        });
+        bool opened = false;
+        const auto openMenu = [&opened] {
+            opened = false;
+            later([&opened] {
+                if (TGridConfigForm* f = CurrentGridConfig()) {
+                    opened = true;
+                    f->reject();
+                }
+            });
+            mainwin::mainFormServices().editGridLayout();
+            QCoreApplication::processEvents();
+        };
+        mb::script::clearShown();
+        openMenu();
+        QVERIFY(!opened);
+        QCOMPARE(mb::script::count(), 1);
+        QCOMPARE(mb::script::last().text, QStringLiteral("您没有查看该单据的权限！"));
+        QCOMPARE(mb::script::last().caption, QStringLiteral("单据配置"));
+        QCOMPARE(mb::script::last().kind, 1);
+        QVERIFY(test::ExecFixtureSQL(QStringLiteral("insert into STM_OPRATORPURVIEW (OBJECTIDX, OPRATORIDX, PURVIEWIDX) values (216, %1, 1)").arg(clerk)));
+        mb::script::clearShown();
+        openMenu();
+        QVERIFY(opened);
+        QCOMPARE(mb::script::count(), 0);
     }
 
     // A lost query connection (kept last): the print and layout windows show the failure instead

@@ -224,8 +224,8 @@ private slots:
         QCOMPARE(query(admin, 1).texts("BILLNUMBER"), QStringList({po3}));
     }
 
-    // The clerk without LOOKOTHERBILL sees only his own bill (nothing of the orders: the empty case)
-    // and only the stock of his warehouse.
+    // The clerk without LOOKOTHERBILL sees only his own bill (nothing of the orders: the empty case),
+    // and the stock of every warehouse while his "all warehouses" flag is set, else of his granted one.
     void clerksView() {
         Client c(server.port());
         c.bind(int(clerk));
@@ -237,7 +237,12 @@ private slots:
         }
         QCOMPARE(sizes, QStringList({"0", "0", "1", "0"}));
         QCOMPARE(query(c, 3).texts("BILLNUMBER"), QStringList({s4}));
+        const Answer every = twoDates(c, "QQURYGetKucunBaojin", QDate(), QDate());
+        QVERIFY2(every.ok, qPrintable(every.error));
+        QCOMPARE(every.texts("STMName"), QStringList({QStringLiteral("W1仓"), QStringLiteral("W1仓"), QStringLiteral("W2仓")}));
+        server::exec(db, QStringLiteral("UPDATE STM_USR SET LOOKCangku = 0 WHERE IDX = %1").arg(clerk));
         const Answer stock = twoDates(c, "QQURYGetKucunBaojin", QDate(), QDate());
+        server::exec(db, QStringLiteral("UPDATE STM_USR SET LOOKCangku = 1 WHERE IDX = %1").arg(clerk));
         QVERIFY2(stock.ok, qPrintable(stock.error));
         QCOMPARE(stock.texts("STMName"), QStringList({QStringLiteral("W2仓")}));
         const Answer bills = twoDates(c, "QQURYGetShouKuanQK", day(0), day(0));

@@ -227,6 +227,53 @@ private slots:
         server::exec(db, QStringLiteral("UPDATE STM_USRPRICE SET SALEPRICE = 1 WHERE USERIDX = %1").arg(clerk));
     }
 
+    // The by-bill summaries open only by drilling down from a by-partner summary; each is its own
+    // rights object, which the rights window offers beside the others: a clerk given every right there
+    // (or 25 and 26 one by one) drills down from 25 to 26, and without 26 the drill-down is refused.
+    void byBillSummariesAreGrantable() {
+        const int64_t buyer = files->newUser(QStringLiteral("rbuyer"), QStringLiteral("采购汇总员"), true, true);
+        Client admin(server.port());
+        admin.bind();
+        // The rights window lists the six objects under 查询统计.
+        const VariantList listed =
+            call(admin.main, "QDataByInt", {Variant(int32_t(1)), Variant(int32_t(buyer)), Variant(), Variant("QSYSTGetOpraPruview"), Variant(false)});
+        QVERIFY(listed[4].toBool());
+        const DataPacket* rows = listed[2].packet();
+        QVERIFY(rows);
+        QStringList byBill;
+        const int code = rows->fieldIndex(QStringLiteral("ObjectCode")), type = rows->fieldIndex(QStringLiteral("TYPEIDX"));
+        for (const VariantList& r : rows->rows)
+            for (const char* c : {"050024", "050026", "050032", "050036", "050038", "050044"})
+                if (r[size_t(code)].toString() == QLatin1String(c) && r[size_t(type)].toInt() == 5) byBill << r[size_t(code)].toString();
+        QCOMPARE(byBill.size(), 6);
+
+        Client c(server.port());
+        c.bind(int(buyer));
+        const Variant unit = conditions({{2, QString::number(unitA), {}}});
+        QVERIFY(!report(c, int(buyer), 26, unit).ok);
+        // Every right, as the rights window's "设置所有权限" gives it.
+        const VariantList all = call(admin.main, "UTwoDeltaData",
+                                     {Variant(int32_t(1)), Variant(int32_t(buyer)), Variant(QString()), Variant(), Variant(int32_t(1)), Variant(false),
+                                      Variant(), Variant("USYSTUpdateAllPruview")});
+        QVERIFY2(all[5].toBool(), qPrintable(all[6].toString()));
+        const Answer byUnit = report(c, int(buyer), 25, unit);
+        QVERIFY2(byUnit.ok, qPrintable(byUnit.error));
+        QCOMPARE(byUnit.texts("IDX"), QStringList{QString::number(unitA)});
+        const Answer bills = report(c, int(buyer), 26, unit);
+        QVERIFY2(bills.ok, qPrintable(bills.error));
+        QCOMPARE(bills.rows.rows.size(), size_t(1));
+        QVERIFY(!bills.texts("BillNumber").first().isEmpty());
+
+        // Granted 25 and 26 alone: the same drill-down; 24 stays refused.
+        const int64_t clerk2 = files->newUser(QStringLiteral("rbuyer2"), QStringLiteral("采购汇总员乙"), true, true);
+        files->grantRights(clerk2, {{25, 1}, {26, 1}});
+        Client c2(server.port());
+        c2.bind(int(clerk2));
+        QVERIFY(report(c2, int(clerk2), 25, unit).ok);
+        QCOMPARE(report(c2, int(clerk2), 26, unit).texts("BillNumber"), bills.texts("BillNumber"));
+        QVERIFY(!report(c2, int(clerk2), 24, unit).ok);
+    }
+
     // The pending-bills centre and the stock alert list through their commands.
     void centreAndStockAlerts() {
         auto command = [&](Client& c, const char* name, const Variant& packet) {

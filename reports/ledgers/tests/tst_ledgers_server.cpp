@@ -2,7 +2,8 @@
 // balances, purchases, sales with a rebate, returns, receipts, payments, the four adjustments and a
 // red reversal, all saved and audited through the server's own commands. Each report's rows against
 // hand-computed figures; the reports agree with each other and with the partner list; a clerk without
-// LOOKOTHERBILL sees only his own bills (and no sales amounts without the price right); a month
+// LOOKOTHERBILL sees his granted partners' balances as they are (a balance is a fact of the partner),
+// other users' bills in the ledger without their remark (and no sales amounts without the price right); a month
 // closing in the middle changes no figure.
 #include "DemoFiles.h"
 #include "LiveAppServer.h"
@@ -389,13 +390,13 @@ private slots:
 
     // Every report agrees on a partner's balance: the balances list, the last running balance of the
     // ledger from the first day, and the partner picker.
-    // For the clerk the same holds over his own bills.
+    // The clerk, who sees only his own bills, sees the same balances: they are the partners'.
     void reportsAgree_data() {
         QTest::addColumn<bool>("asClerk");
         QTest::addColumn<double>("receivable");
         QTest::addColumn<double>("payable");
         QTest::newRow("admin") << false << 680.0 << 416.0;
-        QTest::newRow("clerk") << true << 90.0 << 0.0;
+        QTest::newRow("clerk") << true << 680.0 << 416.0;
     }
     void reportsAgree() {
         QFETCH(bool, asClerk);
@@ -421,10 +422,16 @@ private slots:
             QCOMPARE(QString::number(mn ? cell(m[4], mn - 1, "RECEVEMONEY") : m[5].toString().toDouble(), 'f', 2), after[5].toString());
         }
         if (asClerk) {
-            // The clerk's own rows only; his sale shows no amount without the sales price right.
+            // Every row of the customer's ledger with the administrator's balances; the sales show no
+            // amount without the sales price right; the administrator's bills show no remark (his
+            // receipt's "预收款").
             const VariantList l = report(c, "QQURYGetShouldReceveSub", first, today, Variant(int32_t(customer)), Variant(QString()));
-            QCOMPARE(rowsOf(l[4], {"HAPPENDATE", "BILLTYPEIDX", "HAPPENMONEY", "ADDMONEY", "RECEVEMONEY"}),
-                     (QStringList{"06-05|14|-|-|100", "06-15|54|-10|0|90"}));
+            const VariantList a = report(*admin, "QQURYGetShouldReceveSub", first, today, Variant(int32_t(customer)), Variant(QString()));
+            QCOMPARE(rowsOf(l[4], {"HAPPENDATE", "BILLTYPEIDX", "BILLNUMBER", "RECEVEMONEY"}),
+                     rowsOf(a[4], {"HAPPENDATE", "BILLTYPEIDX", "BILLNUMBER", "RECEVEMONEY"}));
+            QVERIFY(rowsOf(a[4], {"remark"}).contains(QStringLiteral("预收款")));
+            QVERIFY(!rowsOf(l[4], {"remark"}).contains(QStringLiteral("预收款")));
+            QVERIFY(rowsOf(l[4], {"HAPPENDATE", "BILLTYPEIDX", "HAPPENMONEY"}).contains(QStringLiteral("06-05|14|-")));
             return;
         }
         // The partner picker of the bills (the query server's QueryTradeList) shows the same balances.

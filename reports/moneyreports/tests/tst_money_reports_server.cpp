@@ -1,5 +1,6 @@
 // The money reports against a live server over the book of MoneyBook.h: every report's rows against
-// figures worked out by hand, the account summary against its ledger, the clerk's own-bills view and
+// figures worked out by hand, the account summary against its ledger, the clerk's own-bills view (the
+// account's balances are the account's, whoever made the bills) and
 // the rights.
 #include "LiveAppServer.h"
 #include "MoneyBook.h"
@@ -225,9 +226,16 @@ private slots:
         const Answer fare = query(c, "QQURYGetFareStatusMtb", d1, d3);
         QCOMPARE(fare.where("CODENAME", QStringLiteral("01"), "SUMMONEY"), 0.0);
         QCOMPARE(fare.where("CODENAME", QStringLiteral("06"), "SUMMONEY"), -40.0);
-        // The account's ledger: its opening row and the movements of his own bills (a ledger row goes
-        // with the bill that made it).
-        QCOMPARE(query(c, "QQURYGetMoneyAccSub", d2, d3, Variant(int32_t(accA))).p.rows.size(), size_t(2));
+        // The account's ledger: its opening row and every movement of the account, with the balances
+        // the administrator sees (a balance is a fact of the account); other users' bills without their
+        // salesman.
+        Client admin(server.port());
+        admin.bind();
+        const Answer mine = query(c, "QQURYGetMoneyAccSub", d2, d3, Variant(int32_t(accA)));
+        const Answer all = query(admin, "QQURYGetMoneyAccSub", d2, d3, Variant(int32_t(accA)));
+        QVERIFY(all.p.rows.size() >= 2);
+        QCOMPARE(mine.p.rows.size(), all.p.rows.size());
+        for (size_t r = 0; r < all.p.rows.size(); ++r) QCOMPARE(mine.at(r, "LEFTMONEY").toDouble(), all.at(r, "LEFTMONEY").toDouble());
         // Without right 181 the summary is refused.
         QVERIFY(!query(c, "QQURYGetMoneyAccMtb", d1, d3).ok);
         server::exec(db, QStringLiteral("DELETE FROM STM_OPRATORPURVIEW WHERE OPRATORIDX = %1 AND OBJECTIDX = 232").arg(clerk));

@@ -104,7 +104,7 @@ private slots:
             {"TFrm_PutOutMtb", "费用汇总", true, 4, "ITEMNAME", "办公费", "SUMMONEY", 150, "330"},
             {"TFRM_PutInMtb", "收入汇总", true, 2, "ITEMNAME", "其他收入", "SUMMONEY", 1000, "1050"},
             {"TFRM_PutOutSub", "费用明细", true, 5, "ITEMNAME", "差旅费", "SUMMONEY", 80, "330"},
-            {"TFRM_PutInSub", "收入明细", true, 2, "BILLOFDOCUTYPE", "其他收入单", "SUMMONEY", 50, "1050"},
+            {"TFRM_PutInSub", "收入明细", true, 2, "BILLOFDOCUTYPE", "其它收入单", "SUMMONEY", 50, "1050"},
             {"TFRM_MoneyAccMtb", "现金银行汇总", false, -1, "GATHERINGPAYMENTACCOUNT", "报表现金", "SUMMONEY", 410, ""},
             {"TFRM_MoneyAccSub", "现金银行明细", true, 11, "BILLOFDOCUTYPE", "付款单", "DECMONEY", 100, ""},
             {"TFRM_BANKROLLMID", "资金查询", true, -1, "ACCOUNTNAME", "报表银行", "SUMMONEY", 570, ""},

@@ -320,6 +320,15 @@ private slots:
             else
                 QTRY_COMPARE(QToolTip::text(), tip);
         }
+        // The same in frozen columns, whose cells the overlay shows.
+        grid.setFrozenColumns(3);
+        QTRY_VERIFY(grid.frozenView()->isVisible());
+        QToolTip::hideText();
+        QTRY_VERIFY(!QToolTip::isVisible());
+        const QPoint at = grid.frozenView()->visualRect(model.index(0, 2)).topLeft() + QPoint(3, 3);
+        QHelpEvent help(QEvent::ToolTip, at, grid.frozenView()->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(grid.frozenView()->viewport(), &help);
+        QTRY_COMPARE(QToolTip::text(), QStringLiteral("上海市浦东新区张江高科技园区恒达国际贸易"));
         QToolTip::hideText();
         grid.setModel(nullptr);
     }

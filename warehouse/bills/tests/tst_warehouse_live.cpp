@@ -486,8 +486,12 @@ private slots:
         QVERIFY(a->SaveBill());
         a->AuditAction();
         QCOMPARE(stock(903, 902), before + 1);
+        // An audited bill offers no 删除; asked all the same, it refuses.
+        QVERIFY(!a->acts.ActDelete->isEnabled());
         mb::script::clearShown();
         a->acts.ActDelete->trigger();
+        QVERIFY(shownTexts().isEmpty());
+        QVERIFY(!a->DeleteBill());
         QCOMPARE(shownTexts(), QStringList{QStringLiteral("已审核或已作废的单据不能删除！")});
         QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM DEIM_RECEDESTUFFMTB WHERE IDX = %1").arg(a->CurrentBillIdx())), 1.0);
     }

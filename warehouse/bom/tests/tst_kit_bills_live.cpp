@@ -285,8 +285,8 @@ private slots:
         sharedOpeners().selectBatch = nullptr;
     }
 
-    // One click into the empty grid makes one empty line; a goods item picked while the user stands on
-    // it fills that line; the next picks append, and a goods item already on the bill is skipped.
+    // One click into the disassembly's empty grid makes one empty line (the assembly's takes 添加明细);
+    // a goods item picked while the user stands on it fills that line; the next picks append, and a goods item already on the bill is skipped.
     void pickedGoodsFillTheEmptyLine() {
         for (const auto& [type, second, out, in] : {std::tuple{208, "STMIDX", 902, 912}, std::tuple{209, "INSTMIDX", 912, 902}}) {
             auto w = open(type);
@@ -297,6 +297,11 @@ private slots:
             QWidget* grid = w->GrdDetail->viewport();
             QVERIFY(grid->height() > 3 * w->GrdDetail->verticalHeader()->defaultSectionSize());
             QTest::mouseClick(grid, Qt::LeftButton, {}, QPoint(5, grid->height() - 5));
+            // The assembly's grid appends nothing on a click: its line comes from 添加明细.
+            if (type == 208) {
+                QCOMPARE(w->CdsDetail.recordCount(), 0);
+                w->actAddLine->trigger();
+            }
             QCOMPARE(w->CdsDetail.recordCount(), 1);
             QCOMPARE(w->CdsDetail.fieldByName(QStringLiteral("GOODIDX")).asInteger(), 0);
             const auto pick = [&](const QList<test::PickedGoods>& rows) {

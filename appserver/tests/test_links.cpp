@@ -1,0 +1,299 @@
+// The links a goods bill carries, checked on the server for the clerk who saves and audits it, against a
+// live server: the line a return (or a sale made from an order) quotes, and the batch a line names. A
+// clerk with the sales rights, one warehouse, two customers and some goods granted, and no other users'
+// bills, writes bills that quote his own and other users' lines, lines of customers and goods granted
+// and not, of another customer and of other goods, more than a line holds, and two returns racing for
+// one open quantity; and lines naming batches of other goods, of goods he may not use and of another
+// warehouse. Each is refused as what it is (a line he may not see as one that does not exist, naming no
+// figure of it), leaves the quoted line and the batch as they were, and no open quantity goes below
+// zero; his own return of his own sale and a receipt settling his customer's bills of other users still
+// pass.
+#include "BillCalls.h"
+#include "LiveBooks.h"
+
+#include <QTest>
+
+#include <atomic>
+#include <cmath>
+#include <mutex>
+#include <thread>
+
+using namespace belq;
+using namespace belq::test;
+using belq::server::posting::BillType;
+
+namespace {
+
+enum Partner { CustA, CustA2, CustB };       // granted, granted, not granted
+enum Goods { G1, G2, GX, GB, GBX };          // GX and GBX not granted; GB and GBX costed by batch
+enum Maker { Admin, Self };                  // who made the quoted bill
+enum Source { SaleLine, OrderLine, Batch };  // what the line links to
+enum Link { Written, Stored };               // sent with the save, or on the stored line already
+enum Outcome { Lands, SaveRefused, AuditRefused, Short, OneOfTwo };
+enum Warehouse { W1, W2 };  // granted, not granted
+
+struct Case {
+    const char* what;
+    Source source;
+    Maker maker;        // quoted lines
+    Partner partner;    // quoted lines: the quoted bill's customer
+    Goods sourceGoods;  // the quoted line's, or the batch's
+    Warehouse batchIn;  // batches
+    double sourceQty;   // the quoted line's quantity, or the batch's usable quantity
+    Goods goods;        // the clerk's line (to customer A, warehouse W1)
+    double qty;
+    Link link;
+    Outcome outcome;
+    const char* text;  // what the refusal begins with
+};
+
+// clang-format off
+const Case kCases[] = {
+    {"his own return of his own sale", SaleLine, Self, CustA, G1, W1, 5, G1, 3, Written, Lands, nullptr},
+    {"another user's sale to his customer", SaleLine, Admin, CustA, G1, W1, 7.31, G1, 1, Written, SaveRefused, "第1行：引用的单据明细不存在！"},
+    {"another user's sale, linked on the stored line", SaleLine, Admin, CustA, G1, W1, 7.31, G1, 1, Stored, AuditRefused, "第1行：引用的单据明细不存在！"},
+    {"his own sale to a customer he may not use", SaleLine, Self, CustB, G1, W1, 7.31, G1, 1, Written, SaveRefused, "第1行：引用的单据明细不存在！"},
+    {"his own sale of goods he may not use", SaleLine, Self, CustA, GX, W1, 7.31, G1, 1, Written, SaveRefused, "第1行：引用的单据明细不存在！"},
+    {"his own sale to another customer", SaleLine, Self, CustA2, G1, W1, 5, G1, 1, Written, SaveRefused, "第1行：引用的单据不属于该往来单位！"},
+    {"his own sale of other goods", SaleLine, Self, CustA, G2, W1, 5, G1, 1, Written, SaveRefused, "第1行：引用的单据明细不是该货品！"},
+    {"more than his sale holds", SaleLine, Self, CustA, G1, W1, 5, G1, 6, Written, AuditRefused, "退货数量超过可退数量："},
+    {"two returns racing for one open quantity", SaleLine, Self, CustA, G1, W1, 5, G1, 5, Written, OneOfTwo, "退货数量超过可退数量："},
+    {"a sale from his own order", OrderLine, Self, CustA, G1, W1, 5, G1, 5, Written, Lands, nullptr},
+    {"a sale from another customer's order", OrderLine, Self, CustA2, G1, W1, 7, G1, 7, Written, SaveRefused, "第1行：引用的单据不属于该往来单位！"},
+    {"a sale from another user's order of another customer, stored", OrderLine, Admin, CustB, G1, W1, 7.31, G1, 7, Stored, AuditRefused,
+     "第1行：引用的单据明细不存在！"},
+    {"a sale of more than his order holds", OrderLine, Self, CustA, G1, W1, 5, G1, 6, Written, AuditRefused, "引用数量超过订单未执行数量："},
+    {"a batch of other goods", Batch, Self, CustA, GBX, W1, 3.77, GB, 5, Written, SaveRefused, "第1行：批号不属于该货品！"},
+    {"a batch of other goods, on the stored line", Batch, Self, CustA, GBX, W1, 3.77, GB, 5, Stored, AuditRefused, "第1行：批号不属于该货品！"},
+    {"a batch of goods he may not use, on his stored line of them", Batch, Self, CustA, GBX, W1, 3.77, GBX, 5, Stored, AuditRefused,
+     "第1行：您没有使用该货品的权限！"},
+    {"a batch of another warehouse", Batch, Self, CustA, GB, W2, 3.77, GB, 5, Written, AuditRefused, "第1行：批号不属于该仓库！"},
+    {"more than his own batch holds", Batch, Self, CustA, GB, W1, 2, GB, 5, Written, Short, nullptr},
+    {"his own batch", Batch, Self, CustA, GB, W1, 5, GB, 5, Written, Lands, nullptr},
+};
+// clang-format on
+
+}  // namespace
+
+class LinksTest : public LiveBooks {
+    Q_OBJECT
+    int clerk = 0, batches = 0;
+    int64_t partners[3] = {}, goods[5] = {}, warehouses[2] = {}, account = 0;
+    const BillType& kSale = typeOf(14);
+    const BillType& kOrder = typeOf(15);
+    const BillType& kReturn = typeOf(16);
+
+    BillAnswer audit(Client& c, const BillType& t, int idx) { return postBillAnswer(c.main, t.audit, t.auditMethod, idx); }
+    int64_t firstLine(const BillType& t, int idx) {
+        return int64_t(f->num(QStringLiteral("SELECT min(IDX) FROM %1 WHERE MAINTABLEIDX = %2").arg(QLatin1String(t.lines)).arg(idx)));
+    }
+    QString goodsName(Goods g) { return f->text(QStringLiteral("SELECT GOODNAME FROM BEIM_GOODS WHERE IDX = %1").arg(goods[g])); }
+
+    // The quoted bill of a case, audited by the administrator and then, where the case says so, the
+    // clerk's (his own bill of a customer or goods no longer granted to him). Answers its line.
+    int64_t quotedLine(const Case& k, QString* number) {
+        const BillType& t = k.source == SaleLine ? kSale : kOrder;
+        Client admin(server.port());
+        admin.bind();
+        const BillAnswer s =
+            saveNewBill(admin.main, t.type, todaysHeader(t, partners[k.partner], warehouses[W1], 0), {billLine(t, 1, goods[k.sourceGoods], k.sourceQty, 20)});
+        if (!s.ok || !audit(admin, t, s.idx).ok) return 0;
+        if (k.maker == Self)
+            f->exec(QStringLiteral("UPDATE %1 SET BillManID = %2, BillMan = '店员' WHERE IDX = %3").arg(QLatin1String(t.header)).arg(clerk).arg(s.idx));
+        *number = f->billNumber(t.header, s.idx);
+        return firstLine(t, s.idx);
+    }
+    // A batch of `g` in `w` holding `qty`, as a purchase would have opened it.
+    int64_t batchOf(Goods g, Warehouse w, double qty) {
+        return f->insert(QStringLiteral("INSERT INTO DEIM_INPRICETAB (GOODSIDX, STMIDX, BATCHCODE, STOCKPRICE, STOCKNUMBER, USABLENUMBER) "
+                                        "VALUES (%1, %2, 'LB%3', 9.5, %4, %4)")
+                             .arg(goods[g])
+                             .arg(warehouses[w])
+                             .arg(++batches)
+                             .arg(qty));
+    }
+    // What the link leaves to see afterwards: the quoted line's open quantity, or the batch's usable one.
+    double left(const Case& k, int64_t link) {
+        if (k.source == Batch) return f->num(QStringLiteral("SELECT USABLENUMBER FROM DEIM_INPRICETAB WHERE IDX = %1").arg(link));
+        return f->num(QStringLiteral("SELECT LEAVENUMbill FROM %1 WHERE IDX = %2").arg(QLatin1String((k.source == SaleLine ? kSale : kOrder).lines)).arg(link));
+    }
+    // The clerk's bill of a case, saved by him: a return quoting a sale line, or a sale quoting an order
+    // line or naming a batch. A link the case finds stored is written beside the save, on the line as
+    // saved (with the case's goods).
+    BillAnswer clerkBill(Client& c, const Case& k, int64_t link, const BillType& t) {
+        const bool batch = k.source == Batch;
+        const char* column = batch ? t.batchId : t.quote.lineColumn;
+        const bool granted = k.goods != GX && k.goods != GBX;
+        Fields l = billLine(t, 1, goods[granted || k.link == Written ? k.goods : (batch ? GB : G1)], k.qty, 20);
+        if (k.link == Written) {
+            l.append({QString::fromLatin1(column), Variant(link)});
+            if (batch) l.append({QStringLiteral("Batch"), Variant(QStringLiteral("LB"))});
+        } else if (batch) {
+            // a batch line is saved with a batch of its goods, then finds another one stored
+            l.append({QString::fromLatin1(column), Variant(batchOf(GB, W1, k.qty))});
+        }
+        BillAnswer s = saveNewBill(c.main, t.type, todaysHeader(t, partners[CustA], warehouses[W1], warehouses[W1]), {l});
+        if (s.ok && k.link == Stored)
+            f->exec(QStringLiteral("UPDATE %1 SET %2 = %3, %4 = %5 WHERE MAINTABLEIDX = %6")
+                        .arg(QLatin1String(t.lines), QLatin1String(column))
+                        .arg(link)
+                        .arg(QLatin1String(t.goods))
+                        .arg(goods[k.goods])
+                        .arg(s.idx));
+        return s;
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY2(startBooks(), "AppServer did not start");
+        partners[CustA] = newPartner(QStringLiteral("LA"), QStringLiteral("客户甲"));
+        partners[CustA2] = newPartner(QStringLiteral("LA2"), QStringLiteral("客户乙"));
+        partners[CustB] = newPartner(QStringLiteral("LB"), QStringLiteral("外部客户"));
+        warehouses[W1] = newWarehouse(QStringLiteral("店仓"));
+        warehouses[W2] = newWarehouse(QStringLiteral("外仓"));
+        goods[G1] = nextGoods(QStringLiteral("LG"), QStringLiteral("许可货品"));
+        goods[G2] = nextGoods(QStringLiteral("LG"), QStringLiteral("许可货品"));
+        goods[GX] = nextGoods(QStringLiteral("LG"), QStringLiteral("外部货品"));
+        goods[GB] = nextGoods(QStringLiteral("LG"), QStringLiteral("许可批次货品"), 10003);
+        goods[GBX] = nextGoods(QStringLiteral("LG"), QStringLiteral("外部批次货品"), 10003);
+        account = f->insert(QStringLiteral("INSERT INTO BEIM_PAYMENTACCOUNT (GATHERINGPAYMENTACCOUNT, ACCOUNTCODE) VALUES ('店账户', 'LACC')"));
+        for (int64_t g : goods)
+            for (int64_t w : warehouses)
+                f->exec(QStringLiteral("INSERT INTO BEIM_STOINFOR (GOODSIDX, STMIDX, STORAGENUMBER, COSTPRICE, AMOUNT) VALUES (%1, %2, 1000, 10, 10000)")
+                            .arg(g)
+                            .arg(w));
+        clerk =
+            int(f->insert(QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, PWD, SYS, CNL, LOOKPRICE, LOOKOTHERBILL, LOOKDanwei, LOOKGoods, "
+                                         "LOOKCangku, LOOKZhanghu) VALUES ('lclerk', '店员', '', 0, 0, 0, 0, 0, 0, 0, 0)")));
+        QVERIFY(clerk > 1);
+        // Sales, sales orders and sales returns: view, add, modify, audit, red reversal; receipts: view,
+        // add, audit.
+        for (int object : {14, 15, 16})
+            f->exec(QStringLiteral("INSERT INTO STM_OPRATORPURVIEW (OPRATORIDX, OBJECTIDX, PURVIEWIDX) VALUES (%1, %2, %3)")
+                        .arg(clerk)
+                        .arg(object)
+                        .arg(1 | 2 | 4 | 64 | 128));
+        f->exec(QStringLiteral("INSERT INTO STM_OPRATORPURVIEW (OPRATORIDX, OBJECTIDX, PURVIEWIDX) VALUES (%1, 19, %2)").arg(clerk).arg(1 | 2 | 64));
+        for (Partner p : {CustA, CustA2})
+            f->exec(QStringLiteral("INSERT INTO BEIM_USERTRADEUNIT (USERIDX, TRADEUNITIDX) VALUES (%1, %2)").arg(clerk).arg(partners[p]));
+        for (Goods g : {G1, G2, GB}) f->exec(QStringLiteral("INSERT INTO STM_USRGOODS (USERIDX, GOODSIDX) VALUES (%1, %2)").arg(clerk).arg(goods[g]));
+        f->exec(QStringLiteral("INSERT INTO STM_USRSTM (UserIDX, STMIDX) VALUES (%1, %2)").arg(clerk).arg(warehouses[W1]));
+        f->exec(QStringLiteral("INSERT INTO STM_USRACCOUNT (USRIDX, ACCOUNTIDX) VALUES (%1, %2)").arg(clerk).arg(account));
+    }
+
+    void linksHoldToTheClerksScope() {
+        for (const Case& k : kCases) {
+            const QString what = QString::fromLatin1(k.what) + QStringLiteral(": ");
+            const BillType& t = k.source == SaleLine ? kReturn : kSale;
+            QString sourceNumber;
+            const int64_t link = k.source == Batch ? batchOf(k.sourceGoods, k.batchIn, k.sourceQty) : quotedLine(k, &sourceNumber);
+            QVERIFY2(link > 0, k.what);
+            const double before = left(k, link);
+            Client c(server.port());
+            c.bind(clerk);
+            const int bills = k.outcome == OneOfTwo ? 2 : 1;
+            std::vector<int> saved;
+            BillAnswer s;
+            for (int i = 0; i < bills; ++i) {
+                s = clerkBill(c, k, link, t);
+                if (s.ok) saved.push_back(s.idx);
+            }
+            // What a refusal (and a shortage list) may not name: the quoted bill and its figures.
+            const auto noFigures = [&](const BillAnswer& a) {
+                QVERIFY2(sourceNumber.isEmpty() || !a.error.contains(sourceNumber), qPrintable(what + a.error));
+                if (k.maker == Admin || k.goods == GBX || k.sourceGoods == GX || k.sourceGoods == GBX || k.partner == CustB || k.batchIn == W2) {
+                    QVERIFY2(!a.error.contains(QString::number(k.sourceQty)), qPrintable(what + a.error));
+                    QVERIFY2(!a.error.contains(goodsName(GBX)) && !a.error.contains(goodsName(GX)), qPrintable(what + a.error));
+                    QVERIFY2(!a.packet.packet() || a.packet.packet()->rows.empty(), qPrintable(what + QStringLiteral("shortage rows")));
+                }
+            };
+            if (k.outcome == SaveRefused) {
+                QVERIFY2(!s.ok, qPrintable(what + QStringLiteral("saved")));
+                QVERIFY2(s.error.startsWith(QString::fromUtf8(k.text)), qPrintable(what + s.error));
+                noFigures(s);
+                QCOMPARE(left(k, link), before);
+                continue;
+            }
+            QVERIFY2(int(saved.size()) == bills, qPrintable(what + s.error));
+            if (k.outcome == OneOfTwo) {
+                // Two sessions of the clerk audit at once: the writer queue takes one after the other, and
+                // the second finds the quantity taken.
+                std::atomic<int> landed{0};
+                QStringList refusals;
+                std::mutex m;
+                std::vector<std::thread> threads;
+                for (int idx : saved)
+                    threads.emplace_back([&, idx] {
+                        Client own(server.port());
+                        own.bind(clerk);
+                        const BillAnswer a = audit(own, t, idx);
+                        if (a.ok) ++landed;
+                        std::lock_guard<std::mutex> g(m);
+                        if (!a.ok) refusals << a.error;
+                    });
+                for (std::thread& th : threads) th.join();
+                QCOMPARE(landed.load(), 1);
+                QCOMPARE(refusals.size(), 1);
+                QVERIFY2(refusals.front().startsWith(QString::fromUtf8(k.text)), qPrintable(what + refusals.front()));
+                QCOMPARE(left(k, link), 0.0);
+                continue;
+            }
+            const BillAnswer a = audit(c, t, saved.front());
+            const double audited = f->num(QStringLiteral("SELECT AUDIT FROM %1 WHERE IDX = %2").arg(QLatin1String(t.header)).arg(saved.front()));
+            switch (k.outcome) {
+                case Lands:
+                    QVERIFY2(a.ok, qPrintable(what + a.error));
+                    QCOMPARE(audited, 1.0);
+                    QVERIFY2(std::fabs(left(k, link) - (before - k.qty)) < 1e-9, qPrintable(what + QString::number(left(k, link))));
+                    break;
+                case AuditRefused:
+                    QVERIFY2(!a.ok, qPrintable(what + QStringLiteral("audited")));
+                    QVERIFY2(a.error.startsWith(QString::fromUtf8(k.text)), qPrintable(what + a.error));
+                    noFigures(a);
+                    QCOMPARE(audited, 0.0);
+                    QCOMPARE(left(k, link), before);
+                    break;
+                case Short: {
+                    // His own batch runs short: the list names his goods and what his batch holds.
+                    QVERIFY2(!a.ok && a.error.isEmpty(), qPrintable(what + a.error));
+                    const DataPacket* rows = a.packet.packet();
+                    QVERIFY2(rows && rows->rows.size() == 1, k.what);
+                    const VariantList& r = rows->rows.front();
+                    QCOMPARE(r[size_t(rows->fieldIndex(QStringLiteral("GOODNAME")))].toString(), goodsName(k.goods));
+                    QCOMPARE(r[size_t(rows->fieldIndex(QStringLiteral("STORAGENUM")))].toDouble(), k.sourceQty);
+                    QCOMPARE(audited, 0.0);
+                    QCOMPARE(left(k, link), before);
+                    break;
+                }
+                default:
+                    break;
+            }
+            QVERIFY2(left(k, link) >= 0, k.what);
+        }
+    }
+
+    // The clerk's receipt from his customer settles another user's audited sale to that customer
+    // (settlement is by partner).
+    void receiptSettlesHisCustomersBills() {
+        Client admin(server.port());
+        admin.bind();
+        const BillAnswer sale = saveNewBill(admin.main, 14, todaysHeader(kSale, partners[CustA], warehouses[W1], 0), {billLine(kSale, 1, goods[G1], 2, 20)});
+        QVERIFY2(sale.ok && audit(admin, kSale, sale.idx).ok, qPrintable(sale.error));
+        Client c(server.port());
+        c.bind(clerk);
+        const FixtureFields h{{QStringLiteral("BILLDATE"), Variant(QDate::currentDate())},
+                              {QStringLiteral("PAYUNITIDX"), Variant(partners[CustA])},
+                              {QStringLiteral("DepartID"), Variant(int64_t(1))},
+                              {QStringLiteral("OperID"), Variant(int64_t(1))}};
+        const Variant settled = Variant(
+            insertRows({{{QStringLiteral("BILLNUMBER"), Variant(f->billNumber(kSale.header, sale.idx))}, {QStringLiteral("RECEMONEY"), Variant(40.0)}}}));
+        const VariantList r = saveMoneyBill(c.main, "UBANKUpdateGather", QDate::currentDate(), h,
+                                            {{{QStringLiteral("ACCOUNTIDX"), Variant(account)}, {QStringLiteral("SUMMONEY"), Variant(40.0)}}}, settled);
+        QVERIFY2(r[7].toBool(), qPrintable(r[8].toString()));
+        const VariantList a = postBill(c.main, "UDeltaData", "UBANKUpdateGatherAudit", r[6].toInt());
+        QVERIFY2(a[3].toBool(), qPrintable(a[4].toString()));
+    }
+};
+
+QTEST_MAIN(LinksTest)
+#include "test_links.moc"

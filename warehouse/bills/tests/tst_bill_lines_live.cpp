@@ -1,0 +1,126 @@
+// Every goods bill window against a real AppServer, as the mouse uses it: a left click below the
+// lines appends one line, whichever column it hits (the frozen goods columns included); the
+// disassembly appends only its first line, the assembly none. A line the user leaves without goods
+// goes. A new bill offers none of the state actions (删除, 作废, 反作废, 审核, 红冲).
+#include "AppClient.h"
+#include "BillFixtures.h"
+#include "DBGrid.h"
+#include "GoodsBillForm.h"
+#include "MsgBox.h"
+#include "Openers.h"
+#include "SharedRoutines.h"
+#include "TradingRegister.h"
+#include "WarehouseRegister.h"
+#include "bills/WarehouseBillsRegister.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QTest>
+
+#include <memory>
+
+using namespace belq;
+using goodsbill::TGoodsBillForm;
+
+namespace {
+
+// Under a real display, BELQ_SHOTS names a folder for screenshots of the whole screen at the steps
+// worth looking at (nothing happens without it).
+void shot(const QString& name) {
+    const QString dir = qEnvironmentVariable("BELQ_SHOTS");
+    if (dir.isEmpty()) return;
+    QCoreApplication::processEvents();
+    QProcess::execute(QStringLiteral("import"),
+                      {QStringLiteral("-window"), QStringLiteral("root"), dir + QStringLiteral("/windows-") + name + QStringLiteral(".png")});
+}
+
+int lines(TGoodsBillForm* w) { return w->CdsDetail.active() ? w->CdsDetail.recordCount() : 0; }
+
+// Gives the last line a goods item, as a pick would.
+void giveGoods(TGoodsBillForm* w, int goods) {
+    w->CdsDetail.last();
+    w->CdsDetail.edit();
+    w->CdsDetail.fieldByName(QStringLiteral("GoodID")).setValue(Variant(int32_t(goods)));
+    w->CdsDetail.post();
+}
+
+// A left click in the lines grid, below the last line, in the column of `field` (through the frozen
+// columns' overlay where the column is frozen).
+void clickBelow(TGoodsBillForm* w, const QString& field) {
+    DBGrid* g = w->GrdDetail;
+    const int mc = g->modelColumnOfField(field);
+    const int n = g->model()->rowCount();
+    const int y = n > 0 ? g->rowViewportPosition(n - 1) + g->rowHeight(n - 1) + 8 : 8;
+    const bool frozen = g->isFrozenColumn(mc) && g->frozenView()->isVisible();
+    QTableView* view = frozen ? g->frozenView() : g;
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(view->columnViewportPosition(mc) + 5, y));
+}
+
+}  // namespace
+
+class TestBillLines : public test::LiveBillTest {
+    Q_OBJECT
+
+    void bills() override {
+        QVERIFY(test::insertGoods(931, QStringLiteral("货品931")));
+        trading::Register();
+        warehouse::Register();
+        warehouse::registerWarehouseBills();
+    }
+
+private slots:
+    void oneClickOneLine() {
+        enum Kind { BelowLines, FirstOnly, None };
+        const struct {
+            int type;
+            Kind kind;
+        } cases[] = {{14, BelowLines}, {2, BelowLines},  {1, BelowLines},  {15, BelowLines}, {10, BelowLines}, {16, BelowLines},
+                     {5, BelowLines},  {6, BelowLines},  {7, BelowLines},  {8, BelowLines},  {9, BelowLines},  {11, BelowLines},
+                     {12, BelowLines}, {13, BelowLines}, {209, FirstOnly}, {208, None}};
+        for (const auto& c : cases) {
+            const QString bill = QString::number(c.type);
+            const auto open = sharedOpeners().bills.find(BillOpenerName(c.type));
+            QVERIFY2(open != sharedOpeners().bills.end(), qPrintable(bill));
+            std::unique_ptr<TGoodsBillForm> w(qobject_cast<TGoodsBillForm*>(open->second(false, -1, 0)));
+            QVERIFY2(w, qPrintable(bill));
+            w->resize(1100, 700);
+            w->show();
+            QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+            for (QAction* a : {w->acts.ActDelete, w->acts.actCancleData, w->acts.actUnCancleData, w->acts.actAuditData, w->acts.actUnAuditData})
+                QVERIFY2(!a->isEnabled(), qPrintable(bill + QLatin1Char(' ') + a->text()));
+            w->CdsDetail.checkBrowseMode();
+            w->RemoveBlankLines();
+            QCOMPARE(lines(w.get()), 0);
+
+            // The goods columns (frozen or not), the quantity and the note, each clicked below a line
+            // that has goods.
+            QStringList fields;
+            for (const char* f : {"GoodCode", "GoodName", "numbill", "NUM", "REMARK"})
+                if (const auto col = w->GrdDetail->column(QString::fromLatin1(f)); col && col->visible) fields << QString::fromLatin1(f);
+            QVERIFY2(fields.size() >= 3, qPrintable(bill + fields.join(QLatin1Char(','))));
+            int expected = 0;
+            for (const QString& f : fields) {
+                clickBelow(w.get(), f);
+                if (c.kind == BelowLines || (c.kind == FirstOnly && expected == 0)) ++expected;
+                QCOMPARE(QStringLiteral("%1 %2 %3").arg(bill, f).arg(lines(w.get())), QStringLiteral("%1 %2 %3").arg(bill, f).arg(expected));
+                if (expected > 0) giveGoods(w.get(), 931);
+            }
+            if (c.type == 14 || c.type == 208 || c.type == 209) shot(QStringLiteral("lines-%1").arg(c.type));
+            if (c.kind != BelowLines) continue;
+
+            // A click below the lines gives a blank line; the user goes back to the first line, and the
+            // blank one goes.
+            clickBelow(w.get(), fields.front());
+            QCOMPARE(lines(w.get()), expected + 1);
+            DBGrid* g = w->GrdDetail;
+            const int mc = g->modelColumnOfField(fields.back());
+            QTest::mouseClick(g->viewport(), Qt::LeftButton, Qt::NoModifier, g->visualRect(g->model()->index(0, mc)).center());
+            QCoreApplication::processEvents();
+            QCOMPARE(QStringLiteral("%1 %2").arg(bill).arg(lines(w.get())), QStringLiteral("%1 %2").arg(bill).arg(expected));
+        }
+        QVERIFY(test::shownTexts().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestBillLines)
+#include "tst_bill_lines_live.moc"
