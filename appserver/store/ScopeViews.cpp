@@ -168,6 +168,17 @@ const QHash<QString, ScopeTable>& scopeTables() {
     return tables;
 }
 
+unsigned scopeReachOf(const QString& table) {
+    const ScopeTable* t = scopeTable(table);
+    if (!t) return 0;
+    unsigned bits = t->owner.isEmpty() && !t->ledger ? 0u : unsigned(kBills);
+    for (int d = 0; d < kScopeDims; ++d)
+        if (!t->keys[d].isEmpty()) bits |= appliedBit(ScopeDim(d));
+    if (t->derived) bits |= kGoods | kWarehouses;
+    if (!t->header.isEmpty() && t->header.compare(table, Qt::CaseInsensitive) != 0) bits |= scopeReachOf(t->header);
+    return bits;
+}
+
 const ScopeTable* scopeTable(const QString& table) {
     const QString upper = table.toUpper();
     const auto it = scopeTables().constFind(upper);
@@ -336,7 +347,8 @@ void ConnectionScope::dropStatements() {
 
 bool ConnectionScope::dropView(const QString& upperName, QString* error) {
     char* err = nullptr;
-    if (sqlite3_exec(db_, QStringLiteral("DROP VIEW IF EXISTS temp.%1").arg(scopeQuoted(upperName)).toUtf8().constData(), nullptr, nullptr, &err) == SQLITE_OK) {
+    if (sqlite3_exec(db_, QStringLiteral("DROP VIEW IF EXISTS temp.%1").arg(scopeQuoted(upperName)).toUtf8().constData(), nullptr, nullptr, &err) ==
+        SQLITE_OK) {
         shadowed_.remove(upperName);
         viewDims_.remove(upperName.toUtf8());
         return true;

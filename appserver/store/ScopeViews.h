@@ -84,6 +84,11 @@ const QHash<QString, ScopeTable>& scopeTables();
 // when the table declares no scope.
 const ScopeTable* scopeTable(const QString& table);
 
+// What a read of `table` through its view may narrow, as Reaches bits: bills for an owner column, the
+// kinds of its key columns, and those of the header its lines go with; 0 for a table that declares no
+// scope. A row that reads one table and its header (a bill's load) declares this as its `what`.
+unsigned scopeReachOf(const QString& table);
+
 // Whether the key `column` (an expression) names is granted to the user: read on the grant tables'
 // (user, key) indexes when the statement runs.
 QString scopeGrantCondition(int64_t user, ScopeDim d, const QString& column);

@@ -886,7 +886,9 @@ private slots:
                 if (!leak.isEmpty()) leaks << QStringLiteral("%1 user %2 (%3): %4").arg(row).arg(user).arg(how, leak);
                 const std::optional<unsigned> read = ran ? dimensionsReadThrough(c) : std::nullopt;
                 if (read && (*read & ~declared.what)) reach << QStringLiteral("%1 read through %2, declares %3").arg(row).arg(*read).arg(declared.what);
-                if (read && user == narrow && !declared.fullTables) {
+                // A row that reads the tables of the bill type an argument names is held to its declaration
+                // one way only: the walk names a few bill types.
+                if (read && user == narrow && !declared.fullTables && declared.billTypeArg < 0) {
                     readThrough[row] |= *read;
                     if (*read) readRows.insert(row, declared.what);
                 }
