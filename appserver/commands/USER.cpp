@@ -171,7 +171,8 @@ constexpr CommandDef kUSERCommands[] = {
     {"QUSERCheckLogin", "QDataByIntAndStr", Access::Read, 0, 0, &checkLogin, Scope::Own, kLogIns},
     {"QUSERGetAdminPass", "QDataByInt", Access::Read, 0, 0, &getAdminPass, Scope::Own, kLogIns},
     {"UUSERUpdateCorpPass", "UDeltaData", Access::Write, 0, 0, &updateCorpPass, Scope::System, kLogIns},
-    {"UUSERUpdateBackUp", "UDeltaData", Access::Read, 0, 0, &updateBackUp, Scope::Own, kLogIns},
+    {"UUSERUpdateBackUp", "UDeltaData", Access::Read, 0, 0, &updateBackUp, Scope::Own,
+     unscoped("a copy of the whole account set into the company's backup folder, under the backup right: it answers no row")},
 };
 
 }  // namespace
