@@ -226,7 +226,7 @@ ScopeKey scopeKeyOf(const Identity& who) {
     return scopeKeyOf(who.userIdx, who.sysUser, who.lookOtherBill, who.lookAll);
 }
 
-NarrowedReads::NarrowedReads(DbPool& pool, const Identity& who, const Reach& reach, Session& session) : session_(session) {
+NarrowedReads::NarrowedReads(DbPool& pool, const Identity& who, const Reach& reach, Session& session) : pool_(pool), session_(session) {
     session_.setLastScopeApplied(0);
     if (!who.hasUser() || !who.hasAccount()) return;
     const ScopeKey k = scopeKeyOf(who);
@@ -236,13 +236,16 @@ NarrowedReads::NarrowedReads(DbPool& pool, const Identity& who, const Reach& rea
         if (ConnectionScope* s = ConnectionScope::find(db)) s->useViews(k);
         return;
     }
+    db_ = db;
     scope_ = &ConnectionScope::of(db);
     scope_->useViews(k);
     scope_->beginCall(reach.fullTables != nullptr);
 }
 
 NarrowedReads::~NarrowedReads() {
-    if (!scope_) return;
+    // A connection whose rollback was refused is closed with its scope before the call ends: the
+    // call's record goes with it.
+    if (!scope_ || !pool_.holds(db_)) return;
     session_.setLastScopeApplied(scope_->endCall() | (costs_ ? kAppliedCosts : 0u));
 }
 
