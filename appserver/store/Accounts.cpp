@@ -203,7 +203,7 @@ bool fullDiskFailure(int sqliteCode, const QString& folder, RoomOf room) {
 QString writeFailureText(int sqliteCode, const QString& engine, const QString& folder) {
     if (!fullDiskFailure(sqliteCode, folder)) return engine;
     const DiskRoom room = diskRoom(folder);
-    return room.bytes >= 0 ? QStringLiteral("磁盘空间不足（剩余 %1 KB）").arg(room.bytes / 1024) : QStringLiteral("磁盘空间不足");
+    return room.full() && room.bytes >= 0 ? QStringLiteral("磁盘空间不足（剩余 %1 KB）").arg(room.bytes / 1024) : QStringLiteral("磁盘空间不足");
 }
 
 bool checkWhole(sqlite3* db, QString* problem) {
