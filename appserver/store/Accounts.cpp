@@ -238,7 +238,8 @@ void removePartial(const QString& path) {
 
 }  // namespace
 
-bool backupDatabase(const Store& store, const QString& companyCode, sqlite3* source, const QString& name, QString* error) {
+bool backupDatabase(const Store& store, const QString& companyCode, sqlite3* source, const QString& name, QString* error, bool* damaged) {
+    if (damaged) *damaged = false;
     if (!validBackupName(name)) return *error = QStringLiteral("无效的备份名称"), false;
     if (companyCode.trimmed().isEmpty()) return *error = QStringLiteral("公司未登录"), false;
     const QString dir = backupFolder(store, companyCode);
@@ -283,6 +284,7 @@ bool backupDatabase(const Store& store, const QString& companyCode, sqlite3* sou
         sqlite3_close(copy);
         if (!whole) {
             removePartial(temp);
+            if (damaged) *damaged = copy != nullptr;
             return *error = QStringLiteral("备份未通过完整性检查，未保留（%1）：帐套的数据库文件可能已损坏").arg(problem), false;
         }
     }

@@ -63,8 +63,9 @@ QString companyCodeOf(sqlite3* sys, int company);
 // Copies a database into the company's backup folder under `name` (written beside under a temporary
 // name, checked whole (checkWhole), then renamed over an older backup of that name). On failure nothing
 // is left of it: no partial file, no journal; a copy that fails its check (the account set's own file is
-// damaged) is not kept. False with the text on any failure.
-bool backupDatabase(const Store& store, const QString& companyCode, sqlite3* source, const QString& name, QString* error);
+// damaged) is not kept. False with the text on any failure; `damaged` (when given) tells a copy that
+// failed its check, which no later attempt mends, from a failure that may pass (a full disk).
+bool backupDatabase(const Store& store, const QString& companyCode, sqlite3* source, const QString& name, QString* error, bool* damaged = nullptr);
 
 // Whether every page of a database reads whole and every index matches its table (the engine's
 // integrity check, stopped at the first problem); false with the problem in `problem`. Reads only.

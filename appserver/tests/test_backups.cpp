@@ -659,7 +659,8 @@ private slots:
     }
 
     // A backup is checked when it is taken: the copy of an account-set file with a damaged page is not
-    // kept, and the backup says why.
+    // kept, and the backup says why (and that it is a damage, which no later attempt mends, unlike a
+    // full disk).
     void damagedSetIsNotBackedUp() {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
@@ -675,10 +676,21 @@ private slots:
         QVERIFY(damagePageOf(store.pathFor(QStringLiteral("Worn")), QStringLiteral("Bills")));
         sqlite3* db = store.open(QStringLiteral("Worn"));
         QString error;
-        const bool kept = server::backupDatabase(store, QStringLiteral("demo"), db, QStringLiteral("worn"), &error);
+        bool damaged = false;
+        const bool kept = server::backupDatabase(store, QStringLiteral("demo"), db, QStringLiteral("worn"), &error, &damaged);
+        // A full disk is no damage: the scheduler tries that one again.
+        fault::diskFull = true;
+        bool fullDamaged = true;
+        QString fullError;
+        const bool keptOnFullDisk = server::backupDatabase(store, QStringLiteral("demo"), db, QStringLiteral("worn"), &fullError, &fullDamaged);
+        fault::diskFull = false;
         sqlite3_close(db);
         QVERIFY(!kept);
+        QVERIFY(damaged);
         QVERIFY2(error.startsWith(QStringLiteral("备份未通过完整性检查，未保留")), qPrintable(error));
+        QVERIFY(!keptOnFullDisk);
+        QVERIFY(!fullDamaged);
+        QVERIFY2(fullError.startsWith(QStringLiteral("磁盘空间不足")), qPrintable(fullError));
         QCOMPARE(QDir(dir.path() + QStringLiteral("/backup/demo")).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
