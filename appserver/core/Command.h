@@ -65,6 +65,14 @@ struct CommandContext {
         error = text;
         return false;
     }
+    // A refusal for want of a user logged in to an account set: "用户未登录"; but when a restore of the
+    // set ended the session's log-in, the dispatcher answers wire::kLoginEndedByRestore instead, as for
+    // every command of the set, so that the client says so and returns to the log-in.
+    bool failNotLoggedIn() {
+        loginEnded = !who.hasAccount() && session.loginEndedByRestore();
+        return fail(QStringLiteral("用户未登录"));
+    }
+    bool loginEnded = false;
     // Answers the packet argument `arg` with the statement's rows as it gives them (streamed, see
     // answerArg), shaped by `shape` and with the cost columns of `hiddenCostTable` emptied.
     void answer(size_t arg, sqlite3_stmt* st, const AnswerShape* shape = nullptr);

@@ -563,6 +563,7 @@ wire::Message callMain(Conn& c, const wire::Message& call, const Identity& sessi
                 return true;
             },
             &commitError);
+        if (!ok && ctx.loginEnded) return wire::Message::exception(QString::fromUtf8(wire::kLoginEndedByRestore));
         if (!ok && !commitError.isEmpty()) ctx.error = commitError;
         if (!ok && ctx.failWithPacket && m->write && m->errorArg >= 0) {
             args[size_t(m->flagArg)] = Variant(false);

@@ -220,7 +220,7 @@ ScopeKey scopeKeyOf(const Identity& who) {
     return scopeKeyOf(who.userIdx, who.sysUser, who.lookOtherBill, who.lookAll);
 }
 
-NarrowedReads::NarrowedReads(DbPool& pool, const Identity& who, const Reach& reach, Session& session) : session_(session) {
+NarrowedReads::NarrowedReads(DbPool& pool, const Identity& who, const Reach& reach, Session& session) : pool_(pool), session_(session) {
     session_.setLastScopeApplied(0);
     if (!who.hasAccount()) return;
     // Before the user's log-in the session has no scope of its own: nothing narrows its reads, and the
@@ -232,13 +232,16 @@ NarrowedReads::NarrowedReads(DbPool& pool, const Identity& who, const Reach& rea
         if (ConnectionScope* s = ConnectionScope::find(db)) s->useViews(k);
         return;
     }
+    db_ = db;
     scope_ = &ConnectionScope::of(db);
     scope_->useViews(k);
     scope_->beginCall(reach.fullTables != nullptr);
 }
 
 NarrowedReads::~NarrowedReads() {
-    if (!scope_) return;
+    // A connection whose rollback was refused is closed with its scope before the call ends: the
+    // call's record goes with it.
+    if (!scope_ || !pool_.holds(db_)) return;
     session_.setLastScopeApplied(scope_->endCall() | (costs_ ? unsigned(kCosts) : 0u));
 }
 
