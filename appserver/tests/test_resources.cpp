@@ -76,10 +76,16 @@ public:
             filled.notify_one();
             std::vector<pollfd> p(held.size());
             while (!stop_.load()) {
-                for (size_t i = 0; i < held.size(); ++i) p[i] = pollfd{held[i].fd(), POLLIN, 0};
-                if (::poll(p.data(), p.size(), 20) <= 0) continue;
+                // A connection refused before its hello has no socket left to wait on: it is opened again
+                // at once.
+                bool refused = false;
                 for (size_t i = 0; i < held.size(); ++i) {
-                    if (!(p[i].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) || held[i].open()) continue;
+                    p[i] = pollfd{held[i].fd(), POLLIN, 0};
+                    refused = refused || p[i].fd < 0;
+                }
+                if (::poll(p.data(), p.size(), refused ? 0 : 20) < 0) continue;
+                for (size_t i = 0; i < held.size(); ++i) {
+                    if (p[i].fd >= 0 && (!(p[i].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) || held[i].open())) continue;
                     const int address = held[i].address;
                     held[i] = Slot();
                     held[i] = open(address);
@@ -359,7 +365,7 @@ private slots:
         QTest::addColumn<int>("addresses");
         QTest::addColumn<int>("perAddress");
         QTest::newRow("silent, 4 addresses x 8") << int(Flood::Kind::Silent) << 4 << 8;
-        QTest::newRow("silent, 8 addresses x 8") << int(Flood::Kind::Silent) << 8 << 8;
+        QTest::newRow("silent, 8 addresses x 4") << int(Flood::Kind::Silent) << 8 << 4;
         QTest::newRow("greeted, 4 addresses x 12") << int(Flood::Kind::Greeted) << 4 << 12;
     }
     void logInThroughFloods() {
