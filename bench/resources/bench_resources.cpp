@@ -248,10 +248,15 @@ struct Flood {
             filled = true;
             std::vector<pollfd> p(held.size());
             while (!stop.load()) {
-                for (size_t i = 0; i < held.size(); ++i) p[i] = pollfd{held[i].descriptor(), POLLIN, 0};
-                if (::poll(p.data(), p.size(), 50) <= 0) continue;
+                // A connection refused before its hello has no socket left to wait on: opened again at once.
+                bool refused = false;
                 for (size_t i = 0; i < held.size(); ++i) {
-                    if (!(p[i].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) || kept(held[i])) continue;
+                    p[i] = pollfd{held[i].descriptor(), POLLIN, 0};
+                    refused = refused || p[i].fd < 0;
+                }
+                if (::poll(p.data(), p.size(), refused ? 0 : 50) < 0) continue;
+                for (size_t i = 0; i < held.size(); ++i) {
+                    if (p[i].fd >= 0 && (!(p[i].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) || kept(held[i]))) continue;
                     const int address = held[i].address;
                     held[i].close();
                     held[i] = open(address);
