@@ -61,11 +61,12 @@ int pinnedFrames(const QString& path) {
 
 // A flood of connections that never log in: `perAddress` from each of `addresses` loopback addresses
 // (127.0.0.2 and up), each opened again as soon as the server closes or refuses it, until the flood
-// ends. Silent ones connect and send nothing; greeted ones finish the TLS handshake and the hello, then
-// send nothing. The constructor returns once every connection was opened once.
+// ends. Silent ones connect and send nothing; half-handshakes send the first bytes of a TLS client
+// hello and nothing more; greeted ones finish the TLS handshake and the hello, then send nothing. The
+// constructor returns once every connection was opened once.
 class Flood {
 public:
-    enum class Kind { Silent, Greeted };
+    enum class Kind { Silent, HalfHandshake, Greeted };
     Flood(int port, Kind kind, int addresses, int perAddress) : port_(port), kind_(kind) {
         std::atomic<int> filled{0};
         thread_ = std::thread([this, addresses, perAddress, &filled] {
@@ -151,6 +152,11 @@ private:
         to.sin_port = htons(quint16(port_));
         to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         ::connect(slot.raw, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        if (kind_ == Kind::HalfHandshake) {
+            // A handshake record of 512 bytes announced, its first 9 sent.
+            static const unsigned char begun[] = {0x16, 0x03, 0x01, 0x02, 0x00, 0x01, 0x00, 0x01, 0xfc, 0x03, 0x03, 0x00, 0x00, 0x00};
+            ::send(slot.raw, begun, sizeof begun, MSG_NOSIGNAL);
+        }
         return slot;
     }
     const int port_;
@@ -366,6 +372,7 @@ private slots:
         QTest::addColumn<int>("perAddress");
         QTest::newRow("silent, 4 addresses x 8") << int(Flood::Kind::Silent) << 4 << 8;
         QTest::newRow("silent, 8 addresses x 4") << int(Flood::Kind::Silent) << 8 << 4;
+        QTest::newRow("half-handshakes, 4 addresses x 8") << int(Flood::Kind::HalfHandshake) << 4 << 8;
         QTest::newRow("greeted, 4 addresses x 12") << int(Flood::Kind::Greeted) << 4 << 12;
     }
     void logInThroughFloods() {
