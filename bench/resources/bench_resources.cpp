@@ -7,7 +7,8 @@
 //     and over; then whether each session answers SELECT 1, and the write-ahead log's size after the
 //     administrator's 1,500 saves (a read left open would keep it growing);
 // (f) log-in through floods of connections that never log in, each reopened as soon as the server closes
-//     or refuses it: half-finished handshakes (connected, nothing sent) from 4 addresses x 64 and from
+//     or refuses it: silent ones (connected, nothing sent) from 4 addresses x 64, half-finished
+//     handshakes (the first bytes of a TLS client hello, then nothing) from 4 addresses x 64 and from
 //     16 addresses x 64, and connections that finish the TLS handshake and the hello, from 8 addresses
 //     x 64 (127.0.0.2 and up), while real company log-ins come from 127.0.0.1, at once and again after
 //     each of the server's grace before log-in (2 s); how many of them got through, and how long the
@@ -190,14 +191,26 @@ void limitPart(LiveAppServer& server) {
 }
 
 // Keeps `perAddress` connections open from each of `addresses` loopback addresses (127.0.0.2 and up)
-// until stopped, each reopened as soon as the server closes or refuses it: half-finished handshakes
-// (connected, nothing sent) or, `greeted`, connections that finished the TLS handshake and the hello.
+// until stopped, each reopened as soon as the server closes or refuses it: silent (connected, nothing
+// sent), half-finished handshakes (the first bytes of a client hello) or connections that finished the
+// TLS handshake and the hello.
+enum class FloodKind { Silent, HalfHandshake, Greeted };
+const char* floodName(FloodKind kind) {
+    switch (kind) {
+        case FloodKind::Silent:
+            return "silent";
+        case FloodKind::HalfHandshake:
+            return "half-handshakes";
+        default:
+            return "greeted, never logging in";
+    }
+}
 struct Flood {
     std::atomic<bool> stop{false};
     std::atomic<long> reopened{0};
     std::atomic<bool> filled{false};  // every connection opened once
     std::thread t;
-    Flood(int port, int addresses, int perAddress, bool greeted) {
+    Flood(int port, int addresses, int perAddress, FloodKind kind) {
         t = std::thread([=, this] {
             struct Slot {
                 int address = 0;
@@ -214,7 +227,7 @@ struct Flood {
                 Slot slot;
                 slot.address = address;
                 const QString from = QStringLiteral("127.0.0.%1").arg(2 + address);
-                if (greeted) {
+                if (kind == FloodKind::Greeted) {
                     slot.session = std::make_unique<RawSession>();
                     slot.session->s.bind(QHostAddress(from), 0);
                     slot.session->open(port, QString());
@@ -230,6 +243,11 @@ struct Flood {
                 to.sin_port = htons(quint16(port));
                 to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
                 ::connect(slot.fd, reinterpret_cast<sockaddr*>(&to), sizeof to);
+                if (kind == FloodKind::HalfHandshake) {
+                    // A handshake record of 512 bytes announced, its first 9 sent.
+                    static const unsigned char begun[] = {0x16, 0x03, 0x01, 0x02, 0x00, 0x01, 0x00, 0x01, 0xfc, 0x03, 0x03, 0x00, 0x00, 0x00};
+                    ::send(slot.fd, begun, sizeof begun, MSG_NOSIGNAL);
+                }
                 return slot;
             };
             // Whether the server still keeps the connection (what came is read, so that a close is seen).
@@ -272,12 +290,12 @@ struct Flood {
     }
 };
 
-void floodPart(LiveAppServer& server, int addresses, int perAddress, bool greeted, int logins) {
+void floodPart(LiveAppServer& server, int addresses, int perAddress, FloodKind kind, int logins) {
     int through = 0;
     long reopened = 0;
     qint64 slowest = 0;
     {
-        Flood flood(server.port(), addresses, perAddress, greeted);
+        Flood flood(server.port(), addresses, perAddress, kind);
         for (int waited = 0; !flood.filled.load() && waited < 1200; ++waited) std::this_thread::sleep_for(std::chrono::milliseconds(100));
         printf("    server descriptors open during the flood: %d\n", int(QDir(QStringLiteral("/proc/%1/fd").arg(server.pid())).count()) - 2);
         for (int i = 0; i < logins; ++i) {
@@ -295,7 +313,7 @@ void floodPart(LiveAppServer& server, int addresses, int perAddress, bool greete
         reopened = flood.reopened.load();
     }
     printf("(f) %2d addresses x %d %s (reopened %ld times): %d of %d real log-ins got through, the slowest in %lld ms\n", addresses, perAddress,
-           greeted ? "greeted, never logging in" : "half-handshakes", reopened, through, logins, qint64(slowest));
+           floodName(kind), reopened, through, logins, qint64(slowest));
 }
 
 }  // namespace
@@ -324,9 +342,10 @@ int main(int argc, char** argv) {
     if (part("f")) {
         LiveAppServer server;
         if (!bench::startServer(server)) return 1;
-        floodPart(server, 4, 64, false, 12);
-        floodPart(server, 16, 64, false, 12);
-        floodPart(server, 8, 64, true, 12);
+        floodPart(server, 4, 64, FloodKind::Silent, 12);
+        floodPart(server, 4, 64, FloodKind::HalfHandshake, 12);
+        floodPart(server, 16, 64, FloodKind::HalfHandshake, 12);
+        floodPart(server, 8, 64, FloodKind::Greeted, 12);
     }
     return 0;
 }
