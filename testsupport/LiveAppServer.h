@@ -182,8 +182,9 @@ inline void LiveAppServer::kill() {
 }
 
 // A test class with one live server for the whole file: started before its first test function
-// (skipped when AppServer is neither built nor made by this build), stopped after the last. The client's tests use the demo
-// without the hidden test methods and with the server's port as the client's default port.
+// (skipped when AppServer is neither built nor made by this build), stopped after the last. The
+// client's tests use the demo without the hidden test methods and with the server's port as the
+// client's default port.
 class LiveServerTest : public QObject {
     Q_OBJECT
 protected:

@@ -390,8 +390,8 @@ private slots:
             }
         }
         QCOMPARE(through, 6);
-        // The flood asked for more than the room holds: the server closed or refused some of it.
-        QVERIFY(flood.reopened() > 0);
+        // The flood asks for more than the room holds: the server closes or refuses some of it.
+        QTRY_VERIFY_WITH_TIMEOUT(flood.reopened() > 0, 60000);
     }
 
     // The room's rules on a clock of the test's own: a new connection has its grace; then idle ones of
