@@ -11,8 +11,8 @@
 
 #include "core/Command.h"
 #include "net/Methods.h"
-#include "posting/UserScope.h"
 #include "posting/BillTypes.h"
+#include "posting/UserScope.h"
 #include "store/ScopeViews.h"
 #include "store/Store.h"
 
@@ -421,16 +421,16 @@ private slots:
         }
         QVERIFY(s.endCall() & server::kGoods);
         // A read that names no column of a shadowed table reads it all the same.
-        for (const char* sql : {"SELECT count(*) FROM main.BEIM_GOODS", "SELECT EXISTS (SELECT 1 FROM main.BEIM_GOODS WHERE 1)",
-                                "SELECT count(*) FROM MAIN.\"beim_goods\"", "SELECT 1 FROM main.BEIM_GOODS LIMIT 1",
-                                "SELECT (SELECT count(*) FROM BEIM_GOODS), (SELECT count(*) FROM main.BEIM_GOODS)",
-                                "SELECT (SELECT count(*) FROM main.BEIM_GOODS), (SELECT count(*) FROM BEIM_GOODS)"}) {
+        for (const char* sql :
+             {"SELECT count(*) FROM main.BEIM_GOODS", "SELECT EXISTS (SELECT 1 FROM main.BEIM_GOODS WHERE 1)", "SELECT count(*) FROM MAIN.\"beim_goods\"",
+              "SELECT 1 FROM main.BEIM_GOODS LIMIT 1", "SELECT (SELECT count(*) FROM BEIM_GOODS), (SELECT count(*) FROM main.BEIM_GOODS)",
+              "SELECT (SELECT count(*) FROM main.BEIM_GOODS), (SELECT count(*) FROM BEIM_GOODS)"}) {
             count(sql, false, &refused);
             QVERIFY2(refused, sql);
         }
         // The caller's own view joined and none of its columns used is no read past it.
-        QCOMPARE(count("SELECT count(*) FROM STM_USR U LEFT JOIN BEIM_GOODS G ON G.IDX = NULL", false, &refused), 0.0 + count(
-                     "SELECT count(*) FROM STM_USR", false, &refused));
+        QCOMPARE(count("SELECT count(*) FROM STM_USR U LEFT JOIN BEIM_GOODS G ON G.IDX = NULL", false, &refused),
+                 0.0 + count("SELECT count(*) FROM STM_USR", false, &refused));
         QVERIFY(!refused);
         k.narrowed[server::kScopeGoods] = false;
         s.useViews(k);
