@@ -1,6 +1,7 @@
 // AppServer: the application server of the client, on SQLite.
 #include "Wire.h"
 #include "commands/Backups.h"
+#include "core/StartStorage.h"
 #include "demo/Demo.h"
 #include "net/Server.h"
 #include "store/Accounts.h"
@@ -127,89 +128,6 @@ bool lockDataFolder(const QString& dataDir, QString* why) {
     return false;
 }
 
-QString systemStateText(const SystemCheck& c) {
-    switch (c.state) {
-        case SystemCheck::State::Missing:
-            return QStringLiteral("is missing");
-        case SystemCheck::State::Empty:
-            return QStringLiteral("is empty");
-        case SystemCheck::State::Unreadable:
-            return QStringLiteral("cannot be read (%1)").arg(c.detail);
-        case SystemCheck::State::NotWritable:
-            return QStringLiteral("cannot be written (%1)").arg(c.detail);
-        default:
-            return QStringLiteral("is ready");
-    }
-}
-
-// Opens the data folder for serving: the system database checked (never replaced silently), the
-// server's own unfinished creations removed, and everything else it does not recognise left in place
-// and reported. False when the start must stop; the reason and the way out are written.
-bool startStorage(Store& store, bool rebuild, const QString& rebuildPassword) {
-    const SystemCheck check = checkSystemDatabase(store);
-    const QString sysPath = store.pathFor(QString::fromLatin1(Store::kSystemName));
-    if (check.state == SystemCheck::State::NotWritable) {
-        startFailed(QStringLiteral("refusing to start: %1. The server writes its databases and their journals in the data folder; nothing was "
-                                   "changed and nothing needs restoring. Give the user the server runs as write permission on %2 and its "
-                                   "files, then start again.")
-                        .arg(check.detail, QDir(store.dataDir()).absolutePath()));
-        return false;
-    }
-    if (!check.mayCreate() || (rebuild && check.state != SystemCheck::State::Ready)) {
-        if (!rebuild) {
-            const QString text =
-                QStringLiteral(
-                    "the system database %1 %2, and the data folder holds %3 account-set file(s) (%4). Nothing was changed. "
-                    "Either restore MySystem.db from its backup into %5 and start again, or start once with --rebuild-registry "
-                    "to rebuild the registry from the account-set files (a damaged MySystem.db is moved to %5/quarantine/).")
-                    .arg(sysPath, systemStateText(check))
-                    .arg(check.accountFiles.size())
-                    .arg(check.accountFiles.isEmpty() ? QStringLiteral("none") : check.accountFiles.join(QStringLiteral(".db, ")) + QStringLiteral(".db"),
-                         store.dataDir());
-            startFailed(QStringLiteral("refusing to start: ") + text);
-            return false;
-        }
-        if (check.state != SystemCheck::State::Missing) {
-            const QString folder = quarantineSystemDatabase(store);
-            if (folder.isEmpty()) {
-                startFailed(QStringLiteral("cannot move %1 into the quarantine folder").arg(sysPath));
-                return false;
-            }
-            logLine(QStringLiteral("the system database %1 %2; moved into %3").arg(sysPath, systemStateText(check), folder));
-        }
-    }
-    try {
-        store.initSystem();
-    } catch (const DbError& e) {
-        startFailed(QStringLiteral("cannot open the system database: %1").arg(e.text()));
-        return false;
-    }
-    try {
-        for (const QString& name : store.removeUnfinishedCreations())
-            logLine(QStringLiteral("removed %1 from %2/creating: an account-set creation that did not finish").arg(name, store.dataDir()));
-        for (const QString& file : removeUnfinishedBackups(store))
-            logLine(QStringLiteral("removed %1 from %2: a backup that did not finish").arg(file, store.dataDir()));
-        if (rebuild) {
-            for (const QString& line : rebuildRegistry(store, rebuildPassword)) logLine(QStringLiteral("rebuilding the registry: ") + line);
-        }
-        for (const QString& f : completeRegistrations(store)) logLine(QStringLiteral("cannot record the registration in %1").arg(f));
-        for (const QString& line : moveKeyedBackups(store)) logLine(QStringLiteral("backups by company code: ") + line);
-        for (const QString& line : moveBackupsOfEarlierFolders(store)) logLine(QStringLiteral("backups by company code: ") + line);
-        const RegistryReport r = compareRegistry(store);
-        for (const QString& name : r.unregistered)
-            logLine(QStringLiteral("WARNING: %1/%2.db is an account-set file that no account set names; it is left in place and not served. "
-                                   "Start once with --rebuild-registry to register it again from the registration it carries, or move it away.")
-                        .arg(store.dataDir(), name));
-        for (const QString& name : r.missing)
-            logLine(QStringLiteral("WARNING: the account set of the database %1 is registered, but %2/%1.db is missing: restore it from a backup.")
-                        .arg(name, store.dataDir()));
-    } catch (const DbError& e) {
-        startFailed(QStringLiteral("cannot read the account sets: %1").arg(e.text()));
-        return false;
-    }
-    return true;
-}
-
 // The allocator's settings for a server whose every connection has a thread of its own (glibc; no effect
 // elsewhere). By default each thread may get an arena of its own, and each arena keeps the most that
 // its threads ever held at once, so that a few large answers on many threads would stay resident long
@@ -269,6 +187,10 @@ int main(int argc, char** argv) {
     const QCommandLineOption beforeLoginOpt(QStringLiteral("max-before-login"),
                                             QStringLiteral("Connections not logged in yet, of all addresses (default 256, below --max-connections)."),
                                             QStringLiteral("N"), QStringLiteral("256"));
+    const QCommandLineOption graceOpt = numberOption("speak-grace",
+                                                     "Milliseconds from its accept during which a connection that has not logged in is "
+                                                     "never closed to make room for another",
+                                                     "MS", 2000);
     const QCommandLineOption answerOpt = numberOption("answer-budget", "MiB of memory for the free-SQL answers of all connections together", "MIB", 512);
     const QCommandLineOption bufferedOpt = numberOption("frame-budget", "MiB of large incoming frames held by all connections together", "MIB", 512);
     const QCommandLineOption sqliteHeapOpt =
@@ -280,9 +202,11 @@ int main(int argc, char** argv) {
     const QCommandLineOption rebuildOpt(
         QStringLiteral("rebuild-registry"),
         QStringLiteral("Rebuild the registry of companies and account sets in MySystem.db from the account-set files of the data folder "
-                       "(each file carries its own registration). A missing, empty or unreadable MySystem.db is first moved with its "
+                       "(each file carries its own registration). An empty or damaged MySystem.db is first moved with its "
                        "-wal/-shm files into quarantine/<time>/ of the data folder; account-set files that no account set names are "
-                       "registered again. Without this option the server refuses to start beside such a system database."));
+                       "registered again. Without this option the server refuses to start beside such a system database. One that cannot "
+                       "be opened for another reason (a full disk, an I/O error, no write permission) is never set aside: the start stops "
+                       "and changes nothing."));
     const QCommandLineOption rebuildPwOpt(QStringLiteral("rebuild-password"),
                                           QStringLiteral("With --rebuild-registry: password of every company that has to be made again "
                                                          "(default: $BELQ_REBUILD_PASSWORD); change it after the log-in."),
@@ -295,7 +219,7 @@ int main(int argc, char** argv) {
                                      QStringLiteral("TLS certificate (PEM) to serve instead of the one the server makes in its data folder."),
                                      QStringLiteral("FILE"));
     const QCommandLineOption keyOpt(QStringLiteral("key"), QStringLiteral("Private key (PEM) of --cert."), QStringLiteral("FILE"));
-    p.addOptions({certOpt, keyOpt, connectionsOpt, beforeLoginOpt, answerOpt, sqliteHeapOpt});
+    p.addOptions({certOpt, keyOpt, connectionsOpt, beforeLoginOpt, graceOpt, answerOpt, sqliteHeapOpt});
     p.addOptions({dataOpt,       listenOpt,   portOpt,     demoOpt,    demoPwOpt, scriptOpt,  hooksOpt, ioOpt,      loginOpt,     idleOpt,
                   perAddressOpt, bufferedOpt, throttleOpt, backupsOpt, logOpt,    logSizeOpt, markOpt,  rebuildOpt, rebuildPwOpt, stopWaitOpt});
     p.process(app);
@@ -326,6 +250,7 @@ int main(int argc, char** argv) {
     o.idleTimeoutMs = qBound(100, p.value(idleOpt).toInt(), 24 * 3600000);
     o.maxConnections = qBound(2, p.value(connectionsOpt).toInt(), 100000);
     o.maxBeforeLogin = qBound(1, p.value(beforeLoginOpt).toInt(), o.maxConnections - 1);
+    o.speakGraceMs = qBound(0, p.value(graceOpt).toInt(), 600000);
     // All statements together stay within the server's bound (store/SqliteHeap.h); SQLite is not
     // initialised before this.
     installSqliteHeapLimit(qint64(qBound(16, p.value(sqliteHeapOpt).toInt(), 1 << 20)) << 20);
@@ -345,7 +270,16 @@ int main(int argc, char** argv) {
     }
     if (stoppedWhileStarting(nullptr)) return 0;
     ServerContext ctx(o);
-    if (!startStorage(ctx.store, p.isSet(rebuildOpt), p.isSet(rebuildPwOpt) ? p.value(rebuildPwOpt) : qEnvironmentVariable("BELQ_REBUILD_PASSWORD"))) return 1;
+    {
+        StorageStart how;
+        how.rebuild = p.isSet(rebuildOpt);
+        how.rebuildPassword = p.isSet(rebuildPwOpt) ? p.value(rebuildPwOpt) : qEnvironmentVariable("BELQ_REBUILD_PASSWORD");
+        QString refusal;
+        if (!startStorage(ctx.store, how, &refusal)) {
+            startFailed(refusal);
+            return 1;
+        }
+    }
     if (stoppedWhileStarting(&ctx.store)) return 0;
     if (o.demo) {
         QString pw = p.value(demoPwOpt);

@@ -41,7 +41,15 @@ The description, one item a line ('#' starts a comment):
       scope ledger              a row goes with the bill that made it (BillType, BillID)
       scope names COLUMN        the column names a master without the row belonging to it (declared, so
                                 that the check of the bill catalogue's columns finds it)
-      scope grant KIND USER KEY the grant table of a kind: USER names the user, KEY the granted item
+      scope grant KIND USER KEY the grant table of a kind: USER names the user, KEY the granted item;
+                                it carries a unique index over (USER, KEY), which its views read
+      scope none COLUMN ...: WHY
+                                the columns name something no grant narrows (a bill type, a
+                                department, the quoted line), and why
+    Every integer column whose name ends in ID or IDX, but the table's primary key, is named by one of
+    its table's scope lines (or its block's): a key column nobody declared fails the build, so a new
+    table or column that names a partner, warehouse, goods, money account or owner cannot be read whole
+    by a narrowed user for want of a line.
       primary key (A, ...)
       unique NAME (A, ...)      a unique constraint of the table
       index NAME (A, ...)       an index; "unique index" for a unique one; "... where CONDITION"
@@ -141,8 +149,10 @@ COLUMN_RE = re.compile(r'^(\w+)\s+(\w+)(?:\(([0-9, ]+)\))?((?:\s+identity)?)((?:
 KEYED_RE = re.compile(r'^(unique index|index|unique)\s+([\w*]+)\s*\(([^)]*)\)(?:\s+where\s+(.+))?$', re.I)
 
 
-def read_schema(path):
-    """Tables in their order and the server's own tables and triggers, from the description file."""
+def read_schema(path, keys_declared=True):
+    """Tables in their order and the server's own tables and triggers, from the description file; with
+    keys_declared, every key column declared (check_declared_keys: a layout read back from a script
+    carries no scope lines)."""
     blocks, tables, objects, current, target, body = {}, [], [], None, None, None
     with open(path, encoding='utf-8') as f:
         text = f.read()
@@ -183,6 +193,12 @@ def read_schema(path):
             current.columns.extend(blocks[name].columns)
             current.indexes.extend((n.replace('*', current.name), u, c, w) for n, u, c, w in blocks[name].indexes)
             current.scopes.extend(blocks[name].scopes)
+            continue
+        if line.startswith('scope none '):
+            columns, _, why = line[len('scope none '):].partition(':')
+            if not columns.split() or not why.strip():
+                raise SystemExit(where + 'scope none names its columns and says why: ' + line)
+            target.scopes.append(('none', columns.split()))
             continue
         if line.startswith('scope '):
             words = line.split()[1:]
@@ -239,6 +255,8 @@ def read_schema(path):
             for c in named:
                 if c.upper() not in have:
                     raise SystemExit('%s: %s: scope %s names no column %s' % (path, t.name, kind, c))
+        if keys_declared:
+            check_declared_keys(path, t)
     names = [n.upper() for n, *_ in (i for t in tables for i in t.indexes)] + [t.name.upper() for t in tables]
     names += [o.name.upper() for o in server]
     for n in set(n for n in names if names.count(n) > 1):
@@ -246,9 +264,48 @@ def read_schema(path):
     return tables, server
 
 
-def read_description(path):
+KEY_COLUMN_RE = re.compile(r'(ID|IDX)$', re.I)
+INTEGER_TYPES = ('int', 'bigint', 'smallint', 'tinyint')
+
+
+def scoped_columns(t):
+    """The upper-case names of the columns the table's scope lines name."""
+    named = set()
+    for kind, words in t.scopes:
+        if kind == 'lines':
+            named.add('MAINTABLEIDX')
+        elif kind == 'ledger':
+            named.update(('BILLTYPE', 'BILLID'))
+        elif kind == 'grant':
+            named.update(w.upper() for w in words[1:])
+        else:
+            named.update(w.upper() for w in words)
+    return named
+
+
+def check_declared_keys(path, t):
+    """Every key column of the table is declared (see "scope none"), and a grant table has the unique
+    (user, key) index its views read."""
+    named = scoped_columns(t)
+    own = set(c.upper() for c in (t.primary or []))
+    for c in t.columns:
+        if c.identity or c.name.upper() == 'IDX' or c.name.upper() in own:
+            continue
+        if c.type in INTEGER_TYPES and KEY_COLUMN_RE.search(c.name) and c.name.upper() not in named:
+            raise SystemExit('%s: %s.%s names a key that no scope line declares: add "scope partner|warehouse|goods|account|'
+                             'owner|names %s" or "scope none %s: why no grant narrows it"' % (path, t.name, c.name, c.name, c.name))
+    for kind, words in t.scopes:
+        if kind != 'grant':
+            continue
+        pair = [words[1].upper(), words[2].upper()]
+        keyed = [cols for _, unique, cols, where in t.indexes if unique and not where] + [cols for _, cols in t.uniques]
+        if not any([x.upper() for x in cols] == pair for cols in keyed):
+            raise SystemExit('%s: %s: a grant table carries a unique index over (%s, %s)' % (path, t.name, words[1], words[2]))
+
+
+def read_description(path, keys_declared=True):
     """Tables in their order, from the description file."""
-    return read_schema(path)[0]
+    return read_schema(path, keys_declared)[0]
 
 
 def index_sql(table, index):
@@ -395,7 +452,7 @@ def columns(tables):
 def scopes(tables, server):
     """The C++ include of the tables' scope declarations: {table, kind, words...} a row, in the
     description's order; the derived tables as {name, "derived", "", "", ""}."""
-    rows = [(t.name, k, (w + ['', '', ''])[:3]) for t in tables for k, w in t.scopes]
+    rows = [(t.name, k, (w + ['', '', ''])[:3]) for t in tables for k, w in t.scopes if k != 'none']
     known = set(t.name.upper() for t in tables) | set(o.name.upper() for o in server)
     for n in DERIVED:
         if n.upper() not in known:
@@ -447,7 +504,9 @@ def main(argv):
     if len(argv) != 4:
         sys.stderr.write(__doc__)
         return 2
-    write_file(argv[3], render(read_description(argv[1]), read_text(argv[2])))
+    # The script is also written from earlier layouts (the upgrade test's), which carry no scope lines;
+    # the description's are checked by the server's lists, which the build writes from it.
+    write_file(argv[3], render(read_description(argv[1], keys_declared=False), read_text(argv[2])))
     return 0
 
 

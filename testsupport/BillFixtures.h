@@ -4,15 +4,19 @@
 // the fixtures, the goods picker's answer, the header's pickers, a typed line cell, a figure read back
 // from the account set and the texts of the boxes shown.
 
+#include "DBGrid.h"
 #include "DataSetModel.h"
 #include "GoodsBillForm.h"
 #include "LiveClientTest.h"
 #include "Openers.h"
 
+#include <QAbstractItemDelegate>
 #include <QDateTime>
+#include <QLineEdit>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 #include <QToolButton>
 
 #include <optional>
@@ -137,6 +141,31 @@ inline bool typeCell(QAbstractItemModel* model, int row, const QString& field, c
     auto* m = static_cast<DataSetModel*>(model);
     const int col = m->columnOfField(field);
     return col >= 0 && m->setData(m->index(row, col), value, Qt::EditRole);
+}
+
+// Types `text` into the cell of line `row` through the grid's own cell editor, key by key as a user
+// does (the editor takes what it accepts of it), and commits it; false when the cell has no editor.
+inline bool typeIntoCell(DBGrid* grid, int row, const QString& field, const QString& text) {
+    auto* m = static_cast<DataSetModel*>(grid->model());
+    const int col = m->columnOfField(field);
+    if (col < 0) return false;
+    const QModelIndex index = m->index(row, col);
+    QAbstractItemDelegate* d = grid->itemDelegateForIndex(index);
+    QStyleOptionViewItem option;
+    QWidget* editor = d->createEditor(grid->viewport(), option, index);
+    if (!editor) return false;
+    d->setEditorData(editor, index);
+    QLineEdit* line = editor->findChild<QLineEdit*>();
+    if (auto* own = qobject_cast<QLineEdit*>(editor)) line = own;
+    if (!line) {
+        delete editor;
+        return false;
+    }
+    line->selectAll();
+    QTest::keyClicks(line, text);
+    d->setModelData(editor, m, index);
+    delete editor;
+    return true;
 }
 
 }  // namespace belq::test

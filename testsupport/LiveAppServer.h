@@ -25,6 +25,25 @@
 
 namespace belq::test {
 
+// Whether this build makes AppServer: CMake says so when the server is a target of the build. A live
+// test may then not skip for want of the server: its absence is a failure (BELQ_SKIP_WITHOUT_APPSERVER).
+#ifdef BELQ_APPSERVER_IN_BUILD
+inline constexpr bool kAppServerInBuild = true;
+#else
+inline constexpr bool kAppServerInBuild = false;
+#endif
+
+// In a test function: skips it when AppServer is not built and this build does not make it; fails it
+// when this build makes AppServer and the program is missing.
+#define BELQ_SKIP_WITHOUT_APPSERVER()                                                                                                          \
+    do {                                                                                                                                       \
+        if (!::belq::test::LiveAppServer::built()) {                                                                                           \
+            QVERIFY2(!::belq::test::kAppServerInBuild,                                                                                         \
+                     qPrintable(QStringLiteral("this build makes AppServer, but %1 is missing").arg(::belq::test::LiveAppServer::program()))); \
+            QSKIP("AppServer is not built");                                                                                                   \
+        }                                                                                                                                      \
+    } while (false)
+
 struct LiveAppServerOptions {
     bool demo = true;          // --demo: the demo company, its account set and super user
     bool testHooks = true;     // --test-hooks: the hidden session-binding method
@@ -163,8 +182,9 @@ inline void LiveAppServer::kill() {
 }
 
 // A test class with one live server for the whole file: started before its first test function
-// (skipped when AppServer is not built), stopped after the last. The client's tests use the demo
-// without the hidden test methods and with the server's port as the client's default port.
+// (skipped when AppServer is neither built nor made by this build), stopped after the last. The
+// client's tests use the demo without the hidden test methods and with the server's port as the
+// client's default port.
 class LiveServerTest : public QObject {
     Q_OBJECT
 protected:
@@ -173,7 +193,7 @@ protected:
 
 private slots:
     void initTestCase() {
-        if (!LiveAppServer::built()) QSKIP("AppServer is not built");
+        BELQ_SKIP_WITHOUT_APPSERVER();
         QVERIFY2(server_.start(), qPrintable(server_.errorString()));
     }
     void cleanupTestCase() { server_.stop(); }

@@ -56,7 +56,7 @@ protected:
 
 private slots:
     void initTestCase() {
-        if (!LiveAppServer::built()) QSKIP("AppServer is not built");
+        BELQ_SKIP_WITHOUT_APPSERVER();
         const QString failed = startDemoClient(server_);
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
         if (scriptBoxes_) msgbox::script::begin();

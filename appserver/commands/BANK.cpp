@@ -194,13 +194,20 @@ void registerBANK(CommandRegistry& r) {
             // The loads, audit and red reversal name the bill by IDX (argument 0 or 1): the dispatcher
             // checks it; the open list names a partner (argument 1): the granted ones only; the save
             // checks the stored bill and its deltas in the posting engine (UserScope).
-            const Reach load = ownBill(type, 1), post = ownBill(type, 0);
-            defs.push_back({m->loadHeader, "QDataByInt", Access::Read, 0, 0, &loadMoney, Scope::Account, load});
-            if (m->loadLines) defs.push_back({m->loadLines, "QDataByInt", Access::Read, 0, 0, &loadMoney, Scope::Account, load});
-            if (m->settledLoad) defs.push_back({m->settledLoad, "QDataByInt", Access::Read, 0, 0, &loadMoney, Scope::Account, load});
+            // A load reads one table through the caller's views (the lines and the settled rows with
+            // their header): it declares what that table's scope lines narrow.
+            const auto load = [&](const char* table) {
+                Reach r = ownBill(type, 1);
+                r.what = scopeReachOf(QString::fromLatin1(table));
+                return r;
+            };
+            const Reach post = ownBill(type, 0);
+            defs.push_back({m->loadHeader, "QDataByInt", Access::Read, 0, 0, &loadMoney, Scope::Account, load(t.header)});
+            if (m->loadLines) defs.push_back({m->loadLines, "QDataByInt", Access::Read, 0, 0, &loadMoney, Scope::Account, load(t.lines)});
+            if (m->settledLoad) defs.push_back({m->settledLoad, "QDataByInt", Access::Read, 0, 0, &loadMoney, Scope::Account, load(m->settled)});
             if (m->openList)
                 defs.push_back({m->openList, "QDataByInt", Access::Read, 0, 0, &loadMoney, Scope::Account,
-                                Reach{.what = kBills | kPartners | kWarehouses,
+                                Reach{.what = kBills | kPartners | kWarehouses | kAccounts,
                                       .how = "settlement is by partner: the open bills of a granted partner, whoever made them "
                                              "(number, date and open amount, no lines; the remark through the caller's views)",
                                       .partnerArg = 1,

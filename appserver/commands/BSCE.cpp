@@ -114,7 +114,7 @@ constexpr CommandDef kBSCECommands[] = {
            .how = "code checks: whether a code is taken, no row's contents",
            .fullTables = "a code is unique over every goods, partner, employee and user, the ungranted ones too"}},
     {"QBSCEGetTradeunitben", "QDataByInt", Access::Read, 0, 0, &getTradeunitben, Scope::Own,
-     scopedBy(kPartners, "the partner balances of the granted partners")},
+     unscoped("the company's own print data (name, address, telephone): no bill, grant or cost")},
 };
 
 }  // namespace

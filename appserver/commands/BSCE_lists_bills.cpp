@@ -148,7 +148,7 @@ bool getBatchData(CommandContext& c) {
 
 constexpr CommandDef kBSCEListsBillsCommands[] = {
     {"QSTOCGetBillByDate", "QTwoDataByIntAndDate", Access::Read, 0, 0, &getBillByDate, Scope::Account,
-     scopedBy(kBills | kPartners | kWarehouses | kGoods | kAccounts, "the bills the caller's views show")},
+     Reach{.what = kBills | kPartners | kWarehouses | kGoods | kAccounts, .how = "the bills the caller's views show", .billTypeArg = 0}},
     {"QSALEGetBatchData", "QTwoDataByTwoInt", Access::Read, 0, 0, &getBatchData, Scope::Account,
      Reach{.what = kWarehouses | kGoods | kCosts, .costTable = "DEIM_INPRICETAB", .warehouseArg = 0, .goodsArg = 1}},
     {"QQURYGetBillByDate", "QTwoDataByIntAndDate", Access::Read, 0, 0, &qqGetBillByDate, Scope::Account,

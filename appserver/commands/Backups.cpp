@@ -143,10 +143,16 @@ int runDueBackups(const ServerContext& server, const QDateTime& now) {
         }
         const QString name = autoBackupName(d.name, d.due, d.slot);
         QString error;
-        if (!backupDatabase(store, d.companyCode, db, name, &error)) {
-            // A backup that was not made leaves the quota as it was, and is tried again at the next run.
+        bool damaged = false;
+        if (!backupDatabase(store, d.companyCode, db, name, &error, &damaged)) {
+            // A backup that was not made leaves the quota as it was, and is tried again at the next run;
+            // but not a copy of a damaged file, which no run mends: that time waits for its next day.
             releaseBackupQuota(server, d.company, nowMs);
-            logLine(QStringLiteral("automatic backup %1 of account set %2 failed: %3").arg(name).arg(d.account).arg(error));
+            logLine(QStringLiteral("automatic backup %1 of account set %2 failed: %3%4")
+                        .arg(name)
+                        .arg(d.account)
+                        .arg(error, damaged ? QStringLiteral("; not tried again before its next time") : QString()));
+            if (damaged) markDone();
             continue;
         }
         markDone();

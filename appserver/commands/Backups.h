@@ -9,7 +9,8 @@
 // A backup is taken as the user who saved the times would take it: only while he still holds the
 // backup right, under the company's quota (a time refused by the quota is tried again at the next
 // run), into the company's backup folder under "<account set name>_<yyyyMMdd>_<HHmm>_<1 or 2>". A failed
-// backup counts against no quota and is tried again at the next run. A time saved after its moment of
+// backup counts against no quota and is tried again at the next run, unless its copy failed the check
+// every backup passes (the account set's file is damaged): that is logged and waits for the next time. A time saved after its moment of
 // the day first falls due the next day. The times are also written into the account set's own
 // registration (writeRegistration), so that a rebuilt registry keeps them.
 

@@ -255,7 +255,8 @@ constexpr CommandDef kQURYAlertsCommands[] = {
     {"QQURYGetKucunBaojin", "QTwoDataByIntAndDate", Access::Read, 233, 1, &getKucunBaojin, Scope::Account, reportScope()},
     {"QQURYGetBaojingCount", "QDataByInt", Access::Read, 0, 0, &getBaojingCount, Scope::Account, settledByAnyone()},
     {"QQURYGetBaojingInfo", "QDataByInt", Access::Read, 0, 0, &getBaojingInfo, Scope::Account, reportScope()},
-    {"UQURYUpdateBaojingInfo", "UDeltaData", Access::Write, 0, 0, &updateBaojingInfo, Scope::Account, reportScope()},
+    {"UQURYUpdateBaojingInfo", "UDeltaData", Access::Write, 0, 0, &updateBaojingInfo, Scope::Account,
+     unscoped("the alert settings (days in advance of each list): no bill, grant or cost")},
 };
 
 }  // namespace

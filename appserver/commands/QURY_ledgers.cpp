@@ -1165,15 +1165,19 @@ constexpr Reach partnerLedgerReach() {
     return r;
 }
 
+// The receivables' and payables' summaries read the bills' headers and the partners' ledgers (no goods).
+constexpr Reach kSummaryScope =
+    scopedBy(kBills | kPartners | kWarehouses | kAccounts | kCosts, "the summaries' statements read the bills and ledger rows the caller's views show");
+
 constexpr CommandDef kQURYLedgersCommands[] = {
     {"QQURYGetShouldReceAndPayx", "QTwoDataByIntAndDate", Access::Read, roReceveStan, 1, &getShouldReceAndPay, Scope::Account, partnerLedgerReach()},
     {"QQURYGetShouldReceveSub", "QTwoDataByIntAndDate", Access::Read, 0, 0, &getLedger<Side::Rece>, Scope::Account, partnerLedgerReach()},
     {"QQURYGetShouldPaySub", "QTwoDataByIntAndDate", Access::Read, 0, 0, &getLedger<Side::Pay>, Scope::Account, partnerLedgerReach()},
     {"QQURYGetShouldReceveSubGood", "QTwoDataByIntAndDate", Access::Read, 0, 0, &getReconciliation, Scope::Account, partnerLedgerReach()},
-    {"QQURYGetShoudReceveMtb", "QTwoDataByIntAndDate", Access::Read, 0, 0, &getSummary<Side::Rece>, Scope::Account, reportScope()},
-    {"QQURYGetShoudPayMtb", "QTwoDataByIntAndDate", Access::Read, 0, 0, &getSummary<Side::Pay>, Scope::Account, reportScope()},
-    {"QQURYGetShoudReceveSub", "QTwoDataByIntAndDate", Access::Read, 0, 0, &getSummaryDetail<Side::Rece>, Scope::Account, reportScope()},
-    {"QQURYGetShoudPaySub", "QTwoDataByIntAndDate", Access::Read, 0, 0, &getSummaryDetail<Side::Pay>, Scope::Account, reportScope()},
+    {"QQURYGetShoudReceveMtb", "QTwoDataByIntAndDate", Access::Read, 0, 0, &getSummary<Side::Rece>, Scope::Account, kSummaryScope},
+    {"QQURYGetShoudPayMtb", "QTwoDataByIntAndDate", Access::Read, 0, 0, &getSummary<Side::Pay>, Scope::Account, kSummaryScope},
+    {"QQURYGetShoudReceveSub", "QTwoDataByIntAndDate", Access::Read, 0, 0, &getSummaryDetail<Side::Rece>, Scope::Account, kSummaryScope},
+    {"QQURYGetShoudPaySub", "QTwoDataByIntAndDate", Access::Read, 0, 0, &getSummaryDetail<Side::Pay>, Scope::Account, kSummaryScope},
 };
 
 }  // namespace

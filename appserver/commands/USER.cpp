@@ -149,7 +149,11 @@ bool updateBackUp(CommandContext& c) {
     // A user logged in to the set with the backup right, or the session that has just confirmed the
     // set's administrator password (the chooser backs a set up before it deletes it).
     const bool asUser = c.who.hasUser() && a.idx == c.who.accountIdx && userHasRight(c.pool.get(a.database), c.who.userIdx, kBackupRight, 1);
-    if (!asUser && c.session.adminConfirmed() != a.idx) return c.fail(QStringLiteral("您没有备份该帐套的权限！"));
+    if (!asUser && c.session.adminConfirmed() != a.idx) {
+        // A log-in that a restore ended is told so, not refused a right it may well hold.
+        if (!c.who.hasUser() && c.session.loginEndedByRestore()) return c.failNotLoggedIn();
+        return c.fail(QStringLiteral("您没有备份该帐套的权限！"));
+    }
     const QString name = c.args[2].toString().trimmed();
     // Names ending in "_deleted" belong to the automatic backups of deleted account sets.
     if (!validBackupName(name) || name.endsWith(QLatin1String("_deleted"), Qt::CaseInsensitive))
@@ -171,7 +175,8 @@ constexpr CommandDef kUSERCommands[] = {
     {"QUSERCheckLogin", "QDataByIntAndStr", Access::Read, 0, 0, &checkLogin, Scope::Own, kLogIns},
     {"QUSERGetAdminPass", "QDataByInt", Access::Read, 0, 0, &getAdminPass, Scope::Own, kLogIns},
     {"UUSERUpdateCorpPass", "UDeltaData", Access::Write, 0, 0, &updateCorpPass, Scope::System, kLogIns},
-    {"UUSERUpdateBackUp", "UDeltaData", Access::Read, 0, 0, &updateBackUp, Scope::Own, kLogIns},
+    {"UUSERUpdateBackUp", "UDeltaData", Access::Read, 0, 0, &updateBackUp, Scope::Own,
+     unscoped("a copy of the whole account set into the company's backup folder, under the backup right: it answers no row")},
 };
 
 }  // namespace

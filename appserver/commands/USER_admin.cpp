@@ -640,7 +640,7 @@ bool updateDesc(CommandContext& c) {
 
 // The account set of the session's call, with the company's administrator confirmation taken (once).
 bool confirmedAccount(CommandContext& c, AccountSet* a) {
-    if (!c.who.hasUser() || !c.who.hasAccount()) return c.fail(QStringLiteral("用户未登录"));
+    if (!c.who.hasUser() || !c.who.hasAccount()) return c.failNotLoggedIn();
     if (c.args[0].toInt() != c.who.accountIdx) return c.fail(QStringLiteral("帐套不符"));
     if (!findAccountSet(c.pool.system(), c.who.accountIdx, a) || a->company != c.who.companyIdx) return c.fail(QStringLiteral("帐套不属于当前公司"));
     if (c.session.takeAdminConfirmed() != a->idx) return c.fail(QStringLiteral("请先输入管理员密码确认身份！"));
@@ -663,13 +663,16 @@ constexpr int kRestoreWaitMs = 30000;
 // UDeltaData(account set, user name, var backup name, var flag, var parameter, command): replaces the
 // session's account-set database with a backup of the company. Needs the restore right and the
 // administrator's password confirmed by this session. The backup is one of the company's folder, and
-// one whose registration names another company, or whose layout is newer than this server's, is
-// refused. The restore owns the account set while it runs (AccountSetGates): calls of the set that come
-// meanwhile wait, the running ones end first, and every session of the set, this one too, is logged
-// out before the first page changes (a call of theirs that needs the set is answered that the log-in
-// ended by a restore; what they were handed before, a bill's key, is never acted on in the restored
-// data). The restored file is brought to this server's layout and carries the registration of the set
-// it now is.
+// one whose registration names another company, whose layout is newer than this server's, or that fails
+// its check whole (a damaged page) is refused, the live books untouched. A backup of another page size
+// is copied with the live one first (prepareRestore). The restore owns the account set while it runs
+// (AccountSetGates): calls of the set that come meanwhile wait and the running ones end first, then the
+// backup is copied over the live database in one transaction (a kill leaves the old books or the new
+// ones, whole). Only once the database was replaced is every session of the set, this one too, logged
+// out (a call of theirs that needs the set is answered that the log-in ended by a restore; what they
+// were handed before, a bill's key, is never acted on in the restored data); a copy that failed (a full
+// disk) replaced nothing and logs nobody out. The restored file is brought to this server's layout and
+// carries the registration of the set it now is.
 bool updateReBackUp(CommandContext& c) {
     AccountSet a;
     if (!confirmedAccount(c, &a)) return false;
@@ -683,32 +686,27 @@ bool updateReBackUp(CommandContext& c) {
         logLine(QStringLiteral("restore of %1 into %2 refused: the backup belongs to the company %3").arg(name, a.database, backup.companyCode));
         return c.fail(QStringLiteral("该备份属于其他公司，不能恢复"));
     }
-    struct Source {
-        sqlite3* db;
-        ~Source() { sqlite3_close(db); }
-    } src{openBackup(backup.path)};
-    if (!src.db) return c.fail(QStringLiteral("数据库恢复失败：不能打开备份文件"));
-    try {
-        if (!hasTable(src.db, "STM_USR")) return c.fail(QStringLiteral("数据库恢复失败：不是帐套的备份"));
-        const int version = accountSchemaVersion(src.db);
-        if (version > kAccountSchemaVersion)
-            return c.fail(QStringLiteral("数据库恢复失败：备份的版本（%1）比本服务器认识的版本（%2）新").arg(version).arg(kAccountSchemaVersion));
-    } catch (const DbError& e) {
-        return c.fail(QStringLiteral("数据库恢复失败：%1").arg(e.text()));
+    // Everything that can be known before the live books are touched: the backup whole, in their page size.
+    RestoreSource source;
+    QString error;
+    if (!prepareRestore(backup, pageSizeOf(db), &source, &error)) {
+        logLine(QStringLiteral("restore of %1 into %2 refused: %3; the account set is unchanged").arg(name, a.database, error));
+        return c.fail(QStringLiteral("数据库恢复失败：%1。帐套数据未作任何改动").arg(error));
     }
 
     const bool own = c.who.databaseName.compare(a.database, Qt::CaseInsensitive) == 0;
     const RestoreHold hold(c.server.sessions.gates, a.database, own ? 1 : 0, kRestoreWaitMs);
     if (!hold.held()) return c.fail(QStringLiteral("数据库恢复失败：帐套正在被其他操作使用，请稍后再试"));
-    // Nobody goes on working on the database being replaced, this session neither: each logs in again.
-    const int out = c.server.sessions.unbindDatabase(a.database);
-    QString error;
-    const int rc = copyDatabase(db, src.db);
-    if (rc != SQLITE_DONE) error = errorText(db);
+    const int rc = copyDatabase(db, source.db());
     if (rc != SQLITE_DONE) {
-        logLine(QStringLiteral("restore of %1 into %2 failed: %3; %4 sessions logged out").arg(name, a.database, error).arg(out));
-        return c.fail(QStringLiteral("数据库恢复失败：%1").arg(error));
+        // One transaction of the live database, rolled back: nothing was restored, and nobody is logged out.
+        error = writeFailureText(rc, errorText(db), c.pool.store().dataDir());
+        logLine(QStringLiteral("restore of %1 into %2 failed: %3; nothing was restored, no session logged out").arg(name, a.database, error));
+        return c.fail(QStringLiteral("数据库恢复失败：%1。帐套数据未作任何改动").arg(error));
     }
+    // Nobody goes on working on the database replaced, this session neither: each logs in again.
+    hold.replaced();
+    const int out = c.server.sessions.unbindDatabase(a.database);
     try {
         upgradeAccountSet(db);  // a backup of an older layout
         Transaction tx(db);
@@ -830,6 +828,7 @@ void carryMoney(sqlite3* db, bool keep, const QString& user) {
 // with their lines; kept stock, receivables and payables, and money balances are carried into the
 // cleared books (see carryStock). The month and year closings go with the bills they closed.
 bool updateQingkong(CommandContext& c) {
+    if (!c.who.hasUser()) return c.failNotLoggedIn();
     if (c.who.userIdx != 1) return c.fail(QStringLiteral("只有超级管理员才可执行此操作！"));
     AccountSet a;
     if (!confirmedAccount(c, &a)) return false;
@@ -919,7 +918,7 @@ int executorAuthorizer(void*, int action, const char* a3, const char* a4, const 
 // text as one batch on the session's account-set database. Every call is logged first (user, time, text)
 // and its outcome written after; a failed batch changes nothing but the log.
 bool execSql(CommandContext& c) {
-    if (!c.who.hasUser() || !c.who.hasAccount()) return c.fail(QStringLiteral("用户未登录"));
+    if (!c.who.hasUser() || !c.who.hasAccount()) return c.failNotLoggedIn();
     if (c.args[0].toInt() != c.who.accountIdx) return c.fail(QStringLiteral("只能在当前帐套的数据库上执行 SQL"));
     sqlite3* db = c.accountDb();
     if (!isAdmin(c.who) || !userHasRight(db, c.who.userIdx, roSqlExec, 1)) return c.fail(QStringLiteral("只有具有SQL执行器权限的系统用户才能执行 SQL！"));

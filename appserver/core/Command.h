@@ -11,6 +11,7 @@
 #include "Wire.h"
 #include "core/Session.h"
 #include "store/Packet.h"
+#include "store/ScopeViews.h"
 #include "store/Store.h"
 
 #include <QString>
@@ -64,6 +65,14 @@ struct CommandContext {
         error = text;
         return false;
     }
+    // A refusal for want of a user logged in to an account set: "用户未登录"; but when a restore of the
+    // set ended the session's log-in, the dispatcher answers wire::kLoginEndedByRestore instead, as for
+    // every command of the set, so that the client says so and returns to the log-in.
+    bool failNotLoggedIn() {
+        loginEnded = !who.hasAccount() && session.loginEndedByRestore();
+        return fail(QStringLiteral("用户未登录"));
+    }
+    bool loginEnded = false;
     // Answers the packet argument `arg` with the statement's rows as it gives them (streamed, see
     // answerArg), shaped by `shape` and with the cost columns of `hiddenCostTable` emptied.
     void answer(size_t arg, sqlite3_stmt* st, const AnswerShape* shape = nullptr);
@@ -76,18 +85,9 @@ using CommandHandler = bool (*)(CommandContext&);
 
 // What a command reads or writes of a user's scope (posting/UserScope.h): bills (another user's only
 // with LOOKOTHERBILL), partners, warehouses, goods and money accounts (the granted ones), cost columns
-// (only with LOOKPRICE). Every row declares it; a row that declares nothing fails the registry walk
-// (tests/test_scope.cpp), so a new command takes a decision.
-enum Reaches : unsigned {
-    kUndeclared = 0,
-    kNothingScoped = 1u << 0,  // touches nothing a scope narrows (log-ins, numbering, settings, rights)
-    kBills = 1u << 1,
-    kPartners = 1u << 2,
-    kWarehouses = 1u << 3,
-    kGoods = 1u << 4,
-    kAccounts = 1u << 5,
-    kCosts = 1u << 6,
-};
+// (only with LOOKPRICE), in the bits of store/ScopeViews.h (Reaches), which the views report in too.
+// Every row declares it; a row that declares nothing fails the registry walk (tests/test_scope.cpp),
+// so a new command takes a decision.
 
 // How a row's reach is applied. The dispatcher applies what the row names: the one bill an argument
 // names (refused with "无单据信息" when it lies outside the scope, before the handler runs) and the

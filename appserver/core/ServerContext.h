@@ -5,12 +5,12 @@
 
 #include "core/Session.h"
 #include "core/Throttle.h"
+#include "core/WaitingRoom.h"
 #include "store/Store.h"
 
 #include <QHash>
 #include <QHostAddress>
 #include <QList>
-#include <QSet>
 #include <QString>
 
 #include <atomic>
@@ -33,7 +33,8 @@ struct ServerOptions {
     int maxPerAddress = 64;                      // connections open from one peer address
     int maxBeforeLogin = 256;                    // connections of all addresses whose session has not logged its
                                                  // company in yet; kept below maxConnections, so that a client
-                                                 // can always reach its log-in
+                                                 // can always reach its log-in (core/WaitingRoom.h)
+    qint64 speakGraceMs = 2000;                  // from its accept, a connection is never closed to make room
     qint64 answerBudgetBytes = 512ll << 20;      // memory of the free-SQL answers of all connections together
     int loginTimeoutMs = 60000;                  // after its hello, a session must log its company in within this
     int idleTimeoutMs = 15 * 60000;              // a session without any call this long loses its connections
@@ -53,35 +54,22 @@ struct AddressUse {
     qint64 buffered = 0;
 };
 
-// A connection whose session has not logged its company in yet. When the connections before log-in
-// reach their budget, or all connections the total, one that has not finished its TLS handshake and
-// hello is closed to make room for the new one: one that has sent nothing before one in its handshake,
-// of the address holding most such connections, the oldest. One past its hello is never closed for
-// room. A duplicate of its socket shuts it down, so its own thread sees the end and gives its slot back.
-struct WaitingConnection {
-    enum class Stage { Silent, Handshake, Greeted };  // in this order they make room
-    int shutdownFd = -1;
-    qint64 since = 0;  // accepted, msecs since the epoch
-    QString host;
-    Stage stage = Stage::Silent;
-};
-
 struct ServerContext {
-    explicit ServerContext(const ServerOptions& o) : options(o), store(o.dataDir), throttle(o.throttleBaseMs) {}
+    explicit ServerContext(const ServerOptions& o)
+        : options(o),
+          store(o.dataDir),
+          throttle(o.throttleBaseMs),
+          room({.maxConnections = o.maxConnections, .maxBeforeLogin = o.maxBeforeLogin, .graceMs = o.speakGraceMs}) {}
     ServerOptions options;
     Store store;
     SessionRegistry sessions;
     LoginThrottle throttle;
-    std::atomic<int> connections{0};
+    // The connections open, those before log-in, and the room a new one finds (core/WaitingRoom.h).
+    WaitingRoom room;
     std::atomic<int> connectionsEnded{0};  // since the allocator last gave memory back
     std::atomic<qint64> buffered{0};
     mutable std::mutex addressMutex;
     QHash<QString, AddressUse> addresses;
-    // Connections before log-in by their number; those closed to make room whose threads still run.
-    mutable std::mutex waitingMutex;
-    QHash<quint64, WaitingConnection> waiting;
-    QSet<quint64> makingRoom;
-    quint64 nextConnection = 0;
     // Manual backups per company in the current hour (company IDX -> times, msecs since the epoch).
     mutable std::mutex backupMutex;
     mutable QHash<int, QList<qint64>> backupTimes;

@@ -59,8 +59,12 @@ bool AccountSetGates::beginRestore(const QString& database, int own, int waitMs)
         changed_.notify_all();
         return false;
     }
-    ++gates_[key].generation;
     return true;
+}
+
+void AccountSetGates::replaced(const QString& database) {
+    std::lock_guard<std::mutex> g(m_);
+    ++gates_[database.toUpper()].generation;
 }
 
 void AccountSetGates::endRestore(const QString& database) {

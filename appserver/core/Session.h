@@ -128,11 +128,13 @@ private:
 
 // Who uses an account set's database, and its restores. Every call of a session bound to an account set
 // runs inside a pass of the set (AccountSetPass); a restore takes the set for itself (RestoreHold):
-// calls that come meanwhile wait at the gate, the calls running end first, then the set's generation
-// moves on and its sessions are logged out, all before the first page of the database changes. A log-in
-// to a set records the set's generation (bindSession); a call of a session whose generation is not the
-// set's current one ends that log-in instead of running, so nothing a client was handed before a restore
-// (a bill's key, a number) is acted on in the restored data.
+// calls that come meanwhile wait at the gate and the calls running end first, so no call of the set runs
+// while its pages change. Once the database was replaced, the set's generation moves on and its sessions
+// are logged out, before any call enters again; a restore that replaced nothing (a full disk, a failed
+// copy) leaves every log-in as it was. A log-in to a set records the set's generation (bindSession); a
+// call of a session whose generation is not the set's current one ends that log-in instead of running,
+// so nothing a client was handed before a restore (a bill's key, a number) is acted on in the restored
+// data.
 class AccountSetGates {
 public:
     // Counts a call of a session bound to `database` at `generation` in, after waiting while a restore
@@ -142,9 +144,11 @@ public:
     // The set's current generation; false while a restore of the set runs.
     bool current(const QString& database, quint64* generation) const;
     // Takes the set for a restore: no call enters from now on; waits up to `waitMs` until no call runs
-    // but the caller's `own` (the restore's own call), then moves the generation on. False, and the set
-    // is free again, when another restore holds it or the calls running did not end in time.
+    // but the caller's `own` (the restore's own call). False, and the set is free again, when another
+    // restore holds it or the calls running did not end in time.
     bool beginRestore(const QString& database, int own, int waitMs);
+    // The restore held replaced the database: the generation moves on, so every log-in made before ends.
+    void replaced(const QString& database);
     void endRestore(const QString& database);
     // The calls waiting at the set's gate.
     int waiting(const QString& database) const;
@@ -215,7 +219,8 @@ private:
     bool entered_ = false;
 };
 
-// A restore's hold of its account set (AccountSetGates::beginRestore), let go when it ends.
+// A restore's hold of its account set (AccountSetGates::beginRestore), let go when it ends. replaced()
+// says the database was replaced (AccountSetGates::replaced); a hold let go without it changes no log-in.
 class RestoreHold {
 public:
     RestoreHold(AccountSetGates& gates, const QString& database, int own, int waitMs)
@@ -226,6 +231,9 @@ public:
     RestoreHold(const RestoreHold&) = delete;
     RestoreHold& operator=(const RestoreHold&) = delete;
     bool held() const { return held_; }
+    void replaced() const {
+        if (held_) gates_.replaced(database_);
+    }
 
 private:
     AccountSetGates& gates_;

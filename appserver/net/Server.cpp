@@ -19,6 +19,7 @@
 #include <sodium.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -58,54 +59,6 @@ QString peerHost(int fd, int* port) {
         }
     }
     return QString::fromLatin1(host);
-}
-
-}  // namespace
-
-namespace {
-
-// Makes room for a new connection by closing one that has not finished its TLS handshake and hello:
-// one that has sent nothing yet before one that has begun its handshake, of the address that holds
-// most such connections, the one that came first. A connection past its hello (a client logging in,
-// its log-in call on its way or being checked) is never closed for room, however long its password
-// check takes. False when no connection may be closed. Under the waiting mutex.
-bool makeRoomLocked(ServerContext& ctx) {
-    QHash<QString, int> unfinished;
-    for (const WaitingConnection& w : std::as_const(ctx.waiting))
-        if (w.stage != WaitingConnection::Stage::Greeted) ++unfinished[w.host];
-    auto chosen = ctx.waiting.end();
-    auto before = [&](const WaitingConnection& a, const WaitingConnection& b) {
-        if (a.stage != b.stage) return a.stage < b.stage;
-        const int ours = unfinished.value(a.host), theirs = unfinished.value(b.host);
-        return ours != theirs ? ours > theirs : a.since < b.since;
-    };
-    for (auto it = ctx.waiting.begin(); it != ctx.waiting.end(); ++it)
-        if (it->stage != WaitingConnection::Stage::Greeted && (chosen == ctx.waiting.end() || before(*it, *chosen))) chosen = it;
-    if (chosen == ctx.waiting.end()) return false;
-    logLine(QStringLiteral("closed a connection from %1 before its hello (%2), open for %3 ms, to make room")
-                .arg(chosen->host, chosen->stage == WaitingConnection::Stage::Silent ? QStringLiteral("nothing sent") : QStringLiteral("in its handshake"))
-                .arg(QDateTime::currentMSecsSinceEpoch() - chosen->since));
-    ::shutdown(chosen->shutdownFd, SHUT_RDWR);
-    ::close(chosen->shutdownFd);
-    ctx.makingRoom.insert(chosen.key());
-    ctx.waiting.erase(chosen);
-    return true;
-}
-
-// The connection leaves the connections before log-in (it logged in, or it ends).
-void leaveWaiting(ServerContext& ctx, quint64 id) {
-    std::lock_guard<std::mutex> g(ctx.waitingMutex);
-    const auto it = ctx.waiting.find(id);
-    if (it == ctx.waiting.end()) return;
-    ::close(it->shutdownFd);
-    ctx.waiting.erase(it);
-}
-
-// The connection has come further in its handshake and hello (WaitingConnection::Stage).
-void reachedStage(ServerContext& ctx, quint64 id, WaitingConnection::Stage stage) {
-    std::lock_guard<std::mutex> g(ctx.waitingMutex);
-    const auto it = ctx.waiting.find(id);
-    if (it != ctx.waiting.end()) it->stage = stage;
 }
 
 }  // namespace
@@ -150,7 +103,7 @@ void AppServer::acceptPending() {
         acceptDelayMs_ = qBound(50, acceptDelayMs_ * 2, 1000);
         logLine(QStringLiteral("accepting a connection failed (%1, %2 connections open); trying again in %3 ms")
                     .arg(QString::fromLocal8Bit(strerror(error)))
-                    .arg(ctx_.connections.load())
+                    .arg(ctx_.room.open())
                     .arg(acceptDelayMs_));
         QTimer::singleShot(acceptDelayMs_, this, [this] {
             if (acceptNotifier_) acceptNotifier_->setEnabled(true);
@@ -195,47 +148,43 @@ void AppServer::incomingConnection(qintptr fd) {
         ::close(int(fd));
         return;
     }
-    quint64 id = 0;
-    int dupError = 0;
-    {
-        // Room for the new connection among all connections and among those before log-in.
-        std::lock_guard<std::mutex> g(ctx_.waitingMutex);
-        const auto full = [&] { return ctx_.connections.load() - int(ctx_.makingRoom.size()) >= ctx_.options.maxConnections; };
-        if (full() || ctx_.waiting.size() >= ctx_.options.maxBeforeLogin) makeRoomLocked(ctx_);
-        if (!full()) {
-            const int dup = ::dup(int(fd));
-            if (dup < 0) dupError = errno;
-            if (dup >= 0) {
-                id = ++ctx_.nextConnection;
-                ctx_.waiting.insert(id, {dup, QDateTime::currentMSecsSinceEpoch(), host, WaitingConnection::Stage::Silent});
-            }
-        }
-    }
-    if (id == 0) {
+    // Room for the new connection among all connections and among those before log-in (the room keeps
+    // a duplicate of its socket, to shut it down should it have to make room for another).
+    const int dup = ::fcntl(int(fd), F_DUPFD_CLOEXEC, 0);
+    const int dupError = dup < 0 ? errno : 0;
+    const WaitingRoom::Admission in = dup >= 0 ? ctx_.room.admit(host, dup) : WaitingRoom::Admission{};
+    if (in.closed)
+        logLine(QStringLiteral("closed a connection from %1 before its log-in, open for %2 ms and idle for %3 ms, to make room for one from %4")
+                    .arg(in.closed->host)
+                    .arg(in.closed->openMs)
+                    .arg(in.closed->idleMs)
+                    .arg(host));
+    else if (in.beyondBudget)
+        logLine(QStringLiteral("let a connection from %1 in beyond the budget before log-in: none could be closed to make room").arg(host));
+    if (in.id == 0) {
         if (dupError)
             logLine(QStringLiteral("refused a connection: no descriptor left (%1), %2 connections open")
                         .arg(QString::fromLocal8Bit(strerror(dupError)))
-                        .arg(ctx_.connections.load()));
+                        .arg(ctx_.room.open()));
         else
-            logLine(QStringLiteral("refused a connection: %1 connections open").arg(ctx_.connections.load()));
+            logLine(QStringLiteral("refused a connection from %1: %2 connections open, %3 before log-in, none of which may be closed for it")
+                        .arg(host)
+                        .arg(in.open)
+                        .arg(ctx_.room.waiting()));
         {
             std::lock_guard<std::mutex> g(ctx_.addressMutex);
             auto it = ctx_.addresses.find(host);
             if (it != ctx_.addresses.end() && --it->connections <= 0 && it->buffered <= 0) ctx_.addresses.erase(it);
         }
+        if (dup >= 0) ::close(dup);
         ::close(int(fd));
         return;
     }
-    ++ctx_.connections;
+    const quint64 id = in.id;
     ServerContext* ctx = &ctx_;
     std::thread([ctx, fd, host, id] {
         serveConnection(*ctx, int(fd), id);
-        leaveWaiting(*ctx, id);
-        {
-            std::lock_guard<std::mutex> g(ctx->waitingMutex);
-            ctx->makingRoom.remove(id);
-            --ctx->connections;
-        }
+        ctx->room.ended(id);
         ++ctx->connectionsEnded;
         std::lock_guard<std::mutex> g(ctx->addressMutex);
         auto it = ctx->addresses.find(host);
@@ -563,6 +512,7 @@ wire::Message callMain(Conn& c, const wire::Message& call, const Identity& sessi
                 return true;
             },
             &commitError);
+        if (!ok && ctx.loginEnded) return wire::Message::exception(QString::fromUtf8(wire::kLoginEndedByRestore));
         if (!ok && !commitError.isEmpty()) ctx.error = commitError;
         if (!ok && ctx.failWithPacket && m->write && m->errorArg >= 0) {
             args[size_t(m->flagArg)] = Variant(false);
@@ -709,7 +659,12 @@ void serveConnection(ServerContext& ctx, int fd, quint64 id) {
         ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
         ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes);
     }
-    // A client speaks first (its TLS hello); a connection that has not is the first to make room.
+    // A client speaks first (its TLS hello). Until the session logs in, the room hears of every step, so
+    // that a connection idle before log-in can make room for another and one whose call came is spared.
+    auto closedForRoom = [&](bool stillIn) {
+        if (!stillIn) logLine(QStringLiteral("connection %1 closed to make room for another").arg(c.peer));
+        return !stillIn;
+    };
     QElapsedTimer sinceAccept;
     sinceAccept.start();
     if (id) {
@@ -722,7 +677,10 @@ void serveConnection(ServerContext& ctx, int fd, quint64 id) {
             ::close(fd);
             return;
         }
-        reachedStage(ctx, id, WaitingConnection::Stage::Handshake);
+        if (closedForRoom(ctx.room.spoke(id))) {
+            ::close(fd);
+            return;
+        }
     }
     // TLS first: nothing of the protocol travels in the clear, a plain hello gets no answer.
     c.tls = std::make_unique<TlsStream>(*ctx.tls, fd);
@@ -735,12 +693,21 @@ void serveConnection(ServerContext& ctx, int fd, quint64 id) {
             return;
         }
     }
+    if (id && closedForRoom(ctx.room.spoke(id))) {
+        c.tls.reset();
+        ::close(fd);
+        return;
+    }
 
     // Hello: must arrive whole, small, within the I/O time.
     QByteArray payload;
     ReadResult rr = readFrame(c, ctx.options.ioTimeoutMs, ctx.options.maxHelloBytes, &payload);
     if (rr != ReadResult::Ok) {
         logLine(QStringLiteral("connection %1 dropped before hello: %2").arg(c.peer, QLatin1String(readResultText(rr))));
+        ::close(fd);
+        return;
+    }
+    if (id && closedForRoom(ctx.room.spoke(id))) {
         ::close(fd);
         return;
     }
@@ -794,14 +761,13 @@ void serveConnection(ServerContext& ctx, int fd, quint64 id) {
         ::close(fd);
         return;
     }
-    if (id) reachedStage(ctx, id, WaitingConnection::Stage::Greeted);
 
     for (;;) {
         // Until the company has logged in (on any connection of the session) frames stay small and the
         // log-in must come within its time; afterwards the session's idle limit applies.
         const bool loggedIn = c.session->identity().hasCompany();
         if (loggedIn && id) {
-            leaveWaiting(ctx, id);  // a logged-in connection is never closed to make room
+            ctx.room.loggedIn(id);  // a logged-in connection is never closed to make room
             id = 0;
         }
         const qint64 left = loggedIn ? c.session->lastActivity() + ctx.options.idleTimeoutMs - QDateTime::currentMSecsSinceEpoch()
@@ -811,7 +777,13 @@ void serveConnection(ServerContext& ctx, int fd, quint64 id) {
             logLine(QStringLiteral("connection %1 closed: %2").arg(c.peer, loggedIn ? QStringLiteral("idle") : QStringLiteral("no log-in in time")));
             break;
         }
-        rr = readFrame(c, qMax<qint64>(left, 0), loggedIn ? wire::kMaxFrame : ctx.options.maxHelloBytes, &payload);
+        // Before log-in the connection waits idle (it may make room for another) until the first bytes
+        // of a call; from then until the call is answered it stays (WaitingRoom).
+        if (id) {
+            if (!waitReadable(c, qMax<qint64>(left, 0))) continue;
+            if (closedForRoom(ctx.room.callBegins(id))) break;
+        }
+        rr = readFrame(c, id ? 0 : qMax<qint64>(left, 0), loggedIn ? wire::kMaxFrame : ctx.options.maxHelloBytes, &payload);
         if (rr == ReadResult::Idle) continue;
         if (rr != ReadResult::Ok) {
             if (rr != ReadResult::Closed) logLine(QStringLiteral("connection %1 dropped: %2").arg(c.peer, QLatin1String(readResultText(rr))));
@@ -821,9 +793,11 @@ void serveConnection(ServerContext& ctx, int fd, quint64 id) {
         wire::Message call;
         if (!wire::decodeMessage(payload, &call, &err) || call.kind != wire::MessageKind::Call) {
             logLine(QStringLiteral("connection %1: bad message (%2)").arg(c.peer, err.left(100)));
+            if (id) ctx.room.answered(id);
             if (!sendMessage(c, wire::Message::exception(QStringLiteral("Bad message: %1").arg(err.left(200))))) break;
             continue;
         }
+        if (id && closedForRoom(ctx.room.callArrived(id))) break;
         payload.clear();
         payload.squeeze();
         if (!beginCall(ctx)) {
@@ -853,6 +827,12 @@ void serveConnection(ServerContext& ctx, int fd, quint64 id) {
                 }
             }
             c.session->touch();
+            if (id && c.session->identity().hasCompany()) {
+                ctx.room.loggedIn(id);
+                id = 0;
+            } else if (id) {
+                ctx.room.answered(id);
+            }
             sent = sendMessage(c, reply);
         }
         releaseAnswerMemory();  // the answer is sent and freed

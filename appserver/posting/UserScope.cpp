@@ -8,11 +8,6 @@
 #include "posting/BillTypes.h"
 #include "store/FreeSqlPolicy.h"
 
-// What the views report they applied (store/) is held to what a row declares (core/): one set of bits.
-static_assert(belq::server::kAppliedBills == belq::server::kBills && belq::server::kAppliedPartners == belq::server::kPartners &&
-              belq::server::kAppliedWarehouses == belq::server::kWarehouses && belq::server::kAppliedGoods == belq::server::kGoods &&
-              belq::server::kAppliedAccounts == belq::server::kAccounts && belq::server::kAppliedCosts == belq::server::kCosts);
-
 namespace belq::server {
 
 namespace {
@@ -225,24 +220,29 @@ ScopeKey scopeKeyOf(const Identity& who) {
     return scopeKeyOf(who.userIdx, who.sysUser, who.lookOtherBill, who.lookAll);
 }
 
-NarrowedReads::NarrowedReads(DbPool& pool, const Identity& who, const Reach& reach, Session& session) : session_(session) {
+NarrowedReads::NarrowedReads(DbPool& pool, const Identity& who, const Reach& reach, Session& session) : pool_(pool), session_(session) {
     session_.setLastScopeApplied(0);
-    if (!who.hasUser() || !who.hasAccount()) return;
-    const ScopeKey k = scopeKeyOf(who);
+    if (!who.hasAccount()) return;
+    // Before the user's log-in the session has no scope of its own: nothing narrows its reads, and the
+    // views of whoever the connection served before go like those of any caller nothing narrows.
+    const ScopeKey k = who.hasUser() ? scopeKeyOf(who) : ScopeKey{};
     sqlite3* db = pool.get(who.databaseName);
     if (!k.any()) {
         // A connection that served a narrowed caller before loses his views.
         if (ConnectionScope* s = ConnectionScope::find(db)) s->useViews(k);
         return;
     }
+    db_ = db;
     scope_ = &ConnectionScope::of(db);
     scope_->useViews(k);
     scope_->beginCall(reach.fullTables != nullptr);
 }
 
 NarrowedReads::~NarrowedReads() {
-    if (!scope_) return;
-    session_.setLastScopeApplied(scope_->endCall() | (costs_ ? kAppliedCosts : 0u));
+    // A connection whose rollback was refused is closed with its scope before the call ends: the
+    // call's record goes with it.
+    if (!scope_ || !pool_.holds(db_)) return;
+    session_.setLastScopeApplied(scope_->endCall() | (costs_ ? unsigned(kCosts) : 0u));
 }
 
 bool reachAllows(const std::function<sqlite3*()>& db, const Identity& who, const VariantList& args, const Reach& r, QString* error) {

@@ -122,6 +122,8 @@ public:
 
 private:
     ConnectionScope* scope_ = nullptr;
+    DbPool& pool_;
+    sqlite3* db_ = nullptr;  // the caller's connection: the pool may have closed it, and its scope with it (DbPool::settle)
     Session& session_;
     bool costs_ = false;
 };

@@ -30,6 +30,7 @@ DataPacket rows(sqlite3* db, const Query& q) { return stepToShapedPacket(bound(d
 void retype(DataPacket& p, const char* name, FieldType type, int size) {
     const int i = p.fieldIndex(QString::fromLatin1(name));
     if (i < 0) return;
+    type = figureSafeType(p.fields[i].name, type);
     p.fields[i].type = type;
     p.fields[i].size = size;
     for (VariantList& row : p.rows) row[size_t(i)] = retypedValue(row[size_t(i)], type);

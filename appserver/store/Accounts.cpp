@@ -2,6 +2,8 @@
 
 #include "Packet.h"
 #include "Passwords.h"
+#include "SqlText.h"
+#include "Upgrade.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -20,6 +22,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace belq::server {
@@ -148,22 +151,74 @@ QString companyCodeOf(sqlite3* sys, int company) {
     return st.step() ? st.text(0) : QString();
 }
 
-QString folderWriteProblem(const QString& folder) {
+QString folderWriteProblem(const QString& folder, int* error) {
     const QByteArray dir = QFile::encodeName(folder);
+    const auto refused = [&](int e) {
+        if (error) *error = e;
+        return QString::fromLocal8Bit(strerror(e));
+    };
+    if (error) *error = 0;
     // An unnamed file first: it leaves nothing behind whatever happens to the process.
     int fd = ::open(dir.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     if (fd >= 0) {
         ::close(fd);
         return {};
     }
-    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return QString::fromLocal8Bit(strerror(errno));
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return refused(errno);
     // A file system without unnamed files: a named one of the server's own, removed at once.
     const QByteArray probe = dir + "/.AppServer-write-check-" + QByteArray::number(qint64(::getpid()));
     fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return QString::fromLocal8Bit(strerror(errno));
+    if (fd < 0) return refused(errno);
     ::close(fd);
     ::unlink(probe.constData());
     return {};
+}
+
+DiskRoom diskRoom(const QString& folder) {
+    struct statvfs st {};
+    if (::statvfs(QFile::encodeName(folder).constData(), &st) != 0) return {};
+    // Root may take the blocks and files the file system keeps back from other users.
+    const bool root = ::geteuid() == 0;
+    DiskRoom room;
+    room.bytes = qint64(root ? st.f_bfree : st.f_bavail) * qint64(st.f_frsize);
+    // A file system that counts no files (f_files 0) runs out of none.
+    room.files = st.f_files == 0 ? -1 : qint64(root ? st.f_ffree : st.f_favail);
+    return room;
+}
+
+bool fullDiskErrno(int error) { return error == ENOSPC || error == EDQUOT; }
+
+bool fullDiskFailure(int sqliteCode, const QString& folder, RoomOf room) {
+    switch (sqliteCode & 0xff) {
+        case SQLITE_FULL:
+            return true;
+        case SQLITE_IOERR:
+        case SQLITE_CANTOPEN:
+            return room(folder).full();
+        default:
+            return false;
+    }
+}
+
+QString writeFailureText(int sqliteCode, const QString& engine, const QString& folder) {
+    if (!fullDiskFailure(sqliteCode, folder)) return engine;
+    const DiskRoom room = diskRoom(folder);
+    return room.full() && room.bytes >= 0 ? QStringLiteral("磁盘空间不足（剩余 %1 KB）").arg(room.bytes / 1024) : QStringLiteral("磁盘空间不足");
+}
+
+bool checkWhole(sqlite3* db, QString* problem) {
+    // The server's own functions and collation, which the declarations of an account set may name.
+    registerSqlFunctions(db);
+    registerLayoutCollation(db);
+    try {
+        Stmt st(db, QStringLiteral("PRAGMA integrity_check(1)"));
+        if (!st.step()) return *problem = QStringLiteral("完整性检查没有结果"), false;
+        if (st.text(0) == QLatin1String("ok")) return true;
+        *problem = st.text(0).left(300);
+    } catch (const DbError& e) {
+        *problem = e.text();
+    }
+    return false;
 }
 
 namespace {
@@ -183,7 +238,8 @@ void removePartial(const QString& path) {
 
 }  // namespace
 
-bool backupDatabase(const Store& store, const QString& companyCode, sqlite3* source, const QString& name, QString* error) {
+bool backupDatabase(const Store& store, const QString& companyCode, sqlite3* source, const QString& name, QString* error, bool* damaged) {
+    if (damaged) *damaged = false;
     if (!validBackupName(name)) return *error = QStringLiteral("无效的备份名称"), false;
     if (companyCode.trimmed().isEmpty()) return *error = QStringLiteral("公司未登录"), false;
     const QString dir = backupFolder(store, companyCode);
@@ -215,9 +271,22 @@ bool backupDatabase(const Store& store, const QString& companyCode, sqlite3* sou
     }
     if (sqlite3_close(dest) != SQLITE_OK && rc == SQLITE_OK) rc = SQLITE_ERROR, *error = QStringLiteral("不能关闭备份文件");
     if (rc != SQLITE_OK) {
-        if ((rc & 0xff) == SQLITE_FULL) *error = QStringLiteral("磁盘空间不足");
+        if (fullDiskFailure(rc, dir)) *error = writeFailureText(rc, *error, dir);
         removePartial(temp);
         return false;
+    }
+    // The copy is checked whole before it becomes a backup: a damaged page of the account set's own file
+    // is copied as it is, and a restore of such a backup would put the damage back over good books.
+    {
+        sqlite3* copy = openBackup(temp);
+        QString problem = QStringLiteral("不能打开备份文件");
+        const bool whole = copy && checkWhole(copy, &problem);
+        sqlite3_close(copy);
+        if (!whole) {
+            removePartial(temp);
+            if (damaged) *damaged = copy != nullptr;
+            return *error = QStringLiteral("备份未通过完整性检查，未保留（%1）：帐套的数据库文件可能已损坏").arg(problem), false;
+        }
     }
     // rename(2) replaces an older backup of that name in one step.
     if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0) {
@@ -237,6 +306,60 @@ sqlite3* openBackup(const QString& path) {
         return nullptr;
     }
     return db;
+}
+
+int pageSizeOf(sqlite3* db) {
+    try {
+        Stmt st(db, QStringLiteral("PRAGMA page_size"));
+        return st.step() ? int(st.int64(0)) : 0;
+    } catch (const DbError&) {
+        return 0;
+    }
+}
+
+RestoreSource::~RestoreSource() {
+    sqlite3_close(db_);
+    if (!temporary_.isEmpty()) removePartial(temporary_);
+}
+
+bool prepareRestore(const BackupInfo& backup, int pageSize, RestoreSource* out, QString* error) {
+    sqlite3* src = openBackup(backup.path);
+    if (!src) return *error = QStringLiteral("不能打开备份文件"), false;
+    out->db_ = src;
+    try {
+        if (!hasTable(src, "STM_USR")) return *error = QStringLiteral("不是帐套的备份"), false;
+        const int version = accountSchemaVersion(src);
+        if (version > kAccountSchemaVersion)
+            return *error = QStringLiteral("备份的版本（%1）比本服务器认识的版本（%2）新").arg(version).arg(kAccountSchemaVersion), false;
+    } catch (const DbError& e) {
+        return *error = QStringLiteral("备份文件不能读取（%1）").arg(e.text()), false;
+    }
+    // Every page, before anything of the live books changes: a backup damaged since it was taken (a
+    // disk, a copy by hand) is refused whole.
+    QString problem;
+    if (!checkWhole(src, &problem)) return *error = QStringLiteral("备份文件已损坏（%1）").arg(problem), false;
+    if (pageSize <= 0 || pageSizeOf(src) == pageSize) return true;
+    // Another page size (a backup of another build or tool): copied first under a temporary name, then
+    // made again with the live page size. The copy takes the backup's WAL mark with its first page; out
+    // of WAL mode, VACUUM may change the page size.
+    const QString dir = QFileInfo(backup.path).absolutePath();
+    out->temporary_ = backup.path + QLatin1Char('.') + QString::number(QRandomGenerator::global()->generate64(), 16) + QStringLiteral(".part");
+    sqlite3* copy = nullptr;
+    int rc = sqlite3_open_v2(out->temporary_.toUtf8().constData(), &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_exec(copy, "PRAGMA journal_mode=OFF", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK && (rc = copyDatabase(copy, src)) == SQLITE_DONE) rc = SQLITE_OK;
+    if (rc == SQLITE_OK) {
+        const QByteArray remake = "PRAGMA journal_mode=OFF; PRAGMA page_size=" + QByteArray::number(pageSize) + "; VACUUM;";
+        rc = sqlite3_exec(copy, remake.constData(), nullptr, nullptr, nullptr);
+    }
+    QString engine = copy ? errorText(copy) : QStringLiteral("不能创建文件");
+    if (rc == SQLITE_OK && pageSizeOf(copy) != pageSize) rc = SQLITE_ERROR, engine = QStringLiteral("页大小未能改变");
+    if (sqlite3_close(copy) != SQLITE_OK && rc == SQLITE_OK) rc = SQLITE_ERROR, engine = QStringLiteral("不能关闭文件");
+    if (rc != SQLITE_OK) return *error = QStringLiteral("不能写入页大小为 %1 的备份副本（%2）").arg(pageSize).arg(writeFailureText(rc, engine, dir)), false;
+    sqlite3_close(src);
+    out->db_ = openBackup(out->temporary_);
+    if (!out->db_) return *error = QStringLiteral("不能打开页大小为 %1 的备份副本").arg(pageSize), false;
+    return true;
 }
 
 namespace {
@@ -477,17 +600,25 @@ bool readsWhole(const QString& path) {
 
 }  // namespace
 
-SystemCheck checkSystemDatabase(const Store& store) {
+SystemCheck checkSystemDatabase(const Store& store, RoomOf room) {
     SystemCheck check;
     check.accountFiles = store.databaseFiles();
     const QString path = store.pathFor(QString::fromLatin1(Store::kSystemName));
+    const QString folder = QDir(store.dataDir()).absolutePath();
     const QFileInfo fi(path);
     const QFileInfo wal(path + QStringLiteral("-wal"));
+    const auto diskFull = [&](const QString& what) {
+        check.state = SystemCheck::State::DiskFull;
+        check.detail = what;
+        return check;
+    };
     // The databases write their journals beside them: a folder the server may not write is said as
     // such, not taken for a damaged system database.
-    if (const QString why = folderWriteProblem(store.dataDir()); !why.isEmpty()) {
+    int writeError = 0;
+    if (const QString why = folderWriteProblem(store.dataDir(), &writeError); !why.isEmpty()) {
+        if (fullDiskErrno(writeError) || room(folder).full()) return diskFull(QStringLiteral("no file can be made in it (%1)").arg(why));
         check.state = SystemCheck::State::NotWritable;
-        check.detail = QStringLiteral("the data folder %1 cannot be written: %2").arg(QDir(store.dataDir()).absolutePath(), why);
+        check.detail = QStringLiteral("the data folder %1 cannot be written: %2").arg(folder, why);
         return check;
     }
     if (!fi.exists()) {
@@ -514,12 +645,18 @@ SystemCheck checkSystemDatabase(const Store& store) {
         }
     } catch (const DbError& e) {
         const int code = e.code() & 0xff;
-        // Refused a write (or the shared-memory file a write needs) while the file itself reads whole.
-        if ((code == SQLITE_READONLY || code == SQLITE_CANTOPEN || code == SQLITE_PERM) && !(wal.exists() && wal.size() > 0) && readsWhole(path)) {
+        if (fullDiskFailure(e.code(), folder, room)) {
+            // The engine could not make room for the shared-memory file or a page: nothing about the file.
+            diskFull(QStringLiteral("the system database %1 cannot be opened (%2)").arg(path, e.text()));
+        } else if ((code == SQLITE_READONLY || code == SQLITE_CANTOPEN || code == SQLITE_PERM) && !(wal.exists() && wal.size() > 0) && readsWhole(path)) {
+            // Refused a write (or the shared-memory file a write needs) while the file itself reads whole.
             check.state = SystemCheck::State::NotWritable;
             check.detail = QStringLiteral("%1 reads whole but cannot be written (%2)").arg(path, e.text());
-        } else {
+        } else if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB) {
             check.state = SystemCheck::State::Unreadable;
+            check.detail = e.text();
+        } else {
+            check.state = SystemCheck::State::Unavailable;
             check.detail = e.text();
         }
     }

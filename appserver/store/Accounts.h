@@ -61,9 +61,33 @@ QString backupFolder(const Store& store, const QString& companyCode);
 // The code of a company; empty when there is none.
 QString companyCodeOf(sqlite3* sys, int company);
 // Copies a database into the company's backup folder under `name` (written beside under a temporary
-// name, then renamed over an older backup of that name). On failure nothing is left of it: no partial
-// file, no journal. False with the text on any failure.
-bool backupDatabase(const Store& store, const QString& companyCode, sqlite3* source, const QString& name, QString* error);
+// name, checked whole (checkWhole), then renamed over an older backup of that name). On failure nothing
+// is left of it: no partial file, no journal; a copy that fails its check (the account set's own file is
+// damaged) is not kept. False with the text on any failure; `damaged` (when given) tells a copy that
+// failed its check, which no later attempt mends, from a failure that may pass (a full disk).
+bool backupDatabase(const Store& store, const QString& companyCode, sqlite3* source, const QString& name, QString* error, bool* damaged = nullptr);
+
+// Whether every page of a database reads whole and every index matches its table (the engine's
+// integrity check, stopped at the first problem); false with the problem in `problem`. Reads only.
+bool checkWhole(sqlite3* db, QString* problem);
+
+// The room left on the file system of a folder for the server (statvfs: the blocks and files an
+// unprivileged user may still take, or all free ones for root); negative when it cannot be told.
+struct DiskRoom {
+    qint64 bytes = -1;
+    qint64 files = -1;
+    // No room for the little a database needs to open or write (its shared-memory file, a page).
+    bool full() const { return (bytes >= 0 && bytes < kFullBelowBytes) || files == 0; }
+    static constexpr qint64 kFullBelowBytes = qint64(1) << 20;
+};
+DiskRoom diskRoom(const QString& folder);
+// Whether a failure of the engine (its result code) or of the system (errno) on a file in `folder` comes
+// of a full disk: SQLITE_FULL, ENOSPC or EDQUOT, or an I/O error or a file that could not be made while
+// the file system has no room (the engine reports a shared-memory file it cannot grow as a disk I/O
+// error). `room` tells the room left (tests give their own).
+using RoomOf = DiskRoom (*)(const QString& folder);
+bool fullDiskFailure(int sqliteCode, const QString& folder, RoomOf room = diskRoom);
+bool fullDiskErrno(int error);
 
 // A stored backup of a company, and whom its registration names (empty when it carries none).
 struct BackupInfo {
@@ -79,6 +103,35 @@ QList<BackupInfo> companyBackups(const Store& store, const QString& companyCode)
 bool findBackup(const Store& store, const QString& companyCode, const QString& name, BackupInfo* out);
 // Opens a stored backup for reading (nullptr when it cannot be opened).
 sqlite3* openBackup(const QString& path);
+
+// A backup made ready to be restored over a live account set (prepareRestore): checked whole and, when
+// its page size is not the live database's, copied under a temporary name in the backup folder with the
+// live database's page size (a database in WAL mode takes pages of its own size only); the copy is
+// removed when this goes, and by removeUnfinishedBackups when the server was killed first. db() is the
+// connection a restore copies from (copyDatabase), open for reading.
+class RestoreSource {
+public:
+    RestoreSource() = default;
+    ~RestoreSource();
+    RestoreSource(const RestoreSource&) = delete;
+    RestoreSource& operator=(const RestoreSource&) = delete;
+    sqlite3* db() const { return db_; }
+
+private:
+    friend bool prepareRestore(const BackupInfo&, int, RestoreSource*, QString*);
+    sqlite3* db_ = nullptr;
+    QString temporary_;  // the copy of another page size, empty when none
+};
+// Readies `backup` for a restore into a database of `pageSize` bytes a page. Nothing of the live
+// account set is touched. False with the text: the backup cannot be opened, is no account set's, is of a
+// layout newer than this server's, is damaged (it fails checkWhole), or its copy of the live page size
+// could not be written (a full disk says so).
+bool prepareRestore(const BackupInfo& backup, int pageSize, RestoreSource* out, QString* error);
+// The page size of a database (0 when it cannot be read).
+int pageSizeOf(sqlite3* db);
+// The text of a failure of the engine while it wrote in `folder` (a backup, a restore): a full disk is
+// named as one (fullDiskFailure), any other failure answers the engine's text `engine`.
+QString writeFailureText(int sqliteCode, const QString& engine, const QString& folder);
 // Whether a backup may be restored into an account set of `companyCode`: its registration names that
 // company (a backup without one lies in the company's own folder and belongs to it).
 bool backupBelongsTo(const BackupInfo& b, const QString& companyCode);
@@ -97,7 +150,7 @@ QStringList removeUnfinishedBackups(const Store& store);
 
 // Whether the server may write in a folder (it makes a file there and removes it): empty when it may,
 // else the system's reason.
-QString folderWriteProblem(const QString& folder);
+QString folderWriteProblem(const QString& folder, int* error = nullptr);  // `error`: the errno, 0 when it may
 
 // Moves the backups of the folders named by a company key (backup/<key>/) into the folders of the
 // companies their registrations name; a backup without a registration goes to the company the key
@@ -114,18 +167,27 @@ bool removeDatabaseFiles(const Store& store, const QString& database);
 // changes (books opened or reopened, bill style, backup times, a restore). Throws DbError.
 void writeRegistration(sqlite3* sys, int accountIdx, sqlite3* accountDb);
 
-// What start-up finds of the system database.
-// A data folder the server may not write (or a system database file it may not write, that reads
-// whole) is NotWritable, never Unreadable: nothing is wrong with the files, and nothing is rebuilt.
+// What start-up finds of the system database. Only a file shown to be damaged is Unreadable (the
+// engine finds it is no database or corrupt, or its check or its tables fail): that alone may be set
+// aside by the rebuild. A failure that says nothing about the file is no reason to set it aside:
+//   NotWritable  a data folder the server may not write, or a system database file it may not write
+//                that reads whole;
+//   DiskFull     the disk of the data folder is full (fullDiskFailure): the engine could not even make
+//                room for the shared-memory file it opens the database with;
+//   Unavailable  any other failure to open or read it (an I/O error of the device, a lock another
+//                program holds, no memory).
 struct SystemCheck {
-    enum class State { Ready, Missing, Empty, Unreadable, NotWritable } state = State::Ready;
-    QString detail;            // why it is unreadable or cannot be written
+    enum class State { Ready, Missing, Empty, Unreadable, NotWritable, DiskFull, Unavailable } state = State::Ready;
+    QString detail;            // why it is unreadable, cannot be written or cannot be opened (DiskFull: what failed for want of room)
     QStringList accountFiles;  // the account-set files of the data folder
     // A missing or empty system database may be made anew only in a folder without account sets; an
     // unreadable one is never replaced without the rebuild.
     bool mayCreate() const { return state == State::Ready || ((state == State::Missing || state == State::Empty) && accountFiles.isEmpty()); }
+    // What the rebuild may set aside (quarantineSystemDatabase) or make anew: a file shown damaged, an
+    // empty one, or none. Never a file whose trouble lies elsewhere.
+    bool mayRebuild() const { return state == State::Missing || state == State::Empty || state == State::Unreadable; }
 };
-SystemCheck checkSystemDatabase(const Store& store);
+SystemCheck checkSystemDatabase(const Store& store, RoomOf room = diskRoom);
 
 // Moves the system database with its WAL and shared-memory files into quarantine/<time>/ of the data
 // folder; answers that folder (empty on failure).

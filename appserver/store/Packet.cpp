@@ -1,5 +1,6 @@
 #include "Packet.h"
 
+#include "FigureKind.h"
 #include "FreeSqlPolicy.h"
 #include "Store.h"
 #include "Wire.h"
@@ -86,13 +87,18 @@ int utf16Length(const char* p, int n) {
     return units;
 }
 
-// The typing of a computed column (one without a declared type), for both forms of an answer: the
-// column takes the kind of its first non-null value (an integer, a real, a blob, anything else a text);
-// a text column is as wide as its longest value read as text (at least 1), other columns have size 1;
-// an integer column is 4-byte while every integer in it fits, else 8-byte. Every non-null cell is seen
-// as the statement steps.
+// The typing of a computed column (one without a declared type), for both forms of an answer, by one
+// rule: the column is never narrower than a value it carries. A column whose first non-null value is a
+// text or a blob is a text or blob column (a text column as wide as its longest value read as text, at
+// least 1); a column of numbers is a float column when its name says it holds a figure (a price, cost,
+// amount or quantity: FigureKind.h) whatever its rows hold, and when any of its values is a real;
+// otherwise an integer column, 4-byte while every integer in it fits, else 8-byte. Other columns have
+// size 1. Every non-null cell is seen as the statement steps. The figure kind is known before the first
+// row, so a figure column's integers are written as reals from the start; a column that turns float only
+// at a later row (a real after integers) is written again at the end (floated()).
 class ComputedColumn {
 public:
+    void name(const QString& n) { figure_ = figureKindOfField(n) != FigureKind::None; }
     void see(sqlite3_stmt* st, int c, int ct) {
         if (storage_ == SQLITE_NULL) storage_ = ct;
         switch (ct) {
@@ -103,6 +109,7 @@ public:
                 break;
             }
             case SQLITE_FLOAT:
+                if (storage_ == SQLITE_INTEGER) real_ = true;
                 if (storage_ == SQLITE_TEXT) widen(Variant(sqlite3_column_double(st, c)).toString().size());
                 break;
             case SQLITE_BLOB:
@@ -113,24 +120,32 @@ public:
                 break;
         }
     }
-    // The type a cell of storage class `ct` is read as (before the column's integers are narrowed).
-    static FieldType cellType(int ct) {
-        return ct == SQLITE_INTEGER ? FieldType::LargeInt : ct == SQLITE_FLOAT ? FieldType::Float : ct == SQLITE_BLOB ? FieldType::Blob : FieldType::WideString;
+    // The type a cell of storage class `ct` is read as (before the column's integers are narrowed): an
+    // integer of a figure column, or of a column whose numbers began as reals, is read as a real.
+    FieldType cellType(int ct) const {
+        if (ct == SQLITE_INTEGER) return figure_ || storage_ == SQLITE_FLOAT ? FieldType::Float : FieldType::LargeInt;
+        return ct == SQLITE_FLOAT ? FieldType::Float : ct == SQLITE_BLOB ? FieldType::Blob : FieldType::WideString;
     }
+    // Whether the column's numbers make it a float column.
+    bool floating() const { return storage_ == SQLITE_FLOAT || (storage_ == SQLITE_INTEGER && (figure_ || real_)); }
+    // Whether integers of it went out as integers before a real made it a float column.
+    bool floated() const { return storage_ == SQLITE_INTEGER && !figure_ && real_; }
+    bool integral() const { return storage_ == SQLITE_INTEGER && !figure_ && !real_; }
     // Whether an integer of the column travels as a 4-byte one (its integers are so far all 32-bit).
-    bool narrow(int64_t x) const { return storage_ == SQLITE_INTEGER && !wide_ && x >= INT32_MIN && x <= INT32_MAX; }
+    bool narrow(int64_t x) const { return integral() && !wide_ && x >= INT32_MIN && x <= INT32_MAX; }
     // Whether the column ended as a 4-byte integer column.
-    bool narrowed() const { return storage_ == SQLITE_INTEGER && !wide_; }
+    bool narrowed() const { return integral() && !wide_; }
     // Whether it ended as an 8-byte integer column (integers written 4-byte before one did not fit).
-    bool widened() const { return storage_ == SQLITE_INTEGER && wide_; }
+    bool widened() const { return integral() && wide_; }
     void typeField(FieldDef& f) const {
         f.size = 1;
+        if (floating()) {
+            f.type = FieldType::Float;
+            return;
+        }
         switch (storage_) {
             case SQLITE_INTEGER:
                 f.type = wide_ ? FieldType::LargeInt : FieldType::Integer;
-                break;
-            case SQLITE_FLOAT:
-                f.type = FieldType::Float;
                 break;
             case SQLITE_BLOB:
                 f.type = FieldType::Blob;
@@ -147,6 +162,8 @@ private:
     int storage_ = SQLITE_NULL;  // of the first non-null value
     int size_ = 0;
     bool wide_ = false;
+    bool real_ = false;    // a real after integers
+    bool figure_ = false;  // named as a figure
 };
 
 }  // namespace
@@ -256,6 +273,8 @@ DataPacket stepToPacket(sqlite3_stmt* st, bool freeSql) {
     };
     std::vector<TextMemo> memo{size_t(nc)};
     std::vector<ComputedColumn> computed{size_t(nc)};
+    for (int c = 0; c < nc; ++c)
+        if (!typed[size_t(c)]) computed[size_t(c)].name(p.fields[c].name);
     // One answer travels in one frame: a result that cannot is refused before it exhausts memory.
     int64_t bytes = 0;
     // Memory the answer holds (values, rows, text), and what it drew from the shared budget.
@@ -273,7 +292,7 @@ DataPacket stepToPacket(sqlite3_stmt* st, bool freeSql) {
             FieldType ft = p.fields[c].type;
             if (!typed[size_t(c)]) {
                 computed[size_t(c)].see(st, c, ct);
-                ft = ComputedColumn::cellType(ct);
+                ft = computed[size_t(c)].cellType(ct);
             }
             switch (ft) {
                 case FieldType::Boolean:
@@ -344,6 +363,12 @@ DataPacket stepToPacket(sqlite3_stmt* st, bool freeSql) {
         if (typed[size_t(c)]) continue;
         const ComputedColumn& k = computed[size_t(c)];
         k.typeField(p.fields[c]);
+        if (k.floated()) {
+            for (auto& row : p.rows) {
+                Variant& v = row[size_t(c)];
+                if (v.kind() == VariantKind::Int64) v = Variant(double(v.toInt64()));
+            }
+        }
         if (!k.narrowed()) continue;
         for (auto& row : p.rows) {
             Variant& v = row[size_t(c)];
@@ -366,8 +391,13 @@ AnswerShape& AnswerShape::retype(std::initializer_list<const char*> names, Field
     return *this;
 }
 
+FieldType figureSafeType(const QString& name, FieldType type) {
+    const bool integer = type == FieldType::Integer || type == FieldType::SmallInt || type == FieldType::LargeInt;
+    return integer && figureKindOfField(name) != FigureKind::None ? FieldType::Float : type;
+}
+
 AnswerShape& AnswerShape::retype(const QString& name, FieldType type, int size) {
-    rules_.push_back({.op = Op::Retype, .name = name, .type = type, .size = size});
+    rules_.push_back({.op = Op::Retype, .name = name, .type = figureSafeType(name, type), .size = size});
     return *this;
 }
 
@@ -517,6 +547,8 @@ std::shared_ptr<const wire::EncodedPacket> stepToWire(sqlite3_stmt* st, bool fre
     }
     const std::vector<ColumnPlan> plans = planColumns(fields, shape);
     std::vector<ComputedColumn> computed{size_t(nc)};
+    for (int c = 0; c < nc; ++c)
+        if (!typed[size_t(c)]) computed[size_t(c)].name(fields[c].name);
     wire::PacketWriter w(fields);
     // A computed column's integer: 32-bit while the column's integers fit (widened at the end when one
     // does not); in a column typed by another kind of first value, 64-bit as it is held there.
@@ -578,7 +610,7 @@ std::shared_ptr<const wire::EncodedPacket> stepToWire(sqlite3_stmt* st, bool fre
             FieldType ft = fields[c].type;
             if (!typed[size_t(c)] && ct != SQLITE_NULL) {
                 computed[size_t(c)].see(st, c, ct);
-                ft = ComputedColumn::cellType(ct);
+                ft = computed[size_t(c)].cellType(ct);
             }
             if (plan && shaped(*plan, c, ct, ft)) continue;
             if (ct == SQLITE_NULL) {
@@ -636,7 +668,8 @@ std::shared_ptr<const wire::EncodedPacket> stepToWire(sqlite3_stmt* st, bool fre
         // The client's decoder refuses a message over either limit, so the answer is refused here.
         if (!w.fits()) refuseTooLarge();
     }
-    // Columns whose 32-bit integers are written again as 64-bit ones.
+    // Columns whose 32-bit integers are written again as 64-bit ones (1), or whose integers are written
+    // again as reals (2).
     std::vector<char> widen(size_t(nc), 0);
     bool retype = false;
     for (int c = 0; c < nc; ++c) {
@@ -645,12 +678,12 @@ std::shared_ptr<const wire::EncodedPacket> stepToWire(sqlite3_stmt* st, bool fre
         if (!typed[size_t(c)]) {
             const ComputedColumn& k = computed[size_t(c)];
             k.typeField(f);
-            if (k.widened()) {
+            if (k.widened() || k.floated()) {
                 bool keepsIntegers = true;
                 if (plan)
                     for (const ColumnPlan::Step& s : plan->steps)
                         if (s.op == AnswerShape::Op::Retype && convertsIntegers(s.type)) keepsIntegers = false;
-                widen[size_t(c)] = keepsIntegers ? 1 : 0;
+                widen[size_t(c)] = keepsIntegers ? (k.floated() ? 2 : 1) : 0;
                 retype = retype || keepsIntegers;
             }
         }
@@ -661,8 +694,9 @@ std::shared_ptr<const wire::EncodedPacket> stepToWire(sqlite3_stmt* st, bool fre
     }
     std::shared_ptr<const wire::EncodedPacket> out = w.take();
     if (!retype) return out;
-    // A computed column with integers beyond 32 bits carries all its integers as 64-bit ones: rare
-    // enough to be read back and written again.
+    // A computed column with integers beyond 32 bits carries all its integers as 64-bit ones, and one
+    // whose reals came after integers carries them all as reals: rare enough to be read back and
+    // written again.
     DataPacket p;
     QString error;
     if (!wire::decodePacket(*out, &p, &error)) throw DbError(error);
@@ -670,7 +704,9 @@ std::shared_ptr<const wire::EncodedPacket> stepToWire(sqlite3_stmt* st, bool fre
     for (const VariantList& row : p.rows) {
         for (int c = 0; c < nc; ++c) {
             const Variant& v = row[size_t(c)];
-            if (widen[size_t(c)] && v.kind() == VariantKind::Int32)
+            if (widen[size_t(c)] == 2 && (v.kind() == VariantKind::Int32 || v.kind() == VariantKind::Int64))
+                again.real(double(v.toInt64()));
+            else if (widen[size_t(c)] == 1 && v.kind() == VariantKind::Int32)
                 again.int64(v.toInt64());
             else
                 again.value(v);

@@ -30,8 +30,15 @@ bool fieldTypeFromDecl(const char* decl, FieldType* type, int* size);
 // rows as the statement gives them; or as values (stepToPacket), for a handler that reads, changes or
 // adds to the rows before it answers, and for statements read as data rather than answered.
 
+// How a column is typed, in every answer (streamed or as values, a handler's, free SQL, the reports):
+// a column read straight from a table takes the declared type of its table column; a computed column is
+// typed by one routine (ComputedColumn, Packet.cpp) that is never narrower than a value it carries, and
+// that makes a column named as a figure (a price, cost, amount or quantity, FigureKind.h) a float column
+// whatever its rows hold; a rule of an AnswerShape, or a retype of a value packet, never makes a figure
+// column an integer one (figureSafeType).
+
 // Steps a prepared statement to its end into a packet. Field types come from the declared column
-// types; computed columns are typed by their values (first non-null value, as stepToWire types them).
+// types; computed columns are typed as stepToWire types them.
 // Throws DbError on a failed step.
 // A free-SQL answer (`freeSql`) also draws, row by row, on the one memory budget that the answers of
 // all connections share: when it is spent the answer stops growing and is refused as too large. What
@@ -70,6 +77,10 @@ public:
 private:
     std::vector<Rule> rules_;
 };
+
+// The type a column named `name` is given when it is asked to take `type`: an integer type asked of a
+// figure column (a price, cost, amount or quantity) gives Float, any other type stays.
+FieldType figureSafeType(const QString& name, FieldType type);
 
 // A value given another column type: Float keeps NULL and takes the number, Integer and Boolean take the
 // number (NULL is 0, false), String and WideString the text (NULL is empty), DateTime parses a text and

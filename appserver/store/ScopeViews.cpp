@@ -51,7 +51,7 @@ QStringList ownConditions(const ScopeKey& k, const ScopeTable& t, const QString&
     QStringList where;
     if (k.ownBills && !t.owner.isEmpty()) {
         where << QStringLiteral("%1.%2 IS %3").arg(alias, scopeQuoted(t.owner)).arg(k.user);
-        *applied |= kAppliedBills;
+        *applied |= kBills;
     }
     for (int d = 0; d < kScopeDims; ++d) {
         if (!k.narrowed[d]) continue;
@@ -123,21 +123,21 @@ QString scopeGrantCondition(int64_t user, ScopeDim d, const QString& column) {
 unsigned appliedBit(ScopeDim d) {
     switch (d) {
         case kScopePartner:
-            return kAppliedPartners;
+            return kPartners;
         case kScopeWarehouse:
-            return kAppliedWarehouses;
+            return kWarehouses;
         case kScopeGoods:
-            return kAppliedGoods;
+            return kGoods;
         case kScopeAccount:
-            return kAppliedAccounts;
+            return kAccounts;
         default:
             return 0;
     }
 }
 
 QString appliedText(unsigned bits) {
-    static const std::pair<unsigned, const char*> names[] = {{kAppliedBills, "bills"}, {kAppliedPartners, "partners"}, {kAppliedWarehouses, "warehouses"},
-                                                             {kAppliedGoods, "goods"}, {kAppliedAccounts, "accounts"}, {kAppliedCosts, "costs"}};
+    static const std::pair<unsigned, const char*> names[] = {{kBills, "bills"}, {kPartners, "partners"}, {kWarehouses, "warehouses"},
+                                                             {kGoods, "goods"}, {kAccounts, "accounts"}, {kCosts, "costs"}};
     QStringList out;
     for (const auto& [bit, name] : names)
         if (bits & bit) out << QLatin1String(name);
@@ -183,6 +183,17 @@ const QHash<QString, ScopeTable>& scopeTables() {
     return tables;
 }
 
+unsigned scopeReachOf(const QString& table) {
+    const ScopeTable* t = scopeTable(table);
+    if (!t) return 0;
+    unsigned bits = t->owner.isEmpty() && !t->ledger ? 0u : unsigned(kBills);
+    for (int d = 0; d < kScopeDims; ++d)
+        if (!t->keys[d].isEmpty()) bits |= appliedBit(ScopeDim(d));
+    if (t->derived) bits |= kGoods | kWarehouses;
+    if (!t->header.isEmpty() && t->header.compare(table, Qt::CaseInsensitive) != 0) bits |= scopeReachOf(t->header);
+    return bits;
+}
+
 const ScopeTable* scopeTable(const QString& table) {
     const QString upper = table.toUpper();
     const auto it = scopeTables().constFind(upper);
@@ -210,7 +221,7 @@ ScopeParts scopeParts(const ScopeKey& k, const QString& table, const QString& al
     if (t && t->derived) {
         if (k.narrowed[kScopeGoods] || k.narrowed[kScopeWarehouse]) {
             p.own << QStringLiteral("0");
-            p.applied |= (k.narrowed[kScopeGoods] ? kAppliedGoods : 0) | (k.narrowed[kScopeWarehouse] ? kAppliedWarehouses : 0);
+            p.applied |= (k.narrowed[kScopeGoods] ? unsigned(kGoods) : 0u) | (k.narrowed[kScopeWarehouse] ? unsigned(kWarehouses) : 0u);
         }
     } else if (t && t->grantOf < 0) {
         p.own << ownConditions(k, *t, alias, &p.applied, form, &p.kept);
@@ -228,7 +239,7 @@ ScopeParts scopeParts(const ScopeKey& k, const QString& table, const QString& al
                              .arg(alias, types.join(QLatin1Char(',')), scopeQuoted(header))
                              .arg(k.user);
             p.own << QStringLiteral("CASE") + cases + QStringLiteral(" ELSE 1 END");
-            p.applied |= kAppliedBills;
+            p.applied |= kBills;
         }
     }
     return p;
@@ -483,21 +494,39 @@ void ConnectionScope::dropStatements() {
     prepared_.clear();
 }
 
+bool ConnectionScope::dropView(const QString& upperName, QString* error) {
+    char* err = nullptr;
+    if (sqlite3_exec(db_, QStringLiteral("DROP VIEW IF EXISTS temp.%1").arg(scopeQuoted(upperName)).toUtf8().constData(), nullptr, nullptr, &err) ==
+        SQLITE_OK) {
+        shadowed_.remove(upperName);
+        viewDims_.remove(upperName.toUtf8());
+        return true;
+    }
+    if (error->isEmpty()) *error = QString::fromUtf8(err ? err : sqlite3_errmsg(db_));
+    sqlite3_free(err);
+    return false;
+}
+
 void ConnectionScope::dropViews() {
     dropStatements();
-    for (const QString& v : std::as_const(shadowed_))
-        sqlite3_exec(db_, QStringLiteral("DROP VIEW IF EXISTS temp.%1").arg(scopeQuoted(v)).toUtf8().constData(), nullptr, nullptr, nullptr);
-    shadowed_.clear();
+    QString error;
+    for (const QString& v : QSet<QString>(shadowed_)) dropView(v, &error);
+    if (!shadowed_.isEmpty()) {
+        // A view that stays is still known (the authorizer guards its table, and the next call tries
+        // again); the call that needed it gone fails rather than read through another caller's scope.
+        have_ = false;
+        throw DbError(QStringLiteral("cannot drop the views of the previous caller: %1").arg(error));
+    }
     viewDims_.clear();
     have_ = incomplete_ = false;
 }
 
 void ConnectionScope::yieldViews(const QSet<QString>& names) {
+    QString error;
     for (const QString& v : names) {
-        if (!shadowed_.remove(v)) continue;
-        viewDims_.remove(v.toUtf8());
-        sqlite3_exec(db_, QStringLiteral("DROP VIEW IF EXISTS temp.%1").arg(scopeQuoted(v)).toUtf8().constData(), nullptr, nullptr, nullptr);
+        if (!shadowed_.contains(v)) continue;
         incomplete_ = true;
+        if (!dropView(v, &error)) throw DbError(QStringLiteral("cannot drop the view %1: %2").arg(v, error));
     }
 }
 
@@ -553,7 +582,18 @@ unsigned ConnectionScope::endCall() {
 int ConnectionScope::authorize(void* p, int action, const char* a3, const char* a4, const char* a5, const char* a6) {
     auto* s = static_cast<ConnectionScope*>(p);
     if (s->freeSql) return freeSqlAuthorize(s->freeSql, action, a3, a4, a5, a6);
-    if (!s->inCall_ || s->shadowed_.isEmpty() || action != SQLITE_READ || !a3) return SQLITE_OK;
+    if (!s->inCall_ || s->shadowed_.isEmpty()) return SQLITE_OK;
+    if (action == SQLITE_SELECT) {
+        // The views whose SELECTs were resolved since the statement's own last one: a table of such a
+        // view that the query flattened and used no column of is reported after them, as a read of no
+        // column from outside any view.
+        if (!a6)
+            s->selectsVia_.clear();
+        else if (!s->selectsVia_.contains(QByteArray(a6).toUpper()))
+            s->selectsVia_.append(QByteArray(a6).toUpper());
+        return SQLITE_OK;
+    }
+    if (action != SQLITE_READ || !a3) return SQLITE_OK;
     // a3 table, a4 column, a5 database, a6 the view or trigger the read comes through (null: the
     // statement itself).
     if (a6) {
@@ -567,8 +607,13 @@ int ConnectionScope::authorize(void* p, int action, const char* a3, const char* 
         }
         return SQLITE_OK;
     }
-    if (a4 && *a4 && isMainSchema(a5) && !s->fullTables_ && s->shadowed_.contains(QString::fromUtf8(a3).toUpper())) return SQLITE_DENY;
-    return SQLITE_OK;
+    if (!isMainSchema(a5) || s->fullTables_ || !s->shadowed_.contains(QString::fromUtf8(a3).toUpper())) return SQLITE_OK;
+    // A read that names no column of the table (count(*), EXISTS (SELECT 1 ...)) comes with an empty
+    // column name: it is a read of the table all the same, unless it is the table of the view whose
+    // SELECT was resolved in the same query (the caller's own view, flattened into a query that used none
+    // of it).
+    if (a4 && !*a4 && s->selectsVia_.contains(QByteArray(a3).toUpper())) return SQLITE_OK;
+    return SQLITE_DENY;
 }
 
 }  // namespace belq::server

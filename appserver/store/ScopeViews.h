@@ -36,15 +36,18 @@ class FreeSqlGuard;
 
 enum ScopeDim : int { kScopePartner, kScopeWarehouse, kScopeGoods, kScopeAccount, kScopeDims };
 
-// The dimensions a view applies, as bits; the same values as the reach bits of a command row
-// (core/Command.h Reaches).
-enum ScopeApplied : unsigned {
-    kAppliedBills = 1u << 1,
-    kAppliedPartners = 1u << 2,
-    kAppliedWarehouses = 1u << 3,
-    kAppliedGoods = 1u << 4,
-    kAppliedAccounts = 1u << 5,
-    kAppliedCosts = 1u << 6,
+// What a command reads or writes of a user's scope, as bits: what a command row declares (core/Command.h
+// Reach::what) and what the views a call read through applied (ConnectionScope::endCall) are told in
+// these same bits.
+enum Reaches : unsigned {
+    kUndeclared = 0,
+    kNothingScoped = 1u << 0,  // touches nothing a scope narrows (log-ins, numbering, settings, rights)
+    kBills = 1u << 1,          // bills: another user's only with LOOKOTHERBILL
+    kPartners = 1u << 2,       // the granted partners, warehouses, goods and money accounts
+    kWarehouses = 1u << 3,
+    kGoods = 1u << 4,
+    kAccounts = 1u << 5,
+    kCosts = 1u << 6,  // cost columns: only with LOOKPRICE
 };
 unsigned appliedBit(ScopeDim d);
 // "bills,partners,goods" of the bits.
@@ -81,6 +84,11 @@ const QHash<QString, ScopeTable>& scopeTables();
 // when the table declares no scope.
 const ScopeTable* scopeTable(const QString& table);
 
+// What a read of `table` through its view may narrow, as Reaches bits: bills for an owner column, the
+// kinds of its key columns, and those of the header its lines go with; 0 for a table that declares no
+// scope. A row that reads one table and its header (a bill's load) declares this as its `what`.
+unsigned scopeReachOf(const QString& table);
+
 // Whether the key `column` (an expression) names is granted to the user: read on the grant tables'
 // (user, key) indexes when the statement runs.
 QString scopeGrantCondition(int64_t user, ScopeDim d, const QString& column);
@@ -102,10 +110,11 @@ public:
     // Outside a transaction: the views of the caller's scope on the connection (none for a caller
     // nothing narrows), made only when they differ from those there.
     void useViews(const ScopeKey& k);
-    // Every view goes (a caller nothing narrows).
+    // Every view goes (a caller nothing narrows). Throws DbError when one stays: it is still known
+    // then, and the next call tries again.
     void dropViews();
     // Free SQL takes these names (upper-case) for its call's own views; the next useViews makes them
-    // again.
+    // again. Throws DbError as dropViews.
     void yieldViews(const QSet<QString>& names);
     // Around one narrowed call: enforce the views (a read straight from a shadowed table is refused
     // unless `fullTables`), and record the dimensions applied.
@@ -132,6 +141,8 @@ public:
 private:
     explicit ConnectionScope(sqlite3* db) : db_(db) {}
     static int authorize(void* self, int action, const char* a3, const char* a4, const char* a5, const char* a6);
+    // Drops one view; false (the view still known, the first failure's text in *error) when it stays.
+    bool dropView(const QString& upperName, QString* error);
     sqlite3* db_;
     bool have_ = false;
     bool incomplete_ = false;  // views were yielded to free SQL
@@ -140,6 +151,7 @@ private:
     QHash<QByteArray, unsigned> viewDims_;  // upper-case view name -> applied bits
     bool inCall_ = false;
     bool fullTables_ = false;
+    QList<QByteArray> selectsVia_;  // upper-case: the views whose SELECTs the authorizer saw since the statement's own
     unsigned applied_ = 0;
     int builds_ = 0;
     struct Kept {

@@ -469,10 +469,12 @@ bool Store::runScript(sqlite3* db, const QString& script, QString* error) const 
 
 namespace {
 
-// A pooled connection closes with what its scope owner keeps (store/ScopeViews.h).
+// A pooled connection closes with what its scope owner keeps (store/ScopeViews.h): its kept statements
+// are finalized first, or the connection could never be freed (a connection closes only once its last
+// statement is gone), nor its owner with it.
 void closePooled(sqlite3* db) {
     ConnectionScope::forget(db);
-    sqlite3_close(db);
+    sqlite3_close_v2(db);
 }
 
 }  // namespace
@@ -545,7 +547,7 @@ void DbPool::settle() {
             ++it;
             continue;
         }
-        sqlite3_close_v2(it.value());
+        closePooled(it.value());
         it = open_.erase(it);
     }
 }
@@ -554,11 +556,18 @@ void DbPool::settle(sqlite3* db) {
     for (auto it = open_.begin(); it != open_.end(); ++it) {
         if (it.value() != db) continue;
         if (!rollbackOpenTransaction(db)) {
-            sqlite3_close_v2(db);
+            closePooled(db);
             open_.erase(it);
         }
         return;
     }
+}
+
+bool DbPool::holds(sqlite3* db) const {
+    if (!db) return false;
+    for (sqlite3* h : std::as_const(open_))
+        if (h == db) return true;
+    return lent_.second == db;
 }
 
 // ---------------------------------------------------------------- statement cache and schema

@@ -213,10 +213,13 @@ public:
     // call opens them again and sees a permission that came back.
     void refresh();
     // After a call (no statement of it is in use any more): leaves every handle idle
-    // (settleConnection) and closes those left inside a transaction, so that the next call opens them
-    // afresh instead of failing on them. `db` alone: only that handle, when the pool owns it.
+    // (settleConnection) and closes those left inside a transaction, with what their scope keeps
+    // (ConnectionScope::forget), so that the next call opens them afresh instead of failing on them.
+    // `db` alone: only that handle, when the pool owns it.
     void settle();
     void settle(sqlite3* db);
+    // Whether `db` is a handle the pool has open (settle closes one it could not leave idle).
+    bool holds(sqlite3* db) const;
 
     // While a Loan lives, get() answers the lent connection for its database (a writing command runs
     // on the database's writer connection; see WriteQueue).

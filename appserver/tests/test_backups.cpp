@@ -15,6 +15,8 @@
 #include "ServerSession.h"
 
 #include "commands/Backups.h"
+#include "core/Command.h"
+#include "core/ServerContext.h"
 #include "net/Server.h"
 #include "store/Store.h"
 
@@ -22,6 +24,7 @@
 
 #include "Wire.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -65,6 +68,57 @@ void commitDuringBackup() {
 }
 
 QDateTime at(int day, const char* time) { return QDateTime(QDate(2090, 3, day), QTime::fromString(QString::fromLatin1(time), QStringLiteral("HH:mm"))); }
+
+// Waits until `done` holds, for at most `ms`: false when it did not (the caller fails with what it
+// waited for). It only looks again between other threads' turns; it never sleeps.
+template <typename Done>
+bool within(int ms, Done&& done) {
+    const QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired()) return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+// One value of a database file read without a server (immutable: nothing made beside it).
+QString valueOf(const QString& file, const QString& sql) {
+    sqlite3* db = server::openBackup(file);
+    if (!db) return QStringLiteral("<cannot be opened>");
+    QString out;
+    try {
+        server::Stmt st(db, sql);
+        if (st.step()) out = st.text(0);
+    } catch (const server::DbError& e) {
+        out = e.text();
+    }
+    sqlite3_close(db);
+    return out;
+}
+
+// Overwrites the first page of `table` in a database file (no server has it open) with noise: one
+// damaged page, the rest of the file whole.
+bool damagePageOf(const QString& file, const QString& table) {
+    const qint64 pageSize = valueOf(file, QStringLiteral("PRAGMA page_size")).toLongLong();
+    const qint64 root = valueOf(file, QStringLiteral("SELECT rootpage FROM sqlite_master WHERE type = 'table' AND name = '%1'").arg(table)).toLongLong();
+    QFile f(file);
+    if (pageSize < 512 || root < 2 || !f.open(QIODevice::ReadWrite) || !f.seek((root - 1) * pageSize)) return false;
+    QByteArray noise(int(pageSize), '\0');
+    for (int i = 0; i < noise.size(); ++i) noise[i] = char((i * 37 + 11) & 0xff);
+    return f.write(noise) == noise.size();
+}
+
+// A copy of the database file `from` made again with pages of `pageSize` bytes, written to `to`.
+bool copyWithPageSize(const QString& from, const QString& to, int pageSize) {
+    QTemporaryDir work;
+    const QString temp = work.filePath(QStringLiteral("copy.db"));
+    if (!work.isValid() || !QFile::copy(from, temp)) return false;
+    sqlite3* db = nullptr;
+    const QByteArray remake = "PRAGMA journal_mode=DELETE; PRAGMA page_size=" + QByteArray::number(pageSize) + "; VACUUM;";
+    const bool made = sqlite3_open(temp.toUtf8().constData(), &db) == SQLITE_OK && sqlite3_exec(db, remake.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return made && valueOf(temp, QStringLiteral("PRAGMA page_size")).toInt() == pageSize && QFile::copy(temp, to);
+}
 
 }  // namespace
 
@@ -365,7 +419,8 @@ private slots:
     // while the restore runs waits, and enters only after it, logged out of the replaced set; a log-in
     // made at the generation before the restore (bound after the restore logged the sessions out) is
     // ended at its next call, one made after it is not. A second restore, or one whose calls do not end
-    // in time, is refused and leaves the set free.
+    // in time, is refused and leaves the set free. A restore that replaced nothing (its copy failed)
+    // lets the calls that waited go on in their log-ins.
     void restoreHoldsTheAccountSet() {
         server::SessionRegistry sessions;
         auto boundAt = [&](quint64 generation) {
@@ -396,16 +451,25 @@ private slots:
         QVERIFY(sessions.gates.current(kDb, &g));
         QCOMPARE(g, before);
 
-        std::atomic<bool> replaced{false}, secondRefused{false};
+        std::atomic<bool> replaced{false}, secondRefused{false}, nobodyWaited{false};
         std::thread restore([&] {
             const server::RestoreHold hold(sessions.gates, kDb, 0, 60000);
             if (!hold.held()) return;
             secondRefused = !server::RestoreHold(sessions.gates, kDb, 0, 0).held();
-            while (sessions.gates.waiting(kDb) < 1) std::this_thread::yield();  // the coming call waits
+            // The coming call waits at the gate.
+            if (!within(60000, [&] { return sessions.gates.waiting(kDb) >= 1; })) {
+                nobodyWaited = true;
+                return;
+            }
+            hold.replaced();  // the database is replaced here
             sessions.unbindDatabase(kDb);
-            replaced = true;  // the database is replaced here
+            replaced = true;
         });
-        while (sessions.gates.current(kDb, &g)) std::this_thread::yield();  // the restore has begun
+        if (!within(60000, [&] { return !sessions.gates.current(kDb, &g); })) {
+            runningCall.reset();
+            restore.join();
+            QFAIL("the restore did not take the account set within 60 s");
+        }
         bool enteredAfter = false, loggedOut = false;
         std::thread call([&] {
             const server::AccountSetPass pass(sessions, *coming);
@@ -415,6 +479,7 @@ private slots:
         runningCall.reset();  // the running call ends: the restore goes on
         restore.join();
         call.join();
+        QVERIFY2(!nobodyWaited, "the call that came while the restore held the account set did not wait at its gate within 60 s");
         QVERIFY(replaced);
         QVERIFY(secondRefused);
         QVERIFY(enteredAfter);
@@ -434,6 +499,32 @@ private slots:
             QVERIFY(pass.identity().hasAccount());
             QVERIFY(!fresh->loginEndedByRestore());
         }
+
+        // A restore whose copy failed: the call that waited meanwhile enters in its log-in, and the
+        // generation stays.
+        auto waiting = boundAt(after);
+        std::atomic<bool> failedCopyHeld{false};
+        bool keptLogin = false;
+        std::optional<std::thread> waiter;
+        {
+            const server::RestoreHold failed(sessions.gates, kDb, 0, 60000);
+            failedCopyHeld = failed.held();
+            if (failedCopyHeld) {
+                waiter.emplace([&] {
+                    const server::AccountSetPass pass(sessions, *waiting);
+                    keptLogin = pass.identity().hasAccount() && !waiting->loginEndedByRestore();
+                });
+                if (!within(60000, [&] { return sessions.gates.waiting(kDb) >= 1; })) {
+                    failedCopyHeld = false;  // let go below; the waiter enters then
+                }
+            }
+        }  // nothing replaced: let go
+        if (waiter) waiter->join();
+        QVERIFY2(failedCopyHeld, "the second restore did not hold the account set, or the call that came did not wait at its gate within 60 s");
+        QVERIFY(keptLogin);
+        quint64 still = 0;
+        QVERIFY(sessions.gates.current(kDb, &still));
+        QCOMPARE(still, after);
     }
 
     // Against the live server: a client saved bill k after the backup; the restore hands the key k out
@@ -487,29 +578,49 @@ private slots:
         saver.bind();
         admin.bind();
         const QDate today = QDate::currentDate();
-        std::atomic<int> saved{0};
+        // What the saving thread found, under `m`; `changed` tells the test of each save.
+        std::mutex m;
+        std::condition_variable changed;
+        int saved = 0, savedAfter = 0;
+        bool stopped = false;
         std::atomic<bool> restored{false};
         QString endedWith, refused;
-        int savedAfter = 0;
         std::thread saves([&] {
-            while (savedAfter < 3) {
+            const auto stop = [&](QString* why, const QString& text) {
+                const std::lock_guard<std::mutex> g(m);
+                *why = text;
+                stopped = true;
+                changed.notify_all();
+            };
+            for (;;) {
                 const bool after = restored;
                 try {
                     const VariantList r =
                         saveGoodsBill(saver.main, 2, today, goodsBillHeader(purchase, today, partner, wh), goodsBillLines(purchase, {{goods, 1, 2}}));
-                    if (!r[7].toBool()) {
-                        refused = r[8].toString();
-                        return;
-                    }
+                    if (!r[7].toBool()) return stop(&refused, r[8].toString());
                 } catch (const RemoteException& e) {
-                    endedWith = e.text();
-                    return;
+                    return stop(&endedWith, e.text());
                 }
+                const std::lock_guard<std::mutex> g(m);
                 ++saved;
                 if (after) ++savedAfter;  // a save that began after the restore had ended must not run
+                changed.notify_all();
+                if (savedAfter >= 3) {
+                    stopped = true;
+                    return;
+                }
             }
         });
-        while (saved < 5 && refused.isEmpty() && endedWith.isEmpty()) std::this_thread::yield();
+        bool fiveSaved = false;
+        {
+            std::unique_lock<std::mutex> lock(m);
+            fiveSaved = changed.wait_for(lock, std::chrono::seconds(60), [&] { return saved >= 5 || stopped; }) && saved >= 5;
+        }
+        if (!fiveSaved) {
+            restored = true;  // the saving thread ends after three more saves at the most
+            saves.join();
+            QFAIL(qPrintable(QStringLiteral("the client did not save five bills within 60 s (refused: %1; ended: %2)").arg(refused, endedWith)));
+        }
         const QString restoredText = restore(admin, 1, QStringLiteral("across"));
         restored = true;
         saves.join();
@@ -521,6 +632,183 @@ private slots:
             files.num(
                 QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = %3").arg(QLatin1String(purchase.header), QLatin1String(purchase.counterpart)).arg(partner)),
             0.0);
+    }
+
+    // A backup with one damaged page (written over after it was taken) is refused before anything of
+    // the live books changes: the restore says the backup is damaged, a goods saved since the backup is
+    // still there, the live file reads whole and the clients logged in go on working.
+    void damagedBackupRefused() {
+        DemoFiles files(server.dataDir());
+        QString error;
+        QVERIFY2(server::backupDatabase(files.store, QStringLiteral("demo"), files.db, QStringLiteral("damaged"), &error), qPrintable(error));
+        QVERIFY(damagePageOf(folder() + QStringLiteral("/damaged.db"), QStringLiteral("BEIM_GOODS")));
+        const int64_t since = files.newGoods(QStringLiteral("DMG1"), QStringLiteral("备份后的货品"));
+        Client admin(server.port()), other(server.port());
+        admin.bind();
+        other.bind();
+        const QString refused = restore(admin, 1, QStringLiteral("damaged"));
+        QVERIFY2(refused.startsWith(QStringLiteral("数据库恢复失败：备份文件已损坏")) && refused.endsWith(QStringLiteral("帐套数据未作任何改动")),
+                 qPrintable(refused));
+        QCOMPARE(files.num(QStringLiteral("SELECT count(*) FROM BEIM_GOODS WHERE IDX = %1").arg(since)), 1.0);
+        QCOMPARE(files.text(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+        for (Client* c : {&admin, &other}) {
+            const VariantList r =
+                call(c->main, "QDataByInt", {Variant(int32_t(1)), Variant(int32_t(0)), Variant(), Variant("QUSERGetBackUpList"), Variant(false)});
+            QVERIFY(r[4].toBool());
+        }
+    }
+
+    // A backup is checked when it is taken: the copy of an account-set file with a damaged page is not
+    // kept, and the backup says why (and that it is a damage, which no later attempt mends, unlike a
+    // full disk).
+    void damagedSetIsNotBackedUp() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        server::Store store(dir.path());
+        {
+            sqlite3* db = store.open(QStringLiteral("Worn"), true);
+            server::exec(db,
+                         "CREATE TABLE Bills (IDX INTEGER PRIMARY KEY, REMARK TEXT);"
+                         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                         "INSERT INTO Bills (REMARK) SELECT printf('bill %05d', i) FROM n;");
+            sqlite3_close(db);  // the last connection: the file holds every page
+        }
+        QVERIFY(damagePageOf(store.pathFor(QStringLiteral("Worn")), QStringLiteral("Bills")));
+        sqlite3* db = store.open(QStringLiteral("Worn"));
+        QString error;
+        bool damaged = false;
+        const bool kept = server::backupDatabase(store, QStringLiteral("demo"), db, QStringLiteral("worn"), &error, &damaged);
+        // A full disk is no damage: the scheduler tries that one again.
+        fault::diskFull = true;
+        bool fullDamaged = true;
+        QString fullError;
+        const bool keptOnFullDisk = server::backupDatabase(store, QStringLiteral("demo"), db, QStringLiteral("worn"), &fullError, &fullDamaged);
+        fault::diskFull = false;
+        sqlite3_close(db);
+        QVERIFY(!kept);
+        QVERIFY(damaged);
+        QVERIFY2(error.startsWith(QStringLiteral("备份未通过完整性检查，未保留")), qPrintable(error));
+        QVERIFY(!keptOnFullDisk);
+        QVERIFY(!fullDamaged);
+        QVERIFY2(fullError.startsWith(QStringLiteral("磁盘空间不足")), qPrintable(fullError));
+        QCOMPARE(QDir(dir.path() + QStringLiteral("/backup/demo")).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    // A whole, valid backup whose pages are of another size than the live database's is restored (the
+    // live database keeps its page size), and the clients logged in before are told that the restore
+    // ended their log-in; no temporary copy stays behind.
+    void otherPageSizeRestored() {
+        DemoFiles files(server.dataDir());
+        QString error;
+        QVERIFY2(server::backupDatabase(files.store, QStringLiteral("demo"), files.db, QStringLiteral("pages"), &error), qPrintable(error));
+        const int live = int(files.num(QStringLiteral("PRAGMA page_size")));
+        QVERIFY(copyWithPageSize(folder() + QStringLiteral("/pages.db"), folder() + QStringLiteral("/otherpages.db"), live == 8192 ? 4096 : 8192));
+        QVERIFY(QFile::remove(folder() + QStringLiteral("/pages.db")));
+        const int64_t since = files.newGoods(QStringLiteral("PG1"), QStringLiteral("换页后的货品"));
+        Client admin(server.port()), other(server.port());
+        admin.bind();
+        other.bind();
+        QCOMPARE(restore(admin, 1, QStringLiteral("otherpages")), QStringLiteral("restored"));
+        QCOMPARE(files.num(QStringLiteral("SELECT count(*) FROM BEIM_GOODS WHERE IDX = %1").arg(since)), 0.0);
+        QCOMPARE(int(files.num(QStringLiteral("PRAGMA page_size"))), live);
+        QCOMPARE(files.text(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+        QCOMPARE(refusalOf([&] {
+                     call(other.main, "QDataByInt", {Variant(int32_t(1)), Variant(int32_t(0)), Variant(), Variant("QUSERGetBackUpList"), Variant(false)});
+                 }),
+                 QString::fromUtf8(wire::kLoginEndedByRestore));
+        QCOMPARE(folderFiles().filter(QStringLiteral(".part")), QStringList());
+    }
+
+    // After another user's restore, the administration commands that need a user's log-in (backup,
+    // restore, clearing, SQL executor) answer that the restore ended it, as every command of the set
+    // does, not a refusal of a right or a log-in the client cannot make sense of.
+    void loginEndedTextAfterAnotherUsersRestore() {
+        DemoFiles files(server.dataDir());
+        QString error;
+        QVERIFY2(server::backupDatabase(files.store, QStringLiteral("demo"), files.db, QStringLiteral("texts"), &error), qPrintable(error));
+        Client admin(server.port()), other(server.port());
+        admin.bind();
+        other.bind();
+        QCOMPARE(restore(admin, 1, QStringLiteral("texts")), QStringLiteral("restored"));
+        const struct {
+            const char* command;
+            Variant delta;
+        } calls[] = {
+            {"UUSERUpdateBackUp", Variant("after")},
+            {"UUSERUpdateReBackUp", Variant("texts")},
+            {"UUSERUpdateQingkong", Variant()},
+            {"UUSERExecSQL", Variant("select 1")},
+        };
+        for (const auto& k : calls) {
+            const QString answer = refusalOf([&] {
+                const VariantList r =
+                    call(other.main, "UDeltaData", {Variant(int32_t(1)), Variant("admin"), k.delta, Variant(false), Variant(), Variant(k.command)});
+                throw RemoteException(QStringLiteral("answered %1: %2").arg(r[3].toBool()).arg(r[4].toString()).toStdString());
+            });
+            QVERIFY2(answer == QString::fromUtf8(wire::kLoginEndedByRestore), qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(k.command), answer)));
+        }
+    }
+
+    // A restore that fails after it has taken the account set (a full disk while the backup is copied
+    // over the live database) replaces nothing and logs nobody out: the sessions bound to the set keep
+    // their log-ins, and the failure names the full disk. Once the disk has room the same restore goes
+    // through and ends both log-ins. (In-process, on copies of the live server's databases.)
+    void failedRestoreLogsNobodyOut() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        {
+            server::Store live(server.dataDir()), copy(dir.path());
+            for (const QString& name : {QString::fromLatin1(server::Store::kSystemName), kDb}) {
+                sqlite3* from = live.open(name);
+                sqlite3* to = copy.open(name, true);
+                const int rc = server::copyDatabase(to, from);
+                sqlite3_close(to);
+                sqlite3_close(from);
+                QCOMPARE(rc, SQLITE_DONE);
+            }
+        }
+        server::ServerOptions o;
+        o.dataDir = dir.path();
+        server::ServerContext ctx(o);
+        server::DbPool pool(ctx.store);
+        QString error;
+        QVERIFY2(server::backupDatabase(ctx.store, QStringLiteral("demo"), pool.get(kDb), QStringLiteral("full"), &error), qPrintable(error));
+        DemoFiles files(dir.path());
+        const int64_t since = files.newGoods(QStringLiteral("FULL1"), QStringLiteral("满盘前的货品"));
+        std::shared_ptr<server::Session> restorer = ctx.sessions.create(), other = ctx.sessions.create();
+        for (server::Session* s : {restorer.get(), other.get()}) QVERIFY2(server::bindSession(ctx, pool, *s, 1, 1, 1, &error), qPrintable(error));
+        const server::CommandDef* def = server::CommandRegistry::instance().find(QStringLiteral("UUSERUpdateReBackUp"));
+        QVERIFY(def);
+        const QString method = QStringLiteral("UDeltaData");
+        auto restoreNow = [&](QString* failure) {
+            restorer->setAdminConfirmed(1);
+            const server::Identity who = restorer->identity();
+            VariantList args{Variant(int32_t(1)), Variant("admin"), Variant("full"), Variant(false), Variant(), Variant("UUSERUpdateReBackUp")};
+            server::CommandContext c{method, args, who, pool, ctx, *restorer, {}, QStringLiteral("127.0.0.1")};
+            const bool ok = def->handler(c);
+            *failure = c.error;
+            return ok;
+        };
+        // Whether each session's next call still runs in its log-in to the set.
+        auto loggedIn = [&] {
+            QList<bool> out;
+            for (server::Session* s : {restorer.get(), other.get()}) {
+                const server::AccountSetPass pass(ctx.sessions, *s);
+                out << (pass.identity().hasAccount() && !s->loginEndedByRestore());
+            }
+            return out;
+        };
+        fault::diskFull = true;
+        const bool restored = restoreNow(&error);
+        fault::diskFull = false;
+        QVERIFY(!restored);
+        QVERIFY2(error.contains(QStringLiteral("磁盘空间不足")) && error.endsWith(QStringLiteral("帐套数据未作任何改动")), qPrintable(error));
+        QCOMPARE(loggedIn(), (QList<bool>{true, true}));
+        QCOMPARE(files.num(QStringLiteral("SELECT count(*) FROM BEIM_GOODS WHERE IDX = %1").arg(since)), 1.0);
+
+        QVERIFY2(restoreNow(&error), qPrintable(error));
+        QCOMPARE(loggedIn(), (QList<bool>{false, false}));
+        QCOMPARE(files.num(QStringLiteral("SELECT count(*) FROM BEIM_GOODS WHERE IDX = %1").arg(since)), 0.0);
     }
 
     // A backup of a large account set while another connection commits all along. From inside the
@@ -557,7 +845,12 @@ private slots:
             }
             sqlite3_close_v2(w);
         });
-        while (saves < 5) std::this_thread::yield();
+        if (!within(60000, [&] { return saves >= 5; })) {
+            done = true;
+            writer.join();
+            sqlite3_close_v2(db);
+            QFAIL("the writer did not commit five times within 60 s");
+        }
         QString error;
         fault::onWrite = &commitDuringBackup;
         const bool ok = server::backupDatabase(store, QStringLiteral("demo"), db, QStringLiteral("big"), &error);

@@ -1,5 +1,5 @@
 // Load spread over many addresses: silent connections that never log in cannot keep a client from its
-// log-in (the oldest silent one gives way) nor disturb sessions that logged in; free-SQL answers draw on
+// log-in (an idle one of the address holding the most gives way) nor disturb sessions that logged in; free-SQL answers draw on
 // one memory budget of the whole server and give it back once sent; failed passwords lock the address
 // that sends them, never the rightful user elsewhere.
 #include "LiveAppServer.h"
@@ -64,13 +64,15 @@ class LoadTest : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY2(server.start({QStringLiteral("--max-connections"), QStringLiteral("40"), QStringLiteral("--max-before-login"), QStringLiteral("20"),
-                               QStringLiteral("--max-per-address"), QStringLiteral("8"), QStringLiteral("--answer-budget"), QStringLiteral("8")}),
+                               QStringLiteral("--max-per-address"), QStringLiteral("8"), QStringLiteral("--answer-budget"), QStringLiteral("8"),
+                               QStringLiteral("--speak-grace"), QStringLiteral("0")}),
                  qPrintable(server.errorString()));
     }
 
-    // Eight silent connections from each of five addresses (each under its own cap, forty in all):
-    // the oldest silent ones are closed as new ones come, a client still logs in, and a session that
-    // logged in before keeps working.
+    // Eight silent connections from each of five addresses (each under its own cap, forty in all; the
+    // server lets them make room from their first moment here): the addresses holding the most give
+    // way to the others until each holds four, a client still logs in, and a session that logged in
+    // before keeps working.
     void silentConnectionsGiveWay() {
         Client before(server.port());
         QVERIFY(companyLogin(before, QStringLiteral("demo"), kDemoPassword));
@@ -89,8 +91,8 @@ private slots:
         QString error;
         QVERIFY2(querySql(late, QStringLiteral("select 1"), &error), qPrintable(error));
         QVERIFY(companyLogin(before, QStringLiteral("demo"), kDemoPassword));
-        // At most the budget of connections before log-in stays open: twenty of the silent ones gave
-        // way to the others, one more to the late client.
+        // The budget of connections before log-in stays open: twenty of the silent ones gave way to the
+        // others or were refused, one more to the late client.
         int closed = 0;
         QDeadlineTimer deadline(10000);
         while (closed < 21 && !deadline.hasExpired()) {

@@ -1,14 +1,20 @@
 // One user cannot take the server from the others: a call that runs into the memory bound leaves its
 // connection usable and holding no read, a connection whose rollback the engine refuses is closed
-// rather than kept inside its transaction, and a flood of half-finished handshakes does not close a
-// client in the middle of its log-in.
+// rather than kept inside its transaction, and floods of connections that never log in (silent ones,
+// and ones that finished their hello) keep no real client from its log-in: the room before log-in
+// closes idle connections of the addresses that hold the most, never one in its first moments, one
+// whose call has come, or a lone one of its address.
 #include "LiveAppServer.h"
+#include "RawSession.h"
 #include "ServerSession.h"
 
+#include "core/WaitingRoom.h"
 #include "store/SqliteHeap.h"
 #include "store/Store.h"
 #include "store/WriteQueue.h"
 
+#include <QHash>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -17,8 +23,12 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace belq;
@@ -49,52 +59,165 @@ int pinnedFrames(const QString& path) {
     return rc == SQLITE_OK ? log - copied : -1;
 }
 
-// `count` connections from 127.0.0.1 that connect and send nothing, each opened again as soon as the
-// server closes it, until the flood ends.
-class HalfHandshakes {
+// A flood of connections that never log in: `perAddress` from each of `addresses` loopback addresses
+// (127.0.0.2 and up), each opened again as soon as the server closes or refuses it, until the flood
+// ends. Silent ones connect and send nothing; half-handshakes send the first bytes of a TLS client
+// hello and nothing more; greeted ones finish the TLS handshake and the hello, then send nothing. The
+// constructor returns once every connection was opened once.
+class Flood {
 public:
-    HalfHandshakes(int port, int count) {
-        std::atomic<int> opened{0};
-        thread_ = std::thread([this, port, count, &opened] {
-            std::vector<int> fds;
-            for (int i = 0; i < count; ++i) fds.push_back(connectTo(port));
-            opened = 1;
-            opened.notify_one();
-            std::vector<pollfd> p(fds.size());
-            char buf[4096];
+    enum class Kind { Silent, HalfHandshake, Greeted };
+    Flood(int port, Kind kind, int addresses, int perAddress) : port_(port), kind_(kind) {
+        std::atomic<int> filled{0};
+        thread_ = std::thread([this, addresses, perAddress, &filled] {
+            std::vector<Slot> held;
+            for (int a = 0; a < addresses; ++a)
+                for (int i = 0; i < perAddress; ++i) held.push_back(open(a));
+            filled = 1;
+            filled.notify_one();
+            std::vector<pollfd> p(held.size());
             while (!stop_.load()) {
-                for (size_t i = 0; i < fds.size(); ++i) p[i] = pollfd{fds[i], POLLIN, 0};
-                if (::poll(p.data(), p.size(), 20) <= 0) continue;
-                for (size_t i = 0; i < fds.size(); ++i) {
-                    if (!(p[i].revents & (POLLIN | POLLHUP | POLLERR)) || ::recv(fds[i], buf, sizeof buf, 0) > 0) continue;
-                    ::close(fds[i]);
-                    fds[i] = connectTo(port);
+                // A connection refused before its hello has no socket left to wait on: it is opened again
+                // at once.
+                bool refused = false;
+                for (size_t i = 0; i < held.size(); ++i) {
+                    p[i] = pollfd{held[i].fd(), POLLIN, 0};
+                    refused = refused || p[i].fd < 0;
+                }
+                if (::poll(p.data(), p.size(), refused ? 0 : 20) < 0) continue;
+                for (size_t i = 0; i < held.size(); ++i) {
+                    if (p[i].fd >= 0 && (!(p[i].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) || held[i].open())) continue;
+                    const int address = held[i].address;
+                    held[i] = Slot();
+                    held[i] = open(address);
                     ++reopened_;
                 }
             }
-            for (int fd : fds) ::close(fd);
         });
-        opened.wait(0);
+        filled.wait(0);
     }
-    ~HalfHandshakes() {
+    ~Flood() {
         stop_ = true;
         thread_.join();
     }
     int reopened() const { return reopened_.load(); }
 
 private:
-    static int connectTo(int port) {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    // One connection of the flood: a socket of its own (silent) or a session's (greeted).
+    struct Slot {
+        int address = 0;
+        int raw = -1;
+        std::unique_ptr<RawSession> greeted;
+        Slot() = default;
+        Slot(Slot&& o) noexcept : address(o.address), raw(std::exchange(o.raw, -1)), greeted(std::move(o.greeted)) {}
+        Slot& operator=(Slot&& o) noexcept {
+            if (raw >= 0) ::close(raw);
+            address = o.address;
+            raw = std::exchange(o.raw, -1);
+            greeted = std::move(o.greeted);
+            return *this;
+        }
+        ~Slot() {
+            if (raw >= 0) ::close(raw);
+        }
+        int fd() const { return greeted ? int(greeted->s.socketDescriptor()) : raw; }
+        // Whether the server still keeps it (reads what came, so that a close is seen).
+        bool open() {
+            if (greeted) {
+                greeted->s.waitForReadyRead(0);
+                greeted->s.readAll();
+                return greeted->s.state() == QAbstractSocket::ConnectedState;
+            }
+            char buf[256];
+            return raw >= 0 && ::recv(raw, buf, sizeof buf, MSG_DONTWAIT) < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+        }
+    };
+    static QString addressOf(int address) { return QStringLiteral("127.0.0.%1").arg(2 + address); }
+    Slot open(int address) const {
+        Slot slot;
+        slot.address = address;
+        if (kind_ == Kind::Greeted) {
+            slot.greeted = std::make_unique<RawSession>();
+            slot.greeted->s.bind(QHostAddress(addressOf(address)), 0);
+            slot.greeted->open(port_, QString());  // refused or closed: the loop opens it again
+            return slot;
+        }
+        slot.raw = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        from.sin_addr.s_addr = htonl(INADDR_LOOPBACK + 1 + quint32(address));
+        ::bind(slot.raw, reinterpret_cast<sockaddr*>(&from), sizeof from);
         sockaddr_in to{};
         to.sin_family = AF_INET;
-        to.sin_port = htons(quint16(port));
+        to.sin_port = htons(quint16(port_));
         to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to);
-        return fd;
+        ::connect(slot.raw, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        if (kind_ == Kind::HalfHandshake) {
+            // A handshake record of 512 bytes announced, its first 9 sent.
+            static const unsigned char begun[] = {0x16, 0x03, 0x01, 0x02, 0x00, 0x01, 0x00, 0x01, 0xfc, 0x03, 0x03, 0x00, 0x00, 0x00};
+            ::send(slot.raw, begun, sizeof begun, MSG_NOSIGNAL);
+        }
+        return slot;
     }
+    const int port_;
+    const Kind kind_;
     std::atomic<bool> stop_{false};
     std::atomic<int> reopened_{0};
     std::thread thread_;
+};
+
+// The room before log-in with a clock and sockets of the test's own: `unread` names the sockets with
+// bytes waiting, `shut` those the room shut down.
+struct Room {
+    qint64 now = 1000;
+    QSet<int> unread, shut;
+    int nextFd = 100;
+    QHash<quint64, int> fds;  // every connection let in -> its socket
+    QSet<quint64> ended;
+    server::WaitingRoom room;
+    Room(int total, int beforeLogin, qint64 graceMs)
+        : room({.maxConnections = total, .maxBeforeLogin = beforeLogin, .graceMs = graceMs},
+               {.unread = [this](int fd) { return unread.contains(fd); }, .shutDown = [this](int fd) { shut.insert(fd); }, .release = [](int) {}},
+               [this] { return now; }) {}
+    // A new connection from 127.0.0.<host>: its number, 0 when refused.
+    quint64 connect(int host) {
+        const int fd = nextFd++;
+        const quint64 id = room.admit(QStringLiteral("127.0.0.%1").arg(host), fd).id;
+        if (id) fds.insert(id, fd);
+        return id;
+    }
+    bool closed(quint64 id) const { return fds.contains(id) && shut.contains(fds.value(id)); }
+    bool alive(quint64 id) const { return fds.contains(id) && !closed(id) && !ended.contains(id); }
+    // The threads of the connections closed for room end.
+    void reap() {
+        for (auto it = fds.cbegin(); it != fds.cend(); ++it)
+            if (shut.contains(*it) && !ended.contains(it.key())) {
+                room.ended(it.key());
+                ended.insert(it.key());
+            }
+    }
+    void end(quint64 id) {
+        room.ended(id);
+        ended.insert(id);
+    }
+    // A flood's connections (address, connection) opened again at once, each closed or refused one, for
+    // as long as the room lets one in; answers how many were refused.
+    int reopen(std::vector<std::pair<int, quint64>>& flood) {
+        int refused = 0;
+        for (bool again = true; again;) {
+            again = false;
+            reap();
+            for (auto& h : flood) {
+                if (alive(h.second)) continue;
+                h.second = connect(h.first);
+                if (h.second)
+                    again = true;
+                else
+                    ++refused;
+            }
+        }
+        return refused;
+    }
 };
 
 }  // namespace
@@ -109,7 +232,8 @@ private slots:
         // initialised before.
         QVERIFY(server::installSqliteHeapLimit(qint64(32) << 20));
         QVERIFY2(server.start({QStringLiteral("--sqlite-heap"), QStringLiteral("48"), QStringLiteral("--max-before-login"), QStringLiteral("24"),
-                               QStringLiteral("--max-connections"), QStringLiteral("48"), QStringLiteral("--throttle-ms"), QStringLiteral("1")}),
+                               QStringLiteral("--max-connections"), QStringLiteral("48"), QStringLiteral("--throttle-ms"), QStringLiteral("1"),
+                               QStringLiteral("--speak-grace"), QStringLiteral("0")}),
                  qPrintable(server.errorString()));
     }
 
@@ -236,11 +360,26 @@ private slots:
         QCOMPARE(pinnedFrames(server.dataDir() + QStringLiteral("/Quorvel_demo.db")), 0);
     }
 
-    // Connections that never finish their handshake, reopened as soon as they are closed, fill the
-    // room before log-in (24 here) over and over: every real log-in goes through all the same, the
-    // password check included.
-    void logInThroughAFlood() {
-        HalfHandshakes flood(server.port(), 24);
+    // Floods of connections that never log in, each connection opened again as soon as the server
+    // closes or refuses it, fill the room before log-in (24 here; 48 connections in all) over and over:
+    // every real log-in from another address goes through all the same, the password check included.
+    // The server closes idle flood connections from its first moment here (--speak-grace 0), so that
+    // the floods' connections make room whenever the room is full; the grace itself is the room's
+    // test below.
+    void logInThroughFloods_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("addresses");
+        QTest::addColumn<int>("perAddress");
+        QTest::newRow("silent, 4 addresses x 8") << int(Flood::Kind::Silent) << 4 << 8;
+        QTest::newRow("silent, 8 addresses x 4") << int(Flood::Kind::Silent) << 8 << 4;
+        QTest::newRow("half-handshakes, 4 addresses x 8") << int(Flood::Kind::HalfHandshake) << 4 << 8;
+        QTest::newRow("greeted, 4 addresses x 12") << int(Flood::Kind::Greeted) << 4 << 12;
+    }
+    void logInThroughFloods() {
+        QFETCH(int, kind);
+        QFETCH(int, addresses);
+        QFETCH(int, perAddress);
+        Flood flood(server.port(), Flood::Kind(kind), addresses, perAddress);
         int through = 0;
         for (int i = 0; i < 6; ++i) {
             Client c(server.port());
@@ -251,7 +390,118 @@ private slots:
             }
         }
         QCOMPARE(through, 6);
-        QVERIFY(flood.reopened() > 0);
+        // The flood asks for more than the room holds: the server closes or refuses some of it.
+        QTRY_VERIFY_WITH_TIMEOUT(flood.reopened() > 0, 60000);
+    }
+
+    // The room's rules on a clock of the test's own: a new connection has its grace; then idle ones of
+    // the address holding the most make room, the one idle the longest first; a lone connection of its
+    // address, one whose call has come, one with bytes unread and one whose call began within the grace
+    // are never closed; an address without a connection before log-in comes in beyond the budget.
+    void roomRules() {
+        Room r(100, 6, 2000);
+        // 127.0.0.2 and a lone one of 127.0.0.3 fill the budget.
+        std::vector<quint64> flood;
+        for (int i = 0; i < 5; ++i) flood.push_back(r.connect(2));
+        r.now += 10;
+        const quint64 lone = r.connect(3);
+        QVERIFY(lone && std::count(flood.begin(), flood.end(), 0) == 0);
+        // All within their grace: a newcomer of an address holding none comes in beyond the budget, one
+        // of an address holding some is refused, and nothing is closed.
+        const quint64 beyond = r.connect(4);
+        QVERIFY(beyond);
+        QCOMPARE(r.connect(2), quint64(0));
+        QCOMPARE(r.connect(4), quint64(0));
+        QVERIFY(r.shut.isEmpty());
+        // Past the grace: the idle one of 127.0.0.2 that spoke longest ago makes room, not the first
+        // accepted; 127.0.0.2's own newcomers close nothing (one address never churns itself).
+        r.now += 2000;
+        QVERIFY(r.room.spoke(flood[0]));
+        r.now += 5;
+        const quint64 five = r.connect(5);
+        QVERIFY(five);
+        QVERIFY(r.closed(flood[1]));
+        QVERIFY(!r.closed(flood[0]));
+        QCOMPARE(r.connect(2), quint64(0));
+        // A call that came whole, bytes unread, and a call begun within the grace keep theirs.
+        QVERIFY(r.room.callBegins(flood[2]));
+        QVERIFY(r.room.callArrived(flood[2]));
+        r.unread.insert(r.fds.value(flood[3]));
+        QVERIFY(r.room.callBegins(flood[4]));
+        r.now += 1999;
+        QVERIFY(r.connect(6));
+        QVERIFY(r.closed(flood[0]));
+        QCOMPARE(r.connect(5), quint64(0));  // 127.0.0.2 holds 3 to 127.0.0.5's 1, but none of them may go
+        // A call begun longer ago than the grace and still not whole (a trickle) does not keep it.
+        r.now += 1;
+        const quint64 fiveAgain = r.connect(5);
+        QVERIFY(fiveAgain);
+        QVERIFY(r.closed(flood[4]));
+        QVERIFY(!r.closed(flood[2]) && !r.closed(flood[3]));
+        // Answered, the call's connection is idle again and goes before 127.0.0.5's, which spoke since.
+        r.room.answered(flood[2]);
+        r.now += 3000;
+        QVERIFY(r.room.spoke(five) && r.room.spoke(fiveAgain));
+        QVERIFY(r.connect(8));
+        QVERIFY(r.closed(flood[2]));
+        QVERIFY(!r.closed(flood[3]) && !r.closed(five) && !r.closed(fiveAgain));
+        QVERIFY(!r.closed(lone) && !r.closed(beyond));
+        // A closed connection's thread learns it at its next step.
+        QVERIFY(!r.room.spoke(flood[1]));
+        QVERIFY(!r.room.callBegins(flood[1]));
+        QVERIFY(!r.room.callArrived(flood[1]));
+        QVERIFY(r.room.spoke(lone));
+    }
+
+    // All connections at the total: room is made the same way, but nothing comes in beyond it; a
+    // logged-in connection is never closed, and an ended one gives its place back.
+    void roomAtTheTotal() {
+        Room r(4, 3, 0);
+        const quint64 in = r.connect(2);
+        r.room.loggedIn(in);
+        const quint64 a = r.connect(3), b = r.connect(3), c = r.connect(4);
+        QVERIFY(a && b && c);
+        QCOMPARE(r.room.open(), 4);
+        QVERIFY(r.connect(5));  // 127.0.0.3 holds two
+        QVERIFY(r.closed(a));
+        QCOMPARE(r.connect(6), quint64(0));  // every address holds one: none may go, and no room beyond
+        r.reap();
+        QCOMPARE(r.connect(6), quint64(0));
+        QVERIFY(!r.closed(in));
+        r.end(in);
+        QVERIFY(r.connect(6));  // beyond the budget of 3, within the total
+        QCOMPARE(r.room.waiting(), 4);
+        QCOMPARE(r.room.open(), 4);
+    }
+
+    // A flood from four addresses that opens every closed or refused connection again at once, beside
+    // real clients arriving one at a time from a fifth, while the clock runs through the floods'
+    // graces: every real client comes in and stays until it logs in, a real client's coming closes at
+    // most one flood connection and the flood's reopening none in a chain, and the room holds no more
+    // than its budget and one connection per address beyond it.
+    void roomUnderAFlood() {
+        for (qint64 grace : {qint64(0), qint64(2000)}) {
+            Room r(48, 24, grace);
+            std::vector<std::pair<int, quint64>> held;  // address, connection (0: refused)
+            int refused = 0;
+            for (int a = 2; a <= 5; ++a)
+                for (int i = 0; i < 10; ++i) held.push_back({a, r.connect(a)});
+            for (int client = 0; client < 30; ++client) {
+                r.now += 700;
+                refused += r.reopen(held);
+                const int shutBefore = int(r.shut.size());
+                const quint64 real = r.connect(1);
+                QVERIFY2(real, qPrintable(QStringLiteral("client %1, grace %2").arg(client).arg(grace)));
+                refused += r.reopen(held);
+                QVERIFY(int(r.shut.size()) - shutBefore <= 1);
+                QVERIFY(!r.closed(real));
+                QVERIFY(r.room.waiting() <= 24 + 5);
+                QVERIFY(r.room.callBegins(real) && r.room.callArrived(real));
+                r.room.loggedIn(real);
+                r.end(real);
+            }
+            QVERIFY(refused > 0);
+        }
     }
 };
 

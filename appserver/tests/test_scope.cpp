@@ -841,6 +841,9 @@ private slots:
             }
 
         QStringList leaks, reach;
+        // The other way: what the read rows' calls read through, by row, against what they declare.
+        QHash<QString, unsigned> readThrough;
+        QHash<QString, unsigned> readRows;  // the declared reach of each read row that ran through the views
         int calls = 0;
         QHash<int, int> answered;       // calls that ran and answered their flag true, by user
         QHash<int, int> scopeRefusals;  // writes that reached the scope checks and were refused there, by user
@@ -881,8 +884,14 @@ private slots:
                 ++calls;
                 if (ran && !a.empty() && a.back().kind() == VariantKind::Bool && a.back().toBool()) ++answered[user];
                 if (!leak.isEmpty()) leaks << QStringLiteral("%1 user %2 (%3): %4").arg(row).arg(user).arg(how, leak);
-                if (const std::optional<unsigned> read = ran ? dimensionsReadThrough(c) : std::nullopt; read && (*read & ~declared.what))
-                    reach << QStringLiteral("%1 read through %2, declares %3").arg(row).arg(*read).arg(declared.what);
+                const std::optional<unsigned> read = ran ? dimensionsReadThrough(c) : std::nullopt;
+                if (read && (*read & ~declared.what)) reach << QStringLiteral("%1 read through %2, declares %3").arg(row).arg(*read).arg(declared.what);
+                // A row that reads the tables of the bill type an argument names is held to its declaration
+                // one way only: the walk names a few bill types.
+                if (read && user == narrow && !declared.fullTables && declared.billTypeArg < 0) {
+                    readThrough[row] |= *read;
+                    if (*read) readRows.insert(row, declared.what);
+                }
             };
             for (const server::CommandDef* d : defs) {
                 const server::MainMethod* m = server::findMainMethod(QString::fromLatin1(d->method));
@@ -972,6 +981,13 @@ private slots:
         QVERIFY(calls > 1000);
         // The narrow user's rights let his hostile writes past the rights checks, to the scope checks.
         QVERIFY2(scopeRefusals.value(narrow) > 0, "no write of the narrow user reached a scope check");
+        // A read row of the narrow user (narrowed in every dimension) that read through the views declares
+        // no dimension its calls never read through: a declaration that says more than the row does
+        // cannot be trusted either (costs are the dispatcher's, not the views').
+        constexpr unsigned viewed = server::kBills | server::kPartners | server::kWarehouses | server::kGoods | server::kAccounts;
+        for (auto it = readRows.cbegin(); it != readRows.cend(); ++it)
+            if (const unsigned never = it.value() & viewed & ~readThrough.value(it.key()))
+                reach << QStringLiteral("%1 declares %2, never read through %3").arg(it.key()).arg(it.value()).arg(never);
         reach.removeDuplicates();
         for (const QString& l : reach) qWarning("%s", qPrintable(l));
         QVERIFY2(reach.isEmpty(), qPrintable(QStringLiteral("%1 rows read through what they do not declare (above)").arg(reach.size())));

@@ -11,6 +11,7 @@
 
 #include "core/Command.h"
 #include "net/Methods.h"
+#include "posting/UserScope.h"
 #include "posting/BillTypes.h"
 #include "store/ScopeViews.h"
 #include "store/Store.h"
@@ -252,7 +253,7 @@ private slots:
         const VariantList r = call(n.main, "QDataByInt", {Variant(int32_t(1)), Variant(int32_t(-1)), Variant(), Variant("QBSCEGetGOODPZMTB"), Variant(false)});
         QVERIFY(r[4].toBool());
         QVERIFY(!shows(r[2]));
-        QVERIFY(lastScope(n).bits & server::kAppliedGoods);
+        QVERIFY(lastScope(n).bits & server::kGoods);
         // The administrator reads every kit, and nothing narrowed his call.
         Client admin(server.port());
         admin.bind();
@@ -418,12 +419,52 @@ private slots:
             QVERIFY(st.step());
             QCOMPARE(st.int64(0), int64_t(0));
         }
-        QVERIFY(s.endCall() & server::kAppliedGoods);
+        QVERIFY(s.endCall() & server::kGoods);
+        // A read that names no column of a shadowed table reads it all the same.
+        for (const char* sql : {"SELECT count(*) FROM main.BEIM_GOODS", "SELECT EXISTS (SELECT 1 FROM main.BEIM_GOODS WHERE 1)",
+                                "SELECT count(*) FROM MAIN.\"beim_goods\"", "SELECT 1 FROM main.BEIM_GOODS LIMIT 1",
+                                "SELECT (SELECT count(*) FROM BEIM_GOODS), (SELECT count(*) FROM main.BEIM_GOODS)",
+                                "SELECT (SELECT count(*) FROM main.BEIM_GOODS), (SELECT count(*) FROM BEIM_GOODS)"}) {
+            count(sql, false, &refused);
+            QVERIFY2(refused, sql);
+        }
+        // The caller's own view joined and none of its columns used is no read past it.
+        QCOMPARE(count("SELECT count(*) FROM STM_USR U LEFT JOIN BEIM_GOODS G ON G.IDX = NULL", false, &refused), 0.0 + count(
+                     "SELECT count(*) FROM STM_USR", false, &refused));
+        QVERIFY(!refused);
         k.narrowed[server::kScopeGoods] = false;
         s.useViews(k);
         QCOMPARE(s.builds(), 2);
         QCOMPARE(count("SELECT count(GOODNAME) FROM main.BEIM_GOODS WHERE GOODNAME LIKE '禁区%'", false, &refused), 1.0);
         QVERIFY(!refused);
+
+        // A view that cannot be dropped stays known: the call that needed it gone fails, the next drops it.
+        const auto tempViews = [&] {
+            server::Stmt st(db, QStringLiteral("SELECT count(*) FROM sqlite_temp_schema WHERE type = 'view'"));
+            return st.step() ? st.int64(0) : -1;
+        };
+        QVERIFY(tempViews() > 0);
+        server::exec(db, QStringLiteral("PRAGMA query_only = 1"));
+        QVERIFY_THROWS_EXCEPTION(server::DbError, s.useViews(server::ScopeKey{}));
+        QCOMPARE(count("SELECT count(*) FROM main.DEIM_SALEBILLMTB", false, &refused), -1.0);
+        QVERIFY2(refused, "a view left behind is no longer guarded");
+        server::exec(db, QStringLiteral("PRAGMA query_only = 0"));
+        s.useViews(server::ScopeKey{});
+        QCOMPARE(tempViews(), int64_t(0));
+
+        // A caller of the account set before his log-in (no user yet) reads through nobody's views.
+        server::Session session(QStringLiteral("scopeviews"));
+        server::Identity who;
+        who.companyIdx = 1;
+        who.accountIdx = 1;
+        who.databaseName = kDb;
+        who.userIdx = narrow;
+        const server::Reach reads = server::scopedBy(server::kGoods, "test");
+        { server::NarrowedReads r(pool, who, reads, session); }
+        QVERIFY(tempViews() > 0);
+        who.userIdx = 0;
+        { server::NarrowedReads r(pool, who, reads, session); }
+        QCOMPARE(tempViews(), int64_t(0));
     }
 
     // The handler views test grants in sets kept per connection: a grant given or taken holds from the

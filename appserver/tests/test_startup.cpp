@@ -6,10 +6,14 @@
 // damaged account-set file is refused by name; SIGTERM and SIGINT checkpoint every database, also when
 // they come while the server is still starting, and first let a running automatic backup end whole; a
 // second server on the folder of a running one refuses to start and leaves it alone; a server out of
-// descriptors keeps serving and accepts again once descriptors are free.
+// descriptors keeps serving and accepts again once descriptors are free. A start on a full disk (and one
+// whose system database meets an I/O error) is named for what it is and changes nothing, with or
+// without --rebuild-registry.
+#include "FaultVfs.h"
 #include "LiveAppServer.h"
 #include "ServerSession.h"
 
+#include "core/StartStorage.h"
 #include "store/SqlText.h"
 #include "store/Store.h"
 
@@ -87,6 +91,21 @@ QString scalar(const QString& file, const QString& sql) {
     return out;
 }
 
+// Every file of a folder (below it too) with the digest of its content.
+QMap<QString, QByteArray> folderDigests(const QString& folder) {
+    QMap<QString, QByteArray> out;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        out.insert(path.mid(folder.size()), digest(path));
+    }
+    return out;
+}
+
+// The room a test says the data folder's file system has left.
+server::DiskRoom noRoom(const QString&) { return {.bytes = 4096, .files = 100}; }
+server::DiskRoom plentyOfRoom(const QString&) { return {.bytes = qint64(1) << 40, .files = 1000000}; }
+
 }  // namespace
 
 class StartupTest : public QObject {
@@ -106,6 +125,7 @@ class StartupTest : public QObject {
 
 private slots:
     void initTestCase() {
+        fault::install();
         QVERIFY(LiveAppServer::built());
         QVERIFY(tpl_.isValid());
         const QString script = initialScript();
@@ -210,6 +230,66 @@ private slots:
         // The demo's opened books came back with it.
         const QString opened = QStringLiteral("SELECT HASOPEN || '|' || OPENTIME || '|' || YEARD FROM DEIM_SYSACT WHERE DATABASENAME = 'Quorvel_demo'");
         QCOMPARE(scalar(data + QStringLiteral("/MySystem.db"), opened), scalar(tpl() + QStringLiteral("/MySystem.db"), opened));
+    }
+
+    // A start whose system database the engine cannot open for want of room (it cannot grow the
+    // shared-memory file it opens the database with, which it reports as a disk I/O error, as on a real
+    // full disk; the fault file system stands in for the disk). On a file system without room left the
+    // start names a full disk; on one with room it names the I/O error for what it is. Either way it
+    // changes nothing: no file is set aside, not with --rebuild-registry either, no advice says to
+    // restore or rebuild, and once the disk has room the same folder starts with its companies'
+    // passwords as they were. (In-process: the start's own routine, on a copy of the folder.)
+    void fullDiskStartChangesNothing_data() {
+        QTest::addColumn<bool>("full");  // the file system has no room left
+        QTest::addColumn<bool>("rebuild");
+        QTest::newRow("full disk") << true << false;
+        QTest::newRow("full disk, --rebuild-registry") << true << true;
+        QTest::newRow("I/O error") << false << false;
+        QTest::newRow("I/O error, --rebuild-registry") << false << true;
+    }
+    void fullDiskStartChangesNothing() {
+        QFETCH(bool, full);
+        QFETCH(bool, rebuild);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        copyFolder(tpl(), dir.path());
+        const QMap<QString, QByteArray> before = folderDigests(dir.path());
+        const QString password = scalar(dir.filePath(QStringLiteral("MySystem.db")), QStringLiteral("SELECT PWDHASH FROM DEIM_CORP WHERE CORPCODE = 'demo'"));
+        QVERIFY(!password.isEmpty());
+        server::Store store(dir.path());
+        server::StorageStart how{.rebuild = rebuild, .rebuildPassword = QStringLiteral("rebuilt-pw"), .room = full ? &noRoom : &plentyOfRoom};
+        QString refusal;
+        fault::diskFull = true;
+        const bool started = server::startStorage(store, how, &refusal);
+        fault::diskFull = false;
+        QVERIFY(!started);
+        QVERIFY2(refusal.startsWith(QStringLiteral("refusing to start: ")), qPrintable(refusal));
+        if (full)
+            QVERIFY2(refusal.contains(QStringLiteral("is full (4 KiB left for the server)")) && refusal.contains(QStringLiteral("Make room on that disk")),
+                     qPrintable(refusal));
+        else
+            QVERIFY2(refusal.contains(QStringLiteral("cannot be opened (disk I/O error)")) && refusal.contains(QStringLiteral("it is not set aside")),
+                     qPrintable(refusal));
+        QVERIFY2(refusal.contains(QStringLiteral("Nothing was changed")) || refusal.contains(QStringLiteral("nothing was changed")), qPrintable(refusal));
+        QVERIFY2(!refusal.contains(QStringLiteral("restore MySystem.db")) && !refusal.contains(QStringLiteral("start once with --rebuild-registry")),
+                 qPrintable(refusal));
+        QCOMPARE(refusal.contains(QStringLiteral("The registry was not rebuilt")), rebuild);
+        // Every file as it was, none set aside. The engine's shared-memory files (an index of the log
+        // that any reader rewrites) and an empty log made as it tried to open the system database hold
+        // no data.
+        QMap<QString, QByteArray> after = folderDigests(dir.path());
+        if (!before.contains(QStringLiteral("/MySystem.db-wal")) && QFileInfo(dir.filePath(QStringLiteral("MySystem.db-wal"))).size() == 0)
+            after.remove(QStringLiteral("/MySystem.db-wal"));
+        QStringList changed;
+        for (const QString& f : before.keys() + after.keys())
+            if (!f.endsWith(QLatin1String("-shm")) && before.value(f) != after.value(f) && !changed.contains(f)) changed << f;
+        QVERIFY2(changed.isEmpty(), qPrintable(changed.join(QStringLiteral(", "))));
+
+        // Room again: the folder starts as it was, the company keeps its password.
+        QVERIFY2(server::startStorage(store, server::StorageStart{.rebuild = rebuild, .rebuildPassword = QStringLiteral("rebuilt-pw")}, &refusal),
+                 qPrintable(refusal));
+        QCOMPARE(scalar(dir.filePath(QStringLiteral("MySystem.db")), QStringLiteral("SELECT PWDHASH FROM DEIM_CORP WHERE CORPCODE = 'demo'")), password);
+        QVERIFY(!QDir(dir.filePath(QStringLiteral("quarantine"))).exists());
     }
 
     // A registration that the system database lost (a WAL that went missing): the start goes on, the

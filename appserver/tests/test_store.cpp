@@ -5,11 +5,14 @@
 #include "BillCatalogue.h"
 #include "GoodsFilter.h"
 #include "Wire.h"
+#include "core/Command.h"
 #include "posting/BillTypes.h"
+#include "posting/UserScope.h"
 #include "query/ReportKit.h"
 #include "store/GoodsTotals.h"
 #include "store/Packet.h"
 #include "store/Resolver.h"
+#include "store/ScopeViews.h"
 #include "store/Store.h"
 #include "store/Upgrade.h"
 #include "store/WriteQueue.h"
@@ -98,6 +101,16 @@ QStringList schemaDifferences(sqlite3* upgraded, sqlite3* fresh) {
                        .arg(it.key(), mine.join(QStringLiteral("; ")), it->join(QStringLiteral("; ")));
     }
     return out;
+}
+
+// Descriptors of this process open on `path`.
+int descriptorsOn(const QString& path) {
+    const QString target = QFileInfo(path).canonicalFilePath();
+    int n = 0;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+        if (QFileInfo(fds.filePath(fd)).symLinkTarget() == target) ++n;
+    return n;
 }
 
 }  // namespace
@@ -633,7 +646,8 @@ private slots:
             {"(NULL), ('ab'), ('xyz')", FieldType::WideString, 3, {K::Null, K::Text, K::Text}},
             {"('a'), (123456), (2.5), (x'414243')", FieldType::WideString, 6, {K::Text, K::Int64, K::Double, K::Bytes}},
             {"('仓库'), ('𠀀')", FieldType::WideString, 2, {K::Text, K::Text}},
-            {"(1.5), (7)", FieldType::Float, 1, {K::Double, K::Int64}},
+            {"(1.5), (7)", FieldType::Float, 1, {K::Double, K::Double}},
+            {"(7), (NULL), (1.5)", FieldType::Float, 1, {K::Double, K::Null, K::Double}},  // a real after integers: all reals
             {"(5), ('abcdef')", FieldType::Integer, 1, {K::Int32, K::Text}},
             {"(x'00ff'), (1)", FieldType::Blob, 1, {K::Bytes, K::Int64}},
             {"(NULL), (NULL)", FieldType::WideString, 1, {K::Null, K::Null}},
@@ -1314,6 +1328,64 @@ private slots:
         for (int i = 0; i < n; ++i) QVERIFY(belq::bills::billKind(types[i].type));
         QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QStringLiteral(", "))));
         sqlite3_close(h);
+    }
+
+    // A narrowed connection (the views of a user's scope, statements kept for his next call) whose
+    // rollback the engine refuses (no memory left to run it) is closed by its pool with what it keeps:
+    // nothing holds the file open afterwards and the connection's scope owner is gone with it; the
+    // narrowed call that ran on it ends without touching either, and the next call opens the set afresh.
+    void refusedRollbackFreesANarrowedConnection() {
+        QVERIFY(makeAccountSet(QStringLiteral("Narrowed")));
+        const QString path = store->pathFor(QStringLiteral("Narrowed"));
+        DbPool pool(*store);
+        Session session(QStringLiteral("narrowed"));
+        Identity clerk;
+        clerk.companyIdx = 1;
+        clerk.accountIdx = 1;
+        clerk.databaseName = QStringLiteral("Narrowed");
+        clerk.userIdx = 7;  // no "all" flag, not LOOKOTHERBILL: every kind narrowed to his grants
+        const Reach reach = unscoped("the test's reads");
+        const QString read = QStringLiteral("SELECT count(*) FROM BEIM_TRADEUNIT");
+        auto narrowedRead = [&] {
+            Stmt st(pool.get(QStringLiteral("Narrowed")), read);
+            return st.step();
+        };
+        sqlite3* h = nullptr;
+        {
+            const NarrowedReads call(pool, clerk, reach, session);
+            h = pool.get(QStringLiteral("Narrowed"));
+            QVERIFY(narrowedRead());  // prepared over the views, kept for the next call
+        }
+        QVERIFY(ConnectionScope::find(h));
+        QCOMPARE(descriptorsOn(path), 1);
+        bool thrown = false, began = false;
+        {
+            const NarrowedReads call(pool, clerk, reach, session);
+            try {
+                runInTransaction(
+                    pool, TxOn::Account, false, QStringLiteral("Narrowed"),
+                    [&]() -> bool {
+                        began = narrowedRead();  // the kept statement: the read has begun
+                        // Another call takes every byte: the rollback cannot even be prepared.
+                        sqlite3_hard_heap_limit64(qMax<sqlite3_int64>(sqlite3_memory_used(), 1));
+                        throw std::runtime_error("refused");
+                    },
+                    nullptr);
+            } catch (const std::runtime_error&) {
+                thrown = true;
+            }
+            sqlite3_hard_heap_limit64(0);
+        }
+        QVERIFY(thrown);
+        QVERIFY(began);
+        QVERIFY(!pool.holds(h));
+        QVERIFY(ConnectionScope::find(h) == nullptr);
+        QCOMPARE(descriptorsOn(path), 0);
+        {
+            const NarrowedReads call(pool, clerk, reach, session);
+            QVERIFY(narrowedRead());
+        }
+        QCOMPARE(descriptorsOn(path), 1);
     }
 
     // A creation on a full disk answers why and leaves no file, so the name can be used once space

@@ -6,12 +6,17 @@
 //     bound (and all of them together past the server's) for 10 s, while an administrator logs in over
 //     and over; then whether each session answers SELECT 1, and the write-ahead log's size after the
 //     administrator's 1,500 saves (a read left open would keep it growing);
-// (f) log-in through a flood: half-finished handshakes (connected, nothing sent, reopened as soon as the
-//     server closes them) from 4 addresses x 64 and from 16 addresses x 64 (127.0.0.2 and up), while
-//     real company log-ins come from 127.0.0.1; how many of them got through.
+// (f) log-in through floods of connections that never log in, each reopened as soon as the server closes
+//     or refuses it: silent ones (connected, nothing sent) from 4 addresses x 64, half-finished
+//     handshakes (the first bytes of a TLS client hello, then nothing) from 4 addresses x 64 and from
+//     16 addresses x 64, and connections that finish the TLS handshake and the hello, from 8 addresses
+//     x 64 (127.0.0.2 and up), while real company log-ins come from 127.0.0.1, at once and again after
+//     each of the server's grace before log-in (2 s); how many of them got through, and how long the
+//     slowest took.
 // Arguments: the parts to run ("m", "t", "f"); all when none is given.
 #include "BenchSupport.h"
 #include "LiveAppServer.h"
+#include "RawSession.h"
 #include "ServerSession.h"
 
 #include "store/SqliteHeap.h"
@@ -28,7 +33,9 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -183,51 +190,98 @@ void limitPart(LiveAppServer& server) {
     printf("    afterwards %d of 30 sessions answer SELECT 1; write-ahead log after 1,500 saves %.1f MB\n", usable, walMb);
 }
 
-// Keeps `perAddress` half-finished handshakes open from each of `addresses` loopback addresses
-// (127.0.0.2 and up) until stopped: connected, nothing sent, reopened as soon as the server closes one.
+// Keeps `perAddress` connections open from each of `addresses` loopback addresses (127.0.0.2 and up)
+// until stopped, each reopened as soon as the server closes or refuses it: silent (connected, nothing
+// sent), half-finished handshakes (the first bytes of a client hello) or connections that finished the
+// TLS handshake and the hello.
+enum class FloodKind { Silent, HalfHandshake, Greeted };
+const char* floodName(FloodKind kind) {
+    switch (kind) {
+        case FloodKind::Silent:
+            return "silent";
+        case FloodKind::HalfHandshake:
+            return "half-handshakes";
+        default:
+            return "greeted, never logging in";
+    }
+}
 struct Flood {
     std::atomic<bool> stop{false};
     std::atomic<long> reopened{0};
     std::atomic<bool> filled{false};  // every connection opened once
     std::thread t;
-    Flood(int port, int addresses, int perAddress) {
+    Flood(int port, int addresses, int perAddress, FloodKind kind) {
         t = std::thread([=, this] {
             struct Slot {
-                int fd;
-                int address;
+                int address = 0;
+                int fd = -1;
+                std::unique_ptr<RawSession> session;
+                int descriptor() const { return session ? int(session->s.socketDescriptor()) : fd; }
+                void close() {
+                    if (fd >= 0) ::close(fd);
+                    fd = -1;
+                    session.reset();
+                }
             };
             auto open = [&](int address) {
-                const int fd = ::socket(AF_INET, SOCK_STREAM, 0);  // connected before the next is opened
-                sockaddr_in from{};
-                from.sin_family = AF_INET;
-                from.sin_addr.s_addr = htonl(INADDR_LOOPBACK + 1 + address);
-                ::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from);
+                Slot slot;
+                slot.address = address;
+                const QString from = QStringLiteral("127.0.0.%1").arg(2 + address);
+                if (kind == FloodKind::Greeted) {
+                    slot.session = std::make_unique<RawSession>();
+                    slot.session->s.bind(QHostAddress(from), 0);
+                    slot.session->open(port, QString());
+                    return slot;
+                }
+                slot.fd = ::socket(AF_INET, SOCK_STREAM, 0);  // connected before the next is opened
+                sockaddr_in at{};
+                at.sin_family = AF_INET;
+                at.sin_addr.s_addr = htonl(INADDR_LOOPBACK + 1 + address);
+                ::bind(slot.fd, reinterpret_cast<sockaddr*>(&at), sizeof at);
                 sockaddr_in to{};
                 to.sin_family = AF_INET;
                 to.sin_port = htons(quint16(port));
                 to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-                ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to);
-                return fd;
+                ::connect(slot.fd, reinterpret_cast<sockaddr*>(&to), sizeof to);
+                if (kind == FloodKind::HalfHandshake) {
+                    // A handshake record of 512 bytes announced, its first 9 sent.
+                    static const unsigned char begun[] = {0x16, 0x03, 0x01, 0x02, 0x00, 0x01, 0x00, 0x01, 0xfc, 0x03, 0x03, 0x00, 0x00, 0x00};
+                    ::send(slot.fd, begun, sizeof begun, MSG_NOSIGNAL);
+                }
+                return slot;
+            };
+            // Whether the server still keeps the connection (what came is read, so that a close is seen).
+            auto kept = [](Slot& slot) {
+                if (slot.session) {
+                    slot.session->s.waitForReadyRead(0);
+                    slot.session->s.readAll();
+                    return slot.session->s.state() == QAbstractSocket::ConnectedState;
+                }
+                char buf[4096];
+                return slot.fd >= 0 && ::recv(slot.fd, buf, sizeof buf, MSG_DONTWAIT) < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
             };
             std::vector<Slot> held;
             for (int a = 0; a < addresses; ++a)
-                for (int i = 0; i < perAddress; ++i) held.push_back({open(a), a});
+                for (int i = 0; i < perAddress; ++i) held.push_back(open(a));
             filled = true;
             std::vector<pollfd> p(held.size());
-            char buf[4096];
             while (!stop.load()) {
-                for (size_t i = 0; i < held.size(); ++i) p[i] = pollfd{held[i].fd, POLLIN, 0};
-                if (::poll(p.data(), p.size(), 50) <= 0) continue;
+                // A connection refused before its hello has no socket left to wait on: opened again at once.
+                bool refused = false;
                 for (size_t i = 0; i < held.size(); ++i) {
-                    if (!(p[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-                    const ssize_t n = ::recv(held[i].fd, buf, sizeof buf, 0);
-                    if (n > 0) continue;
-                    ::close(held[i].fd);
-                    held[i].fd = open(held[i].address);
+                    p[i] = pollfd{held[i].descriptor(), POLLIN, 0};
+                    refused = refused || p[i].fd < 0;
+                }
+                if (::poll(p.data(), p.size(), refused ? 0 : 50) < 0) continue;
+                for (size_t i = 0; i < held.size(); ++i) {
+                    if (p[i].fd >= 0 && (!(p[i].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) || kept(held[i]))) continue;
+                    const int address = held[i].address;
+                    held[i].close();
+                    held[i] = open(address);
                     ++reopened;
                 }
             }
-            for (const Slot& s : held) ::close(s.fd);
+            for (Slot& s : held) s.close();
         });
     }
     ~Flood() {
@@ -236,25 +290,30 @@ struct Flood {
     }
 };
 
-void floodPart(LiveAppServer& server, int addresses, int perAddress, int logins) {
+void floodPart(LiveAppServer& server, int addresses, int perAddress, FloodKind kind, int logins) {
     int through = 0;
     long reopened = 0;
+    qint64 slowest = 0;
     {
-        Flood flood(server.port(), addresses, perAddress);
-        for (int waited = 0; !flood.filled.load() && waited < 600; ++waited) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        Flood flood(server.port(), addresses, perAddress, kind);
+        for (int waited = 0; !flood.filled.load() && waited < 1200; ++waited) std::this_thread::sleep_for(std::chrono::milliseconds(100));
         printf("    server descriptors open during the flood: %d\n", int(QDir(QStringLiteral("/proc/%1/fd").arg(server.pid())).count()) - 2);
         for (int i = 0; i < logins; ++i) {
+            // Half at once, half spread over the server's grace before log-in.
+            if (i >= logins / 2) std::this_thread::sleep_for(std::chrono::milliseconds(700));
+            QElapsedTimer took;
+            took.start();
             try {
                 Client c(server.port());
                 if (companyLogin(c)) ++through;
             } catch (const std::exception&) {
             }
+            slowest = std::max(slowest, took.elapsed());
         }
         reopened = flood.reopened.load();
     }
-    printf("(f) %2d addresses x %d half-handshakes (reopened %ld times): %d of %d real log-ins got through\n", addresses, perAddress, reopened, through,
-           logins);
+    printf("(f) %2d addresses x %d %s (reopened %ld times): %d of %d real log-ins got through, the slowest in %lld ms\n", addresses, perAddress,
+           floodName(kind), reopened, through, logins, qint64(slowest));
 }
 
 }  // namespace
@@ -283,8 +342,10 @@ int main(int argc, char** argv) {
     if (part("f")) {
         LiveAppServer server;
         if (!bench::startServer(server)) return 1;
-        floodPart(server, 4, 64, 12);
-        floodPart(server, 16, 64, 9);
+        floodPart(server, 4, 64, FloodKind::Silent, 12);
+        floodPart(server, 4, 64, FloodKind::HalfHandshake, 12);
+        floodPart(server, 16, 64, FloodKind::HalfHandshake, 12);
+        floodPart(server, 8, 64, FloodKind::Greeted, 12);
     }
     return 0;
 }

@@ -378,7 +378,7 @@ void TOpeningList::FilterCategory(int64_t sortIdx) {
 
 void TOpeningList::ShowTotal() {
     if (!YsEdt) return;
-    YsEdt->setText(cltdsMain.active() ? QString::number(cltdsMain.sum(F(s_.amountField)), 'g', 15) : QString());
+    YsEdt->setText(cltdsMain.active() ? FigureText(F(s_.amountField), cltdsMain.sum(F(s_.amountField))) : QString());
 }
 
 void TOpeningList::FormKeyDown(int& key, Qt::KeyboardModifiers shift) {

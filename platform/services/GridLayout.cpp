@@ -2,10 +2,9 @@
 
 #include "ClientDataSet.h"
 #include "DBGrid.h"
+#include "FigureKind.h"
 #include "Openers.h"
 #include "QueryServer.h"
-
-#include <QHash>
 
 namespace belq {
 
@@ -27,24 +26,7 @@ void LoadGridLayout(int gridId, DBGrid* grid) {
     ApplyGridLayout(grid, layout, frozen);
 }
 
-int DisplayDecimalsOfField(const QString& field) {
-    // Field names as the bill and stock tables spell them (AFDISCOUTPRICE and AFAGIOPRICE hold amounts).
-    static const QHash<QString, int> kinds = [] {
-        QHash<QString, int> h;
-        for (const char* f : {"beunitpricebill", "unitpricebill", "unitprice", "moveprice", "inprice", "outprice", "nowprice", "afadjustprice", "beadjustprice",
-                              "changeprice", "cuxiaojia", "huiyuanjia", "lingshoujia", "pifajia"})
-            h.insert(QString::fromLatin1(f), 4);
-        for (const char* f :
-             {"afdiscountmoney", "afdiscoutprice", "afagioprice", "afagiomomey", "afagiomoney", "beagiomomey", "beagiomoney", "bediscountmoney", "calmoney",
-              "summoney", "sumoney", "amount", "beginamount", "endamount", "inamount", "outamount", "nowamount", "havepaysum", "recevemoney",
-              // the bills' header money: totals, sums received or paid now, balances
-              "sunmoney", "afdiscntmoney", "afterdiscmoney", "favourmoney", "thistimmoney", "thistimemoney", "thistimereceve", "providerarrearage",
-              "customerarrearage", "shouldpaysum", "balancedmoney", "nowpayment"})
-            h.insert(QString::fromLatin1(f), 2);
-        return h;
-    }();
-    return kinds.value(field.trimmed().toLower(), -1);
-}
+int DisplayDecimalsOfField(const QString& field) { return figureDecimals(figureKindOfField(field)); }
 
 void ApplyGridLayout(DBGrid* grid, const Variant& layout, int frozenColumns) {
     ClientDataSet ds;
@@ -68,7 +50,6 @@ void ApplyGridLayout(DBGrid* grid, const Variant& layout, int frozenColumns) {
         if (!color.isEmpty()) c.color = ColorFromText(color);
         c.tag = ds.fieldByName(QStringLiteral("FieldType")).asInteger();
         c.alignment = (c.tag > 0 ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
-        c.decimals = DisplayDecimalsOfField(c.fieldName);
         const int sum = ds.fieldByName(QStringLiteral("SumType")).asInteger();
         if (sum > 0) {
             if (c.visible) footer = true;

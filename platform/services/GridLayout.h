@@ -21,8 +21,9 @@ void LoadGridLayout(int gridId, DBGrid* grid);
 // Adds the columns of a layout packet to those the grid has; an empty packet leaves the grid as it is.
 void ApplyGridLayout(DBGrid* grid, const Variant& layout, int frozenColumns);
 void EditGridLayout(int gridId, DBGrid* liveGrid);
-// Decimals a number column shows, by the kind of its field: prices four ("#0.0000"), amounts two
-// ("#0.00"); quantities, rates and anything else -1 (the general form, as stored).
+// Decimals a number shows, by the figure kind of its field (FigureKind.h): prices four ("#0.0000"),
+// amounts two ("#0.00"); quantities, rates and anything else -1 (the general form, as stored). The grids
+// take the same form by themselves (FigureText, DBGrid.h).
 int DisplayDecimalsOfField(const QString& field);
 int SaveGridColumns(int gridId, DBGrid* liveGrid);
 

@@ -19,7 +19,7 @@ class TestLive : public QObject {
 
 private slots:
     void initTestCase() {
-        if (!test::LiveAppServer::built()) QSKIP("AppServer is not built");
+        BELQ_SKIP_WITHOUT_APPSERVER();
         QVERIFY2(server_.start(), qPrintable(server_.errorString()));
         test::newLocalAppClient();
         QVERIFY(AppClient->ConnectAppServer());

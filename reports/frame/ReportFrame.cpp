@@ -484,7 +484,7 @@ QString TReportForm::SumText(int index) const {
     auto& ds = const_cast<ClientDataSet&>(cdsMain);
     if (!ds.active() || ds.fieldIndex(spec_.sumFields[size_t(index)]) < 0) return QStringLiteral("0");
     const double v = ds.sum(spec_.sumFields[size_t(index)]);
-    return QString::number(qAbs(v) < 5e-13 ? 0.0 : v, 'g', 15);
+    return FigureText(spec_.sumFields[size_t(index)], qAbs(v) < 5e-13 ? 0.0 : v);
 }
 
 void TReportForm::applyColumnVisibility() {

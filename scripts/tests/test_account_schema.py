@@ -40,7 +40,7 @@ def read_layout(text):
     with tempfile.NamedTemporaryFile('w', suffix='.txt', delete=False, encoding='utf-8') as f:
         f.write(text)
     try:
-        return {t.name.upper(): t for t in account_schema.read_description(f.name)}
+        return {t.name.upper(): t for t in account_schema.read_description(f.name, keys_declared=False)}
     finally:
         os.unlink(f.name)
 
@@ -331,6 +331,17 @@ class Description(unittest.TestCase):
             ('trigger G\ntable T\n  IDX int\n', ':1: no statement for G'),
             ('table T\n  IDX int\n  index T (IDX)\n', 'the name T declared twice'),
             ('table T\n  IDX int\n  idx int\n', 'column idx twice in T'),
+            # A key column that no scope line declares: a new table naming a partner, and one of a block.
+            ('table T\n  IDX int identity\n  TRADEUNITIDX int\n  primary key (IDX)\n',
+             'T.TRADEUNITIDX names a key that no scope line declares'),
+            ('block b\n  GoodID int\ntable T\n  IDX int identity\n  use b\n', 'T.GoodID names a key that no scope line declares'),
+            ('table T\n  IDX int identity\n  STMIDX int\n  scope partner STMIDX\n  OwnerID int\n',
+             'T.OwnerID names a key that no scope line declares'),
+            ('table T\n  IDX int identity\n  KINDIDX int\n  scope none KINDIDX\n', 'scope none names its columns and says why'),
+            ('table T\n  IDX int identity\n  scope none KINDIDX: a kind\n', 'scope none names no column KINDIDX'),
+            # A grant table carries its unique (user, key) index.
+            ('table G\n  IDX int identity\n  USERIDX int\n  STMIDX int\n  primary key (IDX)\n  index IX_G (USERIDX, STMIDX)\n'
+             '  scope grant warehouse USERIDX STMIDX\n', 'G: a grant table carries a unique index over (USERIDX, STMIDX)'),
         ]
         for text, message in cases:
             with self.subTest(text=text):

@@ -2,12 +2,15 @@
 
 #include "ClientDataSet.h"
 #include "DataSetModel.h"
+#include "FigureKind.h"
 #include "Rounding.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDoubleSpinBox>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QHelpEvent>
 #include <QLocale>
 #include <QMouseEvent>
@@ -41,20 +44,22 @@ public:
                 option->displayAlignment = a;
             }
             if (col->color.isValid()) option->backgroundBrush = col->color;
-            if (col->decimals >= 0) {
-                const QVariant v = index.data(Qt::EditRole);
-                switch (v.typeId()) {
-                    case QMetaType::Double:
-                    case QMetaType::Float:
-                    case QMetaType::Int:
-                    case QMetaType::LongLong:
-                    case QMetaType::UInt:
-                    case QMetaType::ULongLong:
-                        option->text = NumberText(v.toDouble(), col->decimals);
-                        break;
-                    default:
-                        break;  // texts and empty cells as they are
-                }
+        }
+        // Numbers in the form of their column: its decimals, else its field's figure kind.
+        const QString field = col ? col->fieldName : grid_->fieldNameOfModelColumn(index.column());
+        if ((col && col->decimals >= 0) || isFigure(field)) {
+            const QVariant v = index.data(Qt::EditRole);
+            switch (v.typeId()) {
+                case QMetaType::Double:
+                case QMetaType::Float:
+                case QMetaType::Int:
+                case QMetaType::LongLong:
+                case QMetaType::UInt:
+                case QMetaType::ULongLong:
+                    option->text = FigureText(field, v.toDouble(), col ? col->decimals : -1);
+                    break;
+                default:
+                    break;  // texts and empty cells as they are
             }
         }
         if (grid_->cellColorFunction()) {
@@ -104,7 +109,16 @@ public:
             combo->setFrame(false);
             return combo;
         }
-        return QStyledItemDelegate::createEditor(parent, option, index);
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        // A number cell takes as many decimals as it shows (a price 12.3456 stays 12.3456); quantities and
+        // other numbers without a form of their own take six.
+        if (auto* spin = qobject_cast<QDoubleSpinBox*>(editor)) {
+            const int shown = col && col->decimals >= 0
+                                  ? col->decimals
+                                  : figureDecimals(figureKindOfField(col ? col->fieldName : grid_->fieldNameOfModelColumn(index.column())));
+            spin->setDecimals(shown >= 0 ? shown : 6);
+        }
+        return editor;
     }
 
     void setEditorData(QWidget* editor, const QModelIndex& index) const override {
@@ -125,7 +139,15 @@ public:
     }
 
 private:
+    bool isFigure(const QString& field) const {
+        const auto it = figure_.constFind(field);
+        if (it != figure_.constEnd()) return it.value();
+        const bool figure = figureKindOfField(field) != FigureKind::None;
+        figure_.insert(field, figure);
+        return figure;
+    }
     DBGrid* grid_;
+    mutable QHash<QString, bool> figure_;
 };
 
 }  // namespace
@@ -930,6 +952,12 @@ QString NumberText(double v, int decimals) {
     return QLocale::c().toString(v, 'g', 15);
 }
 
+QString FigureText(const QString& field, double v, int decimals) {
+    if (decimals >= 0) return NumberText(v, decimals);
+    const FigureKind kind = figureKindOfField(field);
+    return NumberText(figureDisplayValue(kind, v), figureDecimals(kind));
+}
+
 QString DBGrid::formatNumber(double v, int decimals) const { return NumberText(v, decimals); }
 
 QString DBGrid::footerText(const QString& field) const {
@@ -943,7 +971,7 @@ QString DBGrid::footerText(const QString& field) const {
             const QVariant v = footerValue(field);
             if (!v.isValid()) return QString();
             if (kind == FooterKind::Count) return QString::number(v.toInt());
-            return formatNumber(v.toDouble(), c->footerDecimals >= 0 ? c->footerDecimals : c->decimals);
+            return FigureText(field, v.toDouble(), c->footerDecimals >= 0 ? c->footerDecimals : c->decimals);
         }
         case FooterKind::Text:
             return c->footerText;

@@ -58,7 +58,7 @@ struct DBGridColumn {
     FooterKind footer = FooterKind::None;
     QString footerText;                  // for FooterKind::Text
     Qt::Alignment footerAlignment = {};  // 0: right for values, left for texts
-    int decimals = -1;                   // number cells with this many decimals; -1: as the model shows them
+    int decimals = -1;                   // number cells with this many decimals; -1: the form of the field's figure kind (FigureText)
     int footerDecimals = -1;             // -1: the cells' decimals, else the general number form
     bool ellipsis = false;               // a "..." button in the current row's cell
 };
@@ -68,6 +68,11 @@ class DBGrid;
 // A number as the grid shows it: rounded half away from zero to `decimals` places with that many
 // decimals; with -1 the general form (up to 15 significant digits, "0" for zero).
 QString NumberText(double value, int decimals);
+
+// A figure as every grid, total and export shows it: with `decimals` when they are given (>= 0), else in
+// the one form of the kind its field name tells (FigureKind.h): money "600.00", prices "12.0771",
+// quantities as stored to six places ("20", "2.5"), anything else the general form.
+QString FigureText(const QString& field, double value, int decimals = -1);
 
 // Header of the grid: shows the column titles and title hints of the column list.
 class DBGridHeader : public QHeaderView {

@@ -4,6 +4,11 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#ifdef Q_OS_UNIX
+#include <signal.h>
+#include <unistd.h>
+#endif
+
 namespace belq::shell {
 
 namespace {
@@ -60,7 +65,15 @@ bool HelpViewer::open(const QString& file) {
     process_ = new QProcess(this);
     process_->setProgram(program_);
     process_->setArguments(leadingArgs_ + QStringList{QFileInfo(file).absoluteFilePath()});
-    process_->setProcessChannelMode(QProcess::ForwardedChannels);
+    // The viewer is a window of its own: it reads and writes nothing of the client's, so neither it nor
+    // a program it starts keeps the client's input or output open.
+    process_->setStandardInputFile(QProcess::nullDevice());
+    process_->setStandardOutputFile(QProcess::nullDevice());
+    process_->setStandardErrorFile(QProcess::nullDevice());
+#ifdef Q_OS_UNIX
+    // A process group of its own, so that closing the viewer ends what it started as well.
+    process_->setChildProcessModifier([] { ::setpgid(0, 0); });
+#endif
     process_->start();
     if (!process_->waitForStarted(5000)) {
         delete process_;
@@ -73,11 +86,22 @@ bool HelpViewer::open(const QString& file) {
 void HelpViewer::close() {
     if (!process_) return;
     if (process_->state() != QProcess::NotRunning) {
+#ifdef Q_OS_UNIX
+        // The viewer's group: the viewer and the programs it started. The viewer is not yet waited for,
+        // so its number still names that group and no other.
+        const pid_t group = pid_t(process_->processId());
+        ::kill(-group, SIGTERM);
+        if (!process_->waitForFinished(3000)) {
+            ::kill(-group, SIGKILL);
+            process_->waitForFinished(3000);
+        }
+#else
         process_->terminate();
         if (!process_->waitForFinished(3000)) {
             process_->kill();
             process_->waitForFinished(3000);
         }
+#endif
     }
     delete process_;
     process_ = nullptr;

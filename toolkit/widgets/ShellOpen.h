@@ -20,9 +20,10 @@ bool openUrl(const QUrl& url);
 using OpenHook = std::function<bool(const QUrl&)>;
 void setOpenHook(OpenHook hook);
 
-// The help viewer of the client. It starts the viewer program as its own child process and, when
-// help is asked for again or the viewer is closed, ends only that process: never a window or a
-// program it did not start. Without a viewer program the file goes to the default program through
+// The help viewer of the client. It starts the viewer program as its own child process, in a process
+// group of its own and with no input or output of the client's, and, when help is asked for again or
+// the viewer is closed, ends only that process and what it started: never a window or a program it
+// did not start. Without a viewer program the file goes to the default program through
 // open() (which leaves nothing to close later).
 class HelpViewer : public QObject {
     Q_OBJECT

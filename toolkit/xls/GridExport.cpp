@@ -3,6 +3,7 @@
 #include "ClientDataSet.h"
 #include "DBGrid.h"
 #include "DataSetModel.h"
+#include "FigureKind.h"
 #include "FileAsk.h"
 #include "MsgBox.h"
 #include "ShellOpen.h"
@@ -56,10 +57,12 @@ ExportResult exportDataSet(ClientDataSet& ds, const std::vector<ExportColumn>& c
     };
     // Fields first: a missing one ends the export before anything is written.
     std::vector<int> fieldIdx;
+    std::vector<FigureKind> kinds;
     for (const ExportColumn& c : columns) {
         const int i = ds.fieldIndex(c.fieldName);
         if (i < 0) return fail(QStringLiteral("字段 '%1' 不存在").arg(c.fieldName));
         fieldIdx.push_back(i);
+        kinds.push_back(figureKindOfField(ds.fields()[i].name));
     }
     const int n = ds.recordCount();
     const int total = n + 4;
@@ -82,8 +85,19 @@ ExportResult exportDataSet(ClientDataSet& ds, const std::vector<ExportColumn>& c
         col = 0;
         for (int fi : fieldIdx) {
             const Variant v = ds.valueAt(r, fi);
-            switch (ds.fields()[fi].type) {
+            const FieldType type = ds.fields()[fi].type;
+            // A figure goes out as the grid shows it: money to the cent, a price to its four decimals,
+            // each cell in that number format.
+            if ((type == FieldType::Float || type == FieldType::Currency) && kinds[size_t(col)] != FigureKind::None) {
+                const FigureKind kind = kinds[size_t(col)];
+                w.writeFixed(row, col, figureDisplayValue(kind, v.isNull() ? 0.0 : v.toDouble()), figureDecimals(kind));
+                ++col;
+                continue;
+            }
+            switch (type) {
                 case FieldType::Integer:
+                case FieldType::SmallInt:
+                case FieldType::LargeInt:
                     w.writeInteger(row, col, v.isNull() ? 0 : v.toInt64());
                     break;
                 case FieldType::Boolean:
@@ -93,6 +107,7 @@ ExportResult exportDataSet(ClientDataSet& ds, const std::vector<ExportColumn>& c
                         w.writeBlank(row, col);
                     break;
                 case FieldType::Float:
+                case FieldType::Currency:
                     w.writeNumber(row, col, v.isNull() ? 0.0 : v.toDouble());
                     break;
                 default:

@@ -34,6 +34,9 @@ public:
 
     virtual void writeLabel(int row, int col, const QString& text) = 0;  // blank when the text is empty
     virtual void writeNumber(int row, int col, double value) = 0;
+    // A number shown with a fixed number of decimals (2: "0.00", 4: "0.0000"); other counts write a
+    // plain number.
+    virtual void writeFixed(int row, int col, double value, int decimals) = 0;
     virtual void writeInteger(int row, int col, int64_t value) = 0;
     virtual void writeBlank(int row, int col) = 0;
 

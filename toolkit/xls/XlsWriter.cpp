@@ -20,6 +20,8 @@ constexpr uint16_t kBof = 0x0809, kEof = 0x000A, kLabel = 0x0204, kNumber = 0x02
                    kFont = 0x0031, kXf = 0x00E0, kBoundSheet = 0x0085, kWindow1 = 0x003D, kSst = 0x00FC, kContinue = 0x003C, kLabelSst = 0x00FD;
 constexpr int kMaxRecordBody = 8224;
 constexpr uint16_t kBlankFormat = 0x0017;
+// Number formats of figures: XF 24 shows "0.00", XF 25 "0.0000" (custom format 164).
+constexpr uint16_t kTwoDecimals = 24, kFourDecimals = 25, kFormat = 0x041E, kFourDecimalsFormat = 164;
 
 constexpr uint32_t kFreeSect = 0xFFFFFFFF, kEndOfChain = 0xFFFFFFFE, kFatSect = 0xFFFFFFFD, kDifSect = 0xFFFFFFFC, kNoStream = 0xFFFFFFFF;
 constexpr int kSector = 512;
@@ -126,10 +128,19 @@ QByteArray workbookGlobals(const QString& sheetName, const QByteArray& sst) {
         f.append(unicodeString(QStringLiteral("宋体"), true));
         g += rec(kFont, f);
     }
+    // The format of four decimals (two decimals is the built-in format 2).
+    QByteArray four;
+    put16(four, kFourDecimalsFormat);
+    put16(four, 6);
+    four.append(char(0)).append("0.0000");
+    g += rec(kFormat, four);
     for (int i = 0; i < 24; ++i)
         g += rec(kXf, fromHex(i < 15 ? "00000000F5FF20000000000000000000"
                                        "0000C020"
                                      : "000000000100200000000000000000000000C020"));
+    // Cell formats kTwoDecimals and kFourDecimals: the plain cell format with its number format.
+    g += rec(kXf, fromHex("000002000100200000040000000000000000C020"));
+    g += rec(kXf, fromHex("0000A4000100200000040000000000000000C020"));
     const QString name = sheetTitle(sheetName);
     QByteArray bs;
     put32(bs, 0);  // patched below
@@ -261,6 +272,17 @@ void BiffWriter::writeLabel(int row, int col, const QString& text) {
 void BiffWriter::writeNumber(int row, int col, double value) {
     QByteArray b;
     cellHead(b, row, col, 0);
+    putDouble(b, value);
+    record(kNumber, b);
+}
+
+void BiffWriter::writeFixed(int row, int col, double value, int decimals) {
+    if (decimals != 2 && decimals != 4) {
+        writeNumber(row, col, value);
+        return;
+    }
+    QByteArray b;
+    cellHead(b, row, col, decimals == 2 ? kTwoDecimals : kFourDecimals);
     putDouble(b, value);
     record(kNumber, b);
 }

@@ -64,6 +64,7 @@ public:
 
     void writeLabel(int row, int col, const QString& text) override;  // BLANK when the text is empty
     void writeNumber(int row, int col, double value) override;
+    void writeFixed(int row, int col, double value, int decimals) override;
     void writeInteger(int row, int col, int64_t value) override;  // RK, or NUMBER outside the RK range
     void writeBlank(int row, int col) override;
 

@@ -52,11 +52,14 @@ const char kWorkbookRels[] =
 const char kStyles[] =
     "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
     "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+    "<numFmts count=\"1\"><numFmt numFmtId=\"164\" formatCode=\"0.0000\"/></numFmts>"
     "<fonts count=\"1\"><font><sz val=\"11\"/><name val=\"宋体\"/><family val=\"2\"/><charset val=\"134\"/></font></fonts>"
     "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill><fill><patternFill patternType=\"gray125\"/></fill></fills>"
     "<borders count=\"1\"><border><left/><right/><top/><bottom/><diagonal/></border></borders>"
     "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>"
-    "<cellXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/></cellXfs>"
+    "<cellXfs count=\"3\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>"
+    "<xf numFmtId=\"2\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyNumberFormat=\"1\"/>"
+    "<xf numFmtId=\"164\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyNumberFormat=\"1\"/></cellXfs>"
     "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>"
     "</styleSheet>";
 
@@ -225,6 +228,19 @@ void XlsxWriter::writeNumber(int row, int col, double value) {
     char digits[32];
     const auto res = std::to_chars(digits, digits + sizeof digits, value);  // shortest text that reads back exactly
     put("<c r=\"" + cellRef(row, col) + "\"><v>" + QByteArray(digits, int(res.ptr - digits)) + "</v></c>");
+}
+
+void XlsxWriter::writeFixed(int row, int col, double value, int decimals) {
+    // Cell styles 1 and 2 of the style sheet: "0.00" and "0.0000".
+    const char* style = decimals == 2 ? "1" : decimals == 4 ? "2" : nullptr;
+    if (!style || !std::isfinite(value)) {
+        writeNumber(row, col, value);
+        return;
+    }
+    if (!startCell(row, col)) return;
+    char digits[32];
+    const auto res = std::to_chars(digits, digits + sizeof digits, value);
+    put("<c r=\"" + cellRef(row, col) + "\" s=\"" + style + "\"><v>" + QByteArray(digits, int(res.ptr - digits)) + "</v></c>");
 }
 
 void XlsxWriter::writeInteger(int row, int col, int64_t value) {

@@ -42,6 +42,7 @@ public:
     // Cells go in row by row, left to right within a row; one that goes back fails the commit.
     void writeLabel(int row, int col, const QString& text) override;
     void writeNumber(int row, int col, double value) override;
+    void writeFixed(int row, int col, double value, int decimals) override;
     void writeInteger(int row, int col, int64_t value) override;
     void writeBlank(int row, int col) override;
 

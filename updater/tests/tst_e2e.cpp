@@ -89,8 +89,8 @@ private slots:
     }
 
     void initTestCase() {
-        if (!belq::test::LiveAppServer::built() || !QFile::exists(bin(QStringLiteral("updater_e2e_client_new"))))
-            QSKIP("AppServer or the test clients are not built");
+        BELQ_SKIP_WITHOUT_APPSERVER();
+        QVERIFY2(QFile::exists(bin(QStringLiteral("updater_e2e_client_new"))), "the test clients are not built");
         QVERIFY2(server_.start({QStringLiteral("--client-mark"), QStringLiteral("112")}), qPrintable(server_.errorString()));
         newClient_ = readFile(bin(QStringLiteral("updater_e2e_client_new")));
         const QString zip = work_.filePath(QStringLiteral("Update.zip"));

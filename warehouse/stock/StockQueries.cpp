@@ -475,7 +475,6 @@ TFRM_STORAGESELECT::TFRM_STORAGESELECT(bool perWarehouse, QWidget* parent) : TFR
         col.titleHint = col.title;
         col.width = c.width;
         col.visible = c.width > 0;
-        col.decimals = DisplayDecimalsOfField(col.fieldName);
         grid->addColumn(col);
     }
     // The auxiliary quantity: quantity / rate for goods with an auxiliary unit.
@@ -576,8 +575,8 @@ void TFRM_STORAGESELECT::ApplyFilter() {
 void TFRM_STORAGESELECT::UpdateTotals() {
     const bool on = cdsMain.active();
     // Quantities in their general form, amounts with two decimals, as the grid shows them.
-    EdtNumber->setText(on ? NumberText(roundTo(cdsMain.sum(QStringLiteral("Number")), 6), -1) : QString());
-    EdtSummoney->setText(on ? NumberText(cdsMain.sum(QStringLiteral("Amount")), 2) : QString());
+    EdtNumber->setText(on ? FigureText(QStringLiteral("Number"), cdsMain.sum(QStringLiteral("Number"))) : QString());
+    EdtSummoney->setText(on ? FigureText(QStringLiteral("Amount"), cdsMain.sum(QStringLiteral("Amount"))) : QString());
 }
 
 void TFRM_STORAGESELECT::ChooseWarehouse() {

@@ -163,7 +163,11 @@ private slots:
         module_ = new TBelquarDataModule;
         masterdata::registerPartners();
         masterdata::registerGoods();
-        if (!test::LiveAppServer::built()) return;
+        if (!test::LiveAppServer::built()) {
+            // The tests that need the server skip, unless this build makes it.
+            QVERIFY2(!test::kAppServerInBuild, qPrintable(QStringLiteral("this build makes AppServer, but %1 is missing").arg(test::LiveAppServer::program())));
+            return;
+        }
         const QString failed = test::startDemoClient(server_);
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
         AppClient->SysUser = true;

@@ -63,7 +63,8 @@ class TestDanyiLive : public QObject {
 
 private slots:
     void initTestCase() {
-        if (!server_.start()) QSKIP("AppServer could not be started");
+        BELQ_SKIP_WITHOUT_APPSERVER();
+        QVERIFY2(server_.start(), qPrintable(server_.errorString()));
         test::newLocalAppClient();
         QVERIFY(AppClient->ConnectAppServer());
         test::bindDemoSession(*AppClient);

@@ -79,7 +79,7 @@ class TestLoginLive : public QObject {
 
 private slots:
     void initTestCase() {
-        if (!test::LiveAppServer::built()) QSKIP("AppServer is not built");
+        BELQ_SKIP_WITHOUT_APPSERVER();
         QVERIFY2(server_.start(), qPrintable(server_.errorString()));
         configExisted_ = QFile::exists(settings::configIniPath());
         test::newLocalAppClient();

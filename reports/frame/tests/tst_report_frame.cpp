@@ -361,7 +361,7 @@ private slots:
         f->PrintRows();
         f->DrillDown();
         QCOMPARE(mb::script::count(), 0);
-        QCOMPARE(f->sumEdits.front()->text(), QStringLiteral("0"));
+        QCOMPARE(f->sumEdits.front()->text(), QStringLiteral("0.00"));
     }
 };
 

@@ -253,8 +253,8 @@ private slots:
         QVERIFY(b->RunQuery());
         QCOMPARE(rowsOf(b->cdsMain, {"SNO", "UNITNAME", "UNITCODE", "SHOUDRECEVE", "SHOUDPAY"}),
                  (QStringList{"1|窗口客户|WL1|270|0", "2|窗口供应商|WL2|0|40"}));
-        QCOMPARE(b->sumEdits[0]->text(), QStringLiteral("270"));
-        QCOMPARE(b->sumEdits[1]->text(), QStringLiteral("40"));
+        QCOMPARE(b->sumEdits[0]->text(), QStringLiteral("270.00"));
+        QCOMPARE(b->sumEdits[1]->text(), QStringLiteral("40.00"));
 
         bool receivablePreselected = false;
         QString ledgerClass, ledgerUnit;
@@ -316,7 +316,7 @@ private slots:
         QVERIFY(d);
         QCOMPARE(rowsOf(d->cdsMain, {"UNITNAME", "HAPPENMONEY", "BILLTYPEIDX", "BILLOFDOCUTYPE", "BILLNUMBER"}),
                  QStringList{"窗口客户|250|14|销售开单|XS-9101"});
-        QCOMPARE(d->SumText(0), QStringLiteral("250"));
+        QCOMPARE(d->SumText(0), QStringLiteral("250.00"));
         openedBills.clear();
         d->cdsMain.setRecNo(1);
         d->DrillDown();  // a sale opens

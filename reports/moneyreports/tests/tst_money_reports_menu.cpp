@@ -92,7 +92,7 @@ private slots:
         QCOMPARE(rc, 0);
         QCOMPARE(reached.size(), int(std::size(entries)));
         QCOMPARE(summaryRows, 4);
-        QCOMPARE(summaryTotal, QStringLiteral("330"));
+        QCOMPARE(summaryTotal, QStringLiteral("330.00"));
         QCOMPARE(detailRows, 1);
         QVERIFY(rowNumber.startsWith(QStringLiteral("FYKZ")));
         QCOMPARE(billNumber, rowNumber);

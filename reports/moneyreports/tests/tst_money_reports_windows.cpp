@@ -101,10 +101,10 @@ private slots:
             const char* footer;  // the first footer total (empty: none compared)
         };
         const Case cases[] = {
-            {"TFrm_PutOutMtb", "费用汇总", true, 4, "ITEMNAME", "办公费", "SUMMONEY", 150, "330"},
-            {"TFRM_PutInMtb", "收入汇总", true, 2, "ITEMNAME", "其他收入", "SUMMONEY", 1000, "1050"},
-            {"TFRM_PutOutSub", "费用明细", true, 5, "ITEMNAME", "差旅费", "SUMMONEY", 80, "330"},
-            {"TFRM_PutInSub", "收入明细", true, 2, "BILLOFDOCUTYPE", "其它收入单", "SUMMONEY", 50, "1050"},
+            {"TFrm_PutOutMtb", "费用汇总", true, 4, "ITEMNAME", "办公费", "SUMMONEY", 150, "330.00"},
+            {"TFRM_PutInMtb", "收入汇总", true, 2, "ITEMNAME", "其他收入", "SUMMONEY", 1000, "1050.00"},
+            {"TFRM_PutOutSub", "费用明细", true, 5, "ITEMNAME", "差旅费", "SUMMONEY", 80, "330.00"},
+            {"TFRM_PutInSub", "收入明细", true, 2, "BILLOFDOCUTYPE", "其它收入单", "SUMMONEY", 50, "1050.00"},
             {"TFRM_MoneyAccMtb", "现金银行汇总", false, -1, "GATHERINGPAYMENTACCOUNT", "报表现金", "SUMMONEY", 410, ""},
             {"TFRM_MoneyAccSub", "现金银行明细", true, 11, "BILLOFDOCUTYPE", "付款单", "DECMONEY", 100, ""},
             {"TFRM_BANKROLLMID", "资金查询", true, -1, "ACCOUNTNAME", "报表银行", "SUMMONEY", 570, ""},
@@ -140,7 +140,7 @@ private slots:
         QCOMPARE(s.rows, 2);
         QCOMPARE(s.begin, QStringLiteral("2001-03-01"));
         QCOMPARE(s.end, QStringLiteral("2001-03-10"));
-        QCOMPARE(s.sum, QStringLiteral("150"));
+        QCOMPARE(s.sum, QStringLiteral("150.00"));
 
         std::unique_ptr<TReportForm> acc = open("TFRM_MoneyAccMtb");
         QVERIFY(acc->RunQuery());
@@ -158,7 +158,7 @@ private slots:
         s = whileModal([&] { fare->DrillDown(); });
         QCOMPARE(s.className, QStringLiteral("TFRM_FARESTATUSITEM"));
         QCOMPARE(s.rows, 5);
-        QCOMPARE(s.sum, QStringLiteral("330"));  // the footer's 增加金额
+        QCOMPARE(s.sum, QStringLiteral("330.00"));  // the footer's 增加金额
         QCOMPARE(s.begin, QStringLiteral("2001-03-01"));
         QVERIFY(moveTo(*fare, "CODENAME", QStringLiteral("03")));
         s = whileModal([&] { fare->DrillDown(); });
@@ -245,7 +245,7 @@ private slots:
         out->filterEdits[0]->setText(QStringLiteral("公"));
         QTest::mouseClick(out->Button2, Qt::LeftButton);
         QCOMPARE(out->cdsMain.recordCount(), 2);
-        QCOMPARE(out->SumText(0), QStringLiteral("150"));
+        QCOMPARE(out->SumText(0), QStringLiteral("150.00"));
         QVERIFY(out->RunQuery());
         QCOMPARE(out->cdsMain.recordCount(), 5);
     }

@@ -97,7 +97,7 @@ private slots:
         QVERIFY(f->RunQuery());
         QCOMPARE(f->cdsMain.recordCount(), 3);
         QCOMPARE((QStringList{sumOf(f.get(), 0), sumOf(f.get(), 1), sumOf(f.get(), 2), sumOf(f.get(), 3)}),
-                 (QStringList{QStringLiteral("2"), QStringLiteral("25"), QStringLiteral("13"), QStringLiteral("12")}));
+                 (QStringList{QStringLiteral("2"), QStringLiteral("25.00"), QStringLiteral("13.00"), QStringLiteral("12.00")}));
 
         auto* sort = f->findChild<QLineEdit*>(QStringLiteral("edtSort"));
         auto* number = f->findChild<QLineEdit*>(QStringLiteral("edtNumber"));
@@ -111,8 +111,8 @@ private slots:
             const char* profit;
         };
         const Case cases[] = {
-            {"批发", "", "", "", 2, "6"}, {"", "Q-1", "", "", 1, "12"},   {"", "q-1", "", "", 0, "0"}, {"", "", "窗张", "", 2, "6"},
-            {"", "", "", "窗乙", 1, "6"}, {"零售", "", "窗", "", 0, "0"}, {"", "", "", "", 3, "12"},
+            {"批发", "", "", "", 2, "6.00"}, {"", "Q-1", "", "", 1, "12.00"},   {"", "q-1", "", "", 0, "0.00"}, {"", "", "窗张", "", 2, "6.00"},
+            {"", "", "", "窗乙", 1, "6.00"}, {"零售", "", "窗", "", 0, "0.00"}, {"", "", "", "", 3, "12.00"},
         };
         for (const Case& k : cases) {
             sort->setText(QString::fromUtf8(k.sort));
@@ -143,7 +143,7 @@ private slots:
             d->DrillDown();
         });
         f->DrillDown();
-        QCOMPARE(lines, (QStringList{QStringLiteral("销售毛利按单明细"), QStringLiteral("1"), QStringLiteral("-6")}));
+        QCOMPARE(lines, (QStringList{QStringLiteral("销售毛利按单明细"), QStringLiteral("1"), QStringLiteral("-6.00")}));
         QCOMPARE(opened, (std::vector<std::pair<int, int>>{{16, 9101}}));
 
         // A double click on an empty list opens the lines of no bill number, queried at once.
@@ -164,7 +164,7 @@ private slots:
         onFixtureDay(f.get());
         QVERIFY(f->RunQuery());
         QCOMPARE(f->cdsMain.recordCount(), 2);
-        QCOMPARE(sumOf(f.get(), 0), QStringLiteral("12"));
+        QCOMPARE(sumOf(f.get(), 0), QStringLiteral("12.00"));
         QVERIFY(f->cdsMain.locate(QStringLiteral("GOODCODE"), Variant(QStringLiteral("QG1"))));
         QStringList detail;
         opened.clear();
@@ -174,8 +174,8 @@ private slots:
             d->DrillDown();
         });
         f->DrillDown();
-        QCOMPARE(detail,
-                 (QStringList{QStringLiteral("销售毛利明细_按货品"), QStringLiteral("2"), QStringLiteral("6"), kDay.toString(QStringLiteral("yyyy-MM-dd"))}));
+        QCOMPARE(detail, (QStringList{QStringLiteral("销售毛利明细_按货品"), QStringLiteral("2"), QStringLiteral("6.00"),
+                                      kDay.toString(QStringLiteral("yyyy-MM-dd"))}));
         QCOMPARE(opened.size(), size_t(1));
         QVERIFY(opened[0] == std::make_pair(14, 9101) || opened[0] == std::make_pair(16, 9101));
     }
@@ -241,7 +241,7 @@ private slots:
             bool batchShown;
             const char* profit;
         };
-        for (const Case& k : {Case{9101, 9101, 2, false, "6"}, Case{9102, 9102, 1, true, "6"}, Case{9102, 9101, 0, true, "0"}}) {
+        for (const Case& k : {Case{9101, 9101, 2, false, "6.00"}, Case{9102, 9102, 1, true, "6.00"}, Case{9102, 9101, 0, true, "0.00"}}) {
             std::unique_ptr<TReportForm> f(reports::ShowProfitUnitGoodsDetail(k.goods, k.unit, day, day));
             QVERIFY(f);
             QCOMPARE(f->cdsMain.recordCount(), k.rows);

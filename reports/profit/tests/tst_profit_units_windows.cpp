@@ -93,7 +93,7 @@ private slots:
         f->SetDates(kDay.startOfDay(), kDay.startOfDay());
         f->btnQuery->click();
         QCOMPARE(figures(*f, "UnitName", "SUMMONEY", "COST", "PROFIT"), (QStringList{"窗利甲 10/4/6", "窗利乙 5/3/2"}));
-        QCOMPARE(f->sumEdits.front()->text(), QStringLiteral("8"));
+        QCOMPARE(f->sumEdits.front()->text(), QStringLiteral("8.00"));
 
         // A picked unit keeps to it; a cancelled pick keeps the filter; "查询" shows all again.
         for (const auto& [pick, rows] : QList<std::pair<int, int>>{{9102, 1}, {0, 1}}) {
@@ -175,7 +175,7 @@ private slots:
         QCOMPARE(f->cdsMain.recordCount(), 1);
         f->btnQuery->click();
         QCOMPARE(f->cdsMain.recordCount(), 1);
-        QCOMPARE(f->sumEdits.front()->text(), QStringLiteral("-6"));
+        QCOMPARE(f->sumEdits.front()->text(), QStringLiteral("-6.00"));
     }
 
     // The lines by salesman under the condition dialog.

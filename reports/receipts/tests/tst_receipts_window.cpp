@@ -110,7 +110,7 @@ private slots:
         f->btnQuery->click();
         QCOMPARE(rowsOf(*f, {QStringLiteral("EMPLOYEENAME"), QStringLiteral("summoney")}),
                  (QStringList{QStringLiteral("窗员一|150"), QStringLiteral("窗员二|0")}));
-        QCOMPARE(f->sumEdits.front()->text(), QStringLiteral("150"));
+        QCOMPARE(f->sumEdits.front()->text(), QStringLiteral("150.00"));
 
         f->cdsMain.first();
         QStringList detail;
@@ -162,8 +162,8 @@ private slots:
         f->btnQuery->click();
         QCOMPARE(rowsOf(*f, {QStringLiteral("DWQUANCHENG"), QStringLiteral("ZEHOUJINE"), QStringLiteral("MAOLI")}),
                  (QStringList{QStringLiteral("窗客乙|50|30"), QStringLiteral("窗客甲|20|12")}));
-        QCOMPARE(f->sumEdits[0]->text(), QStringLiteral("70"));
-        QCOMPARE(f->sumEdits[1]->text(), QStringLiteral("42"));
+        QCOMPARE(f->sumEdits[0]->text(), QStringLiteral("70.00"));
+        QCOMPARE(f->sumEdits[1]->text(), QStringLiteral("42.00"));
         f->SortByTitle(QStringLiteral("MAOLI"));
         QCOMPARE(rowsOf(*f, {QStringLiteral("DWQUANCHENG")}), (QStringList{QStringLiteral("窗客甲"), QStringLiteral("窗客乙")}));
         f->SortByTitle(QStringLiteral("MAOLI"));

@@ -5,16 +5,21 @@
 #include <QAbstractItemDelegate>
 #include <QApplication>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QSet>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <QTest>
+
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <memory>
+#include <tuple>
 
 using namespace belq;
 
@@ -498,6 +503,48 @@ private slots:
         QCOMPARE(Probe::text(d, o, model.index(0, 1)), QString("11.0000"));
         QCOMPARE(Probe::text(d, o, model.index(0, 2)), QString("1100.00"));
         QCOMPARE(Probe::text(d, o, model.index(0, 0)), QString("100"));
+        grid.setModel(nullptr);
+    }
+
+    // Columns without decimals of their own take the form of their field's figure kind, in the cells,
+    // the footer and the cell editor: money "1970.00", a price "3.5000" edited with four decimals, a
+    // quantity as stored and edited with six; a whole number in a money column still shows its cents.
+    void formsByFieldKind() {
+        ClientDataSet ds;
+        ds.createDataSet({{"SUMMONEY", FieldType::Float}, {"UNITPRICE", FieldType::Float}, {"NUMBER", FieldType::Float}, {"AGIO", FieldType::Float}});
+        for (auto [m, p, q] : {std::tuple{1970.0, 3.5, 20.0}, {225.0, 12.077142857, 2.5}}) {
+            ds.append();
+            ds.fieldByName("SUMMONEY").setValue(m);
+            ds.fieldByName("UNITPRICE").setValue(p);
+            ds.fieldByName("NUMBER").setValue(q);
+            ds.fieldByName("AGIO").setValue(0.875);
+            ds.post();
+        }
+        DataSetModel model(&ds);
+        DBGrid grid;
+        grid.setModel(&model);
+        for (const char* f : {"SUMMONEY", "UNITPRICE", "NUMBER", "AGIO"}) grid.addColumn(col(f, FooterKind::Sum));
+        const auto text = [&](int r, int c) { return grid.cellText(model.index(r, c)); };
+        QCOMPARE((QStringList{text(0, 0), text(0, 1), text(0, 2), text(1, 0), text(1, 1), text(1, 2), text(1, 3)}),
+                 (QStringList{"1970.00", "3.5000", "20", "225.00", "12.0771", "2.5", "0.875"}));
+        QCOMPARE((QStringList{grid.footerText("SUMMONEY"), grid.footerText("NUMBER")}), (QStringList{"2195.00", "22.5"}));
+        // The editors take the decimals the cells show: 12.3456 typed stays 12.3456.
+        QStyleOptionViewItem opt;
+        QAbstractItemDelegate* d = grid.itemDelegate();
+        const int expected[] = {2, 4, 6, 6};
+        for (int c = 0; c < 4; ++c) {
+            std::unique_ptr<QWidget> e(d->createEditor(grid.viewport(), opt, model.index(0, c)));
+            auto* spin = qobject_cast<QDoubleSpinBox*>(e.get());
+            QVERIFY(spin);
+            QCOMPARE(spin->decimals(), expected[c]);
+        }
+        std::unique_ptr<QWidget> e(d->createEditor(grid.viewport(), opt, model.index(0, 1)));
+        auto* spin = qobject_cast<QDoubleSpinBox*>(e.get());
+        auto* line = spin->findChild<QLineEdit*>();
+        line->selectAll();
+        QTest::keyClicks(line, "12.3456");
+        d->setModelData(spin, &model, model.index(0, 1));
+        QCOMPARE(ds.valueAt(0, 1).toDouble(), 12.3456);
         grid.setModel(nullptr);
     }
 

@@ -4,6 +4,7 @@
 #include "TreeComboBox.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -253,7 +254,8 @@ private slots:
         shell::setOpenHook({});
     }
 
-    // The help viewer ends only the viewer it started.
+    // The help viewer ends only the viewer it started, with what the viewer started; neither holds the
+    // test's output (a program the viewer left behind would keep the test's output open).
     void helpViewer() {
         QTemporaryDir dir;
         const QString help = dir.filePath("Quorvelhelp.chm");
@@ -265,14 +267,29 @@ private slots:
         QVERIFY(other.waitForStarted());
 
         shell::HelpViewer viewer;
-        viewer.setViewerProgram("/bin/sh", {"-c", "sleep 30", "viewer"});
+        // A viewer that starts a program of its own and names it in "<file>.child".
+        viewer.setViewerProgram("/bin/sh", {"-c", "sleep 30 & echo $! > \"$1.child\"; wait", "viewer"});
         QVERIFY(!viewer.open(dir.filePath("missing.chm")));
         QVERIFY(viewer.open(help));
         QVERIFY(viewer.isRunning());
         const qint64 first = viewer.processId();
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(help + ".child").size() > 0, 30000);
+        QFile named(help + ".child");
+        QVERIFY(named.open(QIODevice::ReadOnly));
+        const int child = named.readAll().trimmed().toInt();
+        QVERIFY(child > 0);
+        for (const char* fd : {"0", "1", "2"})
+            QCOMPARE(QFile::symLinkTarget(QStringLiteral("/proc/%1/fd/%2").arg(child).arg(QLatin1String(fd))), QStringLiteral("/dev/null"));
         QVERIFY(viewer.open(help));
         QVERIFY(viewer.processId() != first);
-        QVERIFY(::kill(pid_t(first), 0) != 0);  // the first viewer is gone
+        QVERIFY(::kill(pid_t(first), 0) != 0);  // the first viewer is gone, and so is its child
+        auto ended = [](int pid) {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+            if (!stat.open(QIODevice::ReadOnly)) return true;
+            const QByteArray s = stat.readAll();
+            return s.mid(s.lastIndexOf(')') + 2, 1) == "Z";
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(ended(child), 30000);
         viewer.close();
         QVERIFY(!viewer.isRunning());
         QCOMPARE(other.state(), QProcess::Running);

@@ -27,6 +27,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -803,6 +804,38 @@ private slots:
             QVERIFY(r);
             const auto left = r->GrdDetail->column(QStringLiteral("MORELESSNUM"));
             QVERIFY2(!left || !left->visible, qPrintable(QString::number(type)));
+        }
+    }
+
+    // A price typed into a price cell keeps the four decimals it shows with, up to the stored line:
+    // the finished-product receipt's 单价 and the revaluation's 调整后单价.
+    void typedPricesKeepTheirDecimals() {
+        const struct {
+            int type;
+            int warehouse;
+            int goods;
+            const char* field;
+            const char* typed;
+            double stored;
+            const char* table;
+        } cases[] = {{9, 912, 953, "beunitpricebill", "12.3456", 12.3456, "DEIM_PRODUCTINSTOSUB"},
+                     {11, 902, 903, "AFADJUSTPRICE", "18.1234", 18.1234, "DEIM_STOADJUSTPRICESUB"}};
+        for (const auto& k : cases) {
+            auto w = open(k.type);
+            QVERIFY(w);
+            header(w.get(), k.warehouse);
+            pick(w.get(), k.goods, 10002, 8, 40);
+            QVERIFY2(test::typeIntoCell(w->GrdDetail, 0, QString::fromLatin1(k.field), QString::fromLatin1(k.typed)), k.field);
+            if (k.type == 9) QVERIFY(test::typeIntoCell(w->GrdDetail, 0, QStringLiteral("numbill"), QStringLiteral("2")));
+            auto* model = static_cast<DataSetModel*>(w->GrdDetail->model());
+            QCOMPARE(w->GrdDetail->cellText(model->index(0, model->columnOfField(QString::fromLatin1(k.field)))), QString::fromLatin1(k.typed));
+            QCOMPARE(line(w.get(), 1, k.field), k.stored);
+            QVERIFY(w->SaveBill());
+            const double stored = scalar(QStringLiteral("SELECT %1 FROM %2 WHERE MAINTABLEIDX = %3 AND GoodID = %4")
+                                             .arg(QLatin1String(k.field), QLatin1String(k.table))
+                                             .arg(w->CurrentBillIdx())
+                                             .arg(k.goods));
+            QVERIFY2(std::fabs(stored - k.stored) < 1e-9, qPrintable(QStringLiteral("%1: %2").arg(k.type).arg(stored, 0, 'g', 15)));
         }
     }
 };

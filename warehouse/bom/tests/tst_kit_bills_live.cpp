@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -335,6 +336,30 @@ private slots:
         QCOMPARE(mb::script::last().text, QStringLiteral("已经月结，不能审核！"));
         QVERIFY(w->NewBill());
         QVERIFY(!w->closedMonth);
+    }
+
+    // A part's unit cost typed into the disassembly's 单价 keeps its four decimals up to the stored
+    // line: 3 at 14.6425 (43.9275) and 1 at 6.07 split the 50.00 taken apart, to the cent.
+    void typedUnitCostKeepsItsDecimals() {
+        auto w = open(209);
+        QVERIFY(w);
+        header(w.get(), "INSTMIDX", 912, 902);
+        QVERIFY(w->FillFromBom(931));
+        w->SetHeaderValue(QStringLiteral("UPRICE"), Variant(25.0));
+        QCOMPARE(head(w.get(), "SUMMONEY"), 50.0);
+        auto* model = static_cast<DataSetModel*>(w->GrdDetail->model());
+        const auto typePrice = [&](int goods, const char* text) {
+            QVERIFY(w->CdsDetail.locate(QStringLiteral("GOODIDX"), Variant(int32_t(goods))));
+            QVERIFY(test::typeIntoCell(w->GrdDetail, w->CdsDetail.recNo() - 1, QStringLiteral("UPRICE"), QString::fromLatin1(text)));
+        };
+        typePrice(932, "14.6425");
+        typePrice(933, "6.07");
+        QCOMPARE(line(w.get(), 932, "UPRICE"), 14.6425);
+        QVERIFY(w->CdsDetail.locate(QStringLiteral("GOODIDX"), Variant(int32_t(932))));
+        QCOMPARE(w->GrdDetail->cellText(model->index(w->CdsDetail.recNo() - 1, model->columnOfField(QStringLiteral("UPRICE")))), QStringLiteral("14.6425"));
+        QVERIFY(w->SaveBill());
+        const double stored = scalar(QStringLiteral("SELECT UPRICE FROM DEIM_CHAIXIESUB WHERE MAINTABLEIDX = %1 AND GOODIDX = 932").arg(w->CurrentBillIdx()));
+        QVERIFY2(std::fabs(stored - 14.6425) < 1e-9, qPrintable(QString::number(stored, 'g', 15)));
     }
 };
 
