@@ -64,20 +64,27 @@ bool qqGetBillByDate(CommandContext& c) {
     QString where = one ? QStringLiteral("h.IDX = ?1") : QStringLiteral("h.AUDIT <> 0 AND h.ISCANCLE = 0");
     if (cols.contains(QStringLiteral("BILLTYPEIDX"))) where += QStringLiteral(" AND (h.BILLTYPEIDX = ?2 OR h.BILLTYPEIDX IS NULL)");
     // What the lines hold, for the picker's line conditions: their remarks, models (GoodSpec), goods and
-    // prices, each as one text ("," around every goods IDX and price).
+    // prices, each as one text ("," around every goods IDX and price). The lines of a bill are read once,
+    // in one subquery that answers the four texts as a JSON array, taken apart over the bills made first
+    // (a subquery named four times would be read four times).
+    QString lines = QStringLiteral("NULL");
     QString lineColumns = QStringLiteral("'' AS SUBREMARK, '' AS SUBSPEC, '' AS SUBGOODS, '' AS SUBPRICE");
-    if (t->lines)
+    if (t->lines) {
+        lines = QStringLiteral(
+                    "(SELECT json_array(group_concat(ifnull(l.REMARK, ''), char(10)), group_concat(ifnull(l.GoodSpec, ''), char(10)), "
+                    "group_concat(l.GoodID, ','), group_concat(CAST(l.UNITPRICE AS REAL), ',')) FROM %1 l WHERE l.MAINTABLEIDX = h.IDX)")
+                    .arg(QLatin1String(t->lines));
         lineColumns = QStringLiteral(
-                          "(SELECT group_concat(ifnull(l.REMARK, ''), char(10)) FROM %1 l WHERE l.MAINTABLEIDX = h.IDX) AS SUBREMARK, "
-                          "(SELECT group_concat(ifnull(l.GoodSpec, ''), char(10)) FROM %1 l WHERE l.MAINTABLEIDX = h.IDX) AS SUBSPEC, "
-                          "',' || (SELECT group_concat(l.GoodID, ',') FROM %1 l WHERE l.MAINTABLEIDX = h.IDX) || ',' AS SUBGOODS, "
-                          "',' || (SELECT group_concat(CAST(l.UNITPRICE AS REAL), ',') FROM %1 l WHERE l.MAINTABLEIDX = h.IDX) || ',' AS SUBPRICE")
-                          .arg(QLatin1String(t->lines));
-    Stmt st(db, QStringLiteral("SELECT h.IDX, h.BILLNUMBER, h.BILLDATE, h.REMARK, u.UnitName AS UNITNAME, e.EMPLOYEENAME, s.STMNAM, "
-                               "%1 AS STORAGEIDX, %2 AS PROVIDERIDX, %3 AS OPRATEPSNIDX, %6 FROM %4 h "
+            "lines ->> 0 AS SUBREMARK, lines ->> 1 AS SUBSPEC, ',' || (lines ->> 2) || ',' AS SUBGOODS, "
+            "',' || (lines ->> 3) || ',' AS SUBPRICE");
+    }
+    Stmt st(db, QStringLiteral("WITH b AS MATERIALIZED (SELECT h.IDX, h.BILLNUMBER, h.BILLDATE, h.REMARK, u.UnitName AS UNITNAME, e.EMPLOYEENAME, "
+                               "s.STMNAM, %1 AS STORAGEIDX, %2 AS PROVIDERIDX, %3 AS OPRATEPSNIDX, %6 AS lines FROM %4 h "
                                "LEFT JOIN BEIM_TRADEUNIT u ON u.IDX = %2 LEFT JOIN BEIM_EMPLOYEE e ON e.IDX = %3 LEFT JOIN DEIM_STM s ON s.IDX = %1 "
-                               "WHERE %5 ORDER BY h.BILLDATE DESC, h.IDX DESC")
-                    .arg(stm, partner, oper, QLatin1String(t->header), where, lineColumns));
+                               "WHERE %5) "
+                               "SELECT IDX, BILLNUMBER, BILLDATE, REMARK, UNITNAME, EMPLOYEENAME, STMNAM, STORAGEIDX, PROVIDERIDX, OPRATEPSNIDX, %7 "
+                               "FROM b ORDER BY BILLDATE DESC, IDX DESC")
+                    .arg(stm, partner, oper, QLatin1String(t->header), where, lines, lineColumns));
     st.bind(1, c.args[1].toInt64()).bind(2, int64_t(t->type));
     answer(c, st, 4);
     return true;

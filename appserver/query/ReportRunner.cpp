@@ -16,7 +16,9 @@ namespace belq::server {
 
 namespace report {
 
-// The line-level rows of one goods bill type, every column a condition or a report may name.
+// The line-level rows of one goods bill type, every column a condition or a report may name. The header
+// comes first with what it names, then its lines: where the planner takes them in that order, what is
+// read once per bill (the header, its partner and warehouses) is not read again for each line.
 QString billLineSource(const posting::BillType& t) {
     const auto col = [](const char* alias, const char* column) {
         return column ? QStringLiteral("%1.%2").arg(QLatin1String(alias), QLatin1String(column)) : QStringLiteral("NULL");
@@ -33,9 +35,8 @@ QString billLineSource(const posting::BillType& t) {
             "CAST(ifnull(L.%8, 0) AS REAL) AS qty, CAST(ifnull(L.%9, 0) AS REAL) AS price, CAST(ifnull(L.%10, 0) AS REAL) AS amount, "
             "H.DepartID AS dept, H.OperID AS oper, H.BillManID AS maker, H.AuditManID AS auditor, H.AUDIT AS audit, "
             "H.ISCANCLE AS void, ifnull(H.ishongchong, 0) AS hc, L.IDX AS subIdx, %13 AS cost "
-            "FROM %11 L JOIN %12 H ON H.IDX = L.MAINTABLEIDX "
-            "LEFT JOIN BEIM_TRADEUNIT U ON U.IDX = %2 LEFT JOIN DEIM_STM S ON S.IDX = %3 LEFT JOIN DEIM_STM S2 ON S2.IDX = %4 "
-            "LEFT JOIN BEIM_GOODS G ON G.IDX = L.%5 LEFT JOIN BEIM_GOODSORT GS ON GS.IDX = G.SORTIDX")
+            "FROM %12 H LEFT JOIN BEIM_TRADEUNIT U ON U.IDX = %2 LEFT JOIN DEIM_STM S ON S.IDX = %3 LEFT JOIN DEIM_STM S2 ON S2.IDX = %4 "
+            "JOIN %11 L ON L.MAINTABLEIDX = H.IDX LEFT JOIN BEIM_GOODS G ON G.IDX = L.%5 LEFT JOIN BEIM_GOODSORT GS ON GS.IDX = G.SORTIDX")
             .arg(t.type)
             .arg(unit, col("H", wh), col("H", whIn), QLatin1String(t.goods), QLatin1String(t.batchId), QLatin1String(t.batchCode), QLatin1String(t.qty),
                  QLatin1String(t.price), QLatin1String(t.amount), QLatin1String(t.lines), QLatin1String(t.header),

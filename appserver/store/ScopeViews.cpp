@@ -34,8 +34,20 @@ int dimOfWord(const char* w) {
 
 QString scopeQuoted(const QString& name) { return QLatin1Char('"') + name + QLatin1Char('"'); }
 
-// The conditions of a row's own key columns and owner.
-QStringList ownConditions(const ScopeKey& k, const ScopeTable& t, const QString& alias, unsigned* applied) {
+// How a condition asks whether a key is granted: looked up on the grant tables' indexes (free SQL's
+// views, the writer's checks), or in the connection's kept sets of the caller's grants (the handler views
+// of a narrowed caller's own connection, see grantedFunction below).
+enum class GrantForm { Index, KeptSets };
+
+// The kept sets' test of a row's keys (pairs "dimension, key column"), all in one call: each key names
+// nothing (null, 0 or less) or a granted one.
+QString keptGrantTest(int64_t user, const QStringList& pairs) {
+    return pairs.isEmpty() ? QString() : QStringLiteral("belq_scope_granted(%1, %2)").arg(user).arg(pairs.join(QStringLiteral(", ")));
+}
+
+// The conditions of a row's own key columns and owner; in the kept sets' form the keys go to `kept` as
+// pairs, for one call over all of a row's keys (keptGrantTest).
+QStringList ownConditions(const ScopeKey& k, const ScopeTable& t, const QString& alias, unsigned* applied, GrantForm form, QStringList* kept) {
     QStringList where;
     if (k.ownBills && !t.owner.isEmpty()) {
         where << QStringLiteral("%1.%2 IS %3").arg(alias, scopeQuoted(t.owner)).arg(k.user);
@@ -45,7 +57,10 @@ QStringList ownConditions(const ScopeKey& k, const ScopeTable& t, const QString&
         if (!k.narrowed[d]) continue;
         for (const QString& col : t.keys[d]) {
             const QString c = alias + QLatin1Char('.') + scopeQuoted(col);
-            where << QStringLiteral("(ifnull(%1, 0) <= 0 OR %2)").arg(c, scopeGrantCondition(k.user, ScopeDim(d), c));
+            if (form == GrantForm::KeptSets)
+                *kept << QStringLiteral("%1, %2").arg(d).arg(c);
+            else
+                where << QStringLiteral("(ifnull(%1, 0) <= 0 OR %2)").arg(c, scopeGrantCondition(k.user, ScopeDim(d), c));
             *applied |= appliedBit(ScopeDim(d));
         }
     }
@@ -196,10 +211,11 @@ struct ScopeParts {
     QStringList own;
     const ScopeTable* header = nullptr;
     QStringList ofHeader;
+    QStringList kept, keptOfHeader;  // the kept sets' form: the pairs of the row's and of its header's keys
     unsigned applied = 0;
 };
 
-ScopeParts scopeParts(const ScopeKey& k, const QString& table, const QString& alias) {
+ScopeParts scopeParts(const ScopeKey& k, const QString& table, const QString& alias, GrantForm form) {
     ScopeParts p;
     const ScopeTable* t = k.any() ? scopeTable(table) : nullptr;
     if (t && t->derived) {
@@ -208,11 +224,11 @@ ScopeParts scopeParts(const ScopeKey& k, const QString& table, const QString& al
             p.applied |= (k.narrowed[kScopeGoods] ? unsigned(kGoods) : 0u) | (k.narrowed[kScopeWarehouse] ? unsigned(kWarehouses) : 0u);
         }
     } else if (t && t->grantOf < 0) {
-        p.own << ownConditions(k, *t, alias, &p.applied);
+        p.own << ownConditions(k, *t, alias, &p.applied, form, &p.kept);
         // Lines and settled rows go with their header.
         if (const ScopeTable* h = t->header.isEmpty() ? nullptr : scopeTable(t->header)) {
-            p.ofHeader = ownConditions(k, *h, QStringLiteral("H"), &p.applied);
-            if (!p.ofHeader.isEmpty()) p.header = h;
+            p.ofHeader = ownConditions(k, *h, QStringLiteral("H"), &p.applied, form, &p.keptOfHeader);
+            if (!p.ofHeader.isEmpty() || !p.keptOfHeader.isEmpty()) p.header = h;
         }
         // Ledger rows go with the bill that made them (rows of no bill type, such as opening balances,
         // belong to no user); the row's own columns carry the rest.
@@ -234,21 +250,154 @@ ScopeParts scopeParts(const ScopeKey& k, const QString& table, const QString& al
 // so that where a statement reaches the lines from their header (the lines of one bill) the planner
 // checks the header once and not again on every line.
 QString scopeViewSelect(const ScopeKey& k, const ScopeTable& t, unsigned* applied) {
-    if (const ScopeParts whole = scopeParts(k, t.name, QStringLiteral("L")); whole.header) {
+    if (const ScopeParts whole = scopeParts(k, t.name, QStringLiteral("L"), GrantForm::KeptSets); whole.header) {
         *applied = whole.applied;
+        QStringList where = whole.own + whole.ofHeader;
+        // Apart, so that the header's test runs once per header where the planner reaches the lines from it.
+        if (!whole.kept.isEmpty()) where << keptGrantTest(k.user, whole.kept);
+        if (!whole.keptOfHeader.isEmpty()) where << keptGrantTest(k.user, whole.keptOfHeader);
         return QStringLiteral("SELECT L.* FROM main.%1 L JOIN main.%2 H ON H.IDX = L.MAINTABLEIDX WHERE %3")
-            .arg(scopeQuoted(t.name), scopeQuoted(whole.header->name), (whole.own + whole.ofHeader).join(QStringLiteral(" AND ")));
+            .arg(scopeQuoted(t.name), scopeQuoted(whole.header->name), where.join(QStringLiteral(" AND ")));
     }
-    const ScopeParts p = scopeParts(k, t.name, QStringLiteral("main.") + scopeQuoted(t.name));
+    const ScopeParts p = scopeParts(k, t.name, QStringLiteral("main.") + scopeQuoted(t.name), GrantForm::KeptSets);
     *applied = p.applied;
-    if (p.own.isEmpty()) return QString();
-    return QStringLiteral("SELECT * FROM main.%1 WHERE %2").arg(scopeQuoted(t.name), p.own.join(QStringLiteral(" AND ")));
+    QStringList where = p.own;
+    if (!p.kept.isEmpty()) where << keptGrantTest(k.user, p.kept);
+    if (where.isEmpty()) return QString();
+    return QStringLiteral("SELECT * FROM main.%1 WHERE %2").arg(scopeQuoted(t.name), where.join(QStringLiteral(" AND ")));
+}
+
+// The grants of the narrowed caller whose views a connection carries, for the views' grant conditions
+// (`belq_scope_granted(user, dimension, key, ...)`): a lookup in a set in memory costs a fraction of one on
+// a grant table's index, and a statement over the views makes several per row (a line, its header, its
+// goods, partner and warehouse). The sets are read from the grant tables when a statement first needs
+// them and kept while the database stays as it was: the statement's first call at each place in it
+// compares the main database's data version (which moves with every change committed, by this
+// connection or another one) with the one the sets were read at, and reads them again when it moved. A
+// grant given or taken thus holds from the next statement, as with a lookup on the index.
+struct GrantSets {
+    sqlite3* db = nullptr;
+    int64_t user = 0;
+    unsigned version = 0;
+    bool known = false;  // the version was read inside a read of the main database
+    bool read[kScopeDims] = {};
+    QSet<int64_t> keys[kScopeDims];
+};
+
+std::mutex& grantSetsMutex() {
+    static std::mutex m;
+    return m;
+}
+QSet<sqlite3*>& grantSetsKept() {
+    static QSet<sqlite3*> r;
+    return r;
+}
+
+bool readGrants(GrantSets* g, ScopeDim d, QString* error) {
+    g->keys[d].clear();
+    for (const ScopeTable& t : scopeTables()) {
+        if (t.grantOf != int(d)) continue;
+        const QByteArray sql =
+            QStringLiteral("SELECT %1 FROM main.%2 WHERE %3 = ?1").arg(scopeQuoted(t.grantKey), scopeQuoted(t.name), scopeQuoted(t.grantUser)).toUtf8();
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(g->db, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK) {
+            *error = QString::fromUtf8(sqlite3_errmsg(g->db));
+            sqlite3_finalize(st);
+            return false;
+        }
+        sqlite3_bind_int64(st, 1, g->user);
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+            if (sqlite3_column_type(st, 0) == SQLITE_INTEGER) g->keys[d].insert(sqlite3_column_int64(st, 0));
+        if (rc != SQLITE_DONE) *error = QString::fromUtf8(sqlite3_errmsg(g->db));
+        sqlite3_finalize(st);
+        if (rc != SQLITE_DONE) return false;
+    }
+    g->read[d] = true;
+    return true;
+}
+
+// belq_scope_granted(user, dimension, key, dimension, key, ...): 1 when every key names nothing (null,
+// 0 or less, as `ifnull(key, 0) <= 0`) or one granted to the user in its dimension, else 0. A granted
+// key is a whole number, so a key of any other value is refused.
+void grantedFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    auto* g = static_cast<GrantSets*>(sqlite3_user_data(ctx));
+    if (argc < 3 || argc % 2 == 0) return sqlite3_result_error(ctx, "belq_scope_granted: user, then kind and key pairs", -1);
+    const int64_t user = sqlite3_value_int64(argv[0]);
+    bool checked = false;
+    for (int a = 1; a + 1 < argc; a += 2) {
+        const int d = sqlite3_value_int(argv[a]);
+        if (d < 0 || d >= kScopeDims) return sqlite3_result_error(ctx, "belq_scope_granted: no such kind", -1);
+        int64_t key = 0;
+        switch (sqlite3_value_numeric_type(argv[a + 1])) {
+            case SQLITE_NULL:
+                continue;
+            case SQLITE_INTEGER:
+                key = sqlite3_value_int64(argv[a + 1]);
+                if (key <= 0) continue;
+                break;
+            case SQLITE_FLOAT: {
+                const double v = sqlite3_value_double(argv[a + 1]);
+                if (v <= 0) continue;
+                if (!(v <= 9.2e18) || double(int64_t(v)) != v) return sqlite3_result_int(ctx, 0);
+                key = int64_t(v);
+                break;
+            }
+            default:
+                return sqlite3_result_int(ctx, 0);
+        }
+        if (!checked && (!sqlite3_get_auxdata(ctx, 1) || user != g->user)) {
+            // The statement's first call here: the sets as of the database it reads.
+            // Outside a read of the main database (a statement that reads no table of it) the version
+            // may be behind: the sets are read anew then, and again by the next statement.
+            const bool reading = sqlite3_txn_state(g->db, "main") != SQLITE_TXN_NONE;
+            unsigned version = 0;
+            if (sqlite3_file_control(g->db, "main", SQLITE_FCNTL_DATA_VERSION, &version) != SQLITE_OK)
+                return sqlite3_result_error(ctx, "belq_scope_granted: no data version", -1);
+            if (!reading || !g->known || version != g->version || user != g->user) {
+                g->version = version;
+                g->user = user;
+                for (bool& r : g->read) r = false;
+            }
+            g->known = reading;
+            sqlite3_set_auxdata(ctx, 1, g, nullptr);
+        }
+        checked = true;
+        if (!g->read[d]) {
+            QString error;
+            if (!readGrants(g, ScopeDim(d), &error)) return sqlite3_result_error(ctx, error.toUtf8().constData(), -1);
+        }
+        if (!g->keys[d].contains(key)) return sqlite3_result_int(ctx, 0);
+    }
+    sqlite3_result_int(ctx, 1);
+}
+
+// The function on the connection, once (it goes when the connection closes).
+void keepGrantSets(sqlite3* db) {
+    {
+        std::lock_guard<std::mutex> lock(grantSetsMutex());
+        if (grantSetsKept().contains(db)) return;
+    }
+    auto* g = new GrantSets;
+    g->db = db;
+    const int rc = sqlite3_create_function_v2(db, "belq_scope_granted", -1, SQLITE_UTF8, g, &grantedFunction, nullptr, nullptr, [](void* p) {
+        auto* sets = static_cast<GrantSets*>(p);
+        {
+            std::lock_guard<std::mutex> l(grantSetsMutex());
+            grantSetsKept().remove(sets->db);
+        }
+        delete sets;
+    });
+    // A failed registration has destroyed the sets already.
+    if (rc != SQLITE_OK) throw DbError(QString::fromUtf8(sqlite3_errmsg(db)));
+    std::lock_guard<std::mutex> lock(grantSetsMutex());
+    grantSetsKept().insert(db);
 }
 
 }  // namespace
 
 QString scopeCondition(const ScopeKey& k, const QString& table, const QString& alias, unsigned* appliedOut) {
-    const ScopeParts p = scopeParts(k, table, alias);
+    const ScopeParts p = scopeParts(k, table, alias, GrantForm::Index);
     QStringList where = p.own;
     if (p.header)
         where << QStringLiteral("EXISTS (SELECT 1 FROM main.%1 H WHERE H.IDX = %2.MAINTABLEIDX AND %3)")
@@ -405,6 +554,7 @@ void ConnectionScope::useViews(const ScopeKey& k) {
     }
     for (auto it = dims.cbegin(); it != dims.cend(); ++it) shadowed_.insert(QString::fromUtf8(it.key()));  // dropped again on failure
     try {
+        keepGrantSets(db_);
         if (!statements.isEmpty()) execOrThrow(db_, statements.join(QStringLiteral("; ")));
     } catch (...) {
         dropViews();

@@ -11,9 +11,9 @@
 // ConnectionScope owns a connection's temporary views and its one authorizer (installed once: setting
 // an authorizer expires every statement of the connection). The views stay from call to call and are
 // made again only when the caller's scope (user, LOOKOTHERBILL, the "all" flags) changes; the grants
-// themselves are read by the views' own conditions, looked up on the grant tables' unique (user, key)
-// indexes when a statement runs (lines are joined to their header), so a grant given or taken holds
-// from the next statement on without remaking anything. A change of the temp schema expires every statement
+// themselves are read by the views' own conditions, from sets of the caller's grants that the connection
+// keeps and reads again whenever the database changed (lines are joined to their header), so a grant
+// given or taken holds from the next statement on without remaking anything. A change of the temp schema expires every statement
 // prepared before it (SQLite prepares it again), so no statement reads past views made after it.
 // While a narrowed call runs, the authorizer refuses a column read straight from a shadowed table
 // (`main.T`) unless the call declared that it reads full tables, and it records which scope dimensions

@@ -466,6 +466,79 @@ private slots:
         { server::NarrowedReads r(pool, who, reads, session); }
         QCOMPARE(tempViews(), int64_t(0));
     }
+
+    // The handler views test grants in sets kept per connection: a grant given or taken holds from the
+    // next statement (a kept one too), whether another connection or this one wrote it, for either of a
+    // kind's grant tables; a key that names nothing passes, one of another value is refused.
+    void keptGrantSets() {
+        server::Store store(server.dataDir());
+        server::DbPool pool(store);
+        sqlite3* db = pool.get(kDb);
+        server::ConnectionScope& s = server::ConnectionScope::of(db);
+        server::ScopeKey k;
+        k.user = narrow;
+        k.narrowed[server::kScopeGoods] = true;
+        k.narrowed[server::kScopeWarehouse] = true;
+        s.useViews(k);
+        const int64_t goods = nextGoods(QStringLiteral("VK"), QStringLiteral("授权试验货品"));
+        const int64_t wh = newWarehouse(QStringLiteral("授权试验仓库"));
+        // 10 for the goods, 1 for the warehouse, read through the views during a narrowed call.
+        const QString seenSql =
+            QStringLiteral("SELECT (SELECT count(*) FROM BEIM_GOODS WHERE IDX = %1) * 10 + (SELECT count(*) FROM DEIM_STM WHERE IDX = %2)").arg(goods).arg(wh);
+        const auto seen = [&] {
+            s.beginCall(false);
+            int64_t n = -1;
+            {
+                server::Stmt st(db, seenSql);
+                if (st.step()) n = st.int64(0);
+            }
+            s.endCall();
+            return n;
+        };
+        const QString u = QString::number(narrow);
+        const struct {
+            QString sql;
+            bool here;  // written on the views' own connection
+            int64_t seen;
+        } steps[] = {
+            {QString(), false, 0},
+            {QStringLiteral("INSERT INTO STM_USRGOODS (USERIDX, GOODSIDX) VALUES (%1, %2)").arg(u).arg(goods), false, 10},
+            {QStringLiteral("INSERT INTO BEIM_USERSTM (USERIDX, STORAGEIDX) VALUES (%1, %2)").arg(u).arg(wh), false, 11},
+            {QStringLiteral("DELETE FROM STM_USRGOODS WHERE USERIDX = %1 AND GOODSIDX = %2").arg(u).arg(goods), true, 1},
+            {QStringLiteral("INSERT INTO STM_USRSTM (UserIDX, STMIDX) VALUES (%1, %2)").arg(u).arg(wh), true, 1},
+            {QStringLiteral("DELETE FROM BEIM_USERSTM WHERE USERIDX = %1 AND STORAGEIDX = %2").arg(u).arg(wh), false, 1},
+            {QStringLiteral("DELETE FROM STM_USRSTM WHERE UserIDX = %1 AND STMIDX = %2").arg(u).arg(wh), false, 0},
+        };
+        for (const auto& step : steps) {
+            if (!step.sql.isEmpty()) f->exec(step.sql, step.here ? db : nullptr);
+            QVERIFY2(seen() == step.seen, qPrintable(step.sql));
+        }
+        // The test itself, over pairs of kind and key.
+        f->exec(QStringLiteral("INSERT INTO STM_USRGOODS (USERIDX, GOODSIDX) VALUES (%1, %2)").arg(u).arg(goods));
+        const QString g = QString::number(int(server::kScopeGoods)), w = QString::number(int(server::kScopeWarehouse));
+        const struct {
+            QString args;
+            int passes;
+        } cases[] = {
+            {g + QStringLiteral(", NULL"), 1},
+            {g + QStringLiteral(", 0"), 1},
+            {g + QStringLiteral(", -3"), 1},
+            {g + QStringLiteral(", 'x'"), 0},
+            {g + QStringLiteral(", %1").arg(goods), 1},
+            {g + QStringLiteral(", %1.0").arg(goods), 1},
+            {g + QStringLiteral(", %1.5").arg(goods), 0},
+            {g + QStringLiteral(", '%1'").arg(goods), 1},
+            {w + QStringLiteral(", %1").arg(goods), 0},
+            {g + QStringLiteral(", %1, %2, NULL").arg(goods).arg(w), 1},
+            {g + QStringLiteral(", %1, %2, %3").arg(goods).arg(w).arg(wh), 0},
+        };
+        for (const auto& c : cases) {
+            server::Stmt st(db, QStringLiteral("SELECT belq_scope_granted(%1, %2)").arg(u, c.args));
+            QVERIFY(st.step());
+            QVERIFY2(st.int64(0) == c.passes, qPrintable(c.args));
+        }
+        f->exec(QStringLiteral("DELETE FROM STM_USRGOODS WHERE USERIDX = %1 AND GOODSIDX = %2").arg(u).arg(goods));
+    }
 };
 
 QTEST_GUILESS_MAIN(ScopeViewsTest)

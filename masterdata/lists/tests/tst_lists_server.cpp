@@ -310,6 +310,41 @@ private slots:
         QCOMPARE(find(3, today), QStringList{QStringLiteral("failed")});
     }
 
+    // The bill picker's list of audited bills: each bill's lines as the picker's line conditions read
+    // them (remarks and models a line each, goods IDX and prices between commas), a bill without lines
+    // with none.
+    void billPickerLines() {
+        Client c(server.port());
+        c.bind();
+        const QString day = QDate::currentDate().toString(Qt::ISODate);
+        QVERIFY(execFixture(c, QStringLiteral("insert into DEIM_SALEBILLMTB (IDX, BILLNUMBER, BILLDATE, BILLTYPEIDX, AUDIT, ISCANCLE, REMARK) values "
+                                              "(9101, 'PK-1', '%1', 14, 1, 0, '两行'), (9102, 'PK-2', '%1', 14, 1, 0, '无行'), "
+                                              "(9103, 'PK-3', '%1', 14, 0, 0, '未审')")
+                                   .arg(day)));
+        QVERIFY(execFixture(c, QStringLiteral("insert into DEIM_SALEBILLSUB (IDX, MAINTABLEIDX, SNO, GoodID, GoodSpec, NUMBER, UNITPRICE, REMARK) values "
+                                              "(9101, 9101, 1, 5, '红', 1, 2.5, '加急'), (9102, 9101, 2, 7, NULL, 1, 3, NULL), "
+                                              "(9103, 9103, 1, 5, '蓝', 1, 4, '')")));
+        const VariantList r = call(c.main, "QTwoDataByIntAndDate",
+                                   {Variant(int32_t(1)), Variant(int32_t(0)), Variant(QDate::currentDate().addDays(-1)),
+                                    Variant(QDate::currentDate().addDays(1)), Variant(int32_t(14)), Variant(), Variant("QQURYGetBillByDate"), Variant(false)});
+        QVERIFY(r[7].toBool());
+        const DataPacket& p = *r[4].packet();
+        const QStringList numbers = column(p, "BILLNUMBER");
+        QVERIFY(!numbers.contains(QStringLiteral("PK-3")));
+        const auto cell = [&](const char* number, const char* field) {
+            const int row = int(numbers.indexOf(QLatin1String(number)));
+            const int f = p.fieldIndex(QString::fromLatin1(field));
+            return row < 0 || f < 0 ? QStringLiteral("missing") : p.rows[size_t(row)][size_t(f)].toString();
+        };
+        QCOMPARE(cell("PK-1", "SUBREMARK"), QStringLiteral("加急\n"));
+        QCOMPARE(cell("PK-1", "SUBSPEC"), QStringLiteral("红\n"));
+        QCOMPARE(cell("PK-1", "SUBGOODS"), QStringLiteral(",5,7,"));
+        QCOMPARE(cell("PK-1", "SUBPRICE"), QStringLiteral(",2.5,3.0,"));
+        for (const char* f : {"SUBREMARK", "SUBSPEC", "SUBGOODS", "SUBPRICE"}) QCOMPARE(cell("PK-2", f), QString());
+        QVERIFY(execFixture(c, QStringLiteral("delete from DEIM_SALEBILLSUB where IDX between 9101 and 9103")));
+        QVERIFY(execFixture(c, QStringLiteral("delete from DEIM_SALEBILLMTB where IDX between 9101 and 9103")));
+    }
+
     // Child categories only under 0203, two digits a level; fixed categories and items stay.
     void accountCategories() {
         Client c(server.port());
