@@ -2,6 +2,7 @@
 // change checked by the server against the old password, the switches saved only with a pending edit,
 // the SQL executor logged, clearing refused to anyone but the super user and done after a backup, and a
 // backup restored over a changed account set.
+#include "Screenshots.h"
 #include "SystemWindows.h"
 
 #include "AccountChooser.h"
@@ -23,15 +24,7 @@ using namespace belq::admin;
 
 namespace {
 
-// Under a real display, BELQ_SHOTS names a folder for screenshots of the whole screen at the steps
-// worth looking at (nothing happens without it).
-void shot(const QString& name) {
-    const QString dir = qEnvironmentVariable("BELQ_SHOTS");
-    if (dir.isEmpty()) return;
-    QCoreApplication::processEvents();
-    QProcess::execute(QStringLiteral("import"),
-                      {QStringLiteral("-window"), QStringLiteral("root"), dir + QStringLiteral("/windows-") + name + QStringLiteral(".png")});
-}
+using belq::test::shot;
 }  // namespace
 namespace mb = belq::msgbox::script;
 

@@ -16,6 +16,7 @@
 #include "MsgBox.h"
 #include "QueryServer.h"
 #include "Rights.h"
+#include "Screenshots.h"
 #include "SharedRoutines.h"
 #include "SmallDialogs.h"
 #include "SortTree.h"
@@ -37,15 +38,7 @@ namespace mb = belq::msgbox;
 
 namespace {
 
-// Under a real display, BELQ_SHOTS names a folder for screenshots of the whole screen at the steps
-// worth looking at (nothing happens without it).
-void shot(const QString& name) {
-    const QString dir = qEnvironmentVariable("BELQ_SHOTS");
-    if (dir.isEmpty()) return;
-    QCoreApplication::processEvents();
-    QProcess::execute(QStringLiteral("import"),
-                      {QStringLiteral("-window"), QStringLiteral("root"), dir + QStringLiteral("/windows-") + name + QStringLiteral(".png")});
-}
+using belq::test::shot;
 
 Variant scalar(const QString& sql) { return test::firstValue(sql).value_or(Variant()); }
 

@@ -15,6 +15,7 @@
 #include "MsgBox.h"
 #include "Openers.h"
 #include "QueryServer.h"
+#include "Screenshots.h"
 #include "SharedRoutines.h"
 #include "SortTree.h"
 #include "TestAppClient.h"
@@ -69,15 +70,7 @@ void click(QWidget* w, const char* button) {
     b->click();
 }
 
-// Under a real display, BELQ_SHOTS names a folder for screenshots of the whole screen at the steps
-// worth looking at (nothing happens without it).
-void shot(const QString& name) {
-    const QString dir = qEnvironmentVariable("BELQ_SHOTS");
-    if (dir.isEmpty()) return;
-    QCoreApplication::processEvents();
-    QProcess::execute(QStringLiteral("import"),
-                      {QStringLiteral("-window"), QStringLiteral("root"), dir + QStringLiteral("/windows-") + name + QStringLiteral(".png")});
-}
+using belq::test::shot;
 
 // Drags the tree's current node onto `target` as the mouse would: answers whether the drag accepted
 // the place (the drop is sent all the same).

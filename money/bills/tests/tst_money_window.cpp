@@ -11,6 +11,7 @@
 #include "Openers.h"
 #include "PrintStyles.h"
 #include "Report.h"
+#include "Screenshots.h"
 #include "SmallDialogs.h"
 #include "Startup.h"
 #include "bills/MoneyBillForm.h"
@@ -71,15 +72,7 @@ void set(ClientDataSet& ds, const char* field, const Variant& v) {
 
 bool inEdit(const ClientDataSet& ds) { return ds.state() == DataSetState::Edit || ds.state() == DataSetState::Insert; }
 
-// Under a real display, BELQ_SHOTS names a folder for screenshots of the whole screen at the steps
-// worth looking at (nothing happens without it).
-void shot(const QString& name) {
-    const QString dir = qEnvironmentVariable("BELQ_SHOTS");
-    if (dir.isEmpty()) return;
-    QCoreApplication::processEvents();
-    QProcess::execute(QStringLiteral("import"),
-                      {QStringLiteral("-window"), QStringLiteral("root"), dir + QStringLiteral("/windows-") + name + QStringLiteral(".png")});
-}
+using belq::test::shot;
 
 QString lastText() { return mb::script::last().text; }
 

@@ -8,6 +8,7 @@
 #include "GoodsBillForm.h"
 #include "MsgBox.h"
 #include "Openers.h"
+#include "Screenshots.h"
 #include "SharedRoutines.h"
 #include "TradingRegister.h"
 #include "WarehouseRegister.h"
@@ -24,15 +25,7 @@ using goodsbill::TGoodsBillForm;
 
 namespace {
 
-// Under a real display, BELQ_SHOTS names a folder for screenshots of the whole screen at the steps
-// worth looking at (nothing happens without it).
-void shot(const QString& name) {
-    const QString dir = qEnvironmentVariable("BELQ_SHOTS");
-    if (dir.isEmpty()) return;
-    QCoreApplication::processEvents();
-    QProcess::execute(QStringLiteral("import"),
-                      {QStringLiteral("-window"), QStringLiteral("root"), dir + QStringLiteral("/windows-") + name + QStringLiteral(".png")});
-}
+using belq::test::shot;
 
 int lines(TGoodsBillForm* w) { return w->CdsDetail.active() ? w->CdsDetail.recordCount() : 0; }
 
