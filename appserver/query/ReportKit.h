@@ -88,8 +88,11 @@ QHash<int, double> accountBalancesBefore(sqlite3* db, const QDate& day, int acco
 // batchIdx, Batch, qty, price, amount (after discount), dept, oper (salesman), maker, auditor, audit,
 // void, hc (ishongchong), subIdx (line IDX), cost (the unit cost stored at audit times the quantity; 0
 // for a type that stores none). A reversing bill's lines carry negated quantities and amounts, so sums
-// over the audited, not void lines net reversals out.
-QString billLineSource(const posting::BillType& t);
+// over the audited, not void lines net reversals out. `uses`, when given, is the text of what the
+// statement reads of the rows (its select list, grouping, order and conditions): the partner, warehouse
+// and goods names are joined only where it names them (a name it does not name is NULL), so that a
+// report by goods reads no partner and a report by partner no goods.
+QString billLineSource(const posting::BillType& t, const QString& uses = QString());
 
 // The lines gross profit is computed from: the audited, not void lines of the sales bills (btype 14)
 // and of the sales returns (btype 16), with the columns of billLineSource; for a return qty, amount

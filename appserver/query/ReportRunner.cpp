@@ -19,29 +19,48 @@ namespace report {
 // The line-level rows of one goods bill type, every column a condition or a report may name. The header
 // comes first with what it names, then its lines: where the planner takes them in that order, what is
 // read once per bill (the header, its partner and warehouses) is not read again for each line.
-QString billLineSource(const posting::BillType& t) {
+QString billLineSource(const posting::BillType& t, const QString& uses) {
     const auto col = [](const char* alias, const char* column) {
         return column ? QStringLiteral("%1.%2").arg(QLatin1String(alias), QLatin1String(column)) : QStringLiteral("NULL");
+    };
+    // Whether the statement names one of these columns of the rows (all of them: it said nothing).
+    const auto named = [&uses](std::initializer_list<const char*> columns) {
+        if (uses.isEmpty()) return true;
+        for (const char* c : columns)
+            if (uses.contains(QRegularExpression(QStringLiteral("\\b%1\\b").arg(QLatin1String(c)), QRegularExpression::CaseInsensitiveOption))) return true;
+        return false;
+    };
+    const bool partner = named({"UnitCode", "UnitName"}), warehouse = named({"STMNAM"}), warehouseIn = named({"InSTMNAM"}), sort = named({"sortCode"}),
+               goods = sort || named({"GoodCode", "GoodName", "GoodSpec", "GoodUnit"});
+    const auto name = [](bool joined, const char* alias, const char* column) {
+        return joined ? QStringLiteral("%1.%2").arg(QLatin1String(alias), QLatin1String(column)) : QStringLiteral("NULL");
     };
     const char* wh = t.whOut ? t.whOut : t.whIn;
     const char* whIn = (t.whOut && t.whIn && qstrcmp(t.whOut, t.whIn) != 0) ? t.whIn : nullptr;
     const QString unit = t.tradeUnit ? col("H", t.counterpart) : QStringLiteral("NULL");
-    QString sql =
-        QStringLiteral(
-            "SELECT H.IDX AS hidx, %1 AS btype, H.BILLNUMBER AS BillNumber, H.BILLDATE AS BillDate, "
-            "%2 AS unitIdx, U.UNITCODE AS UnitCode, U.UNITNAME AS UnitName, %3 AS stmIdx, S.STMNAM AS STMNAM, "
-            "%4 AS stmInIdx, S2.STMNAM AS InSTMNAM, L.%5 AS goodsIdx, G.GOODCODE AS GoodCode, G.GOODNAME AS GoodName, "
-            "G.GOODSPEC AS GoodSpec, G.GoodUnit AS GoodUnit, GS.SortCode AS sortCode, L.%6 AS batchIdx, L.%7 AS Batch, "
-            "CAST(ifnull(L.%8, 0) AS REAL) AS qty, CAST(ifnull(L.%9, 0) AS REAL) AS price, CAST(ifnull(L.%10, 0) AS REAL) AS amount, "
-            "H.DepartID AS dept, H.OperID AS oper, H.BillManID AS maker, H.AuditManID AS auditor, H.AUDIT AS audit, "
-            "H.ISCANCLE AS void, ifnull(H.ishongchong, 0) AS hc, L.IDX AS subIdx, %13 AS cost "
-            "FROM %12 H LEFT JOIN BEIM_TRADEUNIT U ON U.IDX = %2 LEFT JOIN DEIM_STM S ON S.IDX = %3 LEFT JOIN DEIM_STM S2 ON S2.IDX = %4 "
-            "JOIN %11 L ON L.MAINTABLEIDX = H.IDX LEFT JOIN BEIM_GOODS G ON G.IDX = L.%5 LEFT JOIN BEIM_GOODSORT GS ON GS.IDX = G.SORTIDX")
-            .arg(t.type)
-            .arg(unit, col("H", wh), col("H", whIn), QLatin1String(t.goods), QLatin1String(t.batchId), QLatin1String(t.batchCode), QLatin1String(t.qty),
-                 QLatin1String(t.price), QLatin1String(t.amount), QLatin1String(t.lines), QLatin1String(t.header),
-                 t.costColumn ? QStringLiteral("CAST(ifnull(L.%1, 0) * ifnull(L.%2, 0) AS REAL)").arg(QLatin1String(t.costColumn), QLatin1String(t.qty))
-                              : QStringLiteral("0.0"));
+    QString names = QStringLiteral("FROM %1 H").arg(QLatin1String(t.header));
+    if (partner) names += QStringLiteral(" LEFT JOIN BEIM_TRADEUNIT U ON U.IDX = %1").arg(unit);
+    if (warehouse) names += QStringLiteral(" LEFT JOIN DEIM_STM S ON S.IDX = %1").arg(col("H", wh));
+    if (warehouseIn) names += QStringLiteral(" LEFT JOIN DEIM_STM S2 ON S2.IDX = %1").arg(col("H", whIn));
+    names += QStringLiteral(" JOIN %1 L ON L.MAINTABLEIDX = H.IDX").arg(QLatin1String(t.lines));
+    if (goods) names += QStringLiteral(" LEFT JOIN BEIM_GOODS G ON G.IDX = L.%1").arg(QLatin1String(t.goods));
+    if (sort) names += QStringLiteral(" LEFT JOIN BEIM_GOODSORT GS ON GS.IDX = G.SORTIDX");
+    const QString cost = t.costColumn ? QStringLiteral("CAST(ifnull(L.%1, 0) * ifnull(L.%2, 0) AS REAL)").arg(QLatin1String(t.costColumn), QLatin1String(t.qty))
+                                      : QStringLiteral("0.0");
+    QString sql = QStringLiteral("SELECT H.IDX AS hidx, %1 AS btype, H.BILLNUMBER AS BillNumber, H.BILLDATE AS BillDate, ").arg(t.type);
+    sql += QStringLiteral("%1 AS unitIdx, %2 AS UnitCode, %3 AS UnitName, %4 AS stmIdx, %5 AS STMNAM, %6 AS stmInIdx, %7 AS InSTMNAM, ")
+               .arg(unit, name(partner, "U", "UNITCODE"), name(partner, "U", "UNITNAME"), col("H", wh), name(warehouse, "S", "STMNAM"), col("H", whIn),
+                    name(warehouseIn, "S2", "STMNAM"));
+    sql += QStringLiteral("L.%1 AS goodsIdx, %2 AS GoodCode, %3 AS GoodName, %4 AS GoodSpec, %5 AS GoodUnit, %6 AS sortCode, L.%7 AS batchIdx, L.%8 AS Batch, ")
+               .arg(QLatin1String(t.goods), name(goods, "G", "GOODCODE"), name(goods, "G", "GOODNAME"), name(goods, "G", "GOODSPEC"),
+                    name(goods, "G", "GoodUnit"), name(sort, "GS", "SortCode"), QLatin1String(t.batchId), QLatin1String(t.batchCode));
+    sql += QStringLiteral("CAST(ifnull(L.%1, 0) AS REAL) AS qty, CAST(ifnull(L.%2, 0) AS REAL) AS price, CAST(ifnull(L.%3, 0) AS REAL) AS amount, ")
+               .arg(QLatin1String(t.qty), QLatin1String(t.price), QLatin1String(t.amount));
+    sql += QStringLiteral(
+               "H.DepartID AS dept, H.OperID AS oper, H.BillManID AS maker, H.AuditManID AS auditor, H.AUDIT AS audit, "
+               "H.ISCANCLE AS void, ifnull(H.ishongchong, 0) AS hc, L.IDX AS subIdx, %1 AS cost ")
+               .arg(cost) +
+           names;
     if (t.shared) sql += QStringLiteral(" WHERE H.BILLTYPEIDX = %1").arg(t.type);
     return sql;
 }
@@ -392,6 +411,7 @@ report::Query reportQuery(sqlite3* db, const Identity& who, int number, const Da
 
     RunnerWhere w;  // over the source rows
     QString source;
+    const BillType* lineType = nullptr;  // the lines of one goods bill type, made once what they must name is known
     bool lineLevel = true;
     switch (r->kind) {
         case K::Journal:
@@ -421,7 +441,7 @@ report::Query reportQuery(sqlite3* db, const Identity& who, int number, const Da
         default: {
             const BillType* t = posting::goodsBillType(r->billType);
             if (!t) throw DbError(QStringLiteral("报表编号无效：%1").arg(number));
-            source = report::billLineSource(*t);
+            lineType = t;
             w.terms << QStringLiteral("audit <> 0 AND void = 0");
             break;
         }
@@ -438,6 +458,7 @@ report::Query reportQuery(sqlite3* db, const Identity& who, int number, const Da
     // The pending bills also answer the bill's own remark.
     if (r->kind == K::Pending) select += QStringLiteral(", remark AS REMARK");
     if (r->kind == K::BatchDetail) select += QStringLiteral(", subIdx");
+    if (lineType) source = report::billLineSource(*lineType, QStringList{select, group, order, w.terms.join(QLatin1Char(' '))}.join(QLatin1Char(' ')));
     QString inner = QStringLiteral("SELECT %1 FROM (%2) B%3%4").arg(select, source, w.sql(), group);
 
     // The fields the report answers, for the column rows.

@@ -245,43 +245,126 @@ ScopeParts scopeParts(const ScopeKey& k, const QString& table, const QString& al
     return p;
 }
 
-// The SELECT of a table's view on a connection that serves narrowed reads (empty: the caller reads it
-// whole). Lines are joined to their header on its key rather than checked through a subquery per line,
-// so that where a statement reaches the lines from their header (the lines of one bill) the planner
-// checks the header once and not again on every line.
-QString scopeViewSelect(const ScopeKey& k, const ScopeTable& t, unsigned* applied) {
-    if (const ScopeParts whole = scopeParts(k, t.name, QStringLiteral("L"), GrantForm::KeptSets); whole.header) {
-        *applied = whole.applied;
-        QStringList where = whole.own + whole.ofHeader;
-        // Apart, so that the header's test runs once per header where the planner reaches the lines from it.
-        if (!whole.kept.isEmpty()) where << keptGrantTest(k.user, whole.kept);
-        if (!whole.keptOfHeader.isEmpty()) where << keptGrantTest(k.user, whole.keptOfHeader);
-        return QStringLiteral("SELECT L.* FROM main.%1 L JOIN main.%2 H ON H.IDX = L.MAINTABLEIDX WHERE %3")
-            .arg(scopeQuoted(t.name), scopeQuoted(whole.header->name), where.join(QStringLiteral(" AND ")));
-    }
-    const ScopeParts p = scopeParts(k, t.name, QStringLiteral("main.") + scopeQuoted(t.name), GrantForm::KeptSets);
-    *applied = p.applied;
-    QStringList where = p.own;
-    if (!p.kept.isEmpty()) where << keptGrantTest(k.user, p.kept);
-    if (where.isEmpty()) return QString();
-    return QStringLiteral("SELECT * FROM main.%1 WHERE %2").arg(scopeQuoted(t.name), where.join(QStringLiteral(" AND ")));
+// The header tables that lines and settled rows go with, numbered for the verdicts a connection keeps
+// (belq_scope_line below).
+const QStringList& scopeHeaderTables() {
+    static const QStringList out = [] {
+        QStringList o;
+        for (const ScopeTable& t : scopeTables())
+            if (!t.header.isEmpty() && !o.contains(t.header.toUpper())) o << t.header.toUpper();
+        o.sort();
+        return o;
+    }();
+    return out;
 }
 
-// The grants of the narrowed caller whose views a connection carries, for the views' grant conditions
-// (`belq_scope_granted(user, dimension, key, ...)`): a lookup in a set in memory costs a fraction of one on
-// a grant table's index, and a statement over the views makes several per row (a line, its header, its
-// goods, partner and warehouse). The sets are read from the grant tables when a statement first needs
-// them and kept while the database stays as it was: the statement's first call at each place in it
-// compares the main database's data version (which moves with every change committed, by this
-// connection or another one) with the one the sets were read at, and reads them again when it moved. A
-// grant given or taken thus holds from the next statement, as with a lookup on the index.
+// The SELECT of a table's view on a connection that serves narrowed reads (empty: the caller reads it
+// whole). A line (or settled row) goes with its header: the connection keeps each header's verdict (may
+// the caller see the bill?) once a statement has read it, so a line costs one lookup in memory instead of
+// a second read of its header on every line of a report that joins the header itself. A header not yet
+// judged is read once, by the subquery the second argument of ifnull runs only then. `stamp` names the
+// views' scope: the verdicts of another scope are not taken.
+QString scopeViewSelect(const ScopeKey& k, const ScopeTable& t, qint64 stamp, unsigned* applied) {
+    const QString self = QStringLiteral("main.") + scopeQuoted(t.name);
+    const ScopeParts p = scopeParts(k, t.name, self, GrantForm::KeptSets);
+    *applied = p.applied;
+    QStringList where = p.own;
+    if (p.header) {
+        QStringList ofHeader = p.ofHeader;
+        if (!p.keptOfHeader.isEmpty()) ofHeader << keptGrantTest(k.user, p.keptOfHeader);
+        const QString bill = self + QStringLiteral(".MAINTABLEIDX");
+        const qsizetype number = scopeHeaderTables().indexOf(p.header->name.toUpper());
+        QString line = QStringLiteral("belq_scope_line(%1, %2, %3, %4").arg(k.user).arg(stamp).arg(number).arg(bill);
+        if (!p.kept.isEmpty()) line += QStringLiteral(", ") + p.kept.join(QStringLiteral(", "));
+        line += QLatin1Char(')');
+        where << QStringLiteral("ifnull(%1, belq_scope_learn(%2, %3, %4, (SELECT %5 FROM main.%6 H WHERE H.IDX = %4)))")
+                     .arg(line)
+                     .arg(stamp)
+                     .arg(number)
+                     .arg(bill, ofHeader.join(QStringLiteral(" AND ")), scopeQuoted(p.header->name));
+    } else if (const qsizetype number = scopeHeaderTables().indexOf(t.name.toUpper()); number >= 0 && (!where.isEmpty() || !p.kept.isEmpty())) {
+        // A header keeps its verdict too: the lines' and the header's own reads take it, and a report that
+        // reaches the header again for every line judges it once.
+        if (!p.kept.isEmpty()) where << keptGrantTest(k.user, p.kept);
+        const QString bill = self + QStringLiteral(".IDX");
+        where = QStringList{QStringLiteral("ifnull(belq_scope_line(%1, %2, %3, %4), belq_scope_learn(%2, %3, %4, %5))")
+                                .arg(k.user)
+                                .arg(stamp)
+                                .arg(number)
+                                .arg(bill, where.join(QStringLiteral(" AND ")))};
+    } else if (!p.kept.isEmpty()) {
+        where << keptGrantTest(k.user, p.kept);
+    }
+    if (where.isEmpty()) return QString();
+    return QStringLiteral("SELECT * FROM %1 WHERE %2").arg(self, where.join(QStringLiteral(" AND ")));
+}
+
+// What a connection that carries a narrowed caller's views keeps for their conditions: the caller's
+// grants (`belq_scope_granted(user, dimension, key, ...)`), as sets in memory, since a lookup there costs
+// a fraction of one on a grant table's index and a statement over the views makes several per row (a
+// line, its header, its goods, partner and warehouse); and the verdicts on the headers its lines go with
+// (`belq_scope_line`). Both are read when a statement first needs them and kept while the database stays
+// as it was: a statement's first call at each place in it compares the main database's data version
+// (which moves with every change committed, by this connection or another one) with the one they were
+// read at, and drops them when it moved. A grant given or taken, or a bill's partner changed, thus holds
+// from the next statement, as with a read of the tables themselves. Inside a write transaction of the
+// connection (whose own changes move no version before they commit) nothing is kept from one statement
+// to the next.
+
+// Keys of one kind: a bitmap for the usual small keys, a set beyond it.
+struct KeySet {
+    static constexpr int64_t kDense = int64_t(1) << 22;
+    std::vector<uint64_t> bits;
+    QSet<int64_t> far;
+    void clear() {
+        bits.clear();
+        far.clear();
+    }
+    void insert(int64_t k) {
+        if (k > 0 && k < kDense) {
+            if (size_t(k >> 6) >= bits.size()) bits.resize(size_t(k >> 6) + 1);
+            bits[size_t(k >> 6)] |= uint64_t(1) << (k & 63);
+        } else {
+            far.insert(k);
+        }
+    }
+    bool contains(int64_t k) const {
+        if (k > 0 && k < kDense) return size_t(k >> 6) < bits.size() && (bits[size_t(k >> 6)] >> (k & 63) & 1);
+        return far.contains(k);
+    }
+};
+
+// The verdicts on the bills of one header table: 0 not judged, 1 seen, 2 not.
+struct Verdicts {
+    std::vector<uint8_t> near;
+    QHash<int64_t, uint8_t> far;
+    void clear() {
+        near.clear();
+        far.clear();
+    }
+    uint8_t get(int64_t bill) const {
+        if (bill > 0 && bill < KeySet::kDense) return size_t(bill) < near.size() ? near[size_t(bill)] : 0;
+        return far.value(bill, 0);
+    }
+    void set(int64_t bill, uint8_t v) {
+        if (bill > 0 && bill < KeySet::kDense) {
+            if (size_t(bill) >= near.size()) near.resize(std::max(size_t(bill) + 1, near.size() * 2), 0);
+            near[size_t(bill)] = v;
+        } else if (far.size() < (1 << 20)) {
+            far.insert(bill, v);
+        }
+    }
+};
+
 struct GrantSets {
     sqlite3* db = nullptr;
     int64_t user = 0;
     unsigned version = 0;
-    bool known = false;  // the version was read inside a read of the main database
+    bool known = false;  // the version was read inside a read of the main database, outside a write
     bool read[kScopeDims] = {};
-    QSet<int64_t> keys[kScopeDims];
+    KeySet keys[kScopeDims];
+    qint64 stamp = 0;  // the scope the verdicts were made in
+    std::vector<Verdicts> verdicts;
 };
 
 std::mutex& grantSetsMutex() {
@@ -317,17 +400,65 @@ bool readGrants(GrantSets* g, ScopeDim d, QString* error) {
     return true;
 }
 
-// belq_scope_granted(user, dimension, key, dimension, key, ...): 1 when every key names nothing (null,
-// 0 or less, as `ifnull(key, 0) <= 0`) or one granted to the user in its dimension, else 0. A granted
-// key is a whole number, so a key of any other value is refused.
-void grantedFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+// One place in a statement (a call of the functions below), for one run of the statement: made at the
+// place's first call and kept by the function's context until the statement is reset, which is only so
+// for a constant first argument (the user), as the views write it. Its making brings what the connection
+// keeps up to the database the statement reads: outside a read of the main database (a statement that
+// reads no table of it) the version may be behind, inside a write transaction the connection's own
+// changes have not moved it yet, so nothing is kept for the next statement then.
+struct Site {
+    GrantSets* g = nullptr;
+    Verdicts* verdicts = nullptr;  // belq_scope_line's header
+};
+
+// The place's site, kept or (where SQLite keeps nothing, as for a call it makes while it prepares the
+// statement) `local`, made afresh for this call; nullptr after an error was set.
+const Site* siteOf(sqlite3_context* ctx, sqlite3_value** argv, bool line, Site* local) {
+    if (auto* site = static_cast<const Site*>(sqlite3_get_auxdata(ctx, 0))) return site;
     auto* g = static_cast<GrantSets*>(sqlite3_user_data(ctx));
-    if (argc < 3 || argc % 2 == 0) return sqlite3_result_error(ctx, "belq_scope_granted: user, then kind and key pairs", -1);
     const int64_t user = sqlite3_value_int64(argv[0]);
-    bool checked = false;
-    for (int a = 1; a + 1 < argc; a += 2) {
-        const int d = sqlite3_value_int(argv[a]);
-        if (d < 0 || d >= kScopeDims) return sqlite3_result_error(ctx, "belq_scope_granted: no such kind", -1);
+    const int txn = sqlite3_txn_state(g->db, "main");
+    unsigned version = 0;
+    if (sqlite3_file_control(g->db, "main", SQLITE_FCNTL_DATA_VERSION, &version) != SQLITE_OK) {
+        sqlite3_result_error(ctx, "belq_scope: no data version", -1);
+        return nullptr;
+    }
+    if (txn != SQLITE_TXN_READ || !g->known || version != g->version || user != g->user) {
+        g->version = version;
+        g->user = user;
+        for (bool& r : g->read) r = false;
+        for (Verdicts& v : g->verdicts) v.clear();
+    }
+    g->known = txn == SQLITE_TXN_READ;
+    *local = Site{g, nullptr};
+    if (line) {
+        // The verdicts of the header in the views' scope (`stamp`): those of another scope go.
+        const int64_t stamp = sqlite3_value_int64(argv[1]), header = sqlite3_value_int64(argv[2]);
+        if (header < 0 || size_t(header) >= g->verdicts.size()) {
+            sqlite3_result_error(ctx, "belq_scope_line: no such header", -1);
+            return nullptr;
+        }
+        if (g->stamp != stamp) {
+            for (Verdicts& v : g->verdicts) v.clear();
+            g->stamp = stamp;
+        }
+        local->verdicts = &g->verdicts[size_t(header)];
+    }
+    // SQLite destroys the data at once when it cannot keep it.
+    auto* kept = new Site(*local);
+    sqlite3_set_auxdata(ctx, 0, kept, [](void* p) { delete static_cast<Site*>(p); });
+    return sqlite3_get_auxdata(ctx, 0) == kept ? kept : local;
+}
+
+// Whether every key of the pairs (dimension, key) from argv[from] on names nothing (null, 0 or less, as
+// `ifnull(key, 0) <= 0`) or one granted to the user in its dimension: 1 or 0, -1 after an error was set.
+// A granted key is a whole number, so a key of any other value is refused.
+int keysGranted(sqlite3_context* ctx, GrantSets* g, int argc, sqlite3_value** argv, int from) {
+    if ((argc - from) % 2 != 0) {
+        sqlite3_result_error(ctx, "belq_scope: kind and key pairs", -1);
+        return -1;
+    }
+    for (int a = from; a + 1 < argc; a += 2) {
         int64_t key = 0;
         switch (sqlite3_value_numeric_type(argv[a + 1])) {
             case SQLITE_NULL:
@@ -339,40 +470,79 @@ void grantedFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
             case SQLITE_FLOAT: {
                 const double v = sqlite3_value_double(argv[a + 1]);
                 if (v <= 0) continue;
-                if (!(v <= 9.2e18) || double(int64_t(v)) != v) return sqlite3_result_int(ctx, 0);
+                if (!(v <= 9.2e18) || double(int64_t(v)) != v) return 0;
                 key = int64_t(v);
                 break;
             }
             default:
-                return sqlite3_result_int(ctx, 0);
+                return 0;
         }
-        if (!checked && (!sqlite3_get_auxdata(ctx, 1) || user != g->user)) {
-            // The statement's first call here: the sets as of the database it reads.
-            // Outside a read of the main database (a statement that reads no table of it) the version
-            // may be behind: the sets are read anew then, and again by the next statement.
-            const bool reading = sqlite3_txn_state(g->db, "main") != SQLITE_TXN_NONE;
-            unsigned version = 0;
-            if (sqlite3_file_control(g->db, "main", SQLITE_FCNTL_DATA_VERSION, &version) != SQLITE_OK)
-                return sqlite3_result_error(ctx, "belq_scope_granted: no data version", -1);
-            if (!reading || !g->known || version != g->version || user != g->user) {
-                g->version = version;
-                g->user = user;
-                for (bool& r : g->read) r = false;
-            }
-            g->known = reading;
-            sqlite3_set_auxdata(ctx, 1, g, nullptr);
+        const int d = sqlite3_value_int(argv[a]);
+        if (d < 0 || d >= kScopeDims) {
+            sqlite3_result_error(ctx, "belq_scope: no such kind", -1);
+            return -1;
         }
-        checked = true;
         if (!g->read[d]) {
             QString error;
-            if (!readGrants(g, ScopeDim(d), &error)) return sqlite3_result_error(ctx, error.toUtf8().constData(), -1);
+            if (!readGrants(g, ScopeDim(d), &error)) {
+                sqlite3_result_error(ctx, error.toUtf8().constData(), -1);
+                return -1;
+            }
         }
-        if (!g->keys[d].contains(key)) return sqlite3_result_int(ctx, 0);
+        if (!g->keys[d].contains(key)) return 0;
     }
-    sqlite3_result_int(ctx, 1);
+    return 1;
 }
 
-// The function on the connection, once (it goes when the connection closes).
+// belq_scope_granted(user, dimension, key, dimension, key, ...): 1 when every key names nothing or one
+// granted to the user in its dimension, else 0.
+void grantedFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (argc < 3) return sqlite3_result_error(ctx, "belq_scope_granted: user, then kind and key pairs", -1);
+    Site local;
+    const Site* site = siteOf(ctx, argv, false, &local);
+    if (!site) return;
+    const int r = keysGranted(ctx, site->g, argc, argv, 1);
+    if (r >= 0) sqlite3_result_int(ctx, r);
+}
+
+// belq_scope_line(user, stamp, header, bill, dimension, key, ...): a line's own keys as
+// belq_scope_granted, then its bill's verdict: 1 or 0, or null when the bill is not judged yet. Only the
+// views call it, with constant user, stamp and header.
+void lineFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (argc < 4) return sqlite3_result_error(ctx, "belq_scope_line: user, stamp, header, bill, then kind and key pairs", -1);
+    Site local;
+    const Site* site = siteOf(ctx, argv, true, &local);
+    if (!site) return;
+    const int r = keysGranted(ctx, site->g, argc, argv, 4);
+    if (r < 0) return;
+    if (r == 0) return sqlite3_result_int(ctx, 0);
+    // A line that names no bill goes with none.
+    if (sqlite3_value_type(argv[3]) != SQLITE_INTEGER) return sqlite3_result_int(ctx, 0);
+    switch (site->verdicts->get(sqlite3_value_int64(argv[3]))) {
+        case 1:
+            return sqlite3_result_int(ctx, 1);
+        case 2:
+            return sqlite3_result_int(ctx, 0);
+        default:
+            return sqlite3_result_null(ctx);
+    }
+}
+
+// belq_scope_learn(stamp, header, bill, verdict): keeps the verdict on the bill (null, no such bill:
+// not seen) for the views' scope `stamp` and answers it.
+void learnFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    auto* g = static_cast<GrantSets*>(sqlite3_user_data(ctx));
+    if (argc != 4) return sqlite3_result_error(ctx, "belq_scope_learn: stamp, header, bill, verdict", -1);
+    const bool seen = sqlite3_value_type(argv[3]) != SQLITE_NULL && sqlite3_value_int64(argv[3]) != 0;
+    const int64_t header = sqlite3_value_int64(argv[1]);
+    if (header < 0 || size_t(header) >= g->verdicts.size()) return sqlite3_result_error(ctx, "belq_scope_learn: no such header", -1);
+    // Kept only in the scope the verdicts are of (belq_scope_line made them so in this statement).
+    if (sqlite3_value_type(argv[2]) == SQLITE_INTEGER && sqlite3_value_int64(argv[0]) == g->stamp)
+        g->verdicts[size_t(header)].set(sqlite3_value_int64(argv[2]), seen ? 1 : 2);
+    sqlite3_result_int(ctx, seen ? 1 : 0);
+}
+
+// The functions on the connection, once (their data goes when the connection closes).
 void keepGrantSets(sqlite3* db) {
     {
         std::lock_guard<std::mutex> lock(grantSetsMutex());
@@ -380,7 +550,8 @@ void keepGrantSets(sqlite3* db) {
     }
     auto* g = new GrantSets;
     g->db = db;
-    const int rc = sqlite3_create_function_v2(db, "belq_scope_granted", -1, SQLITE_UTF8, g, &grantedFunction, nullptr, nullptr, [](void* p) {
+    g->verdicts.resize(size_t(scopeHeaderTables().size()));
+    int rc = sqlite3_create_function_v2(db, "belq_scope_granted", -1, SQLITE_UTF8, g, &grantedFunction, nullptr, nullptr, [](void* p) {
         auto* sets = static_cast<GrantSets*>(p);
         {
             std::lock_guard<std::mutex> l(grantSetsMutex());
@@ -390,6 +561,14 @@ void keepGrantSets(sqlite3* db) {
     });
     // A failed registration has destroyed the sets already.
     if (rc != SQLITE_OK) throw DbError(QString::fromUtf8(sqlite3_errmsg(db)));
+    rc = sqlite3_create_function_v2(db, "belq_scope_line", -1, SQLITE_UTF8, g, &lineFunction, nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_create_function_v2(db, "belq_scope_learn", 4, SQLITE_UTF8, g, &learnFunction, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString text = QString::fromUtf8(sqlite3_errmsg(db));
+        // The sets go with the first function.
+        sqlite3_create_function_v2(db, "belq_scope_granted", -1, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr);
+        throw DbError(text);
+    }
     std::lock_guard<std::mutex> lock(grantSetsMutex());
     grantSetsKept().insert(db);
 }
@@ -536,6 +715,10 @@ void ConnectionScope::useViews(const ScopeKey& k) {
     // rolled-back free-SQL transaction brought back is replaced).
     const bool refill = have_ && key_ == k;
     if (!refill) dropViews();
+    // The views of another scope take another stamp: what the connection kept for the last ones is not
+    // taken for them.
+    static std::atomic<qint64> stamps{0};
+    if (!refill) stamp_ = ++stamps;
     dropStatements();
     if (!k.any()) return;
     QStringList statements;
@@ -546,7 +729,7 @@ void ConnectionScope::useViews(const ScopeKey& k) {
         if (t.derived && t.name.compare(QLatin1String("GoodsText"), Qt::CaseInsensitive) == 0) continue;
         if (refill && shadowed_.contains(t.name.toUpper())) continue;
         unsigned applied = 0;
-        const QString select = scopeViewSelect(k, t, &applied);
+        const QString select = scopeViewSelect(k, t, stamp_, &applied);
         if (select.isEmpty()) continue;
         statements << QStringLiteral("DROP VIEW IF EXISTS temp.%1").arg(scopeQuoted(t.name))
                    << QStringLiteral("CREATE TEMP VIEW %1 AS %2").arg(scopeQuoted(t.name), select);

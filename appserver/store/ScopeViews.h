@@ -147,6 +147,7 @@ private:
     bool have_ = false;
     bool incomplete_ = false;  // views were yielded to free SQL
     ScopeKey key_{};
+    qint64 stamp_ = 0;                      // names the views' scope in their conditions
     QSet<QString> shadowed_;                // upper-case
     QHash<QByteArray, unsigned> viewDims_;  // upper-case view name -> applied bits
     bool inCall_ = false;

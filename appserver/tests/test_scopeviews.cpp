@@ -539,6 +539,62 @@ private slots:
         }
         f->exec(QStringLiteral("DELETE FROM STM_USRGOODS WHERE USERIDX = %1 AND GOODSIDX = %2").arg(u).arg(goods));
     }
+
+    // A connection keeps its verdict on each bill that a line or header read judged: a change of the
+    // bill's partner, made on another connection or on this one (in a transaction of its own too),
+    // holds from the next statement, and the verdicts of one scope are not taken for another.
+    void keptBillVerdicts() {
+        server::Store store(server.dataDir());
+        server::DbPool pool(store);
+        sqlite3* db = pool.get(kDb);
+        server::ConnectionScope& s = server::ConnectionScope::of(db);
+        server::ScopeKey others;  // every user's bills, the granted partners
+        others.user = narrow;
+        others.narrowed[server::kScopePartner] = true;
+        server::ScopeKey own = others;  // his own bills only
+        own.ownBills = true;
+        // 10 for the sale's line, 1 for its header; an orphan line (its header gone) never counts.
+        const int64_t orphan = f->insert(QStringLiteral("INSERT INTO DEIM_SALEBILLSUB (MAINTABLEIDX, SNO, GoodID, NUMBER) VALUES (%1, 1, %2, 1)")
+                                             .arg(f->num(QStringLiteral("SELECT max(IDX) + 1000 FROM DEIM_SALEBILLMTB")))
+                                             .arg(okGoods));
+        const QString seenSql = QStringLiteral(
+                                    "SELECT (SELECT count(*) FROM DEIM_SALEBILLSUB WHERE MAINTABLEIDX = %1) * 10 + "
+                                    "(SELECT count(*) FROM DEIM_SALEBILLMTB WHERE IDX = %1) + "
+                                    "(SELECT count(*) FROM DEIM_SALEBILLSUB WHERE IDX = %2) * 100")
+                                    .arg(okSale)
+                                    .arg(orphan);
+        const auto seen = [&](const server::ScopeKey& k) {
+            s.useViews(k);
+            s.beginCall(false);
+            int64_t n = -1;
+            {
+                server::Stmt st(db, seenSql);
+                if (st.step()) n = st.int64(0);
+            }
+            s.endCall();
+            return n;
+        };
+        const QString toBad = QStringLiteral("UPDATE main.DEIM_SALEBILLMTB SET TRADEUNITIDX = %1 WHERE IDX = %2").arg(badPartner).arg(okSale);
+        const QString toOk = QStringLiteral("UPDATE main.DEIM_SALEBILLMTB SET TRADEUNITIDX = %1 WHERE IDX = %2").arg(okPartner).arg(okSale);
+        QCOMPARE(seen(others), int64_t(11));
+        QCOMPARE(seen(others), int64_t(11));  // kept
+        QCOMPARE(seen(own), int64_t(0));      // the administrator's bill
+        QCOMPARE(seen(others), int64_t(11));
+        f->exec(toBad);  // another connection
+        QCOMPARE(seen(others), int64_t(0));
+        f->exec(toOk, db);  // this one
+        QCOMPARE(seen(others), int64_t(11));
+        // Inside a transaction of this connection: its own change holds from the next statement, and
+        // what it rolls back is undone.
+        f->exec(QStringLiteral("BEGIN"), db);
+        QCOMPARE(seen(others), int64_t(11));
+        f->exec(toBad, db);
+        QCOMPARE(seen(others), int64_t(0));
+        f->exec(QStringLiteral("ROLLBACK"), db);
+        QCOMPARE(seen(others), int64_t(11));
+        s.dropViews();
+        f->exec(QStringLiteral("DELETE FROM DEIM_SALEBILLSUB WHERE IDX = %1").arg(orphan));
+    }
 };
 
 QTEST_GUILESS_MAIN(ScopeViewsTest)

@@ -23,16 +23,20 @@
 #endif
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QTcpSocket>
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <latch>
 #include <memory>
@@ -54,6 +58,18 @@ double bestOfThree(Step step) {
     double best = step(0);
     for (int k = 1; k < 3; ++k) best = std::min(best, step(k));
     return best;
+}
+
+// Every thread of this process and of the process `other` on the processor this thread runs on.
+void pinToOneProcessor(qint64 other) {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    for (const qint64 pid : {qint64(getpid()), other}) {
+        const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+        for (const QString& t : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            if (sched_setaffinity(pid_t(t.toLongLong()), sizeof one, &one) != 0) fprintf(stderr, "cannot pin thread %s: %s\n", qPrintable(t), strerror(errno));
+    }
 }
 
 // A bare TCP echo server on 127.0.0.1 (any port): answers each read with the same bytes.
@@ -597,6 +613,10 @@ int main(int argc, char** argv) {
         admin.bind();
         Client user(server.port());
         user.bind(books.narrow);
+        // The virtual processors of a shared machine run at speeds that differ by up to half and change
+        // as other guests come and go: the server's threads and this one share one processor for this
+        // part, so that whichever user's call runs, it runs where the other's ran.
+        pinToOneProcessor(server.pid());
         // Each call answers its milliseconds and the rows it answered.
         auto load = [&](Client& c) {
             VariantList a{Variant(int32_t(14)),
@@ -661,18 +681,23 @@ int main(int argc, char** argv) {
         for (const Measure& m : measures) {
             std::vector<double> narrowMs, adminMs;
             size_t narrowRows = 0, adminRows = 0;
-            auto sample = [&](Client& c, size_t* rows) {
-                double best = 1e300;
+            // A sample is the fastest of a few calls of each user, the two users' calls taking turns, so
+            // that a stretch of other work on the machine weighs on both sides alike.
+            auto sample = [&](double* n, double* a) {
+                *n = *a = 1e300;
                 for (int k = 0; k < m.tries; ++k) {
-                    const auto [ms, n] = m.run(c);
-                    best = std::min(best, ms);
-                    *rows = n;
+                    const auto [nMs, nRows] = m.run(user);
+                    const auto [aMs, aRows] = m.run(admin);
+                    *n = std::min(*n, nMs);
+                    *a = std::min(*a, aMs);
+                    narrowRows = nRows;
+                    adminRows = aRows;
                 }
-                return best;
             };
             // A first round warms both sides' caches and kept statements and is not counted.
             for (int rep = 0; rep < 6; ++rep) {
-                const double n = sample(user, &narrowRows), a = sample(admin, &adminRows);
+                double n = 0, a = 0;
+                sample(&n, &a);
                 if (rep == 0) continue;
                 narrowMs.push_back(n);
                 adminMs.push_back(a);
