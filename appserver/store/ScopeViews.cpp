@@ -406,15 +406,25 @@ bool readGrants(GrantSets* g, ScopeDim d, QString* error) {
 // keeps up to the database the statement reads: outside a read of the main database (a statement that
 // reads no table of it) the version may be behind, inside a write transaction the connection's own
 // changes have not moved it yet, so nothing is kept for the next statement then.
+// The kinds of its pairs are read once too: like the user, stamp and header, the views write them as
+// constants (and free SQL cannot call these functions).
 struct Site {
     GrantSets* g = nullptr;
     Verdicts* verdicts = nullptr;  // belq_scope_line's header
+    static constexpr int kKeptPairs = 8;
+    int pairs = -1;  // the kinds kept, -1: read at every call (more pairs than kept)
+    uint8_t dims[kKeptPairs] = {};
 };
 
 // The place's site, kept or (where SQLite keeps nothing, as for a call it makes while it prepares the
 // statement) `local`, made afresh for this call; nullptr after an error was set.
-const Site* siteOf(sqlite3_context* ctx, sqlite3_value** argv, bool line, Site* local) {
+const Site* siteOf(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool line, Site* local) {
     if (auto* site = static_cast<const Site*>(sqlite3_get_auxdata(ctx, 0))) return site;
+    const int from = line ? 4 : 1;
+    if (argc < from || (argc - from) % 2 != 0) {
+        sqlite3_result_error(ctx, "belq_scope: kind and key pairs", -1);
+        return nullptr;
+    }
     auto* g = static_cast<GrantSets*>(sqlite3_user_data(ctx));
     const int64_t user = sqlite3_value_int64(argv[0]);
     const int txn = sqlite3_txn_state(g->db, "main");
@@ -431,6 +441,17 @@ const Site* siteOf(sqlite3_context* ctx, sqlite3_value** argv, bool line, Site* 
     }
     g->known = txn == SQLITE_TXN_READ;
     *local = Site{g, nullptr};
+    if ((argc - from) / 2 <= Site::kKeptPairs) {
+        local->pairs = (argc - from) / 2;
+        for (int i = 0; i < local->pairs; ++i) {
+            const int d = sqlite3_value_int(argv[from + 2 * i]);
+            if (d < 0 || d >= kScopeDims) {
+                sqlite3_result_error(ctx, "belq_scope: no such kind", -1);
+                return nullptr;
+            }
+            local->dims[i] = uint8_t(d);
+        }
+    }
     if (line) {
         // The verdicts of the header in the views' scope (`stamp`): those of another scope go.
         const int64_t stamp = sqlite3_value_int64(argv[1]), header = sqlite3_value_int64(argv[2]);
@@ -453,34 +474,45 @@ const Site* siteOf(sqlite3_context* ctx, sqlite3_value** argv, bool line, Site* 
 // Whether every key of the pairs (dimension, key) from argv[from] on names nothing (null, 0 or less, as
 // `ifnull(key, 0) <= 0`) or one granted to the user in its dimension: 1 or 0, -1 after an error was set.
 // A granted key is a whole number, so a key of any other value is refused.
-int keysGranted(sqlite3_context* ctx, GrantSets* g, int argc, sqlite3_value** argv, int from) {
-    if ((argc - from) % 2 != 0) {
-        sqlite3_result_error(ctx, "belq_scope: kind and key pairs", -1);
-        return -1;
-    }
-    for (int a = from; a + 1 < argc; a += 2) {
+int keysGranted(sqlite3_context* ctx, const Site& site, int argc, sqlite3_value** argv, int from) {
+    GrantSets* g = site.g;
+    for (int a = from, i = 0; a + 1 < argc; a += 2, ++i) {
+        sqlite3_value* v = argv[a + 1];
         int64_t key = 0;
-        switch (sqlite3_value_numeric_type(argv[a + 1])) {
+        switch (sqlite3_value_type(v)) {
             case SQLITE_NULL:
                 continue;
             case SQLITE_INTEGER:
-                key = sqlite3_value_int64(argv[a + 1]);
+                key = sqlite3_value_int64(v);
                 if (key <= 0) continue;
                 break;
-            case SQLITE_FLOAT: {
-                const double v = sqlite3_value_double(argv[a + 1]);
-                if (v <= 0) continue;
-                if (!(v <= 9.2e18) || double(int64_t(v)) != v) return 0;
-                key = int64_t(v);
-                break;
-            }
             default:
-                return 0;
+                // A number in another form: a real, or text that reads as a number.
+                switch (sqlite3_value_numeric_type(v)) {
+                    case SQLITE_INTEGER:
+                        key = sqlite3_value_int64(v);
+                        if (key <= 0) continue;
+                        break;
+                    case SQLITE_FLOAT: {
+                        const double r = sqlite3_value_double(v);
+                        if (r <= 0) continue;
+                        if (!(r <= 9.2e18) || double(int64_t(r)) != r) return 0;
+                        key = int64_t(r);
+                        break;
+                    }
+                    default:
+                        return 0;
+                }
         }
-        const int d = sqlite3_value_int(argv[a]);
-        if (d < 0 || d >= kScopeDims) {
-            sqlite3_result_error(ctx, "belq_scope: no such kind", -1);
-            return -1;
+        int d = 0;
+        if (site.pairs >= 0) {
+            d = site.dims[i];
+        } else {
+            d = sqlite3_value_int(argv[a]);
+            if (d < 0 || d >= kScopeDims) {
+                sqlite3_result_error(ctx, "belq_scope: no such kind", -1);
+                return -1;
+            }
         }
         if (!g->read[d]) {
             QString error;
@@ -499,9 +531,9 @@ int keysGranted(sqlite3_context* ctx, GrantSets* g, int argc, sqlite3_value** ar
 void grantedFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     if (argc < 3) return sqlite3_result_error(ctx, "belq_scope_granted: user, then kind and key pairs", -1);
     Site local;
-    const Site* site = siteOf(ctx, argv, false, &local);
+    const Site* site = siteOf(ctx, argc, argv, false, &local);
     if (!site) return;
-    const int r = keysGranted(ctx, site->g, argc, argv, 1);
+    const int r = keysGranted(ctx, *site, argc, argv, 1);
     if (r >= 0) sqlite3_result_int(ctx, r);
 }
 
@@ -511,9 +543,9 @@ void grantedFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 void lineFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     if (argc < 4) return sqlite3_result_error(ctx, "belq_scope_line: user, stamp, header, bill, then kind and key pairs", -1);
     Site local;
-    const Site* site = siteOf(ctx, argv, true, &local);
+    const Site* site = siteOf(ctx, argc, argv, true, &local);
     if (!site) return;
-    const int r = keysGranted(ctx, site->g, argc, argv, 4);
+    const int r = keysGranted(ctx, *site, argc, argv, 4);
     if (r < 0) return;
     if (r == 0) return sqlite3_result_int(ctx, 0);
     // A line that names no bill goes with none.
