@@ -401,6 +401,22 @@ constexpr ReportSelect kReportSelects[] = {
 };
 static_assert(std::size(kReportSelects) == K::BatchDetail + 1);
 
+// The reports that total goods lines by partner, goods or warehouse read the names of what a row is of
+// once per row of the answer, after the lines are totalled, rather than once per line: the same names
+// (a line names its partner, goods or warehouse by key, and a name the caller may not read is null
+// either way), in the columns and order of kReportSelects.
+struct NamedTotals {
+    K kind;
+    const char* key;    // the column of the lines the rows are of
+    const char* names;  // over the names' table, alias N
+    const char* table;
+};
+constexpr NamedTotals kNamedTotals[] = {
+    {K::ByUnit, "unitIdx", "N.UNITCODE AS UnitCode, N.UNITNAME AS UnitName", "BEIM_TRADEUNIT"},
+    {K::ByGoods, "goodsIdx", "N.GOODCODE AS GoodCode, N.GOODNAME AS GoodName, N.GOODSPEC AS GoodSpec, N.GoodUnit AS GoodUnit", "BEIM_GOODS"},
+    {K::ByWarehouse, "stmIdx", "N.STMNAM AS STMNAM, N.STMNAM AS StmName", "DEIM_STM"},
+};
+
 }  // namespace
 
 report::Query reportQuery(sqlite3* db, const Identity& who, int number, const DataPacket* conditions, int rightsObject) {
@@ -458,8 +474,17 @@ report::Query reportQuery(sqlite3* db, const Identity& who, int number, const Da
     // The pending bills also answer the bill's own remark.
     if (r->kind == K::Pending) select += QStringLiteral(", remark AS REMARK");
     if (r->kind == K::BatchDetail) select += QStringLiteral(", subIdx");
-    if (lineType) source = report::billLineSource(*lineType, QStringList{select, group, order, w.terms.join(QLatin1Char(' '))}.join(QLatin1Char(' ')));
+    const NamedTotals* named = nullptr;
+    if (lineType)
+        for (const NamedTotals& n : kNamedTotals)
+            if (n.kind == r->kind) named = &n;
+    if (named) select = QStringLiteral("%1 AS IDX, sum(qty) AS NUMBER, sum(amount) AS SUMMONEY").arg(QLatin1String(named->key));
+    // What the statement reads of the source rows (the order names the answer's own columns).
+    if (lineType) source = report::billLineSource(*lineType, QStringList{select, group, w.terms.join(QLatin1Char(' '))}.join(QLatin1Char(' ')));
     QString inner = QStringLiteral("SELECT %1 FROM (%2) B%3%4").arg(select, source, w.sql(), group);
+    if (named)
+        inner = QStringLiteral("SELECT A.IDX AS IDX, %1, A.NUMBER AS NUMBER, A.SUMMONEY AS SUMMONEY FROM (%2) A LEFT JOIN %3 N ON N.IDX = A.IDX")
+                    .arg(QLatin1String(named->names), inner, QLatin1String(named->table));
 
     // The fields the report answers, for the column rows.
     QStringList fields;
