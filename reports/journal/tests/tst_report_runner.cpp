@@ -172,6 +172,43 @@ private slots:
         }
     }
 
+    // The totals by partner, goods and warehouse answer the names of what each row is of, and a goods
+    // category narrows the lines whichever of their names the report shows.
+    void namesOfTotalsAndCategories() {
+        Client c(server.port());
+        c.bind();
+        const int64_t sort = files->insert(QStringLiteral("INSERT INTO BEIM_GOODSORT (SortCode, SortName) VALUES ('RS', '报表类')"));
+        server::exec(db, QStringLiteral("UPDATE BEIM_GOODS SET SORTIDX = %1 WHERE IDX = %2").arg(sort).arg(goodsA));
+        const QString a = QString::number(unitA), ga = QString::number(goodsA), category = QString::number(sort);
+        const struct {
+            const char* what;
+            int number;
+            QList<Row> rows;
+            const char* field;
+            QStringList texts;
+            double money;
+        } cases[] = {
+            {"sales by unit: its code", 37, {{2, a, {}}}, "UnitCode", {QStringLiteral("RA")}, 40},
+            {"sales by unit: its name", 37, {{2, a, {}}}, "UnitName", {QStringLiteral("报表甲")}, 40},
+            {"sales by goods: its name", 41, {{5, ga, {}}}, "GoodName", {QStringLiteral("报表货甲")}, 30},
+            {"sales by goods: its spec", 41, {{5, ga, {}}}, "GoodSpec", {QStringLiteral("大")}, 30},
+            {"sales by goods of the category", 41, {{4, category, {}}}, "GoodCode", {QStringLiteral("RGA")}, 30},
+            {"sales by unit of the category", 37, {{4, category, {}}}, "UnitName", {QStringLiteral("报表乙"), QStringLiteral("报表甲")}, 30},
+            {"sales detail of the category", 42, {{4, category, {}}}, "GoodName", {QStringLiteral("报表货甲"), QStringLiteral("报表货甲")}, 30},
+            {"requisitions by warehouse: its name", 151, {{3, QString::number(stm), {}}}, "STMNAM", {QStringLiteral("报表仓")}, 4},
+        };
+        for (const auto& k : cases) {
+            const Answer r = report(c, 1, k.number, conditions(k.rows));
+            QVERIFY2(r.ok, qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(k.what), r.error)));
+            QStringList texts = r.texts(k.field);
+            texts.sort();
+            QCOMPARE(texts, k.texts);
+            QVERIFY2(std::fabs(r.sum("SUMMONEY") - k.money) < 1e-9,
+                     qPrintable(QStringLiteral("%1: money %2").arg(QLatin1String(k.what)).arg(r.sum("SUMMONEY"))));
+        }
+        server::exec(db, QStringLiteral("UPDATE BEIM_GOODS SET SORTIDX = 0 WHERE IDX = %1").arg(goodsA));
+    }
+
     // The fields the report window reads to drill down, open bills and colour rows.
     void fieldsForDrillDown() {
         Client c(server.port());
