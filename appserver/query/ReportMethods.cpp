@@ -3,6 +3,7 @@
 #include "BillCatalogue.h"
 
 #include "posting/BillCode.h"
+#include "posting/BillTypes.h"
 #include "store/Packet.h"
 #include "store/SqlText.h"
 
@@ -11,16 +12,22 @@ namespace belq::server {
 namespace {
 
 // Which lines point at which source: the lines of `target` carry in `link` the IDX of a line of the
-// `source` bill (or, where the lines have a QuoteBillType column, of the type named there).
+// `source` bill (or, where the lines have a QuoteBillType column, of the type named there). The links
+// are the quote links of the bill-type table, the ones the posting checks and the quote dialog writes.
 struct Relation {
     int target;
     const char* link;
     int source;
 };
-constexpr Relation kRelations[] = {
-    {1, "SaleSubID", 15},   {2, "QuoteSubID", 1},   {10, "QuoteSubID", 2}, {14, "QuoteSubID", 15},
-    {16, "QuoteSubID", 14}, {19, "QuoteSubID", 14}, {20, "QuoteSubID", 2},
-};
+const std::vector<Relation>& relations() {
+    static const std::vector<Relation> out = [] {
+        std::vector<Relation> r;
+        for (const posting::BillType& t : posting::allGoodsBillTypes())
+            if (t.quote.lineColumn && t.quote.from) r.push_back({t.type, t.quote.lineColumn, t.quote.from});
+        return r;
+    }();
+    return out;
+}
 
 QString billTypeName(int type) {
     const bills::BillKind* k = bills::billKind(type);
@@ -75,7 +82,7 @@ void queryGetBillRelation(QueryContext& c) {
         const int64_t idx = c.args[5].toInt();
         sqlite3* db = c.pool.get(c.who.databaseName);
         std::vector<Found> found;
-        for (const Relation& r : kRelations) {
+        for (const Relation& r : relations()) {
             // kind 1: the sources of this bill's lines; kind 2: the bills whose lines point at this bill's.
             const bool madeFrom = kind == 1 && r.target == type;
             const bool madeInto = kind == 2 && r.source == type;

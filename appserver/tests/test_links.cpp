@@ -241,11 +241,27 @@ private slots:
             const BillAnswer a = audit(c, t, saved.front());
             const double audited = f->num(QStringLiteral("SELECT AUDIT FROM %1 WHERE IDX = %2").arg(QLatin1String(t.header)).arg(saved.front()));
             switch (k.outcome) {
-                case Lands:
+                case Lands: {
                     QVERIFY2(a.ok, qPrintable(what + a.error));
                     QCOMPARE(audited, 1.0);
                     QVERIFY2(std::fabs(left(k, link) - (before - k.qty)) < 1e-9, qPrintable(what + QString::number(left(k, link))));
+                    if (k.source == Batch) break;
+                    // The reference chain joins the two bills both ways, by the link the posting holds.
+                    const BillType& from = k.source == SaleLine ? kSale : kOrder;
+                    const int fromBill = int(f->num(QStringLiteral("SELECT MAINTABLEIDX FROM %1 WHERE IDX = %2").arg(QLatin1String(from.lines)).arg(link)));
+                    const auto related = [&](int kind, int type, int idx) {
+                        const VariantList r = call(c.query, "GetBillRelation",
+                                                   {Variant(int32_t(1)), Variant(kDb), Variant(int32_t(clerk)), Variant(int32_t(kind)), Variant(int32_t(type)),
+                                                    Variant(int32_t(idx)), Variant(), Variant(false)});
+                        QStringList out;
+                        if (const DataPacket* p = r[7].toBool() ? r[6].packet() : nullptr)
+                            for (const VariantList& row : p->rows) out << QStringLiteral("%1/%2").arg(row[1].toInt()).arg(row[0].toInt());
+                        return out;
+                    };
+                    QVERIFY2(related(1, t.type, saved.front()).contains(QStringLiteral("%1/%2").arg(from.type).arg(fromBill)), qPrintable(what + "made from"));
+                    QVERIFY2(related(2, from.type, fromBill).contains(QStringLiteral("%1/%2").arg(t.type).arg(saved.front())), qPrintable(what + "made into"));
                     break;
+                }
                 case AuditRefused:
                     QVERIFY2(!a.ok, qPrintable(what + QStringLiteral("audited")));
                     QVERIFY2(a.error.startsWith(QString::fromUtf8(k.text)), qPrintable(what + a.error));
