@@ -75,6 +75,17 @@ class ScopeViewsTest : public LiveBooks {
     const BillType& kPurchase = typeOf(2);
 
     void fixture(Client& c, const QString& sql) { QVERIFY2(execFixture(c, sql), qPrintable(sql)); }
+    // The one number `sql` answers, read through the connection's views during a narrowed call (-1: none).
+    static int64_t readInCall(server::ConnectionScope& s, sqlite3* db, const QString& sql) {
+        s.beginCall(false);
+        int64_t n = -1;
+        {
+            server::Stmt st(db, sql);
+            if (st.step()) n = st.int64(0);
+        }
+        s.endCall();
+        return n;
+    }
     Fields line(const BillType& t, int sno, int64_t goods, double q, double price, const QString& batch = QString()) {
         return billLine(t, sno, goods, q, price, batch);
     }
@@ -485,16 +496,7 @@ private slots:
         // 10 for the goods, 1 for the warehouse, read through the views during a narrowed call.
         const QString seenSql =
             QStringLiteral("SELECT (SELECT count(*) FROM BEIM_GOODS WHERE IDX = %1) * 10 + (SELECT count(*) FROM DEIM_STM WHERE IDX = %2)").arg(goods).arg(wh);
-        const auto seen = [&] {
-            s.beginCall(false);
-            int64_t n = -1;
-            {
-                server::Stmt st(db, seenSql);
-                if (st.step()) n = st.int64(0);
-            }
-            s.endCall();
-            return n;
-        };
+        const auto seen = [&] { return readInCall(s, db, seenSql); };
         const QString u = QString::number(narrow);
         const struct {
             QString sql;
@@ -565,14 +567,7 @@ private slots:
                                     .arg(orphan);
         const auto seen = [&](const server::ScopeKey& k) {
             s.useViews(k);
-            s.beginCall(false);
-            int64_t n = -1;
-            {
-                server::Stmt st(db, seenSql);
-                if (st.step()) n = st.int64(0);
-            }
-            s.endCall();
-            return n;
+            return readInCall(s, db, seenSql);
         };
         const QString toBad = QStringLiteral("UPDATE main.DEIM_SALEBILLMTB SET TRADEUNITIDX = %1 WHERE IDX = %2").arg(badPartner).arg(okSale);
         const QString toOk = QStringLiteral("UPDATE main.DEIM_SALEBILLMTB SET TRADEUNITIDX = %1 WHERE IDX = %2").arg(okPartner).arg(okSale);

@@ -12,6 +12,7 @@
 #include "FrmSxjg.h"
 #include "LiveAppServer.h"
 #include "MasterdataRegister.h"
+#include "ModalSteps.h"
 #include "MsgBox.h"
 #include "Openers.h"
 #include "QueryServer.h"
@@ -43,21 +44,10 @@
 #include <functional>
 
 using namespace belq;
+using belq::test::onModal;
 namespace mb = belq::msgbox;
 
 namespace {
-
-// Runs `step` on the next modal dialog as soon as it shows.
-void onModal(std::function<void(QWidget*)> step) {
-    QTimer::singleShot(0, [step] {
-        QWidget* w = QApplication::activeModalWidget();
-        if (!w) {
-            onModal(step);
-            return;
-        }
-        step(w);
-    });
-}
 
 template <class T>
 T* child(QWidget* w, const char* name) {

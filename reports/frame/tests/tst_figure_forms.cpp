@@ -13,6 +13,7 @@
 #include "FileAsk.h"
 #include "GridExport.h"
 #include "LiveClientTest.h"
+#include "ModalSteps.h"
 #include "MsgBox.h"
 #include "Openers.h"
 #include "ReportsRegister.h"
@@ -41,18 +42,6 @@ namespace mb = belq::msgbox;
 namespace {
 
 const QDate kDay(2024, 5, 7);
-
-// Runs `step` on the next modal dialog as soon as it shows.
-void onModal(std::function<void(QWidget*)> step) {
-    QTimer::singleShot(0, [step] {
-        QWidget* w = QApplication::activeModalWidget();
-        if (!w) {
-            onModal(step);
-            return;
-        }
-        step(w);
-    });
-}
 
 // The text the grid shows in `field` of the row whose `keyField` is `key`.
 QString cell(DBGrid* grid, ClientDataSet& ds, const char* keyField, const Variant& key, const char* field) {
