@@ -19,6 +19,15 @@ enum class Family { Goods, Money };
 // A partner's ledger side: what a customer owes (receivable) or what is owed to a supplier (payable).
 enum class Ledger { None, Receivable, Payable };
 
+// A header total that is the sum of a line column: the server computes it from the stored lines at every
+// save, each line's value carried to four decimals and the sum held to `places` decimals (four, as the
+// bill windows' footer sums keep them, or two where the bill rounds that total to the cent).
+struct LineTotal {
+    const char* header = nullptr;  // the header column (null: an unused place)
+    const char* line = nullptr;    // the line column it sums
+    int places = 4;
+};
+
 struct BillKind {
     int type = 0;
     Family family = Family::Goods;
@@ -66,6 +75,8 @@ struct BillKind {
     Ledger ledger = Ledger::None;
     int ledgerSign = 0;
     Ledger raises = Ledger::None;
+    // The header totals that are sums of the lines (LineTotal); the server owns them.
+    LineTotal totals[3] = {};
     // What names the type besides its caption: a reference to one of its bills ("采购单 CGKD…"; one per
     // header table), the bill journal (null: the caption), and the user's right to see its prices (a
     // column of STM_USRPRICE; null: none).
@@ -103,9 +114,12 @@ constexpr BillKind goods(BillKind k) {
     return k;
 }
 
-// The money bills that adjust a fund or a partner's balance share their commands' shape and lines.
+// The money bills that adjust a fund or a partner's balance share their commands' shape and lines. A
+// money bill with lines totals their amounts in its header's SUMMONEY, to the cent: the amount its
+// audit books.
 constexpr BillKind money(BillKind k) {
     k.family = Family::Money;
+    if (k.lines && !k.totals[0].header) k.totals[0] = {"SUMMONEY", "SUMMONEY", 2};
     return k;
 }
 }  // namespace detail
@@ -117,64 +131,76 @@ inline constexpr BillKind kBillKinds[] = {
         .audit = "USALEUpdateAuditBill", .auditMethod = detail::kAudit, .unaudit = "USALEUpdateUnAuditBill",
         .amount = "AFDISCOUNTMONEY",
         .ledger = Ledger::Receivable, .ledgerSign = 1, .raises = Ledger::Receivable,
+        .totals = {{"NUM", "NUMBER"}, {"SUNMONEY", "AFAGIOPRICE"}, {"AFDISCNTMONEY", "AFDISCOUNTMONEY"}},
         .reference = "销售单", .priceRight = "SALEPRICE", .opener = "ShowSaleBill", .openerArg = 1}),
     detail::goods({.type = 15, .caption = "销售订单", .prefix = "XSDD", .header = "DEIM_SALEORDERMTB", .lines = "DEIM_SALEORDERSUB",
         .counterpart = "TRADEUNITIDX", .tradeUnit = true,
         .audit = "QSALEUpdateSaleOrderAudit", .unaudit = "QSALEUpdateSaleOrderUnAudit",
         .stop = "USALEUpdateOrderStop", .stopColumn = "ISSTOP", .amount = "AFAGIOMOMEY",
+        .totals = {{"NUM", "NUMBER"}, {"SUMONEY", "BEDISCOUNTMONEY", 2}, {"SELLPRICE", "AFAGIOMOMEY"}},
         .reference = "销售订单", .priceRight = "SALEORDERPRICE", .opener = "ShowSaleOrder", .openerArg = 1}),
     detail::goods({.type = 1, .caption = "采购订单", .prefix = "CGDD", .header = "DEIM_STOCKORDERMTB", .lines = "DEIM_STOCKORDERSUB",
         .counterpart = "PRIVIDERIDX", .tradeUnit = true,
         .audit = "USTOCUpdateAuditStockOrder", .unaudit = "USTOCUpdateUnAuditStockOrder",
         .stop = "USTOCUpdateOrderStop", .stopColumn = "IsStop", .amount = "SUMMONEY",
+        .totals = {{"NUM", "NUMBER"}, {"SUMMONEY", "BEAGIOMONEY"}, {"AFAGIOMONEY", "SUMMONEY", 2}},
         .reference = "采购订单", .priceRight = "STOCKORDERPRICE", .opener = "ShowStockOrder", .openerArg = 1}),
     detail::goods({.type = 2, .caption = "采购开单", .prefix = "CGKD", .header = "DEIM_STOCKMTB", .lines = "DEIM_STOCKSUB",
         .counterpart = "PROVIDERIDX", .tradeUnit = true, .whIn = "STORAGEIDX",
         .audit = "USTOCUpdateAuditStoc", .unaudit = "USTOCUpdateUnAuditStoc", .unauditMethod = detail::kAudit,
         .amount = "AFDISCOUTPRICE",
         .ledger = Ledger::Payable, .ledgerSign = 1, .raises = Ledger::Payable,
+        .totals = {{"NUM", "NUMBER"}, {"SUMMONEY", "CalMoney"}, {"AFDISCOUNTMONEY", "AFDISCOUTPRICE"}},
         .reference = "采购单", .priceRight = "STOCKPRICE", .opener = "ShowStock", .openerArg = 1}),
     detail::goods({.type = 10, .caption = "采购退货", .prefix = "CGTH", .header = "DEIM_RESTOCKMTB", .lines = "DEIM_RESTOCKSUB",
         .counterpart = "PROVIDERIDX", .tradeUnit = true, .whOut = "STORAGEIDX",
         .audit = "USTOCUpdateReStockAudit", .auditMethod = detail::kAudit, .unaudit = "USTOCUpdateReStockUnAudit",
         .amount = "AFAGIOMOMEY",
         .ledger = Ledger::Payable, .ledgerSign = -1, .raises = Ledger::Receivable,
+        .totals = {{"NUM", "NUMBER"}, {"SUMONEY", "BEAGIOMOMEY"}, {"AFTERDISCMONEY", "AFAGIOMOMEY", 2}},
         .reference = "采购退货单", .priceRight = "STOCKRECEDEPRICE", .opener = "ShowReStock", .openerArg = 1}),
     detail::goods({.type = 16, .caption = "销售退货", .prefix = "XSTH", .header = "DEIM_SALERECEDEMTB", .lines = "DEIM_SALERECEDESUB",
         .counterpart = "TRADEUNITIDX", .tradeUnit = true, .whIn = "STMIDX",
         .audit = "USALEUpdateSaleRecedeAudit", .unaudit = "USALEUpdateSaleRecedeUnAudit", .unauditMethod = detail::kAudit,
         .amount = "AFDISCOUNTMONEY",
         .ledger = Ledger::Receivable, .ledgerSign = -1, .raises = Ledger::Payable,
+        .totals = {{"NUM", "NUMBER"}, {"SUMONEY", "SUMONEY"}, {"AFDISCOUNTMONEY", "AFDISCOUNTMONEY"}},
         .reference = "销售退货单", .priceRight = "SALERECEDEPRICE", .opener = "ShowRecedeSale", .openerArg = 1}),
     detail::goods({.type = 5, .caption = "领料单", .prefix = "LLD", .header = "DEIM_DRAWSTUFFMTB", .lines = "DEIM_DRAWSTUFFSUB",
         .counterpart = "WORKSHOPIDX", .whOut = "STORAGEIDX",
         .audit = "USTORUpdateAuditDrawStuff", .auditMethod = detail::kAudit, .unaudit = "USTORUpdateUnAuditDrawStuff",
         .amount = "SUMMONEY",
+        .totals = {{"NUM", "numbill"}, {"ALLMONEY", "SUMMONEY"}},
         .reference = "领料单", .priceRight = "DRAWPRICE", .opener = "ShowDrawStuff"}),
     detail::goods({.type = 6, .caption = "退料单", .prefix = "TLD", .header = "DEIM_RECEDESTUFFMTB", .lines = "DEIM_RECEDESTUFFSUB",
         .counterpart = "WORKSHOPIDX", .whIn = "STORAGEIDX",
         .audit = "USTORRecedeStuffAudit", .unaudit = "USTORRecedeStuffUnAudit", .unauditMethod = detail::kAudit,
         .amount = "SUMMONEY",
+        .totals = {{"NUM", "numbill"}, {"ALLMONEY", "SUMMONEY"}},
         .reference = "退料单", .priceRight = "RESTUFFPRICE", .opener = "ShowRecedeStuff"}),
     detail::goods({.type = 8, .caption = "其它发货", .prefix = "QTCK", .header = "DEIM_BSCOUTSTOMTB", .lines = "DEIM_BSCOUTSTOSUB",
         .counterpart = "OUTINPSNIDX", .whOut = "STORAGEIDX",
         .audit = "USTORUpdateBscOutAudit", .auditMethod = detail::kAudit, .unaudit = "USTORUpdateBscOutUnAudit",
         .qty = "Num", .price = "UnitPrice", .amount = "SumMoney",
+        .totals = {{"NUM", "Num"}, {"SUMMONEY", "SumMoney"}, {"AFDISCOUNTMONEY", "AFDISCOUNTMONEY"}},
         .reference = "其他出库单", .journal = "其他出库", .priceRight = "BSCOUTPRICE", .opener = "ShowBscOutStorage", .openerArg = 1}),
     detail::goods({.type = 7, .caption = "其它收货", .prefix = "QTRK", .header = "DEIM_BSCINSTOMTB", .lines = "DEIM_BSCINSTOSUB",
         .whIn = "STORAGEIDX",
         .audit = "USTORUpdateBscInAudit", .unaudit = "USTORUpdateBscInUnAudit", .unauditMethod = detail::kAudit,
         .qty = "Num", .price = "UnitPrice", .amount = "SumMoney",
+        .totals = {{"NUM", "Num"}, {"ALLMONEY", "SumMoney"}, {"AFDISCOUNTMONEY", "AFDISCOUNTMONEY"}},
         .reference = "其他入库单", .journal = "其他入库", .priceRight = "BSCINPRICE", .opener = "ShowBscInStorage", .openerArg = 1}),
     detail::goods({.type = 12, .caption = "库存调拨", .prefix = "KCDB", .header = "DEIM_STOADJUSTMTB", .lines = "DEIM_STOADJUSTSUB",
         .whOut = "OUTSTOIDX", .whIn = "INSTOIDX",
         .audit = "USTOGUpdateAdjustAudit", .auditMethod = detail::kAudit, .unaudit = "USTOGUpdateAdjustUnAudit",
         .unauditMethod = detail::kAudit, .amount = "SUMMONEY",
+        .totals = {{"NUM", "numbill"}, {"SUMMONEY", "SUMMONEY"}},
         .reference = "调拨单", .priceRight = "DIAOBOPRICE", .opener = "ShowStoAdjust"}),
     detail::goods({.type = 9, .caption = "产品进仓", .prefix = "CPJC", .header = "DEIM_PRODUCTINSTOMTB", .lines = "DEIM_PRODUCTINSTOSUB",
         .counterpart = "HANDLEMANIDX", .whIn = "STORAGEIDX",
         .audit = "USTOGUpdateProductInStoAudit", .unaudit = "USTOGUpdateProductInStoUnAudit", .unauditMethod = detail::kAudit,
         .amount = "SUMONEY",
+        .totals = {{"NUM", "NUMBER"}, {"SUMMONEY", "SUMONEY"}},
         .reference = "产品进仓单", .priceRight = "PRODUCTINPRICE", .opener = "ShowPutInSto"}),
     detail::goods({.type = 11, .caption = "库存调价", .prefix = "KCTJ", .header = "DEIM_STOADJUSTPRICEMTB", .lines = "DEIM_STOADJUSTPRICESUB",
         .whIn = "STORAGEIDX", .audit = "USTOGUpdateAuditAdPrice", .unauditMethod = nullptr,

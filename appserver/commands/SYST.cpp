@@ -123,7 +123,8 @@ bool getDataByBtAndId(CommandContext& c) {
 
 // UTwoDeltaData(bill type, bill IDX, user name, var action (1 void, 2 unvoid), var account set, var
 // flag, var error, command). An audited bill is not voided, a void bill not voided again, and only a
-// void bill is unvoided; the rights are the bill type's void (256) and unvoid (512) bits.
+// void bill is unvoided; the rights are the bill type's void (256) and unvoid (512) bits. Neither touches
+// the books, so a bill of a closed month is voided and unvoided like any other.
 bool updateCancleBill(CommandContext& c) {
     if (!c.who.hasUser()) return c.fail(QStringLiteral("用户未登录"));
     if (!sameOrEmpty(c.args[4], c.who.accountIdx)) return c.fail(QStringLiteral("帐套不符"));
@@ -138,18 +139,14 @@ bool updateCancleBill(CommandContext& c) {
     const QString header = QString::fromLatin1(t->header);
     const int64_t idx = c.args[1].toInt64();
     bool audited = false, cancelled = false;
-    QDate billDay;
     {
-        Stmt st(db, QStringLiteral("SELECT AUDIT, ISCANCLE, BILLDATE FROM %1 WHERE IDX = ?1%2")
-                        .arg(header, t->shared ? QStringLiteral(" AND BILLTYPEIDX = ?2") : QString()));
+        Stmt st(db,
+                QStringLiteral("SELECT AUDIT, ISCANCLE FROM %1 WHERE IDX = ?1%2").arg(header, t->shared ? QStringLiteral(" AND BILLTYPEIDX = ?2") : QString()));
         st.bind(1, idx).bind(2, int64_t(type));
         if (!st.step()) return c.fail(QStringLiteral("单据不存在"));
         audited = st.int64(0) != 0;
         cancelled = st.int64(1) != 0;
-        DateTimeValue dt;
-        if (!st.isNull(2) && DateTimeValue::fromText(st.text(2), &dt)) billDay = dt.date();
     }
-    if (posting::inClosedMonth(db, billDay)) return c.fail(QStringLiteral("单据所在月份已经月结，不能作废！"));
     if (action == 1 && audited) return c.fail(QStringLiteral("单据已审核，不能作废！"));
     if (action == 1 && cancelled) return c.fail(QStringLiteral("单据已作废！"));
     if (action == 2 && !cancelled) return c.fail(QStringLiteral("单据未作废，不能反作废！"));

@@ -16,7 +16,10 @@
 //          the header's IDX; modified and deleted lines must belong to the bill). A new bill without a
 //          number, or with a number another bill of the type holds, takes the next number of its day; a
 //          saved bill whose day changed takes the new day's number (the server consumes it: the client
-//          sends no counter update). AUDIT, ISCANCLE, stop, reversal and auditor columns are the server's.
+//          sends no counter update). AUDIT, ISCANCLE, stop, reversal and auditor columns are the server's,
+//          and so are the header totals that sum the lines (the catalogue's `totals`): every save writes
+//          them from the stored lines. A bill dated in a closed month saves like any other while it is
+//          not audited; its audit is refused.
 //          Both deltas empty: accepted, nothing written, the IDX answered as sent. Refused: an audited,
 //          void or stopped bill; a user without the bill type's add (2) or modify (4) right; a saved line
 //          quoting a line of other goods or of another partner, or one the user may not see where he
@@ -31,6 +34,10 @@
 //          TStockShortageRow rows (GOODNAME, GOODCODE, GOODSPEC, OUTNUM, STORAGENUM, QUENUM).
 //          Rights: audit 64, red reversal 128 on the bill type's rights object.
 //          The sales return's cost packet: rows IDX (= the line's IDX), MAINTABLEIDX, price (per base unit).
+//          A cost the books hold is never taken from it: a line quoting a sale goes back at the cost that
+//          sale line took out, an unquoted line at the stock's cost (its batch's, for goods costed by
+//          batch); a row's price counts only for an unquoted line of goods without stock or cost (a batch
+//          not yet in the warehouse), and is refused like a typed price out of bounds (Figures.h).
 //          An audit is refused when a line quotes a line the caller may not see, of another partner or
 //          goods, of a bill that does not stand, or takes more than the quoted line still holds (QuoteLink).
 //   stop   UDeltaData(order IDX, user name, account set, var ok, var error, command); modify right 4.
@@ -38,7 +45,8 @@
 //   books  "UACNTOPENSYSACCOUT" UDeltaData(account set, user name, var opening date-time, var ok, var
 //          error, command); "UACNTUNOPENSYSACCOUT" the same without a date (ACNT.cpp). Right: object 224.
 //          Opening twice is refused ("帐套已开帐！"), taking it back once a bill was posted too.
-//   closed months: ServerIfCarried answers from MonthClose, and audits refuse those dates.
+//   closed months: ServerIfCarried answers from MonthClose, and audits refuse those dates ("已经月结，不能
+//          审核！"); an unaudited bill of such a month stays open to saves, voids and unvoids.
 //   batches: an audit refuses a line of goods costed by batch (10003) without a batch ("请输入批号！")
 //          whenever the line takes stock out, and on every line of a transfer, a count and a revaluation
 //          (their figures belong to one batch). A count refuses a counted quantity below 0.
@@ -83,7 +91,8 @@ enum class StockEffect {
 enum class InCost {
     LinePrice,        // the line's price column
     LinePriceOrCost,  // the line's price, or the current cost when it is 0
-    ReturnCost,       // sales return: the cost packet, the quoted sale's stored cost, else the current cost
+    ReturnCost,       // sales return: a quoted line the cost its sale line took out, any other the stock's
+                      // cost; the cost packet's price only for an unquoted line the books cannot cost
 };
 
 // Receivables (customers) and payables (suppliers): the sign of the bill's amount in the money ledger.

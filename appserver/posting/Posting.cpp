@@ -138,6 +138,22 @@ struct Poster {
         return true;
     }
 
+    // Whether the books hold a cost for goods coming into the warehouse: for goods costed by batch, the
+    // batch the move names there; otherwise a stock row with a quantity or a cost (the warehouse's when
+    // the account set costs per warehouse, else any of the goods').
+    bool holdsCost(const Move& m) {
+        if (methodOf(m.goods) == kBatchCost) return m.batchId > 0 && batchRow(m.batchId, m.goods, m.stm, nullptr, nullptr);
+        if (s.perWarehouse) {
+            Stmt& st =
+                sql(QStringLiteral("SELECT 1 FROM BEIM_STOINFOR WHERE GOODSIDX = ?1 AND STMIDX = ?2 AND (STORAGENUMBER <> 0 OR COSTPRICE <> 0) LIMIT 1"));
+            st.bind(1, m.goods).bind(2, m.stm);
+            return st.step();
+        }
+        Stmt& st = sql(QStringLiteral("SELECT 1 FROM BEIM_STOINFOR WHERE GOODSIDX = ?1 AND (STORAGENUMBER <> 0 OR COSTPRICE <> 0) LIMIT 1"));
+        st.bind(1, m.goods);
+        return st.step();
+    }
+
     // Stock and batches that the moves would take below zero: TStockShortageRow rows. A batch counts
     // only as the batch of the move's goods in the move's warehouse (the audit refused any other), and a
     // goods the caller may not use shows no stock figure.
@@ -548,17 +564,33 @@ void postMoney(sqlite3* db, const BillType& t, const Row& h, const std::vector<R
     ins.step();
 }
 
-// The cost rows a sales return sends: line IDX -> unit cost (rows without a price above 0 are not taken).
-QHash<int64_t, double> returnCosts(const Variant& packet) {
-    QHash<int64_t, double> out;
+// The cost rows a sales return's audit sends (rows IDX = the line's IDX, price per base unit), for the
+// lines of the bill: line IDX -> unit cost. A price is typed like any price of a bill (Figures.h): a
+// finite number, not below 0, within kMaxAmount and, at the line's quantity, within kMaxAmount; a
+// refusal names the line. A price of 0 was not typed and is not taken.
+bool returnCosts(const Variant& packet, const BillType& t, const std::vector<Row>& lines, QHash<int64_t, double>* out, QString* error) {
     const DataPacket* p = packet.packet();
-    if (!p) return out;
+    if (!p) return true;
     const int fi = p->fieldIndex(QStringLiteral("IDX")), fp = p->fieldIndex(QStringLiteral("price"));
-    if (fi < 0 || fp < 0) return out;
-    for (const VariantList& r : p->rows)
-        if (size_t(std::max(fi, fp)) < r.size() && !r[size_t(fp)].isNull() && r[size_t(fp)].toDouble() > 0)
-            out.insert(r[size_t(fi)].toInt64(), r[size_t(fp)].toDouble());
-    return out;
+    if (fi < 0 || fp < 0) return true;
+    QHash<int64_t, const Row*> byIdx;
+    for (const Row& l : lines) byIdx.insert(l.id("IDX"), &l);
+    for (const VariantList& r : p->rows) {
+        if (size_t(std::max(fi, fp)) >= r.size()) continue;
+        const Row* l = byIdx.value(r[size_t(fi)].toInt64());
+        const Variant& v = r[size_t(fp)];
+        if (!l || v.isNull()) continue;
+        const QString at = QStringLiteral("第%1行：").arg(l->id("SNO"));
+        bool number = v.kind() == VariantKind::Int32 || v.kind() == VariantKind::Int64 || v.kind() == VariantKind::Double;
+        double price = number ? v.toDouble() : 0.0;
+        if (v.kind() == VariantKind::Text) price = v.toString().trimmed().toDouble(&number);
+        if (!number || !std::isfinite(price)) return *error = at + QStringLiteral("成本价不是有效数值！"), false;
+        if (price < 0) return *error = at + QStringLiteral("成本价不能小于0！"), false;
+        if (price > kMaxAmount) return *error = at + QStringLiteral("成本价超出允许范围！"), false;
+        if (std::fabs(l->num(t.qty) * price) > kMaxAmount) return *error = at + QStringLiteral("金额超出允许范围！"), false;
+        if (price > 0) out->insert(l->id("IDX"), price);
+    }
+    return true;
 }
 
 }  // namespace
@@ -702,12 +734,45 @@ DeltaPacket withoutFields(const DeltaPacket& d, const QStringList& blocked) {
     return out;
 }
 
+// Whether a modify row changes any field (as the resolver reads it: the row's changed flags, else the
+// fields whose value differs from the original).
+bool changesAny(const DeltaPacket& d, const DeltaRow& r) {
+    for (size_t k = 0; k < size_t(d.fields.size()); ++k) {
+        const bool changed = k < r.changed.size() ? bool(r.changed[k]) : k >= r.original.size() || k >= r.current.size() || !(r.original[k] == r.current[k]);
+        if (changed) return true;
+    }
+    return false;
+}
+
 const DeltaPacket* deltaOf(const Variant& v) {
     const DeltaPacket* d = v.delta();
     return d && !d->rows.empty() ? d : nullptr;
 }
 
-// Refuses edits of a bill that is audited, void or stopped.
+// The header totals that are sums of the lines (the catalogue's `totals`), from the lines as stored now:
+// every save writes them, so that a header never keeps totals of lines another save changed since.
+void keepLineTotals(sqlite3* db, const BillType& t, int64_t bill) {
+    const bills::BillKind* k = bills::billKind(t.type);
+    if (!k || !t.lines) return;
+    QString cols;
+    QList<const bills::LineTotal*> totals;
+    for (const bills::LineTotal& total : k->totals) {
+        if (!total.header) continue;
+        cols += (cols.isEmpty() ? QString() : QStringLiteral(", ")) + L(total.line);
+        totals << &total;
+    }
+    if (totals.isEmpty()) return;
+    std::vector<double> sums(size_t(totals.size()), 0.0);
+    Stmt st(db, QStringLiteral("SELECT %1 FROM %2 WHERE MAINTABLEIDX = ?1").arg(cols, lineTable(t)));
+    st.bind(1, bill);
+    while (st.step())
+        for (size_t i = 0; i < sums.size(); ++i) sums[i] += roundTo(st.real(int(i)), 4);
+    QList<std::pair<const char*, Variant>> values;
+    for (size_t i = 0; i < sums.size(); ++i) values.append({totals[int(i)]->header, Variant(roundTo(sums[i], totals[int(i)]->places))});
+    setHeader(db, t, bill, values);
+}
+
+// Refuses edits of a bill that is audited, void or stopped (whatever its month).
 bool editable(sqlite3* db, const BillType& t, int64_t idx, QString* error) {
     bool found = false;
     const Row h = loadHeader(db, t, idx, &found);
@@ -715,7 +780,8 @@ bool editable(sqlite3* db, const BillType& t, int64_t idx, QString* error) {
     if (truthy(h.get("AUDIT"))) return *error = QStringLiteral("单据已审核，不能修改！"), false;
     if (truthy(h.get("ISCANCLE"))) return *error = QStringLiteral("单据已作废，不能修改！"), false;
     if (stopped(t, h)) return *error = QStringLiteral("订单已终止，不能修改！"), false;
-    if (inClosedMonth(db, billDayOf(h.get("BILLDATE")))) return *error = QStringLiteral("单据所在月份已经月结，不能修改！"), false;
+    // A closed month keeps an unaudited bill open to changes: it touches no books until its audit, which
+    // the closed month refuses (checkPeriod).
     return true;
 }
 
@@ -821,18 +887,12 @@ bool checkSettled(sqlite3* db, const BillType& t, int64_t bill, int64_t partner,
     return true;
 }
 
-// What the server writes after a money bill's deltas: its type flags, its amount from its lines, and
-// the checked settled rows.
+// What the server writes after a money bill's deltas (its amount from its lines comes before, with the
+// totals of every bill: keepLineTotals): its type flags and the checked settled rows.
 bool finishMoneySave(sqlite3* db, const BillType& t, int64_t bill, QString* error) {
     const MoneyBill& m = *t.cash;
     if (m.isAdd >= 0) setHeader(db, t, bill, {{"ISADD", Variant(int64_t(m.isAdd))}});
     if (m.oprate > 0) setHeader(db, t, bill, {{"OPRATEID", Variant(int64_t(m.oprate))}});
-    if (t.lines) {
-        Stmt st(db, QStringLiteral("SELECT ifnull(sum(SUMMONEY), 0) FROM %1 WHERE MAINTABLEIDX = ?1").arg(lineTable(t)));
-        st.bind(1, bill);
-        const double sum = st.step() ? roundMoney(sqlite3_column_double(st.get(), 0)) : 0.0;
-        setHeader(db, t, bill, {{"SUMMONEY", Variant(sum)}});
-    }
     bool found = false;
     const Row h = loadHeader(db, t, bill, &found);
     if (!found) return true;  // deleted
@@ -876,10 +936,14 @@ bool saveBill(sqlite3* db, const Identity& who, int type, const Variant& headerV
     if (header && !checkDeltaFigures(db, headerTable(*t), *header, true, QString(), error)) return false;
     if (lines && !checkDeltaFigures(db, lineTable(*t), *lines, false, QString(), error)) return false;
     if (settled && !checkDeltaFigures(db, L(t->cash->settled), *settled, false, QStringLiteral("结算明细"), error)) return false;
-    const QStringList serverOwned = {QStringLiteral("IDX"),       QStringLiteral("AUDIT"),      QStringLiteral("ISCANCLE"),    QStringLiteral("ISHONGCHONG"),
-                                     QStringLiteral("HCIDX"),     QStringLiteral("AUDITMANID"), QStringLiteral("AUDITMAN"),    QStringLiteral("AUDITDATE"),
-                                     QStringLiteral("BILLMANID"), QStringLiteral("BILLMAN"),    QStringLiteral("BILLTYPEIDX"), QStringLiteral("ISSTOP"),
-                                     QStringLiteral("MEMO")};
+    QStringList serverOwned = {QStringLiteral("IDX"),       QStringLiteral("AUDIT"),      QStringLiteral("ISCANCLE"),    QStringLiteral("ISHONGCHONG"),
+                               QStringLiteral("HCIDX"),     QStringLiteral("AUDITMANID"), QStringLiteral("AUDITMAN"),    QStringLiteral("AUDITDATE"),
+                               QStringLiteral("BILLMANID"), QStringLiteral("BILLMAN"),    QStringLiteral("BILLTYPEIDX"), QStringLiteral("ISSTOP"),
+                               QStringLiteral("MEMO")};
+    // The header totals that sum the lines are the server's too (keepLineTotals).
+    if (const bills::BillKind* k = bills::billKind(type))
+        for (const bills::LineTotal& total : k->totals)
+            if (total.header) serverOwned << L(total.header).toUpper();
     // The scope: every partner, warehouse, goods and money account the deltas leave on the bill is
     // granted; a stored bill is changed only when the user may see it (UserScope).
     UserScope scope(db, who);
@@ -889,6 +953,15 @@ bool saveBill(sqlite3* db, const Identity& who, int type, const Variant& headerV
     int64_t bill = *idx;
     QDate oldDay;
     bool inserted = false;
+    // A header change left with nothing the server takes from it (the window posts its header whenever
+    // the line totals move) is no change of the header: the save is one of the lines.
+    if (header && header->rows.size() == 1 && header->rows.front().kind == ChangeKind::Modify) {
+        const DeltaPacket own = withoutFields(*header, serverOwned);
+        if (!changesAny(own, own.rows.front())) {
+            bill = lists::originalIdx(*header, header->rows.front());
+            header = nullptr;
+        }
+    }
     if (header) {
         if (header->rows.size() != 1) return *error = QStringLiteral("单据表头只能有一行"), false;
         const DeltaRow& r = header->rows.front();
@@ -975,15 +1048,10 @@ bool saveBill(sqlite3* db, const Identity& who, int type, const Variant& headerV
     if (lines && !saveSub(lines, lineTable(*t), t->goods ? t->goods : t->cash->lineKey)) return false;
     if (lines && t->goods) fillGoodsIdentity(db, *t, bill);
     if (lines && t->goods && !checkLineFigures(db, *t, bill, error)) return false;
+    keepLineTotals(db, *t, bill);
     if (t->goods && !linksAllowed(db, scope, *t, bill, lines, error)) return false;
     if (settled && !saveSub(settled, L(t->cash->settled), "BILLNUMBER")) return false;
-    if (inserted || header) {
-        // Neither a new bill nor a moved one may land in a closed month.
-        bool found = false;
-        if (inClosedMonth(db, billDayOf(loadHeader(db, *t, bill, &found).get("BILLDATE"))))
-            return *error = QStringLiteral("单据日期所在月份已经月结，不能保存！"), false;
-        settleNumber(db, *t, bill, oldDay);
-    }
+    if (inserted || header) settleNumber(db, *t, bill, oldDay);
     if (t->cash && !finishMoneySave(db, *t, bill, error)) return false;
     *idx = bill;
     return true;
@@ -1018,23 +1086,26 @@ std::vector<Move> movesOf(sqlite3* db, Poster& p, const BillType& t, const Row& 
                 Move m = lineMove(l, in, 1);
                 double price = l.num(t.price);
                 if (t.inCost == InCost::LinePriceOrCost && std::fabs(price) < kEps) price = p.costOf(m.goods, m.stm);
-                if (t.inCost == InCost::ReturnCost) {
-                    const auto c = costs.find(l.id("IDX"));
-                    if (c != costs.end())
-                        price = c.value();
-                    else {
-                        double sold = -1;
-                        const int64_t link = t.quote.lineColumn ? l.id(t.quote.lineColumn) : 0;
-                        if (link > 0 && t.costColumn) {
-                            Stmt st(db, QStringLiteral("SELECT %1 FROM %2 WHERE IDX = ?1").arg(L(t.costColumn), L(t.quote.source)));
-                            st.bind(1, link);
-                            if (st.step() && !st.isNull(0)) sold = sqlite3_column_double(st.get(), 0);
-                        }
-                        price = sold >= 0 ? sold : p.costOf(m.goods, m.stm);
-                    }
-                }
                 m.price = price;
                 m.priceKnown = true;
+                if (t.inCost == InCost::ReturnCost) {
+                    // A returned line goes back at a cost the books hold: a quoted line at the cost its
+                    // sale line took out (stored there by the sale's audit), any other at the stock's
+                    // (apply). Only a line the books cannot cost takes the cost typed for it.
+                    m.priceKnown = false;
+                    const int64_t link = t.quote.lineColumn ? l.id(t.quote.lineColumn) : 0;
+                    const BillType* sold = goodsBillType(t.quote.from);
+                    if (link > 0) {
+                        if (sold && sold->costColumn) {
+                            Stmt st(db, QStringLiteral("SELECT %1 FROM %2 WHERE IDX = ?1").arg(L(sold->costColumn), L(sold->lines)));
+                            st.bind(1, link);
+                            if (st.step() && !st.isNull(0)) m.price = st.real(0), m.priceKnown = true;
+                        }
+                    } else if (!p.holdsCost(m)) {
+                        const auto c = costs.find(l.id("IDX"));
+                        if (c != costs.end()) m.price = c.value(), m.priceKnown = true;
+                    }
+                }
                 // An incoming line of goods costed by batch opens its own batch.
                 // (Returns go back into the batch they name when it is in this warehouse.)
                 if (p.methodOf(m.goods) == kBatchCost && t.inCost == InCost::LinePrice) m.batchId = 0;
@@ -1162,7 +1233,9 @@ bool auditBill(sqlite3* db, const Settings& s, const Identity& who, const BillTy
         for (const Row& l : lines)
             if (l.id(t.goods) > 0) p.revalue(l.id(t.goods), stm, l.num(t.price), l.id(t.batchId), l.id("IDX"));
     } else if (t.effect != StockEffect::None) {
-        std::vector<Move> moves = movesOf(db, p, t, h, lines, returnCosts(costRows));
+        QHash<int64_t, double> typed;
+        if (t.inCost == InCost::ReturnCost && !returnCosts(costRows, t, lines, &typed, &out->error)) return false;
+        std::vector<Move> moves = movesOf(db, p, t, h, lines, typed);
         for (const Move& m : moves)
             if (m.delta() < 0 && p.methodOf(m.goods) == kBatchCost && m.batchId <= 0) return out->error = QStringLiteral("请输入批号！"), false;
         if (!s.allowNegative && p.shortages(moves, &out->rows)) return out->shortage = true, false;

@@ -245,29 +245,48 @@ private slots:
                        .arg(at)),
             0.0);
 
-        // A closed month refuses every change of its bills.
+        // A closed month keeps its unaudited bills open: a new one, a line more on one saved before and a
+        // bill moved into the month are saved, voided and unvoided; only their audits are refused, and an
+        // audited bill of the month stays as it is.
         QVERIFY(carried(oct));
         QVERIFY(!carried(nov));
-        QVERIFY(!bill(14, oct, g, 1, 1).ok);
-        QVERIFY(!save(14, Variant(), Variant(insertRows({{{QStringLiteral("SALEBILLSUBIDX"), Variant(int64_t(-1))}}})), pending.value).ok);
+        const Answer inClosed = bill(14, oct, g, 1, 1);
+        QVERIFY2(inClosed.ok, qPrintable(inClosed.error));
+        QCOMPARE(post(14, inClosed.value).error, QStringLiteral("已经月结，不能审核！"));
+        const BillType& sales = typeOf(14);
+        const Fields more{{QStringLiteral("IDX"), Variant(int64_t(-2))},     {QStringLiteral("SNO"), Variant(int64_t(2))},
+                          {QString::fromLatin1(sales.goods), Variant(g)},    {QString::fromLatin1(sales.qty), Variant(1.0)},
+                          {QStringLiteral("numbill"), Variant(1.0)},         {QStringLiteral("unitrate"), Variant(1.0)},
+                          {QString::fromLatin1(sales.price), Variant(15.0)}, {QString::fromLatin1(sales.amount), Variant(15.0)}};
+        const Answer added = save(14, Variant(), Variant(insertRows({more})), pending.value);
+        QVERIFY2(added.ok, qPrintable(added.error));
+        QCOMPARE(f->num(QStringLiteral("SELECT count(*) FROM DEIM_SALEBILLSUB WHERE MAINTABLEIDX = %1").arg(pending.value)), 2.0);
         QCOMPARE(post(14, pending.value).error, QStringLiteral("已经月结，不能审核！"));
+        QCOMPARE(save(14, Variant(), Variant(insertRows({more})), sale.value).error, QStringLiteral("单据已审核，不能修改！"));
+        QCOMPARE(voidBill(14, inClosed.value).error, QString());
+        QCOMPARE(f->num(QStringLiteral("SELECT ISCANCLE FROM DEIM_SALEBILLMTB WHERE IDX = %1").arg(inClosed.value)), 1.0);
+        const VariantList unvoided = call(c->main, "UTwoDeltaData",
+                                          {Variant(int32_t(14)), Variant(int32_t(inClosed.value)), Variant("admin"), Variant(int32_t(2)), Variant(int32_t(1)),
+                                           Variant(false), Variant(), Variant("USYSTUpdateCancleBill")});
+        QVERIFY2(unvoided[5].toBool(), qPrintable(unvoided[6].toString()));
         // A red reversal is a new bill of today: it posts outside the closed month, whose snapshot stays.
         const double snapshot = f->num(QStringLiteral("SELECT ReceBalance FROM RecePayMonth WHERE YEARMONTH = %1 AND TradeID = %2").arg(ym).arg(customer));
         const Answer reversed = post(14, sale.value, true);
         QVERIFY2(reversed.ok, qPrintable(reversed.error));
         QCOMPARE(f->num(QStringLiteral("SELECT ReceBalance FROM RecePayMonth WHERE YEARMONTH = %1 AND TradeID = %2").arg(ym).arg(customer)), snapshot);
         QCOMPARE(f->num(QStringLiteral("SELECT total(ReceMoney) FROM RecePayLog WHERE TradeID = %1").arg(customer)), 100.0);
-        QVERIFY(voidBill(14, pending.value).error.contains(QStringLiteral("月结")));
         QVERIFY(udelta("UBANKUpdateShouReceUnAudit", Variant(int32_t(receRow)), Variant(int32_t(1))).error.contains(QStringLiteral("月结")));
         QVERIFY(udelta("UBANKUpdateShouReceAudit", Variant(int32_t(otherRow)), Variant(int32_t(1))).error.contains(QStringLiteral("月结")));
-        // A bill moved into the closed month is refused too.
+        // A bill moved into the closed month is saved there, and its audit refused.
         const Answer late = bill(14, nov, g, 1, 1);
         QVERIFY(late.ok);
-        QVERIFY(!save(14, Variant(modify(late.value, QStringLiteral("BILLDATE"), Variant(nov), Variant(oct))), Variant(), late.value).ok);
+        const Answer moved = save(14, Variant(modify(late.value, QStringLiteral("BILLDATE"), Variant(nov), Variant(oct))), Variant(), late.value);
+        QVERIFY2(moved.ok, qPrintable(moved.error));
         QCOMPARE(
             f->num(
-                QStringLiteral("SELECT count(*) FROM DEIM_SALEBILLMTB WHERE IDX = %1 AND BILLDATE LIKE '%2%'").arg(late.value).arg(nov.toString(Qt::ISODate))),
+                QStringLiteral("SELECT count(*) FROM DEIM_SALEBILLMTB WHERE IDX = %1 AND BILLDATE LIKE '%2%'").arg(late.value).arg(oct.toString(Qt::ISODate))),
             1.0);
+        QCOMPARE(post(14, late.value).error, QStringLiteral("已经月结，不能审核！"));
         // The books cannot be taken back under posted bills and closed months.
         QVERIFY(!udelta("UACNTUNOPENSYSACCOUT", Variant(int32_t(1)), Variant()).ok);
 

@@ -7,7 +7,8 @@
 // warehouse. Each is refused as what it is (a line he may not see as one that does not exist, naming no
 // figure of it), leaves the quoted line and the batch as they were, and no open quantity goes below
 // zero; his own return of his own sale and a receipt settling his customer's bills of other users still
-// pass.
+// pass. A return brings goods back at a cost the books hold, whatever cost the clerk's audit sends, and
+// a reversed return gives back exactly what it took of the sale.
 #include "BillCalls.h"
 #include "LiveBooks.h"
 
@@ -286,6 +287,177 @@ private slots:
             }
             QVERIFY2(left(k, link) >= 0, k.what);
         }
+    }
+
+    // A clerk's sales return goes back at a cost the books hold: a line quoting his sale at the cost that
+    // sale line took out, an unquoted line at the stock's cost (its batch's, for goods costed by batch),
+    // whatever the cost rows of his audit say; a row counts only for an unquoted line the books cannot
+    // cost, bounded as any typed price. The same for a clerk who may see costs and one who may not; a
+    // purchase return takes no cost from its audit's packet either.
+    void returnsGoBackAtTheBooksCost() {
+        const int priced =
+            int(f->insert(QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, PWD, SYS, CNL, LOOKPRICE, LOOKOTHERBILL, LOOKDanwei, LOOKGoods, "
+                                         "LOOKCangku, LOOKZhanghu) VALUES ('lpriced', '见价店员', '', 0, 0, 1, 0, 0, 0, 0, 0)")));
+        for (int object : {14, 16})
+            f->exec(QStringLiteral("INSERT INTO STM_OPRATORPURVIEW (OPRATORIDX, OBJECTIDX, PURVIEWIDX) VALUES (%1, %2, %3)")
+                        .arg(priced)
+                        .arg(object)
+                        .arg(1 | 2 | 4 | 64 | 128));
+        f->exec(QStringLiteral("INSERT INTO BEIM_USERTRADEUNIT (USERIDX, TRADEUNITIDX) VALUES (%1, %2)").arg(priced).arg(partners[CustA]));
+        f->exec(QStringLiteral("INSERT INTO STM_USRSTM (UserIDX, STMIDX) VALUES (%1, %2)").arg(priced).arg(warehouses[W1]));
+
+        enum Source { Quoted, Stocked, Unstocked, BatchHeld, BatchNew };
+        struct CostCase {
+            const char* what;
+            Source source;
+            Variant typed;  // the cost row's price (null: no row)
+            double qty;
+            double cost;  // the cost the line goes back at
+            const char* refusal;
+        };
+        const double nan = std::nan("");
+        const CostCase cases[] = {
+            {"a quoted line, a cost row of 1,000,000", Quoted, Variant(1e6), 1, 10, nullptr},
+            {"a quoted line, no cost row", Quoted, Variant(), 1, 10, nullptr},
+            {"an unquoted line of stocked goods, a cost row of 1,000,000", Stocked, Variant(1e6), 1, 12, nullptr},
+            {"an unquoted line of goods without stock or cost, a cost row", Unstocked, Variant(7.5), 2, 7.5, nullptr},
+            {"an unquoted line of goods costed by batch, its batch held, a cost row", BatchHeld, Variant(1e6), 1, 9.5, nullptr},
+            {"an unquoted line of goods costed by batch, a new batch, a cost row", BatchNew, Variant(8.0), 1, 8, nullptr},
+            {"a cost row beyond the bound", Unstocked, Variant(2e12), 1, 0, "第1行：成本价超出允许范围！"},
+            {"a cost row beyond the bound at the line's quantity", Unstocked, Variant(2e9), 1000, 0, "第1行：金额超出允许范围！"},
+            {"a cost row that is no number", Unstocked, Variant(nan), 1, 0, "第1行：成本价不是有效数值！"},
+            {"a negative cost row", Unstocked, Variant(-3.0), 1, 0, "第1行：成本价不能小于0！"},
+        };
+        for (const int user : {clerk, priced}) {
+            Client c(server.port());
+            c.bind(user);
+            for (const CostCase& k : cases) {
+                const QString what = QStringLiteral("%1, %2: ").arg(user == clerk ? QStringLiteral("no cost right") : QStringLiteral("cost right"), k.what);
+                const bool batch = k.source == BatchHeld || k.source == BatchNew;
+                const int64_t g = nextGoods(QStringLiteral("RC"), QStringLiteral("退货货品"), batch ? 10003 : 10002);
+                for (int u : {clerk, priced}) f->exec(QStringLiteral("INSERT INTO STM_USRGOODS (USERIDX, GOODSIDX) VALUES (%1, %2)").arg(u).arg(g));
+                if (k.source != Unstocked && k.source != BatchNew)
+                    f->exec(QStringLiteral("INSERT INTO BEIM_STOINFOR (GOODSIDX, STMIDX, STORAGENUMBER, COSTPRICE, AMOUNT) VALUES (%1, %2, 100, %3, %4)")
+                                .arg(g)
+                                .arg(warehouses[W1])
+                                .arg(batch ? 9.5 : 10)
+                                .arg(batch ? 950 : 1000));
+                Fields l = billLine(kReturn, 1, g, k.qty, 20);
+                if (k.source == Quoted) {
+                    // His own sale takes the goods out at 10; the stock's cost moves to 12 since.
+                    const BillAnswer sale = saveNewBill(c.main, 14, todaysHeader(kSale, partners[CustA], warehouses[W1], 0), {billLine(kSale, 1, g, 5, 20)});
+                    QVERIFY2(sale.ok && audit(c, kSale, sale.idx).ok, qPrintable(what + sale.error));
+                    f->exec(QStringLiteral("UPDATE BEIM_STOINFOR SET COSTPRICE = 12, AMOUNT = 1140 WHERE GOODSIDX = %1").arg(g));
+                    l.append({QStringLiteral("SALESUBIDX"), Variant(firstLine(kSale, sale.idx))});
+                } else if (k.source == Stocked) {
+                    f->exec(QStringLiteral("UPDATE BEIM_STOINFOR SET COSTPRICE = 12, AMOUNT = 1200 WHERE GOODSIDX = %1").arg(g));
+                } else if (k.source == BatchHeld) {
+                    l.append({QStringLiteral("BatchID"), Variant(f->insert(QStringLiteral("INSERT INTO DEIM_INPRICETAB (GOODSIDX, STMIDX, BATCHCODE, "
+                                                                                          "STOCKPRICE, STOCKNUMBER, USABLENUMBER) VALUES (%1, %2, 'RB', 9.5, "
+                                                                                          "100, 100)")
+                                                                               .arg(g)
+                                                                               .arg(warehouses[W1])))});
+                } else if (k.source == BatchNew) {
+                    l.append({QStringLiteral("Batch"), Variant(QStringLiteral("RN"))});
+                }
+                const BillAnswer ret = saveNewBill(c.main, 16, todaysHeader(kReturn, partners[CustA], 0, warehouses[W1]), {l});
+                QVERIFY2(ret.ok, qPrintable(what + ret.error));
+                const int64_t retLine = firstLine(kReturn, ret.idx);
+                Variant packet;
+                if (!k.typed.isNull()) {
+                    DataPacket costs;
+                    costs.fields = {FieldDef{QStringLiteral("IDX"), FieldType::Integer, 0, false},
+                                    FieldDef{QStringLiteral("MAINTABLEIDX"), FieldType::Integer, 0, false},
+                                    FieldDef{QStringLiteral("price"), FieldType::Float, 0, false}};
+                    costs.rows.push_back({Variant(retLine), Variant(int64_t(ret.idx)), k.typed});
+                    packet = Variant(std::move(costs));
+                }
+                const BillAnswer a = postBillAnswer(c.main, kReturn.audit, kReturn.auditMethod, ret.idx, packet);
+                if (k.refusal) {
+                    QVERIFY2(!a.ok && a.error == QString::fromUtf8(k.refusal), qPrintable(what + a.error));
+                    QCOMPARE(f->num(QStringLiteral("SELECT count(*) FROM StorLog WHERE BillType = 16 AND BillID = %1").arg(ret.idx)), 0.0);
+                    continue;
+                }
+                QVERIFY2(a.ok, qPrintable(what + a.error));
+                const double stored = f->num(QStringLiteral("SELECT CostPrice FROM DEIM_SALERECEDESUB WHERE IDX = %1").arg(retLine));
+                const double logged = f->num(QStringLiteral("SELECT UnitPrice FROM StorLog WHERE BillType = 16 AND SubID = %1").arg(retLine));
+                QVERIFY2(std::fabs(stored - k.cost) < 1e-9 && std::fabs(logged - k.cost) < 1e-9,
+                         qPrintable(what + QStringLiteral("%1, logged %2").arg(stored, 0, 'g', 15).arg(logged, 0, 'g', 15)));
+            }
+        }
+
+        // A purchase return goes out at the stock's cost, whatever packet its audit carries.
+        Client admin(server.port());
+        admin.bind();
+        const BillType& giveBack = typeOf(10);
+        const int64_t g = nextGoods(QStringLiteral("RC"), QStringLiteral("退回货品"));
+        f->exec(QStringLiteral("INSERT INTO BEIM_STOINFOR (GOODSIDX, STMIDX, STORAGENUMBER, COSTPRICE, AMOUNT) VALUES (%1, %2, 100, 10, 1000)")
+                    .arg(g)
+                    .arg(warehouses[W1]));
+        const BillAnswer out = saveNewBill(admin.main, 10, todaysHeader(giveBack, partners[CustA], warehouses[W1], 0), {billLine(giveBack, 1, g, 1, 20)});
+        QVERIFY2(out.ok, qPrintable(out.error));
+        DataPacket costs;
+        costs.fields = {FieldDef{QStringLiteral("IDX"), FieldType::Integer, 0, false}, FieldDef{QStringLiteral("price"), FieldType::Float, 0, false}};
+        costs.rows.push_back({Variant(firstLine(giveBack, out.idx)), Variant(1e6)});
+        const BillAnswer taken = postBillAnswer(admin.main, giveBack.audit, giveBack.auditMethod, out.idx, Variant(std::move(costs)));
+        QVERIFY2(taken.ok, qPrintable(taken.error));
+        QCOMPARE(f->num(QStringLiteral("SELECT UnitPrice FROM StorLog WHERE BillType = 10 AND BillID = %1").arg(out.idx)), 10.0);
+    }
+
+    // A return reversed gives its quantity back to the sale line it quoted, and a return made again
+    // takes exactly what is left; the same for a purchase order made from a sales order, whose open
+    // quantity is counted from the orders that stand.
+    void reversedReturnMadeAgain() {
+        Client c(server.port());
+        c.bind(clerk);
+        const int64_t g = nextGoods(QStringLiteral("RR"), QStringLiteral("再退货品"));
+        f->exec(QStringLiteral("INSERT INTO STM_USRGOODS (USERIDX, GOODSIDX) VALUES (%1, %2)").arg(clerk).arg(g));
+        f->exec(QStringLiteral("INSERT INTO BEIM_STOINFOR (GOODSIDX, STMIDX, STORAGENUMBER, COSTPRICE, AMOUNT) VALUES (%1, %2, 100, 10, 1000)")
+                    .arg(g)
+                    .arg(warehouses[W1]));
+        const BillAnswer sale = saveNewBill(c.main, 14, todaysHeader(kSale, partners[CustA], warehouses[W1], 0), {billLine(kSale, 1, g, 5, 20)});
+        QVERIFY2(sale.ok && audit(c, kSale, sale.idx).ok, qPrintable(sale.error));
+        const int64_t saleLine = firstLine(kSale, sale.idx);
+        const auto open = [&] { return f->num(QStringLiteral("SELECT LEAVENUMbill FROM DEIM_SALEBILLSUB WHERE IDX = %1").arg(saleLine)); };
+        const auto returnOf = [&](double q) {
+            Fields l = billLine(kReturn, 1, g, q, 20);
+            l.append({QStringLiteral("SALESUBIDX"), Variant(saleLine)});
+            const BillAnswer r = saveNewBill(c.main, 16, todaysHeader(kReturn, partners[CustA], 0, warehouses[W1]), {l});
+            return r.ok ? audit(c, kReturn, r.idx) : r;
+        };
+        const BillAnswer first = returnOf(2);
+        QVERIFY2(first.ok, qPrintable(first.error));
+        QCOMPARE(open(), 3.0);
+        const BillAnswer reversed = postBillAnswer(c.main, kReturn.unaudit, kReturn.unauditMethod, first.idx);
+        QVERIFY2(reversed.ok, qPrintable(reversed.error));
+        QCOMPARE(open(), 5.0);
+        const BillAnswer again = returnOf(5);
+        QVERIFY2(again.ok, qPrintable(again.error));
+        QCOMPARE(open(), 0.0);
+        QVERIFY(returnOf(1).error.startsWith(QStringLiteral("退货数量超过可退数量：")));
+        QCOMPARE(open(), 0.0);
+
+        // A purchase order quoting a sales order line keeps no open quantity of its own.
+        Client admin(server.port());
+        admin.bind();
+        const BillType& buyOrder = typeOf(1);
+        const BillAnswer order = saveNewBill(admin.main, 15, todaysHeader(kOrder, partners[CustA], 0, 0), {billLine(kOrder, 1, g, 5, 20)});
+        QVERIFY2(order.ok && audit(admin, kOrder, order.idx).ok, qPrintable(order.error));
+        const int64_t orderLine = firstLine(kOrder, order.idx);
+        const auto purchaseOf = [&](double q) {
+            Fields l = billLine(buyOrder, 1, g, q, 12);
+            l.append({QStringLiteral("SaleSubID"), Variant(orderLine)});
+            const BillAnswer p = saveNewBill(admin.main, 1, todaysHeader(buyOrder, partners[CustA2], 0, 0), {l});
+            return p.ok ? audit(admin, buyOrder, p.idx) : p;
+        };
+        const BillAnswer bought = purchaseOf(5);
+        QVERIFY2(bought.ok, qPrintable(bought.error));
+        QVERIFY(purchaseOf(1).error.startsWith(QStringLiteral("引用数量超过订单未执行数量：")));
+        const BillAnswer undone = postBillAnswer(admin.main, buyOrder.unaudit, buyOrder.unauditMethod, bought.idx);
+        QVERIFY2(undone.ok, qPrintable(undone.error));
+        const BillAnswer rebought = purchaseOf(5);
+        QVERIFY2(rebought.ok, qPrintable(rebought.error));
+        QVERIFY(purchaseOf(1).error.startsWith(QStringLiteral("引用数量超过订单未执行数量：")));
     }
 
     // The clerk's receipt from his customer settles another user's audited sale to that customer

@@ -5,6 +5,7 @@
 #include "BillCalls.h"
 #include "LiveBooks.h"
 
+#include "BillCatalogue.h"
 #include "demo/Demo.h"
 #include "store/Store.h"
 
@@ -30,6 +31,30 @@ Answer post(Client& c, const char* command, const char* method, int idx, const V
 }
 
 Answer audit(Client& c, const BillType& t, int idx, const Variant& packet = Variant()) { return post(c, t.audit, t.auditMethod, idx, packet); }
+
+// A change of the row `idx` as a window sends it from its copy: each figure from its value then to its
+// value now.
+struct Change {
+    const char* field;
+    double before, after;
+};
+DeltaPacket changeOf(int64_t idx, std::initializer_list<Change> changes) {
+    DeltaPacket d;
+    d.fields = {FieldDef{QStringLiteral("IDX"), FieldType::Integer, 0, false}};
+    DeltaRow r;
+    r.kind = ChangeKind::Modify;
+    r.original = {Variant(idx)};
+    r.current = {Variant(idx)};
+    r.changed = {false};
+    for (const Change& c : changes) {
+        d.fields.push_back(FieldDef{QString::fromLatin1(c.field), FieldType::Float, 0, false});
+        r.original.push_back(Variant(c.before));
+        r.current.push_back(Variant(c.after));
+        r.changed.push_back(true);
+    }
+    d.rows.push_back(std::move(r));
+    return d;
+}
 Answer reverse(Client& c, const BillType& t, int idx) { return post(c, t.unaudit, t.unauditMethod, idx); }
 
 }  // namespace
@@ -111,6 +136,16 @@ private slots:
             const double q = t.effect == StockEffect::Count ? 80 : 5;
             const Answer s = saveNew(c, t.type, h, {line(t, 1, g, q, 12)});
             QVERIFY2(s.ok && s.idx > 0, qPrintable(what + s.error));
+            // The header totals that sum the lines are the server's, from the stored lines.
+            for (const belq::bills::LineTotal& total : belq::bills::billKindOf(t.type).totals)
+                if (total.header)
+                    QVERIFY2(
+                        std::fabs(
+                            f->num(QStringLiteral("SELECT %1 FROM %2 WHERE IDX = %3").arg(QLatin1String(total.header), QLatin1String(t.header)).arg(s.idx)) -
+                            f->num(QStringLiteral("SELECT total(%1) FROM %2 WHERE MAINTABLEIDX = %3")
+                                       .arg(QLatin1String(total.line), QLatin1String(t.lines))
+                                       .arg(s.idx))) < 1e-9,
+                        qPrintable(what + QStringLiteral(": ") + QLatin1String(total.header)));
             const auto before = stockOf({g, fin});
             const Answer a = audit(c, t, s.idx);
             QVERIFY2(a.ok, qPrintable(what + QStringLiteral(": ") + a.error));
@@ -237,8 +272,9 @@ private slots:
         QCOMPARE(head->rows[0][size_t(head->fieldIndex(QStringLiteral("ProvideName")))].toString(), QStringLiteral("往来一"));
         QCOMPARE(head->rows[0][size_t(head->fieldIndex(QStringLiteral("STMNAME")))].toString(), QStringLiteral("一号仓"));
         QCOMPARE(int(r[5].packet()->rows.size()), 1);
-        // A sales return brings goods back at the cost typed for it (rows keyed by the line's IDX), else
-        // at the quoted sale's stored cost.
+        // A sales return brings a quoted line back at the cost its sale line took out, and an unquoted
+        // line of goods the books cost at that cost: the cost row typed for it (keyed by the line's IDX)
+        // is not taken.
         const BillType& ret = typeOf(16);
         // Nothing is left to return on the reversed sale's line.
         const int reversedLine = int(f->num(QStringLiteral("SELECT IDX FROM DEIM_SALEBILLSUB WHERE MAINTABLEIDX = %1").arg(s.idx)));
@@ -257,8 +293,8 @@ private slots:
         costs.rows.push_back({Variant(int32_t(secondLine)), Variant(int32_t(back.idx)), Variant(14.0)});
         QVERIFY(audit(c, ret, back.idx, Variant(costs)).ok);
         QCOMPARE(f->num(QStringLiteral("SELECT CostPrice FROM DEIM_SALERECEDESUB WHERE MAINTABLEIDX = %1 AND SNO = 1").arg(back.idx)), 11.0);
-        QCOMPARE(f->num(QStringLiteral("SELECT CostPrice FROM DEIM_SALERECEDESUB WHERE MAINTABLEIDX = %1 AND SNO = 2").arg(back.idx)), 14.0);
-        QCOMPARE(cost(g, w1), (120 * 11.0 + 10 * 11 + 10 * 14) / 140);
+        QCOMPARE(f->num(QStringLiteral("SELECT CostPrice FROM DEIM_SALERECEDESUB WHERE MAINTABLEIDX = %1 AND SNO = 2").arg(back.idx)), 11.0);
+        QCOMPARE(cost(g, w1), 11.0);
         QCOMPARE(f->num(QStringLiteral("SELECT LEAVENUMbill FROM DEIM_SALEBILLSUB WHERE IDX = %1").arg(saleLine)), 20.0);
 
         // A bill quoted by an audited return is not reversed; the refusal names the return. Once the
@@ -470,6 +506,54 @@ private slots:
         QCOMPARE(late.error, QStringLiteral("单据已审核，不能修改！"));
         // A new bill's inserted lines take server keys and the header's IDX, whatever they carried.
         QCOMPARE(f->num(QStringLiteral("SELECT count(*) FROM DEIM_SALEBILLSUB WHERE MAINTABLEIDX = %1 AND IDX > 0").arg(a.idx)), 1.0);
+    }
+
+    // Two sessions each change a different line of one sale from the same copy, each sending the header
+    // totals its copy shows: both lines stand, the header holds the sums of the stored lines (whatever
+    // totals came with a save, also a header saved alone), and the audit books that same figure.
+    void headerTotalsFollowTheLines() {
+        Client a(server.port()), b(server.port());
+        a.bind();
+        b.bind();
+        const BillType& sell = typeOf(14);
+        const int64_t g = newGoods();
+        setStock(g, w1, 100, 10);
+        // 20 before discount, 18 after.
+        const auto saleLine = [&](int sno, double q) { return line(sell, sno, g, q, 18) + Fields{{QStringLiteral("AFAGIOPRICE"), Variant(q * 20)}}; };
+        const Answer s = saveNew(a, 14, header(sell, w1, 0) + Fields{{QStringLiteral("NUM"), Variant(999.0)}, {QStringLiteral("AFDISCNTMONEY"), Variant(1.0)}},
+                                 {saleLine(1, 5), saleLine(2, 4)});
+        QVERIFY2(s.ok, qPrintable(s.error));
+        const auto totals = [&] {
+            return QStringLiteral("%1 %2 %3")
+                .arg(f->num(QStringLiteral("SELECT NUM FROM DEIM_SALEBILLMTB WHERE IDX = %1").arg(s.idx)))
+                .arg(f->num(QStringLiteral("SELECT SUNMONEY FROM DEIM_SALEBILLMTB WHERE IDX = %1").arg(s.idx)))
+                .arg(f->num(QStringLiteral("SELECT AFDISCNTMONEY FROM DEIM_SALEBILLMTB WHERE IDX = %1").arg(s.idx)));
+        };
+        QCOMPARE(totals(), QStringLiteral("9 180 162"));
+        const auto lineOf = [&](int sno) {
+            return int64_t(f->num(QStringLiteral("SELECT IDX FROM DEIM_SALEBILLSUB WHERE MAINTABLEIDX = %1 AND SNO = %2").arg(s.idx).arg(sno)));
+        };
+        // Session a: line 1 from 5 to 7, its header 11 / 220 / 198.
+        const Answer first =
+            save(a, 14, Variant(changeOf(s.idx, {{"NUM", 9, 11}, {"SUNMONEY", 180, 220}, {"AFDISCNTMONEY", 162, 198}})),
+                 Variant(changeOf(lineOf(1), {{"NUMBER", 5, 7}, {"numbill", 5, 7}, {"AFAGIOPRICE", 100, 140}, {"AFDISCOUNTMONEY", 90, 126}})), s.idx);
+        QVERIFY2(first.ok, qPrintable(first.error));
+        QCOMPARE(totals(), QStringLiteral("11 220 198"));
+        // Session b, from the copy before a's save: line 2 from 4 to 3, its header 8 / 160 / 144.
+        const Answer second =
+            save(b, 14, Variant(changeOf(s.idx, {{"NUM", 9, 8}, {"SUNMONEY", 180, 160}, {"AFDISCNTMONEY", 162, 144}})),
+                 Variant(changeOf(lineOf(2), {{"NUMBER", 4, 3}, {"numbill", 4, 3}, {"AFAGIOPRICE", 80, 60}, {"AFDISCOUNTMONEY", 72, 54}})), s.idx);
+        QVERIFY2(second.ok, qPrintable(second.error));
+        QCOMPARE(f->num(QStringLiteral("SELECT total(NUMBER) FROM DEIM_SALEBILLSUB WHERE MAINTABLEIDX = %1").arg(s.idx)), 10.0);
+        QCOMPARE(totals(), QStringLiteral("10 200 180"));
+        // A header saved alone with totals of its own keeps the lines' sums.
+        const Answer alone = save(a, 14, Variant(changeOf(s.idx, {{"NUM", 11, 1}, {"AFDISCNTMONEY", 198, 1}})), Variant(), s.idx);
+        QVERIFY2(alone.ok, qPrintable(alone.error));
+        QCOMPARE(totals(), QStringLiteral("10 200 180"));
+        // The audit books the header's figure: 180 receivable, 10 units out.
+        QVERIFY(audit(a, sell, s.idx).ok);
+        QCOMPARE(f->num(QStringLiteral("SELECT ReceMoney FROM RecePayLog WHERE BillType = 14 AND BillID = %1").arg(s.idx)), 180.0);
+        QCOMPARE(qty(g, w1), 90.0);
     }
 
     // A save answers the new bill's IDX (a by-reference integer it changed); the deltas it only read come

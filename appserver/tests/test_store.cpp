@@ -1317,6 +1317,10 @@ private slots:
                  {"IDX", "BILLNUMBER", "BILLDATE", "AUDIT", k.counterpart, k.whOut, k.whIn, k.stopColumn, k.partner, k.account, k.accountIn, k.advance});
             need(k.type, k.lines, {"IDX", "MAINTABLEIDX", k.goods, k.qty, k.price, k.amount, k.batchId, k.batchCode, k.lineKey});
             need(k.type, k.settled, {k.settledAmount});
+            for (const belq::bills::LineTotal& total : k.totals) {
+                need(k.type, total.header ? k.header : nullptr, {total.header});
+                need(k.type, total.header ? k.lines : nullptr, {total.line});
+            }
             const posting::BillType* t = posting::billType(k.type);
             QVERIFY(t);
             need(k.type, t->header,
