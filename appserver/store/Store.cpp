@@ -281,6 +281,26 @@ QString damagedText(const QString& dbName, const QString& why) {
 
 bool damagedCode(int code) { return (code & 0xff) == SQLITE_NOTADB || (code & 0xff) == SQLITE_CORRUPT; }
 
+// Whether a database file reads whole through a connection of its own now: the engine's quick check of
+// every page, with the server's functions and collation, which its declarations may name.
+bool readsWholeNow(const QString& path) {
+    sqlite3* db = nullptr;
+    bool whole = false;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 10000);
+        registerSqlFunctions(db);
+        registerLayoutCollation(db);
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
+            const auto* verdict = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+            whole = verdict && qstrcmp(verdict, "ok") == 0;
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return whole;
+}
+
 }  // namespace
 
 sqlite3* Store::open(const QString& dbName, bool create) const {
@@ -289,7 +309,7 @@ sqlite3* Store::open(const QString& dbName, bool create) const {
     return openPath(path, dbName, create, true);
 }
 
-sqlite3* Store::openPath(const QString& path, const QString& dbName, bool create, bool wal) const {
+sqlite3* Store::openPath(const QString& path, const QString& dbName, bool create, bool wal, bool again) const {
     const QFileInfo fi(path);
     if (!create && !fi.exists()) throw DbError(QStringLiteral("数据库 %1 不存在").arg(dbName), SQLITE_CANTOPEN);
     // An empty file is refused before SQLite could write a header into it; one that is no database
@@ -329,8 +349,18 @@ sqlite3* Store::openPath(const QString& path, const QString& dbName, bool create
         exec(db, "PRAGMA mmap_size=1073741824");
     } catch (const DbError& e) {
         sqlite3_close(db);
-        if (damagedCode(e.code())) throw DbError(damagedText(dbName, QStringLiteral("不是有效的数据库文件")), e.code(), e.detail());
-        throw;
+        if (!damagedCode(e.code())) throw;
+        // One read that found the file damaged does not make it so: a file that a connection of its
+        // own reads whole now met the read while it changed (a page that named more pages than the
+        // file then held), and is opened again. Only a file the check finds damaged is called so: the
+        // user would go back to an older backup and lose his work.
+        if (readsWholeNow(path)) {
+            engineLogLine(QStringLiteral("opening %1 failed (%2), and the file reads whole: %3")
+                              .arg(path, e.detail(), again ? QStringLiteral("refused for now") : QStringLiteral("opened again")));
+            if (!again) return openPath(path, dbName, create, wal, true);
+            throw DbError(QStringLiteral("数据库 %1 暂时不能打开，请稍后再试").arg(dbName), SQLITE_BUSY, e.detail());
+        }
+        throw DbError(damagedText(dbName, QStringLiteral("不是有效的数据库文件")), e.code(), e.detail());
     }
     registerSqlFunctions(db);
     registerLayoutCollation(db);

@@ -204,7 +204,8 @@ public:
     int removals() const { return removals_.load(); }
 
 private:
-    sqlite3* openPath(const QString& path, const QString& dbName, bool create, bool wal) const;
+    // `again`: the second attempt after a failure that named the file damaged while it read whole.
+    sqlite3* openPath(const QString& path, const QString& dbName, bool create, bool wal, bool again = false) const;
 
     QString dir_;
     mutable std::atomic<int> removals_{0};
