@@ -156,6 +156,8 @@ int main(int argc, char** argv) {
     // Every connection has its own database handles; without memory statistics SQLite's allocations
     // take no process-wide lock, so connections do not wait for each other there.
     sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    // The engine's own words of a failure that the users read in the server's words.
+    setEngineLog(&logLine);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("AppServer"));
     if (!installStopHandler()) {

@@ -282,12 +282,30 @@ JournalState readJournal(Plan* p) {
 
 // ---- replacing and putting back ----
 
+// Whether the release's file is in place: its staged copy was renamed over the target. A file that had
+// an older one is replaced once the target is no longer the file its backup names (the backup is made
+// first, as a second name of the old file, and stays until the journal goes); an added file is in
+// place once it exists.
+bool inPlace(const Plan& p, const Item& i) {
+    struct stat target, backup;
+    if (::lstat(native(p.target(i)).constData(), &target) != 0) return false;
+    if (!i.hadOld) return true;
+    if (::lstat(native(p.backup(i)).constData(), &backup) != 0) return false;  // never backed up: never replaced
+    return target.st_dev != backup.st_dev || target.st_ino != backup.st_ino;
+}
+
 // Puts every staged file in place, each after a backup of the file it replaces. Resumable: a file
-// whose staged copy is gone is in place already, a backup made earlier is kept. `placed` counts the
+// whose staged copy is gone and that is in place already is passed over, a backup made earlier is
+// kept. A staged copy that is gone while its file is not in place (the staging folder removed by
+// someone else) cannot be put in place: false, and the apply is rolled back. `placed` counts the
 // files put in place by this call.
 bool placeAll(const Plan& p, int* placed, QString* error) {
     for (const Item& i : p.items) {
-        if (!present(p.staged(i))) continue;
+        if (!present(p.staged(i))) {
+            if (inPlace(p, i)) continue;
+            *error = QStringLiteral("升级文件丢失：%1").arg(i.name);
+            return false;
+        }
         const QByteArray target = native(p.target(i));
         if (i.hadOld && !present(p.backup(i))) {
             step();
@@ -384,6 +402,8 @@ RecoverResult recover(const QString& folder, QString* error) {
             *error = QStringLiteral("升级日志已损坏：") + (present(p.journal()) ? p.journal() : p.rollbackJournal());
             return RecoverResult::Failed;
         case JournalState::Apply: {
+            // Finished when every file can be put in place; otherwise (a file that cannot be replaced,
+            // a staged file gone) rolled back, while the backups are still there.
             int placed = 0;
             QString why;
             if (placeAll(p, &placed, &why)) {

@@ -17,7 +17,8 @@
 //
 // RecoverRelease runs at every start of the updater, once the clients are ended and before anything
 // else touches the folder: "Update.journal" (a run killed while replacing) is finished, or rolled back
-// when a file cannot be replaced; "Update.rollback" is rolled back to the end; without a journal
+// when a file cannot be replaced or its staged copy is gone while the file is not yet the new one (the
+// staging folder removed by a cleaner); "Update.rollback" is rolled back to the end; without a journal
 // the leftovers of an interrupted run go (the staging folder, backups, the ".<name>.<pid>.part" files
 // of earlier versions of the updater).
 //

@@ -8,6 +8,7 @@
 // account that must stay, a category code off its level) say why in their text.
 #include "BSCE_lists_util.h"
 
+#include "BillCatalogue.h"
 #include "store/Resolver.h"
 
 #include <QRegularExpression>
@@ -88,16 +89,57 @@ bool updateList(CommandContext& c) {
 
 // ---- Warehouses
 
-// Why a warehouse may not be deleted or stopped; empty when it may. Every table that names a
-// warehouse (bills of every type, their lines, the stock ledger) counts, and so does stock.
-QString warehouseRefusal(sqlite3* db, int64_t idx, const QString& name, bool deleting) {
+// The columns that name a warehouse, in every table.
+const QStringList& warehouseColumns() {
     static const QStringList cols{QStringLiteral("STORAGEIDX"), QStringLiteral("STMIDX"),   QStringLiteral("OUTSTOIDX"), QStringLiteral("INSTOIDX"),
                                   QStringLiteral("OUTSTMIDX"),  QStringLiteral("INSTMIDX"), QStringLiteral("STMID")};
+    return cols;
+}
+
+// "调价单 KCTJ…": a bill as its references name it.
+QString billNamed(int type, const QString& number) {
+    const bills::BillKind* k = bills::billKind(type);
+    const QString what = k && k->reference ? QString::fromUtf8(k->reference) : QStringLiteral("单据");
+    return number.trimmed().isEmpty() ? what : what + QLatin1Char(' ') + number.trimmed();
+}
+
+// The first bill that names the warehouse, as the user knows it: a bill of the catalogue whose header or
+// lines name it, or the bill of a stock-ledger row of it; nullopt when none does.
+std::optional<QString> billNamingWarehouse(sqlite3* db, int64_t idx) {
+    for (const bills::BillKind& k : bills::kBillKinds) {
+        const QString header = QString::fromLatin1(k.header);
+        const bool typed = hasColumn(db, header, "BILLTYPEIDX");
+        const QString type = typed ? QStringLiteral("h.BILLTYPEIDX") : QString::number(k.type);
+        for (const char* table : {k.header, k.lines}) {
+            if (!table) continue;
+            const QString t = QString::fromLatin1(table);
+            const bool lines = table == k.lines;
+            for (const QString& col : warehouseColumns()) {
+                if (!hasColumn(db, t, col)) continue;
+                Stmt st(db, lines ? QStringLiteral("SELECT %1, h.BILLNUMBER FROM %2 l JOIN %3 h ON h.IDX = l.MAINTABLEIDX WHERE l.%4 = ?1 LIMIT 1")
+                                        .arg(type, t, header, col)
+                                  : QStringLiteral("SELECT %1, h.BILLNUMBER FROM %2 h WHERE h.%3 = ?1 LIMIT 1").arg(type, header, col));
+                st.bind(1, idx);
+                if (st.step()) return billNamed(int(st.int64(0)), st.text(1));
+            }
+        }
+    }
+    Stmt st(db, QStringLiteral("SELECT BillType, BillNo FROM StorLog WHERE StmID = ?1 LIMIT 1"));
+    st.bind(1, idx);
+    if (st.step()) return st.int64(0) > 0 ? billNamed(int(st.int64(0)), st.text(1)) : QStringLiteral("期初库存");
+    return std::nullopt;
+}
+
+// Why a warehouse may not be deleted or stopped; empty when it may. Every table that names a
+// warehouse (bills of every type, their lines, the stock ledger) counts, and so does stock. The text
+// names the bill that uses it, never a table.
+QString warehouseRefusal(sqlite3* db, int64_t idx, const QString& name, bool deleting) {
     // GoodsTotals: the server's own sums of the stock rows, not a use of the warehouse.
     static const QStringList skip{QStringLiteral("DEIM_STM"), QStringLiteral("BEIM_STOINFOR"), QStringLiteral("STM_USRSTM"), QStringLiteral("BEIM_USERSTM"),
                                   QStringLiteral("GoodsTotals")};
     const QString act = deleting ? QStringLiteral("删除") : QStringLiteral("停用");
-    if (const auto use = firstUse(db, cols, idx, skip)) return QStringLiteral("仓库“%1”已被单据引用（%2），不能%3！").arg(name, *use, act);
+    if (const auto bill = billNamingWarehouse(db, idx)) return QStringLiteral("仓库“%1”已被单据引用（%2），不能%3！").arg(name, *bill, act);
+    if (firstUse(db, warehouseColumns(), idx, skip)) return QStringLiteral("仓库“%1”已被引用，不能%2！").arg(name, act);
     const double stock = warehouseStock(db, idx);
     if (stock != 0) return QStringLiteral("仓库“%1”有库存，不能%2！").arg(name, act);
     return {};

@@ -686,6 +686,13 @@ bool updateReBackUp(CommandContext& c) {
         logLine(QStringLiteral("restore of %1 into %2 refused: the backup belongs to the company %3").arg(name, a.database, backup.companyCode));
         return c.fail(QStringLiteral("该备份属于其他公司，不能恢复"));
     }
+    if (!backupOfSet(backup, a)) {
+        logLine(QStringLiteral("restore of %1 into %2 refused: the backup is of the account set %3 (%4)")
+                    .arg(name, a.database)
+                    .arg(backup.accountIdx)
+                    .arg(backup.accountName));
+        return c.fail(QStringLiteral("备份“%1”是帐套“%2”的备份，不能恢复到帐套“%3”。帐套数据未作任何改动").arg(name, backup.accountName, a.name));
+    }
     // Everything that can be known before the live books are touched: the backup whole, in their page size.
     RestoreSource source;
     QString error;
@@ -697,11 +704,20 @@ bool updateReBackUp(CommandContext& c) {
     const bool own = c.who.databaseName.compare(a.database, Qt::CaseInsensitive) == 0;
     const RestoreHold hold(c.server.sessions.gates, a.database, own ? 1 : 0, kRestoreWaitMs);
     if (!hold.held()) return c.fail(QStringLiteral("数据库恢复失败：帐套正在被其他操作使用，请稍后再试"));
+    // The copy goes through the write-ahead log: the log is emptied before it (the room it held is the
+    // copy's) and given back after it, whether the copy went through or failed (a full disk).
+    const auto giveBackLog = [&](const char* when) {
+        const QString why = emptyLog(db);
+        if (!why.isEmpty())
+            logLine(QStringLiteral("restore of %1 into %2: the write-ahead log was not emptied %3: %4").arg(name, a.database, QLatin1String(when), why));
+    };
+    giveBackLog("before the copy");
     const int rc = copyDatabase(db, source.db());
     if (rc != SQLITE_DONE) {
         // One transaction of the live database, rolled back: nothing was restored, and nobody is logged out.
         error = writeFailureText(rc, errorText(db), c.pool.store().dataDir());
         logLine(QStringLiteral("restore of %1 into %2 failed: %3; nothing was restored, no session logged out").arg(name, a.database, error));
+        giveBackLog("after the failed copy");
         return c.fail(QStringLiteral("数据库恢复失败：%1。帐套数据未作任何改动").arg(error));
     }
     // Nobody goes on working on the database replaced, this session neither: each logs in again.
@@ -713,14 +729,15 @@ bool updateReBackUp(CommandContext& c) {
         writeRegistration(c.pool.system(), a.idx, db);
         tx.commit();
     } catch (const DbError& e) {
-        logLine(QStringLiteral("account set %1 restored; its upgrade or registration failed: %2").arg(a.database, e.text()));
+        logLine(QStringLiteral("account set %1 restored; its upgrade or registration failed: %2").arg(a.database, e.detail()));
     }
+    giveBackLog("after the restore");
     logLine(QStringLiteral("account set %1 restored from backup %2 by user %3; %4 sessions logged out").arg(a.database, name).arg(c.who.userIdx).arg(out));
     return true;
 }
 
-// QDataByInt(account set, 0, var packet, command, var flag): the stored backups of the session's company
-// that a restore takes, newest first: NAME (the name to restore), ACTNAME (the account set the backup
+// QDataByInt(account set, 0, var packet, command, var flag): the stored backups of the session's account
+// set (backupOfSet) that a restore takes, newest first: NAME (the name to restore), ACTNAME (the account set the backup
 // was taken of, when it carries its registration), BACKUPTIME (when it was written). Names are the
 // server's file names, never paths.
 bool getBackUpList(CommandContext& c) {
@@ -728,7 +745,10 @@ bool getBackUpList(CommandContext& c) {
     DataPacket p;
     p.fields = {FieldDef{QStringLiteral("NAME"), FieldType::WideString, 100}, FieldDef{QStringLiteral("ACTNAME"), FieldType::WideString, 50},
                 FieldDef{QStringLiteral("BACKUPTIME"), FieldType::DateTime, 0}};
-    for (const BackupInfo& b : companyBackups(c.pool.store(), c.who.companyCode)) p.rows.push_back({Variant(b.name), Variant(b.accountName), Variant(b.taken)});
+    AccountSet set;
+    if (!findAccountSet(c.pool.system(), c.who.accountIdx, &set)) return c.fail(QStringLiteral("帐套不存在"));
+    for (const BackupInfo& b : companyBackups(c.pool.store(), c.who.companyCode))
+        if (backupOfSet(b, set)) p.rows.push_back({Variant(b.name), Variant(b.accountName), Variant(b.taken)});
     c.args[2] = Variant(std::move(p));
     return true;
 }

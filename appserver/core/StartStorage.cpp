@@ -128,8 +128,8 @@ bool startStorage(Store& store, const StorageStart& how, QString* refusal) {
             logLine(QStringLiteral("WARNING: the account set of the database %1 is registered, but %2/%1.db is missing: restore it from a backup.")
                         .arg(name, store.dataDir()));
     } catch (const DbError& e) {
-        if (fullDiskFailure(e.code(), folder, how.room)) return refuse(fullDiskText(QStringLiteral("the account sets cannot be opened (%1)").arg(e.text())));
-        *refusal = QStringLiteral("cannot read the account sets: %1").arg(e.text());
+        if (fullDiskFailure(e.code(), folder, how.room)) return refuse(fullDiskText(QStringLiteral("the account sets cannot be opened (%1)").arg(e.detail())));
+        *refusal = QStringLiteral("cannot read the account sets: %1").arg(e.detail());
         return false;
     }
     return true;

@@ -308,7 +308,9 @@ struct Poster {
     }
 
     // A new unit cost for the stock on hand: each stock row's value becomes its quantity at the new
-    // cost, and one StorLog row per stock row carries the change of value.
+    // cost, and one StorLog row per stock row whose value it changes carries the change. A stock row
+    // whose value stays (none held there, or held at that cost already) gets no ledger row: the
+    // revaluation names no warehouse it did not touch.
     void revalue(int64_t goods, int64_t stm, double price, int64_t batch, int64_t line) {
         price = roundPrice(price);
         const QString where = s.perWarehouse && stm > 0 ? QStringLiteral(" WHERE GOODSIDX = ?1 AND STMIDX = ?2") : QStringLiteral(" WHERE GOODSIDX = ?1");
@@ -342,11 +344,13 @@ struct Poster {
             amount.bind(1, value).bind(2, goods).bind(3, r.stm);
             amount.step();
             // Amount of a revaluation row: the change of the stock's value.
+            const double change = roundMoney(value - r.value);
+            if (change == 0) continue;
             Stmt& ins =
                 sql(QStringLiteral("INSERT INTO StorLog (BillNo, BillDate, BillID, SubID, GoodID, StmID, OperID, Batch, BatchID, Number, UnitPrice, "
                                    "TradeID, InOutType, BillType, Amount) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, '', ?8, ?9, ?10, 0, 3, ?11, ?12)"));
             ins.bind(1, billNo).bind(2, billDate).bind(3, billIdx).bind(4, line).bind(5, goods).bind(6, r.stm).bind(7, oper).bind(8, batch);
-            ins.bind(9, r.qty).bind(10, price).bind(11, int64_t(t.type)).bind(12, roundMoney(value - r.value));
+            ins.bind(9, r.qty).bind(10, price).bind(11, int64_t(t.type)).bind(12, change);
             ins.step();
         }
     }

@@ -10,8 +10,9 @@
 //   BEIM_STOINFOR quantity and moving-average cost (per goods and warehouse when the account set costs
 //   per warehouse, else per goods across its warehouses), DEIM_INPRICETAB batches of goods costed by
 //   batch (an incoming line opens a batch, an outgoing line draws on its batch at the batch's price),
-//   one StorLog row per move (InOutType 1 in, 2 out, 3 revaluation; the unit cost of the move), the unit
-//   cost on the line where the bill type keeps one.
+//   one StorLog row per move (InOutType 1 in, 2 out, 3 revaluation: one per stock row whose value it
+//   changes, none where the value stays; the unit cost of the move), the unit cost on the line where the
+//   bill type keeps one.
 // Then the open quantities of the quoted lines, one RecePayLog row for the partner's receivable or
 // payable, and AUDIT with the auditor.
 // A red reversal writes the reversing bill (ishongchong 2, quantities and amounts negated, hcidx both

@@ -40,6 +40,7 @@ bool readAccount(Stmt& st, AccountSet* out) {
     out->company = int(st.int64(1));
     out->name = st.text(2);
     out->database = st.text(3);
+    out->built = st.text(4);
     return Store::validName(out->database);
 }
 
@@ -52,13 +53,14 @@ std::shared_ptr<const wire::EncodedPacket> query(sqlite3* db, const QString& sql
 }  // namespace
 
 bool findAccountSet(sqlite3* sys, int accountIdx, AccountSet* out) {
-    Stmt st(sys, QStringLiteral("SELECT IDX, CORPIDX, ACTNAME, DATABASENAME FROM DEIM_SYSACT WHERE IDX = ?1"));
+    Stmt st(sys, QStringLiteral("SELECT IDX, CORPIDX, ACTNAME, DATABASENAME, BUILDATE FROM DEIM_SYSACT WHERE IDX = ?1"));
     st.bind(1, int64_t(accountIdx));
     return readAccount(st, out);
 }
 
 bool findAccountSetByDatabase(sqlite3* sys, int company, const QString& database, AccountSet* out) {
-    Stmt st(sys, QStringLiteral("SELECT IDX, CORPIDX, ACTNAME, DATABASENAME FROM DEIM_SYSACT WHERE CORPIDX = ?1 AND DATABASENAME = ?2 COLLATE NOCASE"));
+    Stmt st(sys,
+            QStringLiteral("SELECT IDX, CORPIDX, ACTNAME, DATABASENAME, BUILDATE FROM DEIM_SYSACT WHERE CORPIDX = ?1 AND DATABASENAME = ?2 COLLATE NOCASE"));
     st.bind(1, int64_t(company)).bind(2, database.trimmed());
     return readAccount(st, out);
 }
@@ -214,7 +216,10 @@ bool checkWhole(sqlite3* db, QString* problem) {
         Stmt st(db, QStringLiteral("PRAGMA integrity_check(1)"));
         if (!st.step()) return *problem = QStringLiteral("完整性检查没有结果"), false;
         if (st.text(0) == QLatin1String("ok")) return true;
-        *problem = st.text(0).left(300);
+        // The engine's account of the damage (pages, cells) is for the log; the user reads that it is damaged.
+        const char* file = sqlite3_db_filename(db, "main");
+        engineLogLine(QStringLiteral("integrity check of %1: %2").arg(QString::fromUtf8(file ? file : ""), st.text(0).left(300)));
+        *problem = QStringLiteral("完整性检查发现损坏的页");
     } catch (const DbError& e) {
         *problem = e.text();
     }
@@ -308,6 +313,12 @@ sqlite3* openBackup(const QString& path) {
     return db;
 }
 
+QString emptyLog(sqlite3* db) {
+    int log = 0, done = 0;
+    const int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &log, &done);
+    return rc == SQLITE_OK ? QString() : QString::fromUtf8(sqlite3_errmsg(db));
+}
+
 int pageSizeOf(sqlite3* db) {
     try {
         Stmt st(db, QStringLiteral("PRAGMA page_size"));
@@ -370,8 +381,12 @@ void readBackupRegistration(BackupInfo* b) {
     if (!db) return;
     try {
         if (hasTable(db, "SYS_REGISTRATION")) {
-            Stmt st(db, QStringLiteral("SELECT CORPCODE, ACTNAME FROM SYS_REGISTRATION"));
-            if (st.step()) b->companyCode = st.text(0), b->accountName = st.text(1);
+            // Registrations of earlier builds carry no key of the account set.
+            const bool keyed = hasColumn(db, "SYS_REGISTRATION", "ACTIDX");
+            Stmt st(
+                db,
+                QStringLiteral("SELECT CORPCODE, ACTNAME, %1 FROM SYS_REGISTRATION").arg(keyed ? QStringLiteral("ACTIDX, BUILDATE") : QStringLiteral("0, ''")));
+            if (st.step()) b->companyCode = st.text(0), b->accountName = st.text(1), b->accountIdx = int(st.int64(2)), b->accountBuilt = st.text(3);
         }
     } catch (const DbError&) {
         // Not readable as a database: it names no company, and a restore refuses it for what it is.
@@ -391,6 +406,11 @@ BackupInfo backupAt(const QString& path, const QString& name) {
 }  // namespace
 
 bool backupBelongsTo(const BackupInfo& b, const QString& companyCode) { return b.companyCode.isEmpty() || sameCompanyCode(b.companyCode, companyCode); }
+
+bool backupOfSet(const BackupInfo& b, const AccountSet& set) {
+    if (b.accountIdx <= 0) return true;
+    return b.accountIdx == set.idx && (b.accountBuilt.isEmpty() || set.built.isEmpty() || b.accountBuilt == set.built);
+}
 
 QList<BackupInfo> companyBackups(const Store& store, const QString& companyCode) {
     QList<BackupInfo> out;
@@ -647,17 +667,17 @@ SystemCheck checkSystemDatabase(const Store& store, RoomOf room) {
         const int code = e.code() & 0xff;
         if (fullDiskFailure(e.code(), folder, room)) {
             // The engine could not make room for the shared-memory file or a page: nothing about the file.
-            diskFull(QStringLiteral("the system database %1 cannot be opened (%2)").arg(path, e.text()));
+            diskFull(QStringLiteral("the system database %1 cannot be opened (%2)").arg(path, e.detail()));
         } else if ((code == SQLITE_READONLY || code == SQLITE_CANTOPEN || code == SQLITE_PERM) && !(wal.exists() && wal.size() > 0) && readsWhole(path)) {
             // Refused a write (or the shared-memory file a write needs) while the file itself reads whole.
             check.state = SystemCheck::State::NotWritable;
-            check.detail = QStringLiteral("%1 reads whole but cannot be written (%2)").arg(path, e.text());
+            check.detail = QStringLiteral("%1 reads whole but cannot be written (%2)").arg(path, e.detail());
         } else if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB) {
             check.state = SystemCheck::State::Unreadable;
-            check.detail = e.text();
+            check.detail = e.detail();
         } else {
             check.state = SystemCheck::State::Unavailable;
-            check.detail = e.text();
+            check.detail = e.detail();
         }
     }
     return check;
@@ -706,7 +726,7 @@ QStringList completeRegistrations(const Store& store) {
             writeRegistration(sys.db, idx, db.db);
             tx.commit();
         } catch (const DbError& e) {
-            failed << QStringLiteral("%1: %2").arg(name, e.text());
+            failed << QStringLiteral("%1: %2").arg(name, e.detail());
         }
     }
     return failed;
@@ -775,7 +795,7 @@ QStringList rebuildRegistry(const Store& store, const QString& password) {
             else
                 lines << line;
         } catch (const DbError& e) {
-            lines << QStringLiteral("%1.db cannot be read (%2); left in place, not registered").arg(name, e.text());
+            lines << QStringLiteral("%1.db cannot be read (%2); left in place, not registered").arg(name, e.detail());
         }
     }
     // Keys claimed by more than one file, or a company key claimed under two codes: none of those files
@@ -902,7 +922,7 @@ QStringList rebuildRegistry(const Store& store, const QString& password) {
                     t2.commit();
                 }
             } catch (const DbError& e) {
-                lines << QStringLiteral("%1.db cannot be registered (%2); left in place, not registered").arg(r.file, e.text());
+                lines << QStringLiteral("%1.db cannot be registered (%2); left in place, not registered").arg(r.file, e.detail());
             }
         }
     }

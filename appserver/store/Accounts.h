@@ -21,6 +21,7 @@ struct AccountSet {
     int company = 0;
     QString name;
     QString database;
+    QString built;  // BUILDATE: when it was made (a set made again under the key of a deleted one is another set)
 };
 
 // The account set of that IDX; false when there is none or its database name is not a valid name.
@@ -68,7 +69,8 @@ QString companyCodeOf(sqlite3* sys, int company);
 bool backupDatabase(const Store& store, const QString& companyCode, sqlite3* source, const QString& name, QString* error, bool* damaged = nullptr);
 
 // Whether every page of a database reads whole and every index matches its table (the engine's
-// integrity check, stopped at the first problem); false with the problem in `problem`. Reads only.
+// integrity check, stopped at the first problem); false with the problem in `problem`, in the server's
+// words (the engine's account of the damaged pages goes to the engine log, setEngineLog). Reads only.
 bool checkWhole(sqlite3* db, QString* problem);
 
 // The room left on the file system of a folder for the server (statvfs: the blocks and files an
@@ -93,9 +95,11 @@ bool fullDiskErrno(int error);
 struct BackupInfo {
     QString name;  // the name a restore takes
     QString path;
-    QString companyCode;  // CORPCODE of the registration the backup carries
-    QString accountName;  // ACTNAME of that registration
-    QDateTime taken;      // the file's time
+    QString companyCode;   // CORPCODE of the registration the backup carries
+    QString accountName;   // ACTNAME of that registration
+    int accountIdx = 0;    // ACTIDX of that registration: the account set it was taken of (0: it does not say)
+    QString accountBuilt;  // BUILDATE of that registration: when that account set was made
+    QDateTime taken;       // the file's time
 };
 // The company's backups, newest first; those whose registration names another company are left out.
 QList<BackupInfo> companyBackups(const Store& store, const QString& companyCode);
@@ -127,6 +131,10 @@ private:
 // layout newer than this server's, is damaged (it fails checkWhole), or its copy of the live page size
 // could not be written (a full disk says so).
 bool prepareRestore(const BackupInfo& backup, int pageSize, RestoreSource* out, QString* error);
+// Moves every page of a database's write-ahead log into the database and cuts the log to nothing
+// (checkpoint TRUNCATE), waiting for readers as the busy time allows: a large write (a restore) leaves
+// no log of its size behind. Empty when done, else why not (in the engine's words, for the log).
+QString emptyLog(sqlite3* db);
 // The page size of a database (0 when it cannot be read).
 int pageSizeOf(sqlite3* db);
 // The text of a failure of the engine while it wrote in `folder` (a backup, a restore): a full disk is
@@ -135,6 +143,11 @@ QString writeFailureText(int sqliteCode, const QString& engine, const QString& f
 // Whether a backup may be restored into an account set of `companyCode`: its registration names that
 // company (a backup without one lies in the company's own folder and belongs to it).
 bool backupBelongsTo(const BackupInfo& b, const QString& companyCode);
+// Whether a backup is one of the account set `set`: its registration names that set (its key and the
+// time it was made). A backup of another set of the company (a deleted one's too) is not: restored over
+// this set it would replace its books with another's. A backup whose registration names no set (one of
+// an earlier build) is taken as the set's own.
+bool backupOfSet(const BackupInfo& b, const AccountSet& set);
 
 // Moves the backups kept in the folder a company's code named when every letter of it compared in
 // lower case ("Äx" and "äx" shared one) into the company's folder: those whose registration names the

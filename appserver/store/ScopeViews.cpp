@@ -592,7 +592,7 @@ void keepGrantSets(sqlite3* db) {
         delete sets;
     });
     // A failed registration has destroyed the sets already.
-    if (rc != SQLITE_OK) throw DbError(QString::fromUtf8(sqlite3_errmsg(db)));
+    if (rc != SQLITE_OK) throw engineError(db);
     rc = sqlite3_create_function_v2(db, "belq_scope_line", -1, SQLITE_UTF8, g, &lineFunction, nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK) rc = sqlite3_create_function_v2(db, "belq_scope_learn", 4, SQLITE_UTF8, g, &learnFunction, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
@@ -637,7 +637,7 @@ ConnectionScope& ConnectionScope::of(sqlite3* db) {
             delete self;
         });
     // A failed registration has destroyed the owner already.
-    if (rc != SQLITE_OK) throw DbError(QString::fromUtf8(sqlite3_errmsg(db)));
+    if (rc != SQLITE_OK) throw engineError(db);
     sqlite3_set_authorizer(db, &ConnectionScope::authorize, s);
     std::unique_lock<std::shared_mutex> g(scopeOwnersMutex());
     scopeOwners().insert(db, s);

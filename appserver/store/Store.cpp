@@ -1,5 +1,6 @@
 #include "Store.h"
 
+#include "Accounts.h"
 #include "ScopeViews.h"
 #include "Upgrade.h"
 
@@ -37,7 +38,7 @@ Stmt::Stmt(sqlite3* db, const QString& sql) {
     if (keeper_) keeper_->endPrepare(key_);
     if (rc != SQLITE_OK) {
         keeper_ = nullptr;
-        throw DbError(errorText(db), sqlite3_extended_errcode(db));
+        throw engineError(db);
     }
 }
 
@@ -89,8 +90,8 @@ bool Stmt::step() {
     if (rc == SQLITE_DONE) return false;
     sqlite3* db = sqlite3_db_handle(st_);
     const int code = sqlite3_extended_errcode(db);
+    if ((code & 0xff) != SQLITE_CONSTRAINT) throw engineError(db);
     const QString engine = errorText(db);
-    if ((code & 0xff) != SQLITE_CONSTRAINT) throw DbError(engine, code);
     // A unique or reference violation of a command's own statement answers the texts the client maps,
     // like the delta resolver does.
     static const QRegularExpression failedOn(QStringLiteral(R"(constraint failed: ([A-Za-z0-9_]+)\.)"));
@@ -110,25 +111,95 @@ QString Stmt::text(int col) const {
     return p ? QString::fromUtf8(p, sqlite3_column_bytes(st_, col)) : QString();
 }
 
+namespace {
+
+std::atomic<void (*)(const QString&)> engineLog{nullptr};
+
+// The server's words for a failure of the disk, the file or the memory; empty for one the engine's
+// text words for the user (a statement's own fault).
+QString serverWords(sqlite3* db, int code) {
+    // The folder of the connection's main file: a full disk is named with the room left there.
+    const char* file = sqlite3_db_filename(db, "main");
+    const QString folder = file && *file ? QFileInfo(QString::fromUtf8(file)).absolutePath() : QString();
+    if (!folder.isEmpty() && fullDiskFailure(code, folder)) return writeFailureText(code, QString(), folder);
+    switch (code & 0xff) {
+        case SQLITE_FULL:
+            return QStringLiteral("磁盘空间不足");
+        case SQLITE_IOERR:
+            return QStringLiteral("磁盘读写错误，操作未完成");
+        case SQLITE_CANTOPEN:
+            return QStringLiteral("不能打开数据库文件");
+        case SQLITE_CORRUPT:
+        case SQLITE_NOTADB:
+            return QStringLiteral("数据库文件已损坏");
+        case SQLITE_READONLY:
+            return QStringLiteral("数据库文件不能写入");
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+        case SQLITE_PROTOCOL:
+            return QStringLiteral("数据库正忙，请稍后再试");
+        case SQLITE_TOOBIG:
+            return QStringLiteral("语句中的值过大：一个值不能超过 %1 MB").arg(sqlite3_limit(db, SQLITE_LIMIT_LENGTH, -1) >> 20);
+        case SQLITE_NOMEM:
+            return QStringLiteral("服务器内存不足：语句所需的内存超出服务器的限制，请缩小查询范围");
+        default:
+            return {};
+    }
+}
+
+}  // namespace
+
+void setEngineLog(void (*log)(const QString& line)) { engineLog = log; }
+
+void engineLogLine(const QString& line) {
+    if (auto* log = engineLog.load()) log(line);
+}
+
+bool wordedByServer(int code) {
+    switch (code & 0xff) {
+        case SQLITE_FULL:
+        case SQLITE_IOERR:
+        case SQLITE_CANTOPEN:
+        case SQLITE_CORRUPT:
+        case SQLITE_NOTADB:
+        case SQLITE_READONLY:
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+        case SQLITE_PROTOCOL:
+        case SQLITE_TOOBIG:
+        case SQLITE_NOMEM:
+            return true;
+        default:
+            return false;
+    }
+}
+
 QString errorText(sqlite3* db) {
     const QString engine = QString::fromUtf8(sqlite3_errmsg(db));
-    switch (sqlite3_errcode(db) & 0xff) {
-        case SQLITE_TOOBIG:
-            return QStringLiteral("语句中的值过大：一个值不能超过 %1 MB（%2）").arg(sqlite3_limit(db, SQLITE_LIMIT_LENGTH, -1) >> 20).arg(engine);
-        case SQLITE_NOMEM:
-            return QStringLiteral("服务器内存不足：语句所需的内存超出服务器的限制，请缩小查询范围（%1）").arg(engine);
-        default:
-            return engine;
-    }
+    const int code = sqlite3_extended_errcode(db);
+    const QString words = serverWords(db, code);
+    if (words.isEmpty()) return engine;
+    const char* file = sqlite3_db_filename(db, "main");
+    engineLogLine(QStringLiteral("database engine (code %1, %2): %3 -> answered: %4").arg(code).arg(QString::fromUtf8(file ? file : ""), engine, words));
+    return words;
+}
+
+DbError engineError(sqlite3* db) {
+    const QString detail = QString::fromUtf8(sqlite3_errmsg(db));
+    const int code = sqlite3_extended_errcode(db);
+    return DbError(errorText(db), code, detail);
 }
 
 void exec(sqlite3* db, const char* sql) {
     char* err = nullptr;
     if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-        // Without a message of its own (no memory to write it) the connection's error tells.
-        const QString text = err ? QString::fromUtf8(err) : errorText(db);
+        // The statement's own message where it speaks of the statement; the server's words otherwise
+        // (and without a message of its own: no memory to write it).
+        const int code = sqlite3_extended_errcode(db);
+        const QString detail = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errmsg(db));
+        const QString text = err && serverWords(db, code).isEmpty() ? detail : errorText(db);
         sqlite3_free(err);
-        throw DbError(text, sqlite3_extended_errcode(db));
+        throw DbError(text, code, detail);
     }
 }
 
@@ -210,6 +281,26 @@ QString damagedText(const QString& dbName, const QString& why) {
 
 bool damagedCode(int code) { return (code & 0xff) == SQLITE_NOTADB || (code & 0xff) == SQLITE_CORRUPT; }
 
+// Whether a database file reads whole through a connection of its own now: the engine's quick check of
+// every page, with the server's functions and collation, which its declarations may name.
+bool readsWholeNow(const QString& path) {
+    sqlite3* db = nullptr;
+    bool whole = false;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 10000);
+        registerSqlFunctions(db);
+        registerLayoutCollation(db);
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
+            const auto* verdict = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+            whole = verdict && qstrcmp(verdict, "ok") == 0;
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return whole;
+}
+
 }  // namespace
 
 sqlite3* Store::open(const QString& dbName, bool create) const {
@@ -218,7 +309,7 @@ sqlite3* Store::open(const QString& dbName, bool create) const {
     return openPath(path, dbName, create, true);
 }
 
-sqlite3* Store::openPath(const QString& path, const QString& dbName, bool create, bool wal) const {
+sqlite3* Store::openPath(const QString& path, const QString& dbName, bool create, bool wal, bool again) const {
     const QFileInfo fi(path);
     if (!create && !fi.exists()) throw DbError(QStringLiteral("数据库 %1 不存在").arg(dbName), SQLITE_CANTOPEN);
     // An empty file is refused before SQLite could write a header into it; one that is no database
@@ -228,10 +319,9 @@ sqlite3* Store::openPath(const QString& path, const QString& dbName, bool create
     sqlite3* db = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
     if (sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr) != SQLITE_OK) {
-        const QString t = db ? errorText(db) : QStringLiteral("cannot open database");
-        const int code = db ? sqlite3_extended_errcode(db) : SQLITE_CANTOPEN;
+        const DbError e = db ? engineError(db) : DbError(QStringLiteral("不能打开数据库文件"), SQLITE_CANTOPEN);
         sqlite3_close(db);
-        throw DbError(t, code);
+        throw e;
     }
     sqlite3_busy_timeout(db, 10000);
     sqlite3_extended_result_codes(db, 1);
@@ -259,8 +349,18 @@ sqlite3* Store::openPath(const QString& path, const QString& dbName, bool create
         exec(db, "PRAGMA mmap_size=1073741824");
     } catch (const DbError& e) {
         sqlite3_close(db);
-        if (damagedCode(e.code())) throw DbError(damagedText(dbName, QStringLiteral("不是有效的数据库文件（%1）").arg(e.text())), e.code());
-        throw;
+        if (!damagedCode(e.code())) throw;
+        // One read that found the file damaged does not make it so: a file that a connection of its
+        // own reads whole now met the read while it changed (a page that named more pages than the
+        // file then held), and is opened again. Only a file the check finds damaged is called so: the
+        // user would go back to an older backup and lose his work.
+        if (readsWholeNow(path)) {
+            engineLogLine(QStringLiteral("opening %1 failed (%2), and the file reads whole: %3")
+                              .arg(path, e.detail(), again ? QStringLiteral("refused for now") : QStringLiteral("opened again")));
+            if (!again) return openPath(path, dbName, create, wal, true);
+            throw DbError(QStringLiteral("数据库 %1 暂时不能打开，请稍后再试").arg(dbName), SQLITE_BUSY, e.detail());
+        }
+        throw DbError(damagedText(dbName, QStringLiteral("不是有效的数据库文件")), e.code(), e.detail());
     }
     registerSqlFunctions(db);
     registerLayoutCollation(db);
@@ -430,9 +530,9 @@ QStringList Store::checkpointAll() const {
             db = open(name);
             int log = 0, done = 0;
             const int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &log, &done);
-            if (rc != SQLITE_OK) failed << QStringLiteral("%1: %2").arg(name, errorText(db));
+            if (rc != SQLITE_OK) failed << QStringLiteral("%1: %2").arg(name, QString::fromUtf8(sqlite3_errmsg(db)));
         } catch (const DbError& e) {
-            failed << QStringLiteral("%1: %2").arg(name, e.text());
+            failed << QStringLiteral("%1: %2").arg(name, e.detail());
         }
         sqlite3_close(db);
     }

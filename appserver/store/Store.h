@@ -17,15 +17,19 @@
 
 namespace belq::server {
 
-// An SQLite failure with the server's text (the message of the database engine).
+// An SQLite failure with the server's text: the words a user reads (errorText), and the engine's own
+// words (`detail`, for the server log and the administrator's start messages; the text when it has none).
 class DbError : public std::runtime_error {
 public:
-    explicit DbError(const QString& text, int code = SQLITE_ERROR) : std::runtime_error(text.toStdString()), code_(code) {}
+    explicit DbError(const QString& text, int code = SQLITE_ERROR, const QString& detail = {})
+        : std::runtime_error(text.toStdString()), code_(code), detail_(detail) {}
     QString text() const { return QString::fromUtf8(what()); }
+    QString detail() const { return detail_.isEmpty() ? text() : detail_; }
     int code() const { return code_; }
 
 private:
     int code_;
+    QString detail_;
 };
 
 // A prepared statement that finalizes itself.
@@ -88,7 +92,20 @@ bool exists(sqlite3* db, const QString& sql, const Args&... args) {
 bool hasTable(sqlite3* db, const char* table);
 // The database's own tables (not the engine's), by name.
 QStringList allTables(sqlite3* db);
+// The words a user reads for the connection's last failure. The engine's own text where it speaks of the
+// statement (a syntax error, a missing table: free SQL's user reads it); the server's words where it
+// speaks of the disk, the file or the memory (a full disk, an I/O error, a damaged file, a file that
+// cannot be opened, a value too large, no memory), and then the engine's text goes to the engine log.
 QString errorText(sqlite3* db);
+// Whether errorText words a failure of this result code itself (the disk, the file, the memory).
+bool wordedByServer(int code);
+// The connection's last failure as a DbError: errorText, the code and the engine's own text.
+DbError engineError(sqlite3* db);
+// Where the engine's own text of a failure that errorText words for the user goes (the server log; set
+// once at start, before any connection is opened). Nothing is written while none is set.
+void setEngineLog(void (*log)(const QString& line));
+// Writes one line to the engine log (the engine's own words that a user's text leaves out).
+void engineLogLine(const QString& line);
 
 // Leaves a connection idle: every statement still stepping is reset (an unfinished read holds the
 // write-ahead log where it began) and an open transaction is rolled back. False when a transaction
@@ -187,7 +204,8 @@ public:
     int removals() const { return removals_.load(); }
 
 private:
-    sqlite3* openPath(const QString& path, const QString& dbName, bool create, bool wal) const;
+    // `again`: the second attempt after a failure that named the file damaged while it read whole.
+    sqlite3* openPath(const QString& path, const QString& dbName, bool create, bool wal, bool again = false) const;
 
     QString dir_;
     mutable std::atomic<int> removals_{0};

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <cstring>
 #include <mutex>
 
 // The default file system of SQLite with two faults to switch on: every write fails as on a full
@@ -11,8 +12,12 @@
 // cannot grow either, which the engine reports as a disk I/O error, as it does on a full disk), and
 // database files open read-only as files the user may not write would. A test may also have a
 // function called on every write (on the writing thread), to act at a moment inside an operation.
+// And a passing misread: the next `overstatedPageOnes` reads of a database's first page find it naming
+// more pages than the file holds, as a read would that met the page while another process changed
+// the file.
 namespace fault {
 inline std::atomic<bool> diskFull{false};
+inline std::atomic<int> overstatedPageOnes{0};
 inline std::atomic<bool> readOnly{false};
 inline std::atomic<void (*)()> onWrite{nullptr};
 inline sqlite3_vfs vfs;
@@ -30,6 +35,21 @@ inline const sqlite3_io_methods* originalOf(sqlite3_file* f) { return original[f
 inline int write(sqlite3_file* f, const void* data, int n, sqlite3_int64 offset) {
     if (void (*hook)() = onWrite.load()) hook();
     return diskFull ? SQLITE_FULL : originalOf(f)->xWrite(f, data, n, offset);
+}
+
+inline int read(sqlite3_file* f, void* data, int n, sqlite3_int64 offset) {
+    const int rc = originalOf(f)->xRead(f, data, n, offset);
+    auto* page = static_cast<unsigned char*>(data);
+    if (rc != SQLITE_OK || offset != 0 || n < 512 || std::memcmp(page, "SQLite format 3", 16) != 0) return rc;
+    for (int left = overstatedPageOnes.load(); left > 0; left = overstatedPageOnes.load())
+        if (overstatedPageOnes.compare_exchange_weak(left, left - 1)) {
+            // The page count in the header (bytes 28-31), valid while the change counter (24-27)
+            // equals its copy at 92-95.
+            page[28] = 0x00, page[29] = 0xff, page[30] = 0xff, page[31] = 0xff;
+            std::memcpy(page + 92, page + 24, 4);
+            break;
+        }
+    return rc;
 }
 
 // A region the shared-memory file has already is mapped; one it would have to grow for is refused.
@@ -52,6 +72,7 @@ inline int open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags,
         original[k] = f->pMethods;
         faulty[k] = *f->pMethods;
         faulty[k].xWrite = write;
+        faulty[k].xRead = read;
         if (faulty[k].iVersion >= 2 && faulty[k].xShmMap) faulty[k].xShmMap = shmMap;
         ++kinds;
     }

@@ -21,6 +21,7 @@
 #include "store/Store.h"
 
 #include "store/Accounts.h"
+#include "store/WriteQueue.h"
 
 #include "Wire.h"
 
@@ -28,6 +29,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -106,6 +108,46 @@ bool damagePageOf(const QString& file, const QString& table) {
     QByteArray noise(int(pageSize), '\0');
     for (int i = 0; i < noise.size(); ++i) noise[i] = char((i * 37 + 11) & 0xff);
     return f.write(noise) == noise.size();
+}
+
+// The write-ahead log a test watches while a restore copies, and the size at which its disk is full
+// (fault::onWrite then switches fault::diskFull on); the largest size the log reached.
+QString fillingLog;
+qint64 fullAt = 0;
+std::atomic<qint64> logReached{0};
+void fillUpAtLogSize() {
+    const qint64 size = QFileInfo(fillingLog).size();
+    if (size > logReached) logReached = size;
+    if (size > fullAt) fault::diskFull = true;
+}
+
+// The lines the engine log got (server::setEngineLog).
+std::mutex engineLinesMutex;
+QStringList engineLines;
+void keepEngineLine(const QString& line) {
+    const std::lock_guard<std::mutex> g(engineLinesMutex);
+    engineLines << line;
+}
+
+// A word of the database engine's in a text a user reads (its texts are English; the server's are not).
+QString engineWordIn(const QString& text) {
+    static const QRegularExpression word(QStringLiteral("[A-Za-z]{3,}"));
+    return word.match(text).captured(0);
+}
+
+// Copies the live server's system database and account set into `dir` (the copies closed: no journal
+// beside them).
+bool copyLiveData(const QString& liveDir, const QString& dir) {
+    server::Store live(liveDir), copy(dir);
+    for (const QString& name : {QString::fromLatin1(server::Store::kSystemName), kDb}) {
+        sqlite3* from = live.open(name);
+        sqlite3* to = copy.open(name, true);
+        const int rc = server::copyDatabase(to, from);
+        sqlite3_close(to);
+        sqlite3_close(from);
+        if (rc != SQLITE_DONE) return false;
+    }
+    return true;
 }
 
 // A copy of the database file `from` made again with pages of `pageSize` bytes, written to `to`.
@@ -649,6 +691,7 @@ private slots:
         const QString refused = restore(admin, 1, QStringLiteral("damaged"));
         QVERIFY2(refused.startsWith(QStringLiteral("数据库恢复失败：备份文件已损坏")) && refused.endsWith(QStringLiteral("帐套数据未作任何改动")),
                  qPrintable(refused));
+        QVERIFY2(engineWordIn(refused).isEmpty(), qPrintable(refused));
         QCOMPARE(files.num(QStringLiteral("SELECT count(*) FROM BEIM_GOODS WHERE IDX = %1").arg(since)), 1.0);
         QCOMPARE(files.text(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
         for (Client* c : {&admin, &other}) {
@@ -656,6 +699,99 @@ private slots:
                 call(c->main, "QDataByInt", {Variant(int32_t(1)), Variant(int32_t(0)), Variant(), Variant("QUSERGetBackUpList"), Variant(false)});
             QVERIFY(r[4].toBool());
         }
+    }
+
+    // A backup belongs to the account set it was taken of: the list offers the set's own backups, and a
+    // backup of another set of the company (one deleted since, or one made again under a deleted set's
+    // key) is refused over this set with a text that says so, the books untouched.
+    void anotherSetsBackupRefused() {
+        DemoFiles files(server.dataDir());
+        QString error;
+        for (const char* name : {"ownset", "otherset", "remade"})
+            QVERIFY2(server::backupDatabase(files.store, QStringLiteral("demo"), files.db, QString::fromLatin1(name), &error), qPrintable(error));
+        // The registrations the other two would carry.
+        for (const auto& [name, change] :
+             {std::pair{"otherset", "ACTIDX = 77, ACTNAME = '已删除的帐套'"}, std::pair{"remade", "BUILDATE = '2001-02-03 04:05:06'"}}) {
+            sqlite3* db = nullptr;
+            QCOMPARE(sqlite3_open((folder() + QStringLiteral("/%1.db").arg(QLatin1String(name))).toUtf8().constData(), &db), SQLITE_OK);
+            server::exec(db, QStringLiteral("UPDATE SYS_REGISTRATION SET %1").arg(QString::fromUtf8(change)));
+            sqlite3_close(db);
+        }
+        const int64_t since = files.newGoods(QStringLiteral("SET1"), QStringLiteral("恢复前的货品"));
+        Client admin(server.port());
+        admin.bind();
+        const VariantList r =
+            call(admin.main, "QDataByInt", {Variant(int32_t(1)), Variant(int32_t(0)), Variant(), Variant("QUSERGetBackUpList"), Variant(false)});
+        QVERIFY(r[4].toBool() && r[2].packet());
+        QStringList listed;
+        for (const VariantList& row : r[2].packet()->rows) listed << row[0].toString();
+        QVERIFY2(listed.contains(QStringLiteral("ownset")) && !listed.contains(QStringLiteral("otherset")) && !listed.contains(QStringLiteral("remade")),
+                 qPrintable(listed.join(QLatin1Char(','))));
+        QCOMPARE(restore(admin, 1, QStringLiteral("otherset")),
+                 QStringLiteral("备份“otherset”是帐套“已删除的帐套”的备份，不能恢复到帐套“%1”。帐套数据未作任何改动").arg(accountName()));
+        QCOMPARE(restore(admin, 1, QStringLiteral("remade")),
+                 QStringLiteral("备份“remade”是帐套“%1”的备份，不能恢复到帐套“%1”。帐套数据未作任何改动").arg(accountName()));
+        QCOMPARE(files.num(QStringLiteral("SELECT count(*) FROM BEIM_GOODS WHERE IDX = %1").arg(since)), 1.0);
+        for (const char* name : {"ownset", "otherset", "remade"}) QFile::remove(folder() + QStringLiteral("/%1.db").arg(QLatin1String(name)));
+    }
+
+    // On a full disk a log-in and a save answer the server's words, never the engine's ("disk I/O
+    // error", "database or disk is full"); the engine's own text goes to the engine log. (In-process, on
+    // copies of the live server's databases, under the fault file system.)
+    void fullDiskInTheServersWords() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QVERIFY(copyLiveData(server.dataDir(), dir.path()));
+        server::ServerOptions o;
+        o.dataDir = dir.path();
+        server::ServerContext ctx(o);
+        engineLines.clear();
+        server::setEngineLog(&keepEngineLine);
+        QStringList answers;
+        // A log-in: the first connection to the set makes its shared-memory file, which cannot grow.
+        {
+            server::DbPool pool(ctx.store);
+            std::shared_ptr<server::Session> s = ctx.sessions.create();
+            QString error;
+            fault::diskFull = true;
+            const bool bound = server::bindSession(ctx, pool, *s, 1, 1, 1, &error);
+            fault::diskFull = false;
+            QVERIFY(!bound);
+            answers << error;
+        }
+        // A save: a new unit, through the command and its transaction as the dispatcher runs them.
+        {
+            server::DbPool pool(ctx.store);
+            std::shared_ptr<server::Session> s = ctx.sessions.create();
+            QString error;
+            QVERIFY2(server::bindSession(ctx, pool, *s, 1, 1, 1, &error), qPrintable(error));
+            const server::CommandDef* def = server::CommandRegistry::instance().find(QStringLiteral("UBSCEUpdateUnitType"));
+            QVERIFY(def);
+            const server::Identity who = s->identity();
+            const QString method = QStringLiteral("UDeltaData");
+            VariantList args{Variant(int32_t(1)), Variant("admin"), Variant(oneRowDelta(ChangeKind::Insert, {}, {{QStringLiteral("UNIT"), Variant("满盘")}})),
+                             Variant(false),      Variant(),        Variant("UBSCEUpdateUnitType")};
+            server::CommandContext c{method, args, who, pool, ctx, *s, {}, QStringLiteral("127.0.0.1")};
+            QString answer;
+            fault::diskFull = true;
+            try {
+                QString commitError;
+                const bool ok = server::runInTransaction(
+                    pool, server::TxOn::Account, true, kDb, [&] { return def->handler(c); }, &commitError);
+                answer = ok ? QStringLiteral("saved") : commitError.isEmpty() ? c.error : commitError;
+            } catch (const server::DbError& e) {
+                answer = e.text();
+            }
+            fault::diskFull = false;
+            answers << answer;
+        }
+        server::setEngineLog(nullptr);
+        for (const QString& a : answers) {
+            QVERIFY2(a.startsWith(QStringLiteral("磁盘")), qPrintable(a));
+            QVERIFY2(engineWordIn(a).isEmpty(), qPrintable(a));
+        }
+        const QString logged = engineLines.join(QLatin1Char('\n'));
+        QVERIFY2(logged.contains(QStringLiteral("disk I/O error")) && logged.contains(QStringLiteral("database or disk is full")), qPrintable(logged));
     }
 
     // A backup is checked when it is taken: the copy of an account-set file with a damaged page is not
@@ -749,24 +885,15 @@ private slots:
         }
     }
 
-    // A restore that fails after it has taken the account set (a full disk while the backup is copied
-    // over the live database) replaces nothing and logs nobody out: the sessions bound to the set keep
-    // their log-ins, and the failure names the full disk. Once the disk has room the same restore goes
-    // through and ends both log-ins. (In-process, on copies of the live server's databases.)
+    // A restore that fails after it has taken the account set (the disk fills up while the backup is
+    // copied over the live database) replaces nothing and logs nobody out: the sessions bound to the set
+    // keep their log-ins, and the failure names the full disk. Once the disk has room the same restore
+    // goes through and ends both log-ins. Either way the restore gives back the room its copy took in
+    // the write-ahead log. (In-process, on copies of the live server's databases.)
     void failedRestoreLogsNobodyOut() {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        {
-            server::Store live(server.dataDir()), copy(dir.path());
-            for (const QString& name : {QString::fromLatin1(server::Store::kSystemName), kDb}) {
-                sqlite3* from = live.open(name);
-                sqlite3* to = copy.open(name, true);
-                const int rc = server::copyDatabase(to, from);
-                sqlite3_close(to);
-                sqlite3_close(from);
-                QCOMPARE(rc, SQLITE_DONE);
-            }
-        }
+        QVERIFY(copyLiveData(server.dataDir(), dir.path()));
         server::ServerOptions o;
         o.dataDir = dir.path();
         server::ServerContext ctx(o);
@@ -798,17 +925,25 @@ private slots:
             }
             return out;
         };
-        fault::diskFull = true;
+        // The disk is full once the log has grown by a quarter of the books.
+        fillingLog = ctx.store.pathFor(kDb) + QStringLiteral("-wal");
+        fullAt = QFileInfo(ctx.store.pathFor(kDb)).size() / 4;
+        logReached = 0;
+        fault::onWrite = &fillUpAtLogSize;
         const bool restored = restoreNow(&error);
+        fault::onWrite = nullptr;
         fault::diskFull = false;
         QVERIFY(!restored);
         QVERIFY2(error.contains(QStringLiteral("磁盘空间不足")) && error.endsWith(QStringLiteral("帐套数据未作任何改动")), qPrintable(error));
         QCOMPARE(loggedIn(), (QList<bool>{true, true}));
         QCOMPARE(files.num(QStringLiteral("SELECT count(*) FROM BEIM_GOODS WHERE IDX = %1").arg(since)), 1.0);
+        QVERIFY2(logReached > fullAt, qPrintable(QStringLiteral("the copy never filled the log: %1 bytes").arg(logReached.load())));
+        QCOMPARE(QFileInfo(fillingLog).size(), qint64(0));
 
         QVERIFY2(restoreNow(&error), qPrintable(error));
         QCOMPARE(loggedIn(), (QList<bool>{false, false}));
         QCOMPARE(files.num(QStringLiteral("SELECT count(*) FROM BEIM_GOODS WHERE IDX = %1").arg(since)), 0.0);
+        QCOMPARE(QFileInfo(fillingLog).size(), qint64(0));
     }
 
     // A backup of a large account set while another connection commits all along. From inside the

@@ -335,6 +335,46 @@ private slots:
         QCOMPARE(cost(h, w2), 15.0);
     }
 
+    // A revaluation writes a ledger row only where it changes the value of stock: the warehouse that holds
+    // the goods, and one where a value stayed without quantity; a warehouse whose stock row holds nothing
+    // gets none, and no bill naming it, it can be stopped. One it touched cannot, and the refusal names the
+    // bill, never a table.
+    void revaluationTouchesOnlyWhatItRevalues() {
+        Client c(server.port());
+        c.bind();
+        const BillType& t = typeOf(11);
+        const int64_t g = newGoods(), empty = newWarehouse(QStringLiteral("空仓")), valued = newWarehouse(QStringLiteral("余值仓"));
+        setStock(g, w1, 10, 10);
+        setStock(g, empty, 0, 10);
+        setStock(g, valued, 0, 10);
+        f->exec(QStringLiteral("UPDATE BEIM_STOINFOR SET AMOUNT = round(STORAGENUMBER * COSTPRICE, 2) WHERE GOODSIDX = %1").arg(g));
+        f->exec(QStringLiteral("UPDATE BEIM_STOINFOR SET AMOUNT = 5 WHERE GOODSIDX = %1 AND STMIDX = %2").arg(g).arg(valued));
+        const Answer s = saveNew(c, 11, header(t, w1, w1), {line(t, 1, g, 5, 12)});
+        QVERIFY2(s.ok, qPrintable(s.error));
+        const Answer a = audit(c, t, s.idx);
+        QVERIFY2(a.ok, qPrintable(a.error));
+        QList<std::pair<int64_t, double>> rows;
+        {
+            server::Stmt st(f->db, QStringLiteral("SELECT StmID, Amount FROM StorLog WHERE BillType = 11 AND BillID = %1 ORDER BY StmID").arg(s.idx));
+            while (st.step()) rows.append({st.int64(0), st.real(1)});
+        }
+        QCOMPARE(rows, (QList<std::pair<int64_t, double>>{{w1, 20.0}, {valued, -5.0}}));
+        const QString number = f->text(QStringLiteral("SELECT BILLNUMBER FROM DEIM_STOADJUSTPRICEMTB WHERE IDX = %1").arg(s.idx));
+        auto stop = [&](int64_t stm) {
+            const ChangeFields key{{QStringLiteral("IDX"), Variant(stm)}, {QStringLiteral("isstop"), Variant(false)}};
+            const VariantList r =
+                call(c.main, "UDeltaData",
+                     {Variant(int32_t(1)), Variant("admin"), Variant(oneRowDelta(ChangeKind::Modify, key, {{QStringLiteral("isstop"), Variant(true)}})),
+                      Variant(false), Variant(), Variant("UBSCEUpdateStorageInfo")});
+            return r[3].toBool() ? QStringLiteral("stopped") : r[4].toString();
+        };
+        QCOMPARE(stop(empty), QStringLiteral("stopped"));
+        QCOMPARE(stop(valued), QStringLiteral("仓库“余值仓”已被单据引用（调价单 %1），不能停用！").arg(number));
+        const QString used = stop(w1);
+        QVERIFY2(used.startsWith(QStringLiteral("仓库“一号仓”已被单据引用（")) && !used.contains(QLatin1Char('_')) && !used.contains(QStringLiteral("StorLog")),
+                 qPrintable(used));
+    }
+
     // Goods costed by batch: each incoming line opens a batch at its price; a sale draws on its batch at
     // the batch's price; an outgoing batch line without a batch is refused.
     void batchCost() {

@@ -1563,6 +1563,35 @@ private slots:
         QFile::remove(path + QStringLiteral("-shm"));
     }
 
+    // A read that finds a whole file's first page naming more pages than the file holds (as one may
+    // that meets the page while another process changes the file) does not make the file damaged: the
+    // file reads whole, so it is opened again, and nothing is said of a damage.
+    void passingMisreadIsNoDamage() {
+        const QString name = QStringLiteral("Quorvel_misread");
+        {
+            sqlite3* h = store->open(name, true);
+            exec(h, "CREATE TABLE T (X INTEGER); INSERT INTO T VALUES (1), (2)");
+            sqlite3_close(h);
+        }
+        // The first page is read twice as the connection starts (again once its write-ahead log is open).
+        fault::overstatedPageOnes = 2;
+        static QStringList logged;
+        logged.clear();
+        setEngineLog([](const QString& line) { logged << line; });
+        DbPool pool(*store);
+        QString answer;
+        try {
+            Stmt st(pool.get(name), QStringLiteral("SELECT sum(X) FROM T"));
+            answer = st.step() ? QString::number(st.int64(0)) : QStringLiteral("no row");
+        } catch (const DbError& e) {
+            answer = e.text();
+        }
+        setEngineLog(nullptr);
+        QCOMPARE(answer, QStringLiteral("3"));
+        QCOMPARE(fault::overstatedPageOnes.load(), 0);
+        QVERIFY2(logged.join(QLatin1Char('\n')).contains(QStringLiteral("database disk image is malformed")), qPrintable(logged.join(QLatin1Char('\n'))));
+    }
+
     // Other failures keep the engine's own text.
     void otherErrorsUnchanged() {
         Transaction tx(db);

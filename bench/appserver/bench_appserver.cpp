@@ -9,6 +9,8 @@
 // that he reads the same rows as user 1 but through the views of his scope on his own connection) ÷
 // the same calls by user 1, whom no scope narrows, medians of five; target within 10 %, and report 42
 // within a second for user 1.
+// The bench writes into the account set's file (the wide table, the grown books) only while its server
+// is stopped (writeBooks), and a part that fails is named with the server's text; the other parts run.
 // Arguments: the parts to run ("a" to "f"); all when none is given.
 #include "BenchSupport.h"
 #include "LiveAppServer.h"
@@ -108,12 +110,8 @@ struct Echo {
     }
 };
 
-// The 10,000-row, 20-column table that (b) reads and (e) queries; made once, by whichever part runs first.
+// The 10,000-row, 20-column table that (b) reads and (e) queries (ensureWideTable makes it once).
 void makeWideTable(sqlite3* db) {
-    {
-        server::Stmt have(db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'BenchWide'"));
-        if (have.step()) return;
-    }
     server::exec(db,
                  "CREATE TABLE BenchWide (IDX INTEGER PRIMARY KEY, S1 NVARCHAR(50), S2 NVARCHAR(50), S3 NVARCHAR(50), "
                  "S4 VARCHAR(30), S5 VARCHAR(30), I1 INT, I2 INT, I3 INT, I4 INT, I5 INT, F1 DECIMAL(18,6), F2 DECIMAL(18,6), "
@@ -312,6 +310,58 @@ GrownBooks growBooks(sqlite3* db) {
     return g;
 }
 
+// Writes into the account set's file with the bench's own connection while its server is stopped, then
+// starts the server again on the same data folder (it answers on a new port). The bench never writes the
+// file beside a running server: the server alone writes the books it serves, with its connections'
+// functions, collation and settings, and a file written behind its back is no measure of it.
+void writeBooks(LiveAppServer& server, const std::function<void(sqlite3*)>& write) {
+    server.stop();
+    sqlite3* db = nullptr;
+    if (sqlite3_open((server.dataDir() + QStringLiteral("/Quorvel_demo.db")).toUtf8().constData(), &db) != SQLITE_OK)
+        throw std::runtime_error("the account set's file cannot be opened");
+    sqlite3_busy_timeout(db, 10000);
+    try {
+        write(db);
+    } catch (...) {
+        sqlite3_close(db);
+        throw;
+    }
+    sqlite3_close(db);
+    if (!server.start()) throw std::runtime_error("AppServer did not start again: " + server.errorString().toStdString());
+}
+
+// The wide table of (b) and (e), made (with the server stopped, writeBooks) by the first of them to run.
+void ensureWideTable(LiveAppServer& server) {
+    bool made = false;
+    {
+        const server::Store store(server.dataDir());
+        sqlite3* db = store.open(QStringLiteral("Quorvel_demo"));
+        try {
+            server::Stmt have(db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'BenchWide'"));
+            made = have.step();
+        } catch (...) {
+            sqlite3_close(db);
+            throw;
+        }
+        sqlite3_close(db);
+    }
+    if (!made) writeBooks(server, makeWideTable);
+}
+
+// Runs one part: a failure of the part (a server's refusal or error, a database error of the bench's
+// own) is named with the part, and the other parts still run.
+bool runPart(const char* name, const std::function<void()>& part) {
+    try {
+        part();
+        return true;
+    } catch (const std::exception& e) {
+        fprintf(stderr, "bench_appserver: part (%s) failed: %s\n", name, e.what());
+    } catch (...) {
+        fprintf(stderr, "bench_appserver: part (%s) failed\n", name);
+    }
+    return false;
+}
+
 // A report's condition packet: the bill dates from `begin` to `end`.
 Variant reportPeriod(const QDate& begin, const QDate& end) {
     DataPacket p;
@@ -336,380 +386,386 @@ int main(int argc, char** argv) {
     printf("bench_appserver: %u hardware threads\n", std::thread::hardware_concurrency());
     const QStringList parts = app.arguments().mid(1);
     auto part = [&](const char* name) { return parts.isEmpty() || parts.contains(QString::fromLatin1(name)); };
+    int failed = 0;
 
     // (a) Trivial call vs. echo of the same request size.
-    if (part("a")) {
-        Client c(server.port());
-        c.bind();
-        VariantList args{Variant(int32_t(1)), Variant(QDate::currentDate()), Variant(false), Variant(false)};
-        const QByteArray req = wire::frameMessage(wire::Message::call(QStringLiteral("ServerIfCarried"), args));
-        const QByteArray rep = wire::frameMessage(wire::Message::reply(args));
-        std::vector<double> callUs, echoUs;
-        for (int i = 0; i < 200; ++i) {
-            VariantList a = args;
-            c.main.call(QStringLiteral("ServerIfCarried"), a);
-        }
-        for (int i = 0; i < 3000; ++i) {
-            VariantList a = args;
-            QElapsedTimer t;
-            t.start();
-            c.main.call(QStringLiteral("ServerIfCarried"), a);
-            callUs.push_back(t.nsecsElapsed() / 1000.0);
-        }
-        Echo echo;
-        QTcpSocket s;
-        s.connectToHost(QStringLiteral("127.0.0.1"), quint16(echo.port));
-        s.waitForConnected(5000);
-        s.setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        const QByteArray payload(std::max(req.size(), rep.size()), 'x');
-        for (int i = 0; i < 3200; ++i) {
-            QElapsedTimer t;
-            t.start();
-            s.write(payload);
-            s.waitForBytesWritten(5000);
-            qsizetype got = 0;
-            while (got < payload.size()) {
-                if (s.bytesAvailable() == 0) s.waitForReadyRead(5000);
-                got += s.readAll().size();
+    if (part("a") && !runPart("a", [&] {
+            Client c(server.port());
+            c.bind();
+            VariantList args{Variant(int32_t(1)), Variant(QDate::currentDate()), Variant(false), Variant(false)};
+            const QByteArray req = wire::frameMessage(wire::Message::call(QStringLiteral("ServerIfCarried"), args));
+            const QByteArray rep = wire::frameMessage(wire::Message::reply(args));
+            std::vector<double> callUs, echoUs;
+            for (int i = 0; i < 200; ++i) {
+                VariantList a = args;
+                c.main.call(QStringLiteral("ServerIfCarried"), a);
             }
-            if (i >= 200) echoUs.push_back(t.nsecsElapsed() / 1000.0);
-        }
-        s.close();
-        printf("(a) call frame %lld bytes, reply %lld bytes\n", (long long)req.size(), (long long)rep.size());
-        ratio("(a) trivial call round trip over TLS / bare TCP echo (median µs)", median(callUs), median(echoUs), "µs", 2);
-    }
+            for (int i = 0; i < 3000; ++i) {
+                VariantList a = args;
+                QElapsedTimer t;
+                t.start();
+                c.main.call(QStringLiteral("ServerIfCarried"), a);
+                callUs.push_back(t.nsecsElapsed() / 1000.0);
+            }
+            Echo echo;
+            QTcpSocket s;
+            s.connectToHost(QStringLiteral("127.0.0.1"), quint16(echo.port));
+            s.waitForConnected(5000);
+            s.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+            const QByteArray payload(std::max(req.size(), rep.size()), 'x');
+            for (int i = 0; i < 3200; ++i) {
+                QElapsedTimer t;
+                t.start();
+                s.write(payload);
+                s.waitForBytesWritten(5000);
+                qsizetype got = 0;
+                while (got < payload.size()) {
+                    if (s.bytesAvailable() == 0) s.waitForReadyRead(5000);
+                    got += s.readAll().size();
+                }
+                if (i >= 200) echoUs.push_back(t.nsecsElapsed() / 1000.0);
+            }
+            s.close();
+            printf("(a) call frame %lld bytes, reply %lld bytes\n", (long long)req.size(), (long long)rep.size());
+            ratio("(a) trivial call round trip over TLS / bare TCP echo (median µs)", median(callUs), median(echoUs), "µs", 2);
+        }))
+        ++failed;
 
     // (b) A 10,000-row, 20-column query, through QuerySQL (free SQL) and through GetDataBySqlStr (the
     // report windows' query), each beside stepping it in-process in the same round. A first round warms
     // the caches of both sides and is not counted; the figures are medians of the next five, each the
     // fastest of three tries.
-    if (part("b")) {
-        sqlite3* db = nullptr;
-        sqlite3_open(dbPath.toUtf8().constData(), &db);
-        sqlite3_busy_timeout(db, 10000);
-        makeWideTable(db);
-        const QString sql = QStringLiteral("select * from BenchWide");
-        std::vector<double> remoteMs, byTextMs, localMs;
-        Client c(server.port());
-        c.bind();
-        auto load = [&](VariantList& a, size_t packet) {
+    if (part("b") && !runPart("b", [&] {
+            ensureWideTable(server);
+            // The in-process side only reads the file beside the server.
+            sqlite3* db = nullptr;
+            sqlite3_open_v2(dbPath.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+            sqlite3_busy_timeout(db, 10000);
+            const QString sql = QStringLiteral("select * from BenchWide");
+            std::vector<double> remoteMs, byTextMs, localMs;
+            Client c(server.port());
+            c.bind();
+            auto load = [&](VariantList& a, size_t packet) {
 #if BELQ_HAVE_DATASET
-            ClientDataSet ds;
-            ds.setData(a[packet]);
-            if (ds.recordCount() != 10000) fprintf(stderr, "unexpected record count %d\n", ds.recordCount());
+                ClientDataSet ds;
+                ds.setData(a[packet]);
+                if (ds.recordCount() != 10000) fprintf(stderr, "unexpected record count %d\n", ds.recordCount());
 #else
             if (!a[packet].packet() || a[packet].packet()->rows.size() != 10000) fprintf(stderr, "unexpected result\n");
 #endif
-        };
-        for (int rep = 0; rep < 6; ++rep) {
-            const double remote = bestOfThree([&](int) {
-                QElapsedTimer t;
-                t.start();
-                VariantList a{Variant(QStringLiteral("Quorvel_demo")), Variant(sql), Variant(), Variant(false)};
-                c.query.call(QStringLiteral("QuerySQL"), a);
-                load(a, 2);
-                return t.nsecsElapsed() / 1e6;
-            });
-            const double byText = bestOfThree([&](int) {
-                QElapsedTimer t;
-                t.start();
-                VariantList a = getDataBySqlStr(c.main, QStringLiteral("BenchWide"), QStringLiteral(" * "), QString(), QString(), 1, -1);
-                load(a, 6);
-                return t.nsecsElapsed() / 1e6;
-            });
-            const double local = bestOfThree([&](int) {
-                QElapsedTimer t;
-                t.start();
-                server::Stmt st(db, sql);
-                int64_t sink = 0;
-                while (st.step())
-                    for (int col = 0; col < 20; ++col) {
-                        switch (sqlite3_column_type(st.get(), col)) {
-                            case SQLITE_TEXT:
-                                sink += sqlite3_column_bytes(st.get(), col);
-                                break;
-                            case SQLITE_FLOAT:
-                                sink += int64_t(sqlite3_column_double(st.get(), col));
-                                break;
-                            default:
-                                sink += sqlite3_column_int64(st.get(), col);
-                                break;
+            };
+            for (int rep = 0; rep < 6; ++rep) {
+                const double remote = bestOfThree([&](int) {
+                    QElapsedTimer t;
+                    t.start();
+                    VariantList a{Variant(QStringLiteral("Quorvel_demo")), Variant(sql), Variant(), Variant(false)};
+                    c.query.call(QStringLiteral("QuerySQL"), a);
+                    load(a, 2);
+                    return t.nsecsElapsed() / 1e6;
+                });
+                const double byText = bestOfThree([&](int) {
+                    QElapsedTimer t;
+                    t.start();
+                    VariantList a = getDataBySqlStr(c.main, QStringLiteral("BenchWide"), QStringLiteral(" * "), QString(), QString(), 1, -1);
+                    load(a, 6);
+                    return t.nsecsElapsed() / 1e6;
+                });
+                const double local = bestOfThree([&](int) {
+                    QElapsedTimer t;
+                    t.start();
+                    server::Stmt st(db, sql);
+                    int64_t sink = 0;
+                    while (st.step())
+                        for (int col = 0; col < 20; ++col) {
+                            switch (sqlite3_column_type(st.get(), col)) {
+                                case SQLITE_TEXT:
+                                    sink += sqlite3_column_bytes(st.get(), col);
+                                    break;
+                                case SQLITE_FLOAT:
+                                    sink += int64_t(sqlite3_column_double(st.get(), col));
+                                    break;
+                                default:
+                                    sink += sqlite3_column_int64(st.get(), col);
+                                    break;
+                            }
                         }
-                    }
-                if (sink == 42) printf(" ");
-                return t.nsecsElapsed() / 1e6;
-            });
-            if (rep == 0) continue;
-            remoteMs.push_back(remote);
-            byTextMs.push_back(byText);
-            localMs.push_back(local);
-        }
-        sqlite3_close(db);
+                    if (sink == 42) printf(" ");
+                    return t.nsecsElapsed() / 1e6;
+                });
+                if (rep == 0) continue;
+                remoteMs.push_back(remote);
+                byTextMs.push_back(byText);
+                localMs.push_back(local);
+            }
+            sqlite3_close(db);
 #if BELQ_HAVE_DATASET
-        ratio("(b) 10,000×20 QuerySQL into a ClientDataSet / in-process step (ms)", median(remoteMs), median(localMs), "ms", 2);
-        ratio("(b) the same by GetDataBySqlStr into a ClientDataSet / in-process step (ms)", median(byTextMs), median(localMs), "ms", 2);
+            ratio("(b) 10,000×20 QuerySQL into a ClientDataSet / in-process step (ms)", median(remoteMs), median(localMs), "ms", 2);
+            ratio("(b) the same by GetDataBySqlStr into a ClientDataSet / in-process step (ms)", median(byTextMs), median(localMs), "ms", 2);
 #else
         ratio("(b) 10,000×20 QuerySQL decoded to a packet / in-process step (ms)", median(remoteMs), median(localMs), "ms", 2);
         ratio("(b) the same by GetDataBySqlStr decoded to a packet / in-process step (ms)", median(byTextMs), median(localMs), "ms", 2);
 #endif
-    }
+        }))
+        ++failed;
 
     // (c) 1,000 inserts through the delta resolver vs. one prepared statement in one transaction, in
     // turns; a first round (which prepares both sides' statements) is not counted: medians of five, each
     // the fastest of three tries.
-    if (part("c")) {
-        Client c(server.port());
-        c.bind();
-        std::vector<double> remoteMs, localMs;
-        QTemporaryDir tmp;
-        sqlite3* db = nullptr;
-        sqlite3_open((tmp.path() + QStringLiteral("/local.db")).toUtf8().constData(), &db);
-        server::exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
-        // The same table as the account set's (text columns compare without regard to case).
-        server::exec(db,
-                     "CREATE TABLE BEIM_UNIT (IDX INTEGER PRIMARY KEY AUTOINCREMENT, UNIT NVARCHAR(50) NOT NULL COLLATE NOCASE UNIQUE, "
-                     "BUILDPSN NVARCHAR(30), BUILDATE DATETIME, UPDATEPSN NVARCHAR(30), UPDATEDAY DATETIME, UPDATEDEGREE INT)");
-        for (int rep = 0; rep < 6; ++rep) {
-            // Both sides insert the same names, made before either clock starts (as are the arguments of
-            // the call: the clock measures the call).
-            std::vector<QStringList> names(3);
-            std::vector<VariantList> calls(3);
-            for (int k = 0; k < 3; ++k) {
-                for (int i = 0; i < 1000; ++i) names[size_t(k)] << QStringLiteral("u%1-%2-%3").arg(rep).arg(k).arg(i);
-                DeltaPacket d;
-                d.fields = {FieldDef{QStringLiteral("IDX"), FieldType::Integer, 0, false}, FieldDef{QStringLiteral("UNIT"), FieldType::WideString, 50, false}};
-                for (int i = 0; i < 1000; ++i) {
-                    DeltaRow r;
-                    r.kind = ChangeKind::Insert;
-                    r.current = {Variant(), Variant(names[size_t(k)][i])};
-                    d.rows.push_back(std::move(r));
-                }
-                calls[size_t(k)] = {Variant(int32_t(1)),
-                                    Variant(QStringLiteral("admin")),
-                                    Variant(std::move(d)),
-                                    Variant(false),
-                                    Variant(),
-                                    Variant(QStringLiteral("UBSCEUpdateUnitType"))};
-            }
-            const double remote = bestOfThree([&](int k) {
-                VariantList& a = calls[size_t(k)];
-                QElapsedTimer t;
-                t.start();
-                c.main.call(QStringLiteral("UDeltaData"), a);
-                const double ms = t.nsecsElapsed() / 1e6;
-                if (!a[3].toBool()) fprintf(stderr, "delta failed: %s\n", qPrintable(a[4].toString()));
-                return ms;
-            });
-            const double local = bestOfThree([&](int k) {
-                QElapsedTimer t;
-                t.start();
-                server::exec(db, "BEGIN IMMEDIATE");
-                const QString now = server::nowText();
-                {
-                    server::Stmt ins(db, QStringLiteral("INSERT INTO BEIM_UNIT (UNIT, BUILDPSN, BUILDATE, UPDATEDEGREE) VALUES (?1, ?2, ?3, 0)"));
+    if (part("c") && !runPart("c", [&] {
+            Client c(server.port());
+            c.bind();
+            std::vector<double> remoteMs, localMs;
+            QTemporaryDir tmp;
+            sqlite3* db = nullptr;
+            sqlite3_open((tmp.path() + QStringLiteral("/local.db")).toUtf8().constData(), &db);
+            server::exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
+            // The same table as the account set's (text columns compare without regard to case).
+            server::exec(db,
+                         "CREATE TABLE BEIM_UNIT (IDX INTEGER PRIMARY KEY AUTOINCREMENT, UNIT NVARCHAR(50) NOT NULL COLLATE NOCASE UNIQUE, "
+                         "BUILDPSN NVARCHAR(30), BUILDATE DATETIME, UPDATEPSN NVARCHAR(30), UPDATEDAY DATETIME, UPDATEDEGREE INT)");
+            for (int rep = 0; rep < 6; ++rep) {
+                // Both sides insert the same names, made before either clock starts (as are the arguments of
+                // the call: the clock measures the call).
+                std::vector<QStringList> names(3);
+                std::vector<VariantList> calls(3);
+                for (int k = 0; k < 3; ++k) {
+                    for (int i = 0; i < 1000; ++i) names[size_t(k)] << QStringLiteral("u%1-%2-%3").arg(rep).arg(k).arg(i);
+                    DeltaPacket d;
+                    d.fields = {FieldDef{QStringLiteral("IDX"), FieldType::Integer, 0, false},
+                                FieldDef{QStringLiteral("UNIT"), FieldType::WideString, 50, false}};
                     for (int i = 0; i < 1000; ++i) {
-                        ins.reset();
-                        ins.bind(1, names[size_t(k)][i]).bind(2, QStringLiteral("admin")).bind(3, now);
-                        ins.step();
+                        DeltaRow r;
+                        r.kind = ChangeKind::Insert;
+                        r.current = {Variant(), Variant(names[size_t(k)][i])};
+                        d.rows.push_back(std::move(r));
                     }
+                    calls[size_t(k)] = {Variant(int32_t(1)),
+                                        Variant(QStringLiteral("admin")),
+                                        Variant(std::move(d)),
+                                        Variant(false),
+                                        Variant(),
+                                        Variant(QStringLiteral("UBSCEUpdateUnitType"))};
                 }
-                server::exec(db, "COMMIT");
-                return t.nsecsElapsed() / 1e6;
-            });
-            if (rep == 0) continue;
-            remoteMs.push_back(remote);
-            localMs.push_back(local);
-        }
-        sqlite3_close(db);
-        ratio("(c) 1,000-row insert delta / one prepared statement (ms)", median(remoteMs), median(localMs), "ms", 1.5);
-    }
+                const double remote = bestOfThree([&](int k) {
+                    VariantList& a = calls[size_t(k)];
+                    QElapsedTimer t;
+                    t.start();
+                    c.main.call(QStringLiteral("UDeltaData"), a);
+                    const double ms = t.nsecsElapsed() / 1e6;
+                    if (!a[3].toBool()) fprintf(stderr, "delta failed: %s\n", qPrintable(a[4].toString()));
+                    return ms;
+                });
+                const double local = bestOfThree([&](int k) {
+                    QElapsedTimer t;
+                    t.start();
+                    server::exec(db, "BEGIN IMMEDIATE");
+                    const QString now = server::nowText();
+                    {
+                        server::Stmt ins(db, QStringLiteral("INSERT INTO BEIM_UNIT (UNIT, BUILDPSN, BUILDATE, UPDATEDEGREE) VALUES (?1, ?2, ?3, 0)"));
+                        for (int i = 0; i < 1000; ++i) {
+                            ins.reset();
+                            ins.bind(1, names[size_t(k)][i]).bind(2, QStringLiteral("admin")).bind(3, now);
+                            ins.step();
+                        }
+                    }
+                    server::exec(db, "COMMIT");
+                    return t.nsecsElapsed() / 1e6;
+                });
+                if (rep == 0) continue;
+                remoteMs.push_back(remote);
+                localMs.push_back(local);
+            }
+            sqlite3_close(db);
+            ratio("(c) 1,000-row insert delta / one prepared statement (ms)", median(remoteMs), median(localMs), "ms", 1.5);
+        }))
+        ++failed;
 
     // (d) Throughput of 8 clients against one: every client logged in first, then all start together.
-    if (part("d")) {
-        auto run = [&](int clients) {
-            // Each client connects and logs in on its own thread; the clock starts when all are ready.
-            std::latch ready(clients), go(1);
-            std::vector<std::thread> ts;
-            for (int k = 0; k < clients; ++k)
-                ts.emplace_back([&] {
-                    Client c(server.port());
-                    c.bind();
-                    ready.count_down();
-                    go.wait();
-                    for (int i = 0; i < 1000; ++i) {
-                        VariantList a{Variant(int32_t(237)),
-                                      Variant(int32_t(1)),
-                                      Variant(int32_t(1)),
-                                      Variant(QStringLiteral("Quorvel_demo")),
-                                      Variant(QStringLiteral("QSYSTPersonHasPur")),
-                                      Variant(false)};
-                        c.main.call(QStringLiteral("QTwoDataByTwoInt"), a);
-                    }
-                });
-            ready.wait();
-            QElapsedTimer t;
-            t.start();
-            go.count_down();
-            for (auto& th : ts) th.join();
-            return clients * 1000 / (t.nsecsElapsed() / 1e9);
-        };
-        run(1);
-        std::vector<double> ones, eights;
-        for (int rep = 0; rep < 3; ++rep) {
-            ones.push_back(run(1));
-            eights.push_back(run(8));
-        }
-        const double one = median(ones), eight = median(eights);
-        printf("%-60s %10.0f /s  ÷ %10.0f /s  = %6.2f  (target ≥ 4, on %u hardware threads)\n", "(d) 8 clients × 1,000 commands / one client (commands/s)",
-               eight, one, eight / one, std::thread::hardware_concurrency());
-    }
+    if (part("d") && !runPart("d", [&] {
+            auto run = [&](int clients) {
+                // Each client connects and logs in on its own thread; the clock starts when all are ready.
+                std::latch ready(clients), go(1);
+                std::vector<std::thread> ts;
+                for (int k = 0; k < clients; ++k)
+                    ts.emplace_back([&] {
+                        Client c(server.port());
+                        c.bind();
+                        ready.count_down();
+                        go.wait();
+                        for (int i = 0; i < 1000; ++i) {
+                            VariantList a{Variant(int32_t(237)),
+                                          Variant(int32_t(1)),
+                                          Variant(int32_t(1)),
+                                          Variant(QStringLiteral("Quorvel_demo")),
+                                          Variant(QStringLiteral("QSYSTPersonHasPur")),
+                                          Variant(false)};
+                            c.main.call(QStringLiteral("QTwoDataByTwoInt"), a);
+                        }
+                    });
+                ready.wait();
+                QElapsedTimer t;
+                t.start();
+                go.count_down();
+                for (auto& th : ts) th.join();
+                return clients * 1000 / (t.nsecsElapsed() / 1e9);
+            };
+            run(1);
+            std::vector<double> ones, eights;
+            for (int rep = 0; rep < 3; ++rep) {
+                ones.push_back(run(1));
+                eights.push_back(run(8));
+            }
+            const double one = median(ones), eight = median(eights);
+            printf("%-60s %10.0f /s  ÷ %10.0f /s  = %6.2f  (target ≥ 4, on %u hardware threads)\n", "(d) 8 clients × 1,000 commands / one client (commands/s)",
+                   eight, one, eight / one, std::thread::hardware_concurrency());
+        }))
+        ++failed;
 
     // (e) The free-SQL policy: the same 10,000-row query prepared and stepped under the authorizer and
     // without it, in turns on one connection.
-    if (part("e")) {
-        const server::Store store(server.dataDir());
-        sqlite3* db = store.open(QStringLiteral("Quorvel_demo"));
-        sqlite3_busy_timeout(db, 10000);
-        makeWideTable(db);
-        const QString sql = QStringLiteral(
-            "select IDX, upper(S1), ifnull(S2, ''), round(F1, 2), I1 + I2, D1 from BenchWide "
-            "where S1 like '货品%' and coalesce(I3, 0) >= 0 order by IDX");
-        auto pass = [&] {
-            QElapsedTimer t;
-            t.start();
-            server::Stmt st(db, sql);
-            int64_t sink = 0;
-            while (st.step()) sink += st.int64(0);
-            if (sink == 42) printf(" ");
-            return t.nsecsElapsed() / 1e6;
-        };
-        std::vector<double> guarded, plain;
-        for (int rep = 0; rep < 15; ++rep) {
-            const double p = pass();
-            double g;
-            {
-                const server::FreeSqlGuard guard(db);
-                g = pass();
+    if (part("e") && !runPart("e", [&] {
+            ensureWideTable(server);
+            const server::Store store(server.dataDir());
+            sqlite3* db = store.open(QStringLiteral("Quorvel_demo"));
+            sqlite3_busy_timeout(db, 10000);
+            const QString sql = QStringLiteral(
+                "select IDX, upper(S1), ifnull(S2, ''), round(F1, 2), I1 + I2, D1 from BenchWide "
+                "where S1 like '货品%' and coalesce(I3, 0) >= 0 order by IDX");
+            auto pass = [&] {
+                QElapsedTimer t;
+                t.start();
+                server::Stmt st(db, sql);
+                int64_t sink = 0;
+                while (st.step()) sink += st.int64(0);
+                if (sink == 42) printf(" ");
+                return t.nsecsElapsed() / 1e6;
+            };
+            std::vector<double> guarded, plain;
+            for (int rep = 0; rep < 15; ++rep) {
+                const double p = pass();
+                double g;
+                {
+                    const server::FreeSqlGuard guard(db);
+                    g = pass();
+                }
+                if (rep > 0) {
+                    plain.push_back(p);
+                    guarded.push_back(g);
+                }
             }
-            if (rep > 0) {
-                plain.push_back(p);
-                guarded.push_back(g);
-            }
-        }
-        sqlite3_close(db);
-        printf("%-60s %10.3f ms  ÷ %10.3f ms  = %6.3f  (target ≤ 1.10)\n", "(e) 10,000-row query under the free-SQL policy / without", median(guarded),
-               median(plain), median(plain) > 0 ? median(guarded) / median(plain) : 0);
-    }
+            sqlite3_close(db);
+            printf("%-60s %10.3f ms  ÷ %10.3f ms  = %6.3f  (target ≤ 1.10)\n", "(e) 10,000-row query under the free-SQL policy / without", median(guarded),
+                   median(plain), median(plain) > 0 ? median(guarded) / median(plain) : 0);
+        }))
+        ++failed;
     // (f) The scope per call on a grown set: the same calls as a narrow user and as user 1, in turns.
-    if (part("f")) {
-        sqlite3* db = nullptr;
-        sqlite3_open(dbPath.toUtf8().constData(), &db);
-        sqlite3_busy_timeout(db, 10000);
-        const GrownBooks books = growBooks(db);
-        sqlite3_close(db);
-        printf("(f) grown set: %d bills (%d sales), %d sales lines, %d partners, %d warehouses, %d goods, bills of %d users\n", books.bills, books.sales,
-               books.salesLines, books.partners, books.warehouses, books.goods, books.makers);
-        Client admin(server.port());
-        admin.bind();
-        Client user(server.port());
-        user.bind(books.narrow);
-        // The virtual processors of a shared machine run at speeds that differ by up to half and change
-        // as other guests come and go: the server's threads and this one share one processor for this
-        // part, so that whichever user's call runs, it runs where the other's ran.
-        pinToOneProcessor(server.pid());
-        // Each call answers its milliseconds and the rows it answered.
-        auto load = [&](Client& c) {
-            VariantList a{Variant(int32_t(14)),
-                          Variant(int32_t(0)),
-                          Variant(int32_t(books.loadBill)),
-                          Variant(QString()),
-                          Variant(),
-                          Variant(),
-                          Variant("QSYSTGetDataByBtAndId"),
-                          Variant(false)};
-            QElapsedTimer t;
-            t.start();
-            c.main.call(QStringLiteral("QTwoDataByThreeIntAndStr"), a);
-            const double ms = t.nsecsElapsed() / 1e6;
-            return std::make_pair(ms, a[4].packet() && a[5].packet() ? a[4].packet()->rows.size() + a[5].packet()->rows.size() : size_t(0));
-        };
-        auto list = [](Client& c) {
-            VariantList a{Variant(int32_t(1)),
-                          Variant(int32_t(0)),
-                          Variant(QDate::currentDate().addYears(-5)),
-                          Variant(QDate::currentDate().addDays(1)),
-                          Variant(int32_t(14)),
-                          Variant(),
-                          Variant("QQURYGetBillByDate"),
-                          Variant(false)};
-            QElapsedTimer t;
-            t.start();
-            c.main.call(QStringLiteral("QTwoDataByIntAndDate"), a);
-            const double ms = t.nsecsElapsed() / 1e6;
-            return std::make_pair(ms, a[4].packet() ? a[4].packet()->rows.size() : size_t(0));
-        };
-        auto report = [&](int number) {
-            return [number, &user, &books](Client& c) {
-                const int who = &c == &user ? books.narrow : 1;
-                VariantList a{Variant(int32_t(1)),
-                              Variant(QStringLiteral("Quorvel_demo")),
-                              Variant(int32_t(who)),
-                              Variant(false),
-                              Variant(false),
-                              Variant(int32_t(number)),
-                              reportPeriod(QDate::currentDate().addYears(-3), QDate::currentDate()),
+    if (part("f") && !runPart("f", [&] {
+            GrownBooks books;
+            writeBooks(server, [&](sqlite3* db) { books = growBooks(db); });
+            printf("(f) grown set: %d bills (%d sales), %d sales lines, %d partners, %d warehouses, %d goods, bills of %d users\n", books.bills, books.sales,
+                   books.salesLines, books.partners, books.warehouses, books.goods, books.makers);
+            Client admin(server.port());
+            admin.bind();
+            Client user(server.port());
+            user.bind(books.narrow);
+            // The virtual processors of a shared machine run at speeds that differ by up to half and change
+            // as other guests come and go: the server's threads and this one share one processor for this
+            // part, so that whichever user's call runs, it runs where the other's ran.
+            pinToOneProcessor(server.pid());
+            // Each call answers its milliseconds and the rows it answered.
+            auto load = [&](Client& c) {
+                VariantList a{Variant(int32_t(14)),
+                              Variant(int32_t(0)),
+                              Variant(int32_t(books.loadBill)),
+                              Variant(QString()),
+                              Variant(),
+                              Variant(),
+                              Variant("QSYSTGetDataByBtAndId"),
                               Variant(false)};
                 QElapsedTimer t;
                 t.start();
-                c.query.call(QStringLiteral("QueryReport"), a);
+                c.main.call(QStringLiteral("QTwoDataByThreeIntAndStr"), a);
                 const double ms = t.nsecsElapsed() / 1e6;
-                if (!a[7].toBool()) fprintf(stderr, "report %d refused: %s\n", number, qPrintable(a[6].toString()));
-                return std::make_pair(ms, a[6].packet() ? a[6].packet()->rows.size() : size_t(0));
+                return std::make_pair(ms, a[4].packet() && a[5].packet() ? a[4].packet()->rows.size() + a[5].packet()->rows.size() : size_t(0));
             };
-        };
-        struct Measure {
-            const char* label;
-            std::function<std::pair<double, size_t>(Client&)> run;
-            int tries;  // a sample is the fastest of these calls in a row
-        };
-        const Measure measures[] = {
-            {"bill-picker list (QQURYGetBillByDate)", list, 3}, {"bill load (QSYSTGetDataByBtAndId)", load, 20},
-            {"report 37 (sales by partner)", report(37), 3},    {"report 41 (sales by goods)", report(41), 3},
-            {"report 42 (sales detail)", report(42), 3},        {"report 210 (pending bills)", report(210), 3},
-        };
-        double adminDetail = 0;
-        for (const Measure& m : measures) {
-            std::vector<double> narrowMs, adminMs;
-            size_t narrowRows = 0, adminRows = 0;
-            // A sample is the fastest of a few calls of each user, the two users' calls taking turns, so
-            // that a stretch of other work on the machine weighs on both sides alike.
-            auto sample = [&](double* n, double* a) {
-                *n = *a = 1e300;
-                for (int k = 0; k < m.tries; ++k) {
-                    const auto [nMs, nRows] = m.run(user);
-                    const auto [aMs, aRows] = m.run(admin);
-                    *n = std::min(*n, nMs);
-                    *a = std::min(*a, aMs);
-                    narrowRows = nRows;
-                    adminRows = aRows;
+            auto list = [](Client& c) {
+                VariantList a{Variant(int32_t(1)),
+                              Variant(int32_t(0)),
+                              Variant(QDate::currentDate().addYears(-5)),
+                              Variant(QDate::currentDate().addDays(1)),
+                              Variant(int32_t(14)),
+                              Variant(),
+                              Variant("QQURYGetBillByDate"),
+                              Variant(false)};
+                QElapsedTimer t;
+                t.start();
+                c.main.call(QStringLiteral("QTwoDataByIntAndDate"), a);
+                const double ms = t.nsecsElapsed() / 1e6;
+                return std::make_pair(ms, a[4].packet() ? a[4].packet()->rows.size() : size_t(0));
+            };
+            auto report = [&](int number) {
+                return [number, &user, &books](Client& c) {
+                    const int who = &c == &user ? books.narrow : 1;
+                    VariantList a{Variant(int32_t(1)),
+                                  Variant(QStringLiteral("Quorvel_demo")),
+                                  Variant(int32_t(who)),
+                                  Variant(false),
+                                  Variant(false),
+                                  Variant(int32_t(number)),
+                                  reportPeriod(QDate::currentDate().addYears(-3), QDate::currentDate()),
+                                  Variant(false)};
+                    QElapsedTimer t;
+                    t.start();
+                    c.query.call(QStringLiteral("QueryReport"), a);
+                    const double ms = t.nsecsElapsed() / 1e6;
+                    if (!a[7].toBool()) fprintf(stderr, "report %d refused: %s\n", number, qPrintable(a[6].toString()));
+                    return std::make_pair(ms, a[6].packet() ? a[6].packet()->rows.size() : size_t(0));
+                };
+            };
+            struct Measure {
+                const char* label;
+                std::function<std::pair<double, size_t>(Client&)> run;
+                int tries;  // a sample is the fastest of these calls in a row
+            };
+            const Measure measures[] = {
+                {"bill-picker list (QQURYGetBillByDate)", list, 3}, {"bill load (QSYSTGetDataByBtAndId)", load, 20},
+                {"report 37 (sales by partner)", report(37), 3},    {"report 41 (sales by goods)", report(41), 3},
+                {"report 42 (sales detail)", report(42), 3},        {"report 210 (pending bills)", report(210), 3},
+            };
+            double adminDetail = 0;
+            for (const Measure& m : measures) {
+                std::vector<double> narrowMs, adminMs;
+                size_t narrowRows = 0, adminRows = 0;
+                // A sample is the fastest of a few calls of each user, the two users' calls taking turns, so
+                // that a stretch of other work on the machine weighs on both sides alike.
+                auto sample = [&](double* n, double* a) {
+                    *n = *a = 1e300;
+                    for (int k = 0; k < m.tries; ++k) {
+                        const auto [nMs, nRows] = m.run(user);
+                        const auto [aMs, aRows] = m.run(admin);
+                        *n = std::min(*n, nMs);
+                        *a = std::min(*a, aMs);
+                        narrowRows = nRows;
+                        adminRows = aRows;
+                    }
+                };
+                // A first round warms both sides' caches and kept statements and is not counted.
+                for (int rep = 0; rep < 6; ++rep) {
+                    double n = 0, a = 0;
+                    sample(&n, &a);
+                    if (rep == 0) continue;
+                    narrowMs.push_back(n);
+                    adminMs.push_back(a);
                 }
-            };
-            // A first round warms both sides' caches and kept statements and is not counted.
-            for (int rep = 0; rep < 6; ++rep) {
-                double n = 0, a = 0;
-                sample(&n, &a);
-                if (rep == 0) continue;
-                narrowMs.push_back(n);
-                adminMs.push_back(a);
+                if (narrowRows != adminRows) fprintf(stderr, "%s: %zu rows as the narrow user, %zu as user 1\n", m.label, narrowRows, adminRows);
+                char label[160];
+                snprintf(label, sizeof label, "(f) %s, %zu rows: narrow user / user 1", m.label, adminRows);
+                printf("%-60s %10.2f ms  ÷ %10.2f ms  = %6.3f  (target ≤ 1.10)\n", label, median(narrowMs), median(adminMs),
+                       median(adminMs) > 0 ? median(narrowMs) / median(adminMs) : 0);
+                if (std::string_view(m.label).starts_with("report 42")) adminDetail = median(adminMs);
             }
-            if (narrowRows != adminRows) fprintf(stderr, "%s: %zu rows as the narrow user, %zu as user 1\n", m.label, narrowRows, adminRows);
-            char label[160];
-            snprintf(label, sizeof label, "(f) %s, %zu rows: narrow user / user 1", m.label, adminRows);
-            printf("%-60s %10.2f ms  ÷ %10.2f ms  = %6.3f  (target ≤ 1.10)\n", label, median(narrowMs), median(adminMs),
-                   median(adminMs) > 0 ? median(narrowMs) / median(adminMs) : 0);
-            if (std::string_view(m.label).starts_with("report 42")) adminDetail = median(adminMs);
-        }
-        printf("%-60s %10.2f ms  (target ≤ 1000)\n", "(f) report 42 as user 1", adminDetail);
-    }
+            printf("%-60s %10.2f ms  (target ≤ 1000)\n", "(f) report 42 as user 1", adminDetail);
+        }))
+        ++failed;
     return 0;
 }

@@ -334,6 +334,39 @@ private slots:
         QCOMPARE(finishedFrom, 5);
     }
 
+    // Killed after every step of an apply, and the staging folder removed (a cleaner) before the next
+    // start: the start finishes the release only where every file is in place already; a staged file
+    // that is gone while its file is still the old one (or not there) turns it into a rollback from the
+    // backups. The folder holds the old release or the new one, whole, never a mix.
+    void stagingGoneBeforeRecovery() {
+        const Releases rel;
+        int undone = 0, finished = 0;
+        for (int k = 0;; ++k) {
+            QTemporaryDir folder;
+            rel.install(folder.path());
+            testhook::stepsLeft = k;
+            const ApplyOutcome out = ApplyRelease(rel.archive, folder.path(), QStringLiteral("Belquarin"));
+            testhook::stepsLeft = -1;
+            if (out.result == ApplyResult::Applied) break;
+            QCOMPARE(out.result, ApplyResult::Interrupted);
+            QVERIFY(QDir(folder.filePath(kStagingFolder)).removeRecursively());
+            QString error;
+            const RecoverResult r = RecoverRelease(folder.path(), &error);
+            const auto now = snapshot(folder.path());
+            const QString what = QStringLiteral("killed at step %1: recovery %2 %3").arg(k).arg(int(r)).arg(error);
+            if (now == rel.after) {
+                QVERIFY2(r == RecoverResult::Finished, qPrintable(what));
+                ++finished;
+            } else {
+                QVERIFY2(now == rel.before, qPrintable(what + QStringLiteral(": a mixed folder")));
+                QVERIFY2(r == RecoverResult::Undone || r == RecoverResult::Nothing, qPrintable(what));
+                undone += r == RecoverResult::Undone;
+            }
+            QVERIFY(k < 100);
+        }
+        QVERIFY(undone > 0 && finished > 0);
+    }
+
     // One file cannot be replaced (a folder stands where the release puts a file): the files replaced
     // before it are put back, the file the release added goes, and the folder is as it was, also when
     // the putting back is itself killed at any step and finished by the next start.
