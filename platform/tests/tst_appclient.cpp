@@ -1,6 +1,7 @@
 // The application-server client against a scripted server: error display after failed writes,
 // argument order, transport failures, ready-made calls and the open-window registry.
 #include "AppClient.h"
+#include "FakeForm.h"
 #include "FakeServer.h"
 #include "MainMethods.h"
 #include "MsgBox.h"
@@ -26,58 +27,27 @@ DataPacket shortagePacket() {
     return p;
 }
 
-// A hosted window as the registry sees it.
-class FakeForm : public IFormInformation {
+// A hosted window as the registry sees it: the steps of its showing in order.
+class FakeForm : public test::FakeForm {
 public:
-    explicit FakeForm(QString name) : name_(std::move(name)) {}
+    explicit FakeForm(const QString& name) : test::FakeForm(name, name) { style = 1; }
     QStringList log;
-    int left = -1, top = -1;
-    HResult SetParam(int, const Variant&) override { return kSOk; }
-    HResult BringToFront() override { return kSOk; }
-    HResult GetAvailable(bool& a) override {
-        a = true;
-        return kSOk;
-    }
-    HResult Close() override { return kSOk; }
-    HResult Show() override {
-        log << QStringLiteral("Show");
-        return kSOk;
-    }
-    HResult GetName(QString& n) override {
-        n = name_;
-        return kSOk;
-    }
-    HResult Maximize() override { return kSOk; }
-    HResult Minimize() override { return kSOk; }
-    HResult SetCaption(const QString&) override { return kSOk; }
+    HResult Show() override { return step("Show"); }
     HResult SetLeft(int l) override {
-        left = l;
-        log << QStringLiteral("SetLeft");
-        return kSOk;
+        test::FakeForm::SetLeft(l);
+        return step("SetLeft");
     }
     HResult SetTop(int t) override {
-        top = t;
-        log << QStringLiteral("SetTop");
-        return kSOk;
+        test::FakeForm::SetTop(t);
+        return step("SetTop");
     }
-    HResult SetHeight(int) override { return kSOk; }
-    HResult SetWidth(int) override { return kSOk; }
-    HResult GetFormStyle(int& s) override {
-        s = 1;
-        return kSOk;
-    }
-    HResult GetCaption(QString& c) override {
-        c = name_;
-        return kSOk;
-    }
-    HResult BeforeShow() override {
-        log << QStringLiteral("BeforeShow");
-        return kSOk;
-    }
-    HResult SetAlignClient() override { return kSOk; }
+    HResult BeforeShow() override { return step("BeforeShow"); }
 
 private:
-    QString name_;
+    HResult step(const char* name) {
+        log << QLatin1String(name);
+        return kSOk;
+    }
 };
 
 }  // namespace
