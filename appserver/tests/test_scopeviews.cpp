@@ -475,10 +475,10 @@ private slots:
         who.databaseName = kDb;
         who.userIdx = narrow;
         const server::Reach reads = server::scopedBy(server::kGoods, "test");
-        { server::NarrowedReads r(pool, who, reads, session); }
+        { server::NarrowedReads r(conn.pool, who, reads, session); }
         QVERIFY(tempViews() > 0);
         who.userIdx = 0;
-        { server::NarrowedReads r(pool, who, reads, session); }
+        { server::NarrowedReads r(conn.pool, who, reads, session); }
         QCOMPARE(tempViews(), int64_t(0));
     }
 
