@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "ClientDataSet.h"
+#include "MainMethods.h"
 #include "MsgBox.h"
 #include "Wire.h"
 
@@ -146,277 +147,169 @@ HResult TAppClient::guarded(F&& f) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// IAppClient: reads
+// IAppClient: the server's methods, every one through callMain
+
+namespace {
+
+// Where the method's shape marks an argument by reference, the caller's variable takes the answer; a
+// value the caller passed as a constant (a text, a date) it does not take back.
+void takeBack(Variant& to, const Variant& v) { to = v; }
+void takeBack(bool& to, const Variant& v) { to = v.toBool(); }
+void takeBack(int& to, const Variant& v) { to = v.toInt(); }
+void takeBack(QString& to, const Variant& v) { to = v.toString(); }
+template <class T>
+void takeBack(const T&, const Variant&) {}
+
+// A failed write shows the server's text by the kind of its command. UDeltaData maps the text of a "U"
+// and a "Q" command alike; UDeltaDataAudit shows a "U" command's message, or the rows the stock lacks
+// when there is none, and maps a "Q" command's text; the other writes map a "U" command's text and
+// show a "Q" command's as it stands.
+void showWriteFailure(const wire::MainShape& m, const VariantList& a) {
+    const QChar k = commandKind(a[size_t(m.commandArg)].toString());
+    const Variant& error = a[size_t(m.errorArg)];
+    if (k != QLatin1Char('U') && k != QLatin1Char('Q')) return;
+    if (m.messageArg >= 0) {
+        const QString message = a[size_t(m.messageArg)].toString();
+        if (k == QLatin1Char('Q'))
+            TAppClient::ShowServerError(variantText(error));
+        else if (!message.isEmpty())
+            TAppClient::ShowServerError(message);
+        else
+            ShowStockShortage(error);
+    } else if (k == QLatin1Char('U') || qstrcmp(m.name, "UDeltaData") == 0) {
+        TAppClient::ShowServerError(variantText(error));
+    } else {
+        TAppClient::ShowErrorText(variantText(error));
+    }
+}
+
+}  // namespace
+
+template <class... Args>
+HResult TAppClient::callMain(const char* method, Args&... args) {
+    return guarded([&] {
+        const wire::MainShape* m = wire::findMainShape(QLatin1String(method));
+        if (!m) throw std::logic_error("no such method of the application server");
+        VariantList a{Variant(args)...};
+        QString mismatch;
+        if (!wire::checkShape(m->name, m->shape, a, &mismatch)) throw std::logic_error(mismatch.toStdString());
+        callServer(QLatin1String(m->name), a);
+        size_t i = 0;
+        ((wire::byReference(m->shape[i]) ? takeBack(args, a[i]) : void(), ++i), ...);
+        if (m->write && !a[size_t(m->flagArg)].toBool()) showWriteFailure(*m, a);
+    });
+}
 
 HResult TAppClient::SetParam(int, const Variant&) { return kSOk; }
 
 HResult TAppClient::QDataByInt(int accountIdx, int value, Variant& data, const QString& command, bool& success) {
-    return guarded([&] {
-        VariantList a{accountIdx, value, data, command, success};
-        callServer(QStringLiteral("QDataByInt"), a);
-        data = a[2];
-        success = a[4].toBool();
-    });
+    return callMain("QDataByInt", accountIdx, value, data, command, success);
 }
 
 HResult TAppClient::QTwoDataByInt(int value, Variant& data1, Variant& data2, const QString& command, bool& success) {
-    return guarded([&] {
-        VariantList a{value, data1, data2, command, success};
-        callServer(QStringLiteral("QTwoDataByInt"), a);
-        data1 = a[1];
-        data2 = a[2];
-        success = a[4].toBool();
-    });
+    return callMain("QTwoDataByInt", value, data1, data2, command, success);
 }
 
 HResult TAppClient::QThreeDataByInt(int value, Variant& data1, Variant& data2, Variant& data3, const QString& command, bool& success) {
-    return guarded([&] {
-        VariantList a{value, data1, data2, data3, command, success};
-        callServer(QStringLiteral("QThreeDataByInt"), a);
-        data1 = a[1];
-        data2 = a[2];
-        data3 = a[3];
-        success = a[5].toBool();
-    });
+    return callMain("QThreeDataByInt", value, data1, data2, data3, command, success);
 }
 
+// The two reads by a text alone name the logged-in account set first.
 HResult TAppClient::QDataByStr(const QString& text, Variant& data, const QString& command, bool& success) {
-    return guarded([&] {
-        VariantList a{AccountIdx, text, data, command, success};
-        callServer(QStringLiteral("QDataByStr"), a);
-        data = a[2];
-        success = a[4].toBool();
-    });
+    int account = AccountIdx;
+    return callMain("QDataByStr", account, text, data, command, success);
 }
 
 HResult TAppClient::QTwoDataByStr(const QString& text, Variant& data1, Variant& data2, const QString& command, bool& success) {
-    return guarded([&] {
-        VariantList a{text, data1, data2, command, success};
-        callServer(QStringLiteral("QTwoDataByStr"), a);
-        data1 = a[1];
-        data2 = a[2];
-        success = a[4].toBool();
-    });
+    return callMain("QTwoDataByStr", text, data1, data2, command, success);
 }
 
 HResult TAppClient::QThreeDataByStr(const QString& text, Variant& data1, Variant& data2, Variant& data3, const QString& command, bool& success) {
-    return guarded([&] {
-        VariantList a{text, data1, data2, data3, command, success};
-        callServer(QStringLiteral("QThreeDataByStr"), a);
-        data1 = a[1];
-        data2 = a[2];
-        data3 = a[3];
-        success = a[5].toBool();
-    });
+    return callMain("QThreeDataByStr", text, data1, data2, data3, command, success);
 }
 
 HResult TAppClient::QDataByIntAndStr(int value, const QString& text, Variant& data, const QString& command, bool& success) {
-    return guarded([&] {
-        VariantList a{AccountIdx, value, text, data, command, success};
-        callServer(QStringLiteral("QDataByIntAndStr"), a);
-        data = a[3];
-        success = a[5].toBool();
-    });
+    int account = AccountIdx;
+    return callMain("QDataByIntAndStr", account, value, text, data, command, success);
 }
 
 HResult TAppClient::QTwoDataByIntAndStr(int value, const QString& text, Variant& data1, Variant& data2, const QString& command, bool& success) {
-    return guarded([&] {
-        VariantList a{value, text, data1, data2, command, success};
-        callServer(QStringLiteral("QTwoDataByIntAndStr"), a);
-        data1 = a[2];
-        data2 = a[3];
-        success = a[5].toBool();
-    });
+    return callMain("QTwoDataByIntAndStr", value, text, data1, data2, command, success);
 }
 
 HResult TAppClient::QThreeDataByIntAndStr(int value, const QString& text, Variant& data1, Variant& data2, Variant& data3, const QString& command,
                                           bool& success) {
-    return guarded([&] {
-        VariantList a{value, text, data1, data2, data3, command, success};
-        callServer(QStringLiteral("QThreeDataByIntAndStr"), a);
-        data1 = a[2];
-        data2 = a[3];
-        data3 = a[4];
-        success = a[6].toBool();
-    });
+    return callMain("QThreeDataByIntAndStr", value, text, data1, data2, data3, command, success);
 }
 
 HResult TAppClient::QTwoDataByTwoInt(int value1, int value2, Variant& data1, Variant& data2, const QString& command, bool& success) {
-    return guarded([&] {
-        VariantList a{value1, value2, data1, data2, command, success};
-        callServer(QStringLiteral("QTwoDataByTwoInt"), a);
-        data1 = a[2];
-        data2 = a[3];
-        success = a[5].toBool();
-    });
+    return callMain("QTwoDataByTwoInt", value1, value2, data1, data2, command, success);
 }
 
 HResult TAppClient::QThreeDataByTwoInt(int value1, int value2, Variant& data1, Variant& data2, Variant& data3, const QString& command, bool& success) {
-    return guarded([&] {
-        VariantList a{value1, value2, data1, data2, data3, command, success};
-        callServer(QStringLiteral("QThreeDataByTwoInt"), a);
-        data1 = a[2];
-        data2 = a[3];
-        data3 = a[4];
-        success = a[6].toBool();
-    });
+    return callMain("QThreeDataByTwoInt", value1, value2, data1, data2, data3, command, success);
 }
 
 HResult TAppClient::QTwoDataByTwoStr(const QString& text1, const QString& text2, Variant& data1, Variant& data2, const QString& command, bool& success) {
-    return guarded([&] {
-        VariantList a{text1, text2, data1, data2, command, success};
-        callServer(QStringLiteral("QTwoDataByTwoStr"), a);
-        data1 = a[2];
-        data2 = a[3];
-        success = a[5].toBool();
-    });
+    return callMain("QTwoDataByTwoStr", text1, text2, data1, data2, command, success);
 }
 
 HResult TAppClient::QThreeDataByTwoStr(const QString& text1, const QString& text2, Variant& data1, Variant& data2, Variant& data3, const QString& command,
                                        bool& success) {
-    return guarded([&] {
-        VariantList a{text1, text2, data1, data2, data3, command, success};
-        callServer(QStringLiteral("QThreeDataByTwoStr"), a);
-        data1 = a[2];
-        data2 = a[3];
-        data3 = a[4];
-        success = a[6].toBool();
-    });
+    return callMain("QThreeDataByTwoStr", text1, text2, data1, data2, data3, command, success);
 }
 
 HResult TAppClient::QTwoDataByIntAndDate(int value1, int value2, const QDateTime& date1, const QDateTime& date2, Variant& data1, Variant& data2,
                                          const QString& command, bool& success) {
-    return guarded([&] {
-        VariantList a{value1, value2, date1, date2, data1, data2, command, success};
-        callServer(QStringLiteral("QTwoDataByIntAndDate"), a);
-        data1 = a[4];
-        data2 = a[5];
-        success = a[7].toBool();
-    });
+    return callMain("QTwoDataByIntAndDate", value1, value2, date1, date2, data1, data2, command, success);
 }
 
 HResult TAppClient::QTwoDataByThreeIntAndStr(int value1, int value2, int value3, const QString& text, Variant& data1, Variant& data2, const QString& command,
                                              bool& success) {
-    return guarded([&] {
-        VariantList a{value1, value2, value3, text, data1, data2, command, success};
-        callServer(QStringLiteral("QTwoDataByThreeIntAndStr"), a);
-        data1 = a[4];
-        data2 = a[5];
-        success = a[7].toBool();
-    });
+    return callMain("QTwoDataByThreeIntAndStr", value1, value2, value3, text, data1, data2, command, success);
 }
 
 HResult TAppClient::QTwoDataByTwoIntAndTwoStr(int value1, int value2, const QString& text1, const QString& text2, Variant& data1, Variant& data2,
                                               const QString& command, bool& success) {
-    return guarded([&] {
-        VariantList a{value1, value2, text1, text2, data1, data2, command, success};
-        callServer(QStringLiteral("QTwoDataByTwoIntAndTwoStr"), a);
-        data1 = a[4];
-        data2 = a[5];
-        success = a[7].toBool();
-    });
+    return callMain("QTwoDataByTwoIntAndTwoStr", value1, value2, text1, text2, data1, data2, command, success);
 }
-
-// ---------------------------------------------------------------------------------------------
-// IAppClient: writes and their error display
 
 HResult TAppClient::UDeltaData(int accountIdx, const QString& userName, Variant& delta, bool& success, Variant& param, const QString& command) {
-    return guarded([&] {
-        VariantList a{accountIdx, userName, delta, success, param, command};
-        callServer(QStringLiteral("UDeltaData"), a);
-        delta = a[2];
-        success = a[3].toBool();
-        param = a[4];
-        if (!success) {
-            const QChar k = commandKind(command);
-            if (k == QLatin1Char('U') || k == QLatin1Char('Q')) ShowServerError(variantText(param));
-        }
-    });
+    return callMain("UDeltaData", accountIdx, userName, delta, success, param, command);
 }
-
-namespace {
-// Error display of the two-delta writes: "U" maps the text, "Q" shows it unchanged.
-void displayWriteError(const QString& command, const Variant& error) {
-    const QChar k = commandKind(command);
-    if (k == QLatin1Char('U'))
-        TAppClient::ShowServerError(variantText(error));
-    else if (k == QLatin1Char('Q'))
-        TAppClient::ShowErrorText(variantText(error));
-}
-}  // namespace
 
 HResult TAppClient::UTwoDeltaData(int value1, int value2, const QString& text, Variant& delta1, Variant& delta2, bool& success, Variant& error,
                                   const QString& command) {
-    return guarded([&] {
-        VariantList a{value1, value2, text, delta1, delta2, success, error, command};
-        callServer(QStringLiteral("UTwoDeltaData"), a);
-        delta1 = a[3];
-        delta2 = a[4];
-        success = a[5].toBool();
-        error = a[6];
-        if (!success) displayWriteError(command, error);
-    });
+    return callMain("UTwoDeltaData", value1, value2, text, delta1, delta2, success, error, command);
 }
 
 HResult TAppClient::UTwoDeltaDataAndOutInt(int value1, int value2, const QDateTime& date, const QString& text, Variant& delta1, Variant& delta2, int& outValue,
                                            bool& success, Variant& error, const QString& command) {
-    return guarded([&] {
-        VariantList a{value1, value2, date, text, delta1, delta2, outValue, success, error, command};
-        callServer(QStringLiteral("UTwoDeltaDataAndOutInt"), a);
-        delta1 = a[4];
-        delta2 = a[5];
-        outValue = a[6].toInt();
-        success = a[7].toBool();
-        error = a[8];
-        if (!success) displayWriteError(command, error);
-    });
+    return callMain("UTwoDeltaDataAndOutInt", value1, value2, date, text, delta1, delta2, outValue, success, error, command);
 }
 
 HResult TAppClient::UDeltaDataByIntAndStr(int value, const QString& text1, const QString& text2, Variant& delta, bool& success, Variant& error,
                                           const QString& command) {
-    return guarded([&] {
-        VariantList a{value, text1, text2, delta, success, error, command};
-        callServer(QStringLiteral("UDeltaDataByIntAndStr"), a);
-        delta = a[3];
-        success = a[4].toBool();
-        error = a[5];
-        if (!success) displayWriteError(command, error);
-    });
+    return callMain("UDeltaDataByIntAndStr", value, text1, text2, delta, success, error, command);
 }
 
 HResult TAppClient::UtwoDeltaDataByThree(int value1, int value2, const QString& text1, const QString& text2, Variant& delta1, Variant& delta2, bool& success,
                                          Variant& error, const QString& command) {
-    return guarded([&] {
-        VariantList a{value1, value2, text1, text2, delta1, delta2, success, error, command};
-        callServer(QStringLiteral("UtwoDeltaDataByThree"), a);
-        delta1 = a[4];
-        delta2 = a[5];
-        success = a[6].toBool();
-        error = a[7];
-        if (!success) displayWriteError(command, error);
-    });
+    return callMain("UtwoDeltaDataByThree", value1, value2, text1, text2, delta1, delta2, success, error, command);
 }
 
 HResult TAppClient::UDeltaDataAudit(int accountIdx, const QString& userName, Variant& delta, bool& success, Variant& error, QString& message,
                                     const QString& command) {
-    return guarded([&] {
-        VariantList a{accountIdx, userName, delta, success, error, message, command};
-        callServer(QStringLiteral("UDeltaDataAudit"), a);
-        delta = a[2];
-        success = a[3].toBool();
-        error = a[4];
-        message = a[5].toString();
-        if (success) return;
-        const QChar k = commandKind(command);
-        if (k == QLatin1Char('U')) {
-            if (!message.isEmpty())
-                ShowServerError(message);
-            else
-                ShowStockShortage(error);
-        } else if (k == QLatin1Char('Q')) {
-            ShowServerError(variantText(error));
-        }
-    });
+    return callMain("UDeltaDataAudit", accountIdx, userName, delta, success, error, message, command);
+}
+
+HResult TAppClient::GetDataBySqlStr(const QString& text1, const QString& text2, const QString& text3, const QString& text4, int value1, int value2,
+                                    Variant& data1, Variant& data2, bool& success) {
+    return callMain("GetDataBySqlStr", text1, text2, text3, text4, value1, value2, data1, data2, success);
+}
+
+HResult TAppClient::ServerIfCarried(int accountIdx, const QDateTime& date, bool& flag1, bool& flag2) {
+    return callMain("ServerIfCarried", accountIdx, date, flag1, flag2);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -436,26 +329,6 @@ HResult TAppClient::Reserved3(int&) { return kSOk; }
 HResult TAppClient::Reserved4(int) { return kSOk; }
 HResult TAppClient::Reserved5(int) { return kSOk; }
 HResult TAppClient::Reserved6() { return kSOk; }
-
-HResult TAppClient::GetDataBySqlStr(const QString& text1, const QString& text2, const QString& text3, const QString& text4, int value1, int value2,
-                                    Variant& data1, Variant& data2, bool& success) {
-    return guarded([&] {
-        VariantList a{text1, text2, text3, text4, value1, value2, data1, data2, success};
-        callServer(QStringLiteral("GetDataBySqlStr"), a);
-        data1 = a[6];
-        data2 = a[7];
-        success = a[8].toBool();
-    });
-}
-
-HResult TAppClient::ServerIfCarried(int accountIdx, const QDateTime& date, bool& flag1, bool& flag2) {
-    return guarded([&] {
-        VariantList a{accountIdx, date, flag1, flag2};
-        callServer(QStringLiteral("ServerIfCarried"), a);
-        flag1 = a[2].toBool();
-        flag2 = a[3].toBool();
-    });
-}
 
 // ---------------------------------------------------------------------------------------------
 // Message services

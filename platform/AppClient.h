@@ -207,6 +207,11 @@ private:
     void callServer(const QString& method, VariantList& args);
     template <class F>
     HResult guarded(F&& f);
+    // Calls a method of the main object by its shape in the shared table (common/MainMethods.h): the
+    // arguments go in their order, the by-reference ones come back into the caller's variables, and a
+    // failed write shows its error.
+    template <class... Args>
+    HResult callMain(const char* method, Args&... args);
     int openAndRegister(const QString& key, IFormInformation* form);
     QString billCode(int billType, int accountIdx, const QDateTime& billDate, bool forSave);
 };

@@ -3,6 +3,7 @@
 // server on 127.0.0.1, and its session bound to the demo data on a live AppServer.
 
 #include "AppClient.h"
+#include "ClientDataSet.h"
 #include "DataModule.h"
 #include "FakeServer.h"
 #include "LiveAppServer.h"
@@ -72,6 +73,19 @@ inline bool ExecFixtureSQL(const QString& sql) {
         qWarning("%s", e.what());
         return false;
     }
+}
+
+// Grid `gridId`'s layout as the server holds it, in `items` with its first item's width changed to
+// `width` (a change not sent yet), and its frozen columns and record limit. False when it cannot be read.
+inline bool layoutWithFirstWidth(int gridId, int width, ClientDataSet& items, int& frozen, int& limit) {
+    Variant layout;
+    if (!FetchGridLayout(gridId, frozen, limit, layout)) return false;
+    items.setData(layout);
+    items.first();
+    items.edit();
+    items.fieldByName(QStringLiteral("Width")).setValue(Variant(int32_t(width)));
+    items.post();
+    return true;
 }
 
 // Starts the server, makes the global client, connects both of its connections and binds the session

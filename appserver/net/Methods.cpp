@@ -12,62 +12,46 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace belq::server {
 
 namespace {
 
-// Integers, dates, packets and flags travel by reference, texts by value.
-constexpr MainMethod kMain[] = {
-    {"QDataByInt", "IIPsB", 3, 4, -1, -1, false, false, Reach{.what = kNothingScoped, .how = "the command it carries declares its reach in its own row"}},
-    {"QTwoDataByInt", "IPPsB", 3, 4, -1, -1, false, false, Reach{.what = kNothingScoped, .how = "the command it carries declares its reach in its own row"}},
-    {"QThreeDataByInt", "IPPPsB", 4, 5, -1, -1, false, false, Reach{.what = kNothingScoped, .how = "the command it carries declares its reach in its own row"}},
-    {"QDataByStr", "IsPsB", 3, 4, -1, -1, false, false, Reach{.what = kNothingScoped, .how = "the command it carries declares its reach in its own row"}},
-    {"QTwoDataByStr", "sPPsB", 3, 4, -1, -1, false, false, Reach{.what = kNothingScoped, .how = "the command it carries declares its reach in its own row"}},
-    {"QThreeDataByStr", "sPPPsB", 4, 5, -1, -1, false, false, Reach{.what = kNothingScoped, .how = "the command it carries declares its reach in its own row"}},
-    {"QDataByIntAndStr", "IIsPsB", 4, 5, -1, -1, false, false,
-     Reach{.what = kNothingScoped, .how = "the command it carries declares its reach in its own row"}},
-    {"QTwoDataByIntAndStr", "IsPPsB", 4, 5, -1, -1, false, false,
-     Reach{.what = kNothingScoped, .how = "the command it carries declares its reach in its own row"}},
-    {"QThreeDataByIntAndStr", "IsPPPsB", 5, 6, -1, -1, false, false,
-     Reach{.what = kNothingScoped, .how = "the command it carries declares its reach in its own row"}},
-    {"QTwoDataByTwoInt", "IIPPsB", 4, 5, -1, -1, false, false,
-     Reach{.what = kNothingScoped, .how = "the command it carries declares its reach in its own row"}},
-    {"QThreeDataByTwoInt", "IIPPPsB", 5, 6, -1, -1, false, false,
-     Reach{.what = kNothingScoped, .how = "the command it carries declares its reach in its own row"}},
-    {"QTwoDataByTwoStr", "ssPPsB", 4, 5, -1, -1, false, false,
-     Reach{.what = kNothingScoped, .how = "the command it carries declares its reach in its own row"}},
-    {"QThreeDataByTwoStr", "ssPPPsB", 5, 6, -1, -1, false, false,
-     Reach{.what = kNothingScoped, .how = "the command it carries declares its reach in its own row"}},
-    {"QTwoDataByIntAndDate", "IIDDPPsB", 6, 7, -1, -1, false, false,
-     Reach{.what = kNothingScoped, .how = "the command it carries declares its reach in its own row"}},
-    {"QTwoDataByThreeIntAndStr", "IIIsPPsB", 6, 7, -1, -1, false, false,
-     Reach{.what = kNothingScoped, .how = "the command it carries declares its reach in its own row"}},
-    {"QTwoDataByTwoIntAndTwoStr", "IIssPPsB", 6, 7, -1, -1, false, false,
-     Reach{.what = kNothingScoped, .how = "the command it carries declares its reach in its own row"}},
-    {"UDeltaData", "IsPBPs", 5, 3, 4, -1, true, false, Reach{.what = kNothingScoped, .how = "the command it carries declares its reach in its own row"}},
-    {"UTwoDeltaData", "IIsPPBPs", 7, 5, 6, -1, true, false, Reach{.what = kNothingScoped, .how = "the command it carries declares its reach in its own row"}},
-    {"UTwoDeltaDataAndOutInt", "IIDsPPIBPs", 9, 7, 8, -1, true, false,
-     Reach{.what = kNothingScoped, .how = "the command it carries declares its reach in its own row"}},
-    {"UDeltaDataByIntAndStr", "IssPBPs", 6, 4, 5, -1, true, false,
-     Reach{.what = kNothingScoped, .how = "the command it carries declares its reach in its own row"}},
-    {"UtwoDeltaDataByThree", "IIssPPBPs", 8, 6, 7, -1, true, false,
-     Reach{.what = kNothingScoped, .how = "the command it carries declares its reach in its own row"}},
-    {"UDeltaDataAudit", "IsPBPSs", 6, 3, 4, 5, true, false, Reach{.what = kNothingScoped, .how = "the command it carries declares its reach in its own row"}},
-    {"GetDataBySqlStr", "ssssIIPPB", -1, 8, -1, -1, false, false,
+// A method that carries a command name reaches what its command's row declares.
+constexpr Reach kCarried{.what = kNothingScoped, .how = "the command it carries declares its reach in its own row"};
+
+// The main methods that carry no command declare their own reach.
+struct OwnReach {
+    const char* name;
+    Reach reach;
+};
+constexpr OwnReach kOwnReach[] = {
+    {"GetDataBySqlStr",
      scopedBy(kBills | kPartners | kWarehouses | kGoods | kAccounts | kCosts,
               "free SQL: the per-call views over the scoped tables and the cost columns read as NULL (store/FreeSqlPolicy, commands/FreeSqlTables.cpp)")},
-    {"ServerIfCarried", "IDBB", -1, 2, -1, -1, false, false, unscoped("whether a date lies in a closed month")},
-    // Binds a session to (company, account set, user) for tests; absent unless --test-hooks.
-    {"TestBindSession", "iii", -1, -1, -1, -1, false, true, unscoped("test hook: binds a session (absent unless --test-hooks)")},
-    // Runs a T-SQL batch on the session's account-set database outside the free-SQL policy, as the
-    // server's own statements run (tests make their fixtures with it); absent unless --test-hooks.
-    {"TestExecSQL", "s", -1, -1, -1, -1, false, true, unscoped("test hook: the tests' fixtures (absent unless --test-hooks)")},
-    // The scope dimensions the views of the session's last narrowed read applied, as bits (var integer:
-    // bills 2, partners 4, warehouses 8, goods 16, accounts 32, costs 64; 0 when nothing narrowed it) and
-    // as words (var text: "bills,partners,..."); absent unless --test-hooks.
-    {"TestLastScope", "IS", -1, -1, -1, -1, false, true, unscoped("test hook: what the session's last call applied (absent unless --test-hooks)")},
+    {"ServerIfCarried", unscoped("whether a date lies in a closed month")},
+    {"TestBindSession", unscoped("test hook: binds a session (absent unless --test-hooks)")},
+    {"TestExecSQL", unscoped("test hook: the tests' fixtures (absent unless --test-hooks)")},
+    {"TestLastScope", unscoped("test hook: what the session's last call applied (absent unless --test-hooks)")},
 };
+
+// The main object's methods: the shared shapes, each with its reach (a method with neither a command
+// nor a row above has none, which the scope walk refuses).
+const std::vector<MainMethod>& mainMethods() {
+    static const std::vector<MainMethod> methods = [] {
+        std::vector<MainMethod> v;
+        for (const wire::MainShape& s : wire::mainShapes()) {
+            MainMethod m{s};
+            if (s.commandArg >= 0) m.reach = kCarried;
+            for (const OwnReach& own : kOwnReach)
+                if (qstrcmp(own.name, s.name) == 0) m.reach = own.reach;
+            v.push_back(m);
+        }
+        return v;
+    }();
+    return methods;
+}
 
 constexpr QueryMethod kQuery[] = {
     {.name = "ExecSQL",
@@ -146,43 +130,11 @@ constexpr QueryMethod kQuery[] = {
     {.name = "SaveReport", .shape = "SpB", .handler = &querySaveReport, .access = Access::Write, .reach = unscoped("print layouts")},
 };
 
-bool kindFits(char letter, const Variant& v) {
-    switch (letter | 0x20) {
-        case 'i':
-            return v.kind() == VariantKind::Int32 || v.kind() == VariantKind::Int64;
-        case 's':
-            return v.kind() == VariantKind::Text;
-        case 'd':
-            return v.kind() == VariantKind::DateTime || v.kind() == VariantKind::Double || v.kind() == VariantKind::Int32 || v.kind() == VariantKind::Int64;
-        case 'b':
-            return v.kind() == VariantKind::Bool;
-        case 'p':
-            return true;
-    }
-    return false;
-}
-
-const char* kindName(char letter) {
-    switch (letter | 0x20) {
-        case 'i':
-            return "integer";
-        case 's':
-            return "text";
-        case 'd':
-            return "date";
-        case 'b':
-            return "flag";
-        default:
-            return "packet";
-    }
-}
-
 }  // namespace
 
 const MainMethod* findMainMethod(const QString& name) {
-    for (const MainMethod& m : kMain)
-        if (name.compare(QLatin1String(m.name), Qt::CaseInsensitive) == 0) return &m;
-    return nullptr;
+    const wire::MainShape* shape = wire::findMainShape(name);
+    return shape ? &mainMethods()[size_t(shape - wire::mainShapes().data())] : nullptr;
 }
 
 const QueryMethod* findQueryMethod(const QString& name) {
@@ -191,31 +143,16 @@ const QueryMethod* findQueryMethod(const QString& name) {
     return nullptr;
 }
 
-int mainMethodCount() { return int(std::size(kMain)); }
-const MainMethod& mainMethodAt(int i) { return kMain[i]; }
+int mainMethodCount() { return int(mainMethods().size()); }
+const MainMethod& mainMethodAt(int i) { return mainMethods()[size_t(i)]; }
 int queryMethodCount() { return int(std::size(kQuery)); }
 const QueryMethod& queryMethodAt(int i) { return kQuery[i]; }
-
-bool checkShape(const char* method, const char* shape, const VariantList& args, QString* error) {
-    const size_t n = strlen(shape);
-    if (args.size() != n) {
-        *error = QStringLiteral("%1: expects %2 arguments, got %3").arg(QLatin1String(method)).arg(n).arg(args.size());
-        return false;
-    }
-    for (size_t i = 0; i < n; ++i) {
-        if (!kindFits(shape[i], args[i])) {
-            *error = QStringLiteral("%1: argument %2 must be %3").arg(QLatin1String(method)).arg(i + 1).arg(QLatin1String(kindName(shape[i])));
-            return false;
-        }
-    }
-    return true;
-}
 
 void restoreByValue(const char* shape, const VariantList& before, VariantList& after) {
     const size_t n = strlen(shape);
     if (after.size() != n) after.resize(n);
     for (size_t i = 0; i < n && i < before.size(); ++i)
-        if (shape[i] >= 'a' && shape[i] <= 'z') after[i] = before[i];
+        if (!wire::byReference(shape[i])) after[i] = before[i];
 }
 
 bool leftAsItCame(const Variant& before, const Variant& after) {
@@ -249,7 +186,7 @@ wire::Message replyOf(const char* shape, const VariantList& before, VariantList&
             bool answered = false;
             for (const auto& e : encoded) answered = answered || e.first == i;
             if (answered) continue;
-            const bool byValue = shape[i] >= 'a' && shape[i] <= 'z';
+            const bool byValue = !wire::byReference(shape[i]);
             if (byValue || leftAsItCame(before[i], reply.args[i])) reply.unchangedArgs.push_back(i);
         }
     }

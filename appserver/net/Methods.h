@@ -1,8 +1,10 @@
 #pragma once
-// The method tables of the two server objects: every method by name with its argument shape.
+// The method tables of the two server objects: every method by name with its argument shape. The main
+// object's shapes are the ones the client calls by (common/MainMethods.h); the query object's are here.
 // Shape letters, one per argument: i integer, s text, d date, p packet (any value), b flag; an upper-case
 // letter marks an argument passed by reference, which the server may change and the client reads back.
 
+#include "MainMethods.h"
 #include "Variant.h"
 #include "Wire.h"
 #include "core/Command.h"
@@ -14,17 +16,10 @@ namespace belq::server {
 
 struct CommandContext;
 
-struct MainMethod {
-    const char* name;
-    const char* shape;
-    int commandArg;  // -1: the method carries no command name
-    int flagArg;
-    int errorArg;    // writes: where the failure text goes (-1: none)
-    int messageArg;  // UDeltaDataAudit: the message text
-    bool write;
-    bool testHook;  // only with --test-hooks
-    // What the method reaches of the user's scope: a method that carries a command name has its
-    // command's row; the others declare their own (core/Command.h, Reach).
+// A main-object method as the server serves it: its shape, and what it reaches of the user's scope: a
+// method that carries a command name has its command's row; the others declare their own
+// (core/Command.h, Reach).
+struct MainMethod : wire::MainShape {
     Reach reach{};
 };
 
@@ -54,8 +49,7 @@ const MainMethod& mainMethodAt(int i);
 int queryMethodCount();
 const QueryMethod& queryMethodAt(int i);
 
-// Checks count and kinds of the arguments against a shape; false with a text naming the first mismatch.
-bool checkShape(const char* method, const char* shape, const VariantList& args, QString* error);
+using wire::checkShape;
 
 // Runs a query-object method inside the transaction the dispatcher opens for it; throws what the
 // method throws, after its writes were undone.

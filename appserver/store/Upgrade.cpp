@@ -1,5 +1,6 @@
 #include "Upgrade.h"
 
+#include <functional>
 #include <span>
 
 #include "GoodsTotals.h"
@@ -226,8 +227,10 @@ int mendLayoutAmounts(sqlite3* db) {
     return changed;
 }
 
-// Runs the statements of one layout step in one transaction; answers how many rows they changed.
-static int layoutSteps(sqlite3* db, std::span<const char* const> steps) {
+// Runs the statements of one step in one transaction, on an account set that has `table` (else
+// nothing); answers how many rows they changed.
+static int statementSteps(sqlite3* db, const char* table, std::span<const char* const> steps) {
+    if (tableColumns(db, QString::fromLatin1(table)).isEmpty()) return 0;
     Transaction tx(db);
     int changed = 0;
     for (const char* sql : steps) {
@@ -239,13 +242,12 @@ static int layoutSteps(sqlite3* db, std::span<const char* const> steps) {
 }
 
 int mendWarehouseLayouts(sqlite3* db) {
-    if (tableColumns(db, QStringLiteral("GridItem")).isEmpty()) return 0;
     static constexpr const char* kSteps[] = {
         "UPDATE GridItem SET FieldName = 'NUMBER' WHERE ListID = 11 AND FieldName = 'numbill'",
         "DELETE FROM GridItem WHERE ListID IN (6, 7, 9) AND FieldName = 'MORELESSNUM'",
         "UPDATE GridItem SET Visible = 1 WHERE ListID IN (5, 6, 7, 8, 9, 12) AND FieldName = 'Batch' AND Visible = 0",
     };
-    return layoutSteps(db, kSteps);
+    return statementSteps(db, "GridItem", kSteps);
 }
 
 int addByBillReportRights(sqlite3* db) {
@@ -290,6 +292,28 @@ int mendMoneyRightNames(sqlite3* db) {
 
 namespace {
 
+// Mends the base print layouts of print group `group`: `mend` answers a layout as it is to be, or
+// nothing to leave it. Answers how many it changed.
+int mendBaseLayouts(sqlite3* db, int group, const std::function<QByteArray(const QByteArray&)>& mend) {
+    QList<std::pair<int64_t, QByteArray>> mended;
+    {
+        Stmt st(db, QStringLiteral("SELECT ID, ReportFile FROM Report WHERE GroupID = ?1 AND isBasic = 1 AND ReportFile IS NOT NULL"));
+        st.bind(1, int64_t(group));
+        while (st.step()) {
+            const QByteArray layout = mend(st.text(1).toUtf8());
+            if (!layout.isEmpty()) mended.append({st.int64(0), layout});
+        }
+    }
+    int changed = 0;
+    for (const auto& [id, layout] : std::as_const(mended)) {
+        Stmt st(db, QStringLiteral("UPDATE Report SET ReportFile = ?2 WHERE ID = ?1"));
+        st.bind(1, id).bind(2, QString::fromUtf8(layout));
+        st.step();
+        changed += sqlite3_changes(db);
+    }
+    return changed;
+}
+
 // The base layout `bytes` with the payer's and the settled bills' lines under its date (empty when it is
 // not the base layout): the two lines take the remark's place and look, the remark moves below them.
 QByteArray withPayerLines(const QByteArray& bytes, const QString& payer) {
@@ -332,23 +356,8 @@ int mendMoneyPrintStyles(sqlite3* db) {
     } kGroups[] = {{19, "付款单位"}, {20, "收款单位"}};
     Transaction tx(db);
     int changed = 0;
-    for (const auto& g : kGroups) {
-        QList<std::pair<int64_t, QByteArray>> mended;
-        {
-            Stmt st(db, QStringLiteral("SELECT ID, ReportFile FROM Report WHERE GroupID = ?1 AND isBasic = 1 AND ReportFile IS NOT NULL"));
-            st.bind(1, int64_t(g.group));
-            while (st.step()) {
-                const QByteArray layout = withPayerLines(st.text(1).toUtf8(), QString::fromUtf8(g.payer));
-                if (!layout.isEmpty()) mended.append({st.int64(0), layout});
-            }
-        }
-        for (const auto& [id, layout] : std::as_const(mended)) {
-            Stmt st(db, QStringLiteral("UPDATE Report SET ReportFile = ?2 WHERE ID = ?1"));
-            st.bind(1, id).bind(2, QString::fromUtf8(layout));
-            st.step();
-            changed += sqlite3_changes(db);
-        }
-    }
+    for (const auto& g : kGroups)
+        changed += mendBaseLayouts(db, g.group, [&](const QByteArray& layout) { return withPayerLines(layout, QString::fromUtf8(g.payer)); });
     tx.commit();
     return changed;
 }
@@ -412,21 +421,7 @@ int mendItemPrintStyles(sqlite3* db) {
     int changed = 0;
     for (const auto& g : kGroups) {
         const QString was = QString::fromUtf16(g.was), title = QString::fromUtf16(g.title);
-        QList<std::pair<int64_t, QByteArray>> mended;
-        {
-            Stmt st(db, QStringLiteral("SELECT ID, ReportFile FROM Report WHERE GroupID = ?1 AND isBasic = 1 AND ReportFile IS NOT NULL"));
-            st.bind(1, int64_t(g.group));
-            while (st.step()) {
-                const QByteArray layout = withItemColumns(st.text(1).toUtf8(), was, title);
-                if (!layout.isEmpty()) mended.append({st.int64(0), layout});
-            }
-        }
-        for (const auto& [id, layout] : std::as_const(mended)) {
-            Stmt st(db, QStringLiteral("UPDATE Report SET ReportFile = ?2 WHERE ID = ?1"));
-            st.bind(1, id).bind(2, QString::fromUtf8(layout));
-            st.step();
-            changed += sqlite3_changes(db);
-        }
+        changed += mendBaseLayouts(db, g.group, [&](const QByteArray& layout) { return withItemColumns(layout, was, title); });
         if (!was.isEmpty()) {
             Stmt st(db, QStringLiteral("UPDATE Report SET ReportName = ?2 WHERE GroupID = ?1 AND isBasic = 1 AND ReportName = ?3"));
             st.bind(1, int64_t(g.group)).bind(2, title + QStringLiteral("基本样式")).bind(3, was + QStringLiteral("基本样式"));
@@ -439,7 +434,6 @@ int mendItemPrintStyles(sqlite3* db) {
 }
 
 int mendLayoutPrices(sqlite3* db) {
-    if (tableColumns(db, QStringLiteral("GridItem")).isEmpty()) return 0;
     // A layout that already shows the price field (changed by a user) keeps its own column.
     static constexpr const char* kSteps[] = {
         "UPDATE GridItem SET FieldName = 'beunitpricebill' WHERE ListID = 9 AND FieldName = 'UNITPRICEBILL' "
@@ -448,11 +442,10 @@ int mendLayoutPrices(sqlite3* db) {
         "UPDATE GridItem SET FieldName = 'UNITPRICE' WHERE ListID = 13 AND FieldName = 'UNITPRICEBILL' "
         "AND NOT EXISTS (SELECT 1 FROM GridItem WHERE ListID = 13 AND FieldName = 'UNITPRICE')",
     };
-    return layoutSteps(db, kSteps);
+    return statementSteps(db, "GridItem", kSteps);
 }
 
 int mendGridLayoutBounds(sqlite3* db) {
-    if (tableColumns(db, QStringLiteral("GridItem")).isEmpty()) return 0;
     static constexpr const char* kSteps[] = {
         "UPDATE GridItem SET Width = CASE WHEN typeof(Width) <> 'integer' THEN 80 WHEN Width < 1 THEN 1 ELSE 4000 END "
         "WHERE typeof(Width) <> 'integer' OR Width NOT BETWEEN 1 AND 4000",
@@ -462,16 +455,15 @@ int mendGridLayoutBounds(sqlite3* db) {
         "UPDATE GridItem SET ShowName = substr(ShowName, 1, 40) WHERE length(ShowName) > 40",
         "UPDATE GridItem SET Visible = 1 WHERE ListID IN (SELECT ListID FROM GridItem GROUP BY ListID HAVING max(Visible) = 0)",
     };
-    return layoutSteps(db, kSteps);
+    return statementSteps(db, "GridItem", kSteps);
 }
 
 int mergeWarehouseGrants(sqlite3* db) {
-    if (tableColumns(db, QStringLiteral("STM_USRSTM")).isEmpty()) return 0;
     static constexpr const char* kSteps[] = {
         "DELETE FROM STM_USRSTM WHERE EXISTS (SELECT 1 FROM STM_USRSTM E WHERE E.UserIDX = STM_USRSTM.UserIDX AND E.STMIDX = STM_USRSTM.STMIDX "
         "AND E.IDX < STM_USRSTM.IDX)",
     };
-    return layoutSteps(db, kSteps);
+    return statementSteps(db, "STM_USRSTM", kSteps);
 }
 
 int makeDeclarations(sqlite3* db, int from, int to) {

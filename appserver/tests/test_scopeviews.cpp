@@ -42,16 +42,16 @@ bool shows(const Variant& v, const QStringList& texts = {}) {
 
 int rowsOf(const Variant& v) { return v.packet() ? int(v.packet()->rows.size()) : -1; }
 
-// A condition packet with no row: the whole report.
-Variant noConditions() {
-    DataPacket p;
-    p.fields = {{QStringLiteral("ID"), FieldType::Integer, 0},         {QStringLiteral("isUse"), FieldType::Boolean, 0},
-                {QStringLiteral("FieldName"), FieldType::String, 100}, {QStringLiteral("ShowName"), FieldType::String, 100},
-                {QStringLiteral("QueryType"), FieldType::Integer, 0},  {QStringLiteral("QueryTypeStr"), FieldType::String, 100},
-                {QStringLiteral("QueryVal1"), FieldType::String, 100}, {QStringLiteral("QueryVal2"), FieldType::String, 100},
-                {QStringLiteral("QueryStr"), FieldType::String, 200}};
-    return Variant(std::move(p));
-}
+// A connection of its own to the account set in `dataDir`, as a server thread holds one, with the
+// scope that keeps its views.
+struct OwnConnection {
+    OwnConnection(const QString& dataDir, const QString& database)
+        : store(dataDir), pool(store), db(pool.get(database)), scope(server::ConnectionScope::of(db)) {}
+    server::Store store;
+    server::DbPool pool;
+    sqlite3* db;
+    server::ConnectionScope& scope;
+};
 
 struct LastScope {
     int bits = -1;
@@ -74,6 +74,14 @@ class ScopeViewsTest : public LiveBooks {
     const BillType& kSale = typeOf(14);
     const BillType& kPurchase = typeOf(2);
 
+    // The narrow user's scope: his own bills only with `ownBills`, and `dims` narrowed to his grants.
+    server::ScopeKey narrowKey(bool ownBills, std::initializer_list<server::ScopeDim> dims) const {
+        server::ScopeKey k;
+        k.user = narrow;
+        k.ownBills = ownBills;
+        for (server::ScopeDim d : dims) k.narrowed[d] = true;
+        return k;
+    }
     void fixture(Client& c, const QString& sql) { QVERIFY2(execFixture(c, sql), qPrintable(sql)); }
     // The one number `sql` answers, read through the connection's views during a narrowed call (-1: none).
     static int64_t readInCall(server::ConnectionScope& s, sqlite3* db, const QString& sql) {
@@ -227,12 +235,12 @@ private slots:
 
         const VariantList b = call(n.query, "QueryReport",
                                    {Variant(int32_t(1)), Variant(kDb), Variant(int32_t(narrow)), Variant(false), Variant(false), Variant(int32_t(898)),
-                                    noConditions(), Variant(false)});
+                                    conditionPacket(), Variant(false)});
         QVERIFY2(b[7].toBool(), qPrintable(b[6].toString()));
         QVERIFY(!shows(b[6], {purchaseNo}));
         const VariantList all = call(
             admin.query, "QueryReport",
-            {Variant(int32_t(1)), Variant(kDb), Variant(int32_t(1)), Variant(false), Variant(false), Variant(int32_t(898)), noConditions(), Variant(false)});
+            {Variant(int32_t(1)), Variant(kDb), Variant(int32_t(1)), Variant(false), Variant(false), Variant(int32_t(898)), conditionPacket(), Variant(false)});
         QVERIFY2(shows(all[6], {purchaseNo}), "the administrator's batch moves list his purchase");
     }
 
@@ -248,7 +256,7 @@ private slots:
         for (int number : {37, 42}) {
             const VariantList r = call(w.query, "QueryReport",
                                        {Variant(int32_t(1)), Variant(kDb), Variant(int32_t(wide)), Variant(false), Variant(true), Variant(int32_t(number)),
-                                        noConditions(), Variant(false)});
+                                        conditionPacket(), Variant(false)});
             QVERIFY2(r[7].toBool(), qPrintable(r[6].toString()));
             QVERIFY2(!shows(r[6], {badSaleNo}), qPrintable(QStringLiteral("report %1").arg(number)));
             QVERIFY2(rowsOf(r[6]) > 0, "the sale to the granted customer stays");
@@ -389,14 +397,10 @@ private slots:
     // The owner of a live connection's views: a straight read refused, a declared one allowed, the views
     // and the statements over them kept from call to call, the views made again when the scope changes.
     void ownerKeepsViews() {
-        server::Store store(server.dataDir());
-        server::DbPool pool(store);
-        sqlite3* db = pool.get(kDb);
-        server::ConnectionScope& s = server::ConnectionScope::of(db);
-        server::ScopeKey k;
-        k.user = narrow;
-        k.ownBills = true;
-        k.narrowed[server::kScopeGoods] = true;
+        OwnConnection conn(server.dataDir(), kDb);
+        sqlite3* db = conn.db;
+        server::ConnectionScope& s = conn.scope;
+        server::ScopeKey k = narrowKey(true, {server::kScopeGoods});
         s.useViews(k);
         s.useViews(k);
         QCOMPARE(s.builds(), 1);
@@ -471,10 +475,10 @@ private slots:
         who.databaseName = kDb;
         who.userIdx = narrow;
         const server::Reach reads = server::scopedBy(server::kGoods, "test");
-        { server::NarrowedReads r(pool, who, reads, session); }
+        { server::NarrowedReads r(conn.pool, who, reads, session); }
         QVERIFY(tempViews() > 0);
         who.userIdx = 0;
-        { server::NarrowedReads r(pool, who, reads, session); }
+        { server::NarrowedReads r(conn.pool, who, reads, session); }
         QCOMPARE(tempViews(), int64_t(0));
     }
 
@@ -482,14 +486,10 @@ private slots:
     // next statement (a kept one too), whether another connection or this one wrote it, for either of a
     // kind's grant tables; a key that names nothing passes, one of another value is refused.
     void keptGrantSets() {
-        server::Store store(server.dataDir());
-        server::DbPool pool(store);
-        sqlite3* db = pool.get(kDb);
-        server::ConnectionScope& s = server::ConnectionScope::of(db);
-        server::ScopeKey k;
-        k.user = narrow;
-        k.narrowed[server::kScopeGoods] = true;
-        k.narrowed[server::kScopeWarehouse] = true;
+        OwnConnection conn(server.dataDir(), kDb);
+        sqlite3* db = conn.db;
+        server::ConnectionScope& s = conn.scope;
+        server::ScopeKey k = narrowKey(false, {server::kScopeGoods, server::kScopeWarehouse});
         s.useViews(k);
         const int64_t goods = nextGoods(QStringLiteral("VK"), QStringLiteral("授权试验货品"));
         const int64_t wh = newWarehouse(QStringLiteral("授权试验仓库"));
@@ -546,15 +546,11 @@ private slots:
     // bill's partner, made on another connection or on this one (in a transaction of its own too),
     // holds from the next statement, and the verdicts of one scope are not taken for another.
     void keptBillVerdicts() {
-        server::Store store(server.dataDir());
-        server::DbPool pool(store);
-        sqlite3* db = pool.get(kDb);
-        server::ConnectionScope& s = server::ConnectionScope::of(db);
-        server::ScopeKey others;  // every user's bills, the granted partners
-        others.user = narrow;
-        others.narrowed[server::kScopePartner] = true;
-        server::ScopeKey own = others;  // his own bills only
-        own.ownBills = true;
+        OwnConnection conn(server.dataDir(), kDb);
+        sqlite3* db = conn.db;
+        server::ConnectionScope& s = conn.scope;
+        const server::ScopeKey others = narrowKey(false, {server::kScopePartner});  // every user's bills, the granted partners
+        const server::ScopeKey own = narrowKey(true, {server::kScopePartner});      // his own bills only
         // 10 for the sale's line, 1 for its header; an orphan line (its header gone) never counts.
         const int64_t orphan = f->insert(QStringLiteral("INSERT INTO DEIM_SALEBILLSUB (MAINTABLEIDX, SNO, GoodID, NUMBER) VALUES (%1, 1, %2, 1)")
                                              .arg(f->num(QStringLiteral("SELECT max(IDX) + 1000 FROM DEIM_SALEBILLMTB")))

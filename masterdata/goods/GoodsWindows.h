@@ -14,7 +14,6 @@ class QTabWidget;
 
 namespace belq {
 class DBGrid;
-class DataSetModel;
 }  // namespace belq
 
 namespace belq::masterdata {

@@ -10,6 +10,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <tuple>
+#include <utility>
 
 namespace belq {
 
@@ -169,30 +171,31 @@ QString BackupFileName(const QString& accountName, const QDate& day) {
     return accountName + day.toString(QStringLiteral("yyyy-MM-dd")).trimmed() + QStringLiteral("Data");
 }
 
+namespace {
+
+// Each account-set field with the client's member it mirrors; capture and restore copy along the one list.
+constexpr std::tuple kAccountSetFields{
+    std::pair{&AccountSetFields::accountIdx, &TAppClient::AccountIdx},
+    std::pair{&AccountSetFields::accountName, &TAppClient::AccountName},
+    std::pair{&AccountSetFields::accountYear, &TAppClient::AccountYear},
+    std::pair{&AccountSetFields::booksOpened, &TAppClient::BooksOpened},
+    std::pair{&AccountSetFields::openDate, &TAppClient::OpenDate},
+    std::pair{&AccountSetFields::databaseName, &TAppClient::DatabaseName},
+    std::pair{&AccountSetFields::costPerWarehouse, &TAppClient::CostPerWarehouse},
+    std::pair{&AccountSetFields::billStyle, &TAppClient::BillStyle},
+    std::pair{&AccountSetFields::allowNegativeStock, &TAppClient::AllowNegativeStock},
+};
+
+}  // namespace
+
 AccountSetFields AccountSetFields::capture(const TAppClient& c) {
     AccountSetFields f;
-    f.accountIdx = c.AccountIdx;
-    f.accountName = c.AccountName;
-    f.accountYear = c.AccountYear;
-    f.booksOpened = c.BooksOpened;
-    f.openDate = c.OpenDate;
-    f.databaseName = c.DatabaseName;
-    f.costPerWarehouse = c.CostPerWarehouse;
-    f.billStyle = c.BillStyle;
-    f.allowNegativeStock = c.AllowNegativeStock;
+    std::apply([&](auto... p) { ((f.*p.first = c.*p.second), ...); }, kAccountSetFields);
     return f;
 }
 
 void AccountSetFields::restore(TAppClient& c) const {
-    c.AccountIdx = accountIdx;
-    c.AccountName = accountName;
-    c.AccountYear = accountYear;
-    c.BooksOpened = booksOpened;
-    c.OpenDate = openDate;
-    c.DatabaseName = databaseName;
-    c.CostPerWarehouse = costPerWarehouse;
-    c.BillStyle = billStyle;
-    c.AllowNegativeStock = allowNegativeStock;
+    std::apply([&](auto... p) { ((c.*p.second = this->*p.first), ...); }, kAccountSetFields);
 }
 
 AccountSetFields& PreviousAccountSet() {

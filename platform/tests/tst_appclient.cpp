@@ -1,7 +1,9 @@
 // The application-server client against a scripted server: error display after failed writes,
 // argument order, transport failures, ready-made calls and the open-window registry.
 #include "AppClient.h"
+#include "FakeForm.h"
 #include "FakeServer.h"
+#include "MainMethods.h"
 #include "MsgBox.h"
 #include "RemoteConnection.h"
 #include "TestAppClient.h"
@@ -9,6 +11,9 @@
 #include <QApplication>
 #include <QTcpServer>
 #include <QTest>
+
+#include <functional>
+#include <vector>
 
 using namespace belq;
 namespace mb = belq::msgbox;
@@ -22,58 +27,27 @@ DataPacket shortagePacket() {
     return p;
 }
 
-// A hosted window as the registry sees it.
-class FakeForm : public IFormInformation {
+// A hosted window as the registry sees it: the steps of its showing in order.
+class FakeForm : public test::FakeForm {
 public:
-    explicit FakeForm(QString name) : name_(std::move(name)) {}
+    explicit FakeForm(const QString& name) : test::FakeForm(name, name) { style = 1; }
     QStringList log;
-    int left = -1, top = -1;
-    HResult SetParam(int, const Variant&) override { return kSOk; }
-    HResult BringToFront() override { return kSOk; }
-    HResult GetAvailable(bool& a) override {
-        a = true;
-        return kSOk;
-    }
-    HResult Close() override { return kSOk; }
-    HResult Show() override {
-        log << QStringLiteral("Show");
-        return kSOk;
-    }
-    HResult GetName(QString& n) override {
-        n = name_;
-        return kSOk;
-    }
-    HResult Maximize() override { return kSOk; }
-    HResult Minimize() override { return kSOk; }
-    HResult SetCaption(const QString&) override { return kSOk; }
+    HResult Show() override { return step("Show"); }
     HResult SetLeft(int l) override {
-        left = l;
-        log << QStringLiteral("SetLeft");
-        return kSOk;
+        test::FakeForm::SetLeft(l);
+        return step("SetLeft");
     }
     HResult SetTop(int t) override {
-        top = t;
-        log << QStringLiteral("SetTop");
-        return kSOk;
+        test::FakeForm::SetTop(t);
+        return step("SetTop");
     }
-    HResult SetHeight(int) override { return kSOk; }
-    HResult SetWidth(int) override { return kSOk; }
-    HResult GetFormStyle(int& s) override {
-        s = 1;
-        return kSOk;
-    }
-    HResult GetCaption(QString& c) override {
-        c = name_;
-        return kSOk;
-    }
-    HResult BeforeShow() override {
-        log << QStringLiteral("BeforeShow");
-        return kSOk;
-    }
-    HResult SetAlignClient() override { return kSOk; }
+    HResult BeforeShow() override { return step("BeforeShow"); }
 
 private:
-    QString name_;
+    HResult step(const char* name) {
+        log << QLatin1String(name);
+        return kSOk;
+    }
 };
 
 }  // namespace
@@ -258,6 +232,87 @@ private slots:
         QCOMPARE(calls[0].args, (VariantList{7, QStringLiteral("G001"), Variant(), QStringLiteral("QBSCEIfExistByCode"), false}));
         QCOMPARE(calls[1].args, (VariantList{7, 3, QStringLiteral("x"), Variant(), QStringLiteral("QCMD"), false}));
         QCOMPARE(calls[2].args, (VariantList{9, Variant(), Variant(), QStringLiteral("QCMD2"), false}));
+    }
+
+    // Every method of the main object's table goes out in the shape the table gives it (the server's
+    // dispatch reads the same table), and each by-reference packet, flag, number and text the
+    // interface takes comes back into the caller's variable.
+    void everyMethodInItsShape() {
+        server_->setHandler([](const QString&, const QString& method, VariantList& a, QString& ex) {
+            const wire::MainShape* m = wire::findMainShape(method);
+            if (!m) ex = QStringLiteral("unknown method");
+            if (!m || !wire::checkShape(m->name, m->shape, a, &ex)) return;
+            for (size_t i = 0; i < a.size(); ++i) {
+                if (m->shape[i] == 'I') a[i] = Variant(int32_t(100 + i));
+                if (m->shape[i] == 'B') a[i] = Variant(true);
+                if (m->shape[i] == 'P' || m->shape[i] == 'S') a[i] = Variant(QStringLiteral("back %1").arg(i));
+            }
+        });
+        Variant p[3];
+        bool ok = false, ok2 = false;
+        int n = 0;
+        QString msg;
+        const QString t = QStringLiteral("t"), q = QStringLiteral("QCMD"), u = QStringLiteral("UCMD");
+        const QDateTime d(QDate(2024, 1, 2), QTime(0, 0));
+        IAppClient& c = *AppClientIntf;
+        const std::vector<std::pair<const char*, std::function<HResult()>>> calls = {
+            {"QDataByInt", [&] { return c.QDataByInt(1, 2, p[0], q, ok); }},
+            {"QTwoDataByInt", [&] { return c.QTwoDataByInt(1, p[0], p[1], q, ok); }},
+            {"QThreeDataByInt", [&] { return c.QThreeDataByInt(1, p[0], p[1], p[2], q, ok); }},
+            {"QDataByStr", [&] { return c.QDataByStr(t, p[0], q, ok); }},
+            {"QTwoDataByStr", [&] { return c.QTwoDataByStr(t, p[0], p[1], q, ok); }},
+            {"QThreeDataByStr", [&] { return c.QThreeDataByStr(t, p[0], p[1], p[2], q, ok); }},
+            {"QDataByIntAndStr", [&] { return c.QDataByIntAndStr(1, t, p[0], q, ok); }},
+            {"QTwoDataByIntAndStr", [&] { return c.QTwoDataByIntAndStr(1, t, p[0], p[1], q, ok); }},
+            {"QThreeDataByIntAndStr", [&] { return c.QThreeDataByIntAndStr(1, t, p[0], p[1], p[2], q, ok); }},
+            {"QTwoDataByTwoInt", [&] { return c.QTwoDataByTwoInt(1, 2, p[0], p[1], q, ok); }},
+            {"QThreeDataByTwoInt", [&] { return c.QThreeDataByTwoInt(1, 2, p[0], p[1], p[2], q, ok); }},
+            {"QTwoDataByTwoStr", [&] { return c.QTwoDataByTwoStr(t, t, p[0], p[1], q, ok); }},
+            {"QThreeDataByTwoStr", [&] { return c.QThreeDataByTwoStr(t, t, p[0], p[1], p[2], q, ok); }},
+            {"QTwoDataByIntAndDate", [&] { return c.QTwoDataByIntAndDate(1, 2, d, d, p[0], p[1], q, ok); }},
+            {"QTwoDataByThreeIntAndStr", [&] { return c.QTwoDataByThreeIntAndStr(1, 2, 3, t, p[0], p[1], q, ok); }},
+            {"QTwoDataByTwoIntAndTwoStr", [&] { return c.QTwoDataByTwoIntAndTwoStr(1, 2, t, t, p[0], p[1], q, ok); }},
+            {"UDeltaData", [&] { return c.UDeltaData(1, t, p[0], ok, p[1], u); }},
+            {"UTwoDeltaData", [&] { return c.UTwoDeltaData(1, 2, t, p[0], p[1], ok, p[2], u); }},
+            {"UTwoDeltaDataAndOutInt", [&] { return c.UTwoDeltaDataAndOutInt(1, 2, d, t, p[0], p[1], n, ok, p[2], u); }},
+            {"UDeltaDataByIntAndStr", [&] { return c.UDeltaDataByIntAndStr(1, t, t, p[0], ok, p[1], u); }},
+            {"UtwoDeltaDataByThree", [&] { return c.UtwoDeltaDataByThree(1, 2, t, t, p[0], p[1], ok, p[2], u); }},
+            {"UDeltaDataAudit", [&] { return c.UDeltaDataAudit(1, t, p[0], ok, p[1], msg, u); }},
+            {"GetDataBySqlStr", [&] { return c.GetDataBySqlStr(t, t, t, t, 1, 2, p[0], p[1], ok); }},
+            {"ServerIfCarried", [&] { return c.ServerIfCarried(1, d, ok, ok2); }},
+        };
+        QStringList served;
+        for (const auto& [method, call] : calls) {
+            p[0] = p[1] = p[2] = Variant();
+            ok = ok2 = false;
+            n = 0;
+            msg.clear();
+            server_->clear();
+            QCOMPARE(call(), kSOk);
+            QCOMPARE(server_->methods(), QStringList{QLatin1String(method)});
+            // What the caller holds now, read from the shape: the packets in their order, the flags, the
+            // one number and the one text the interface takes back.
+            const char* shape = wire::findMainShape(QLatin1String(method))->shape;
+            Variant want[3];
+            int packets = 0, flags = 0, wantN = 0;
+            QString wantMsg;
+            for (int i = 0; shape[i]; ++i) {
+                if (shape[i] == 'P') want[packets++] = Variant(QStringLiteral("back %1").arg(i));
+                if (shape[i] == 'B') ++flags;
+                if (shape[i] == 'S') wantMsg = QStringLiteral("back %1").arg(i);
+                if (shape[i] == 'I' && qstrcmp(method, "UTwoDeltaDataAndOutInt") == 0 && i == 6) wantN = 100 + i;
+            }
+            QCOMPARE(p[0], want[0]);
+            QCOMPARE(p[1], want[1]);
+            QCOMPARE(p[2], want[2]);
+            QVERIFY2(ok && ok2 == (flags == 2), method);
+            QCOMPARE(n, wantN);
+            QCOMPARE(msg, wantMsg);
+            served << QLatin1String(method);
+        }
+        QCOMPARE(mb::script::count(), 0);
+        for (const wire::MainShape& m : wire::mainShapes())
+            if (!m.testHook) QVERIFY2(served.contains(QLatin1String(m.name)), m.name);
     }
 
     // A transport or server failure is a failure code, which the caller turns into an exception.

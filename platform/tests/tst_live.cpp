@@ -20,12 +20,9 @@ class TestLive : public QObject {
 private slots:
     void initTestCase() {
         BELQ_SKIP_WITHOUT_APPSERVER();
-        QVERIFY2(server_.start(), qPrintable(server_.errorString()));
-        test::newLocalAppClient();
-        QVERIFY(AppClient->ConnectAppServer());
-        QVERIFY(ConnectQueryServer());
-        // Bind the session to the demo company, its account set and the super user.
-        test::bindDemoSession(*AppClient);
+        const QString failed = test::startDemoClient(server_);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        // The account set's database as the account sets of the company name it.
         Variant sets;
         QVERIFY(FetchAccountSets(1, 1, sets));
         QVERIFY(sets.packet() && !sets.packet()->rows.empty());
@@ -36,9 +33,7 @@ private slots:
     }
 
     void cleanupTestCase() {
-        delete AppClient;
-        ReleaseQueryConnection();
-        server_.stop();
+        test::stopDemoClient(server_);
         mb::script::end();
     }
 

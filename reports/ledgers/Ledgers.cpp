@@ -75,6 +75,19 @@ QString text(const ClientDataSet& ds, int row, const QString& field) {
 using C = ReportColumn;
 using P = PrintField;
 
+// The names of a ledger window of the payables or of the receivables: its class, caption and command.
+struct SideNames {
+    const char* className;
+    const char* caption;
+    const char* command;
+};
+
+// The window of the payables (`pay`) or of the receivables, under the names its side goes by.
+ReportSpec sideReport(bool pay, const SideNames& payable, const SideNames& receivable) {
+    const SideNames& n = pay ? payable : receivable;
+    return NamedReport(QString::fromLatin1(n.className), QString::fromUtf8(n.caption), QString::fromLatin1(n.command));
+}
+
 ReportSpec receveStanSpec() {
     ReportSpec r = NamedReport(QStringLiteral("TFRM_RECEVESTAN"), QStringLiteral("应收应付查询"), QStringLiteral("QQURYGetShouldReceAndPayx"), roReceveStan);
     r.secondInt = ReportSpec::UserIdx;
@@ -103,9 +116,8 @@ ReportSpec receveStanSpec() {
 }
 
 ReportSpec ledgerSpec(bool pay) {
-    ReportSpec r = NamedReport(pay ? QStringLiteral("TFRM_ShouldPayDetail") : QStringLiteral("TFRM_ShouldReceveDetail"),
-                               pay ? QStringLiteral("应付明细账本") : QStringLiteral("应收明细账本"),
-                               pay ? QStringLiteral("QQURYGetShouldPaySub") : QStringLiteral("QQURYGetShouldReceveSub"));
+    ReportSpec r = sideReport(pay, {"TFRM_ShouldPayDetail", "应付明细账本", "QQURYGetShouldPaySub"},
+                              {"TFRM_ShouldReceveDetail", "应收明细账本", "QQURYGetShouldReceveSub"});
     r.kind = ReportSpec::Detail;
     r.columns = {{QStringLiteral("HAPPENDATE"), QStringLiteral("日期"), 90},
                  {QStringLiteral("BILLTYPE"), QStringLiteral("单据类型"), 90},
@@ -172,9 +184,7 @@ ReportSpec dzmxSpec() {
 }
 
 ReportSpec summarySpec(bool pay) {
-    ReportSpec r = NamedReport(pay ? QStringLiteral("TFRM_SHOUDPAYMTB") : QStringLiteral("TFRM_SHOUDRECEVEMTB"),
-                               pay ? QStringLiteral("应付汇总") : QStringLiteral("应收汇总"),
-                               pay ? QStringLiteral("QQURYGetShoudPayMtb") : QStringLiteral("QQURYGetShoudReceveMtb"));
+    ReportSpec r = sideReport(pay, {"TFRM_SHOUDPAYMTB", "应付汇总", "QQURYGetShoudPayMtb"}, {"TFRM_SHOUDRECEVEMTB", "应收汇总", "QQURYGetShoudReceveMtb"});
     r.dates = pay ? ReportSpec::Today : ReportSpec::LastWeek;
     const QString key = pay ? QStringLiteral("PROVIDERIDX") : QStringLiteral("TRADEUNITIDX");
     r.columns = {
@@ -191,9 +201,7 @@ ReportSpec summarySpec(bool pay) {
 }
 
 ReportSpec summaryDetailSpec(bool pay) {
-    ReportSpec r = NamedReport(pay ? QStringLiteral("TFRM_SHOUDPAYSUB") : QStringLiteral("TFRM_SHOUDRECEVESUB"),
-                               pay ? QStringLiteral("应付明细") : QStringLiteral("应收明细"),
-                               pay ? QStringLiteral("QQURYGetShoudPaySub") : QStringLiteral("QQURYGetShoudReceveSub"));
+    ReportSpec r = sideReport(pay, {"TFRM_SHOUDPAYSUB", "应付明细", "QQURYGetShoudPaySub"}, {"TFRM_SHOUDRECEVESUB", "应收明细", "QQURYGetShoudReceveSub"});
     r.kind = ReportSpec::Detail;
     const QString key = pay ? QStringLiteral("PROVIDERIDX") : QStringLiteral("TRADEUNITIDX");
     const QString money = pay ? QStringLiteral("OCCURACCOUNT") : QStringLiteral("HAPPENMONEY");

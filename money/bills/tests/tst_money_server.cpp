@@ -3,6 +3,7 @@
 // refused, reversal giving the open amount back, returns settled with negative amounts); concurrent
 // audits settling one bill; and the server's refusals (rights, books, closed months, bill of another
 // type in a shared table, void of an audited bill).
+#include "BillCatalogue.h"
 #include "DemoFiles.h"
 #include "LiveAppServer.h"
 #include "ServerSession.h"
@@ -33,33 +34,9 @@ struct Answer {
     QString error;
 };
 
-// The commands of one money bill type.
-struct Kind {
-    int type;
-    const char* header;
-    const char* save;
-    const char* audit;
-    const char* unaudit;
-    const char* loadHeader;
-};
-const Kind kKinds[] = {
-    {17, "DEIM_EXPENSEMTB", "UBANKUpdateExpense", "UBANKUpdateExpenseAudit", "UBANKUpdateExpenseUnAudit", "QBANKGetExpenseMtb"},
-    {18, "DEIM_OTHERINCOMEMTB", "UBANKUpdateOtherIncome", "UBANKUpdateOtherIncomeAudit", "UBANKUpdateOtherIncomeUnAudit", "QBANKGetOtherIncomeMtb"},
-    {19, "DEIM_GATHERMTB", "UBANKUpdateGather", "UBANKUpdateGatherAudit", "UBANKUpdateGatherUnAudit", "QBANKGetGatherMtb"},
-    {20, "DEIM_PAYMENTMTB", "UBANKUpdatePayMent", "UBANKUpdatePayMentAudit", "UBANKUpdatePayMentUnAudit", "QBANKGetPayMentMtb"},
-    {21, "DEIM_BANKINOUT", "QBANKUpdateAccessMoney", "UBANKUpdateAccMoneyAudit", "UBANKUpdateAccMoneyUnAudit", "QBANKGetAccessMoneyMtb"},
-    {51, "DEIM_ADJUSTACCOUNTMTB", "UBANKUpdateAdJustAcc", "UBANKUpdateAdJustAccAudit", "UBANKUpdateAdJustAccUnAudit", "QBANKGetAdJustAccMtb"},
-    {52, "DEIM_ADJUSTACCOUNTMTB", "UBANKUpdateJustAccde", "UBANKUpdateJustAccdeAudit", "UBANKUpdateJustAccdeUnAudit", "QBANKGetJustAccdeMtb"},
-    {53, "DEIM_ADJUSTRECEPAYMTB", "UBANKUpdateAdjustRadd", "UBANKUpdateAdjustRaddAudit", "UBANKUpdateAdjustRaddUnAudit", "QBANKGetAdjustRaddMtb"},
-    {54, "DEIM_ADJUSTRECEPAYMTB", "UBANKUpdateAdjustRece", "UBANKUpdateAdjustReceAudit", "UBANKUpdateAdjustReceUnAudit", "QBANKGetAdjustReceMtb"},
-    {55, "DEIM_ADJUSTRECEPAYMTB", "UBANKUpdatePayAdd", "UBANKPayAddAudit", "UBANKPayAddUnAudit", "QBANKGetPayAddMtb"},
-    {56, "DEIM_ADJUSTRECEPAYMTB", "UBANKUpdatePayReceDe", "UBANKPayReceDeAudit", "UBANKPayReceDeUnAudit", "QBANKGetPayReceDeMtb"},
-};
-const Kind& kind(int type) {
-    for (const Kind& k : kKinds)
-        if (k.type == type) return k;
-    return kKinds[0];
-}
+// The tables and commands of one money bill type, as the bill catalogue names them.
+using Kind = bills::BillKind;
+const Kind& kind(int type) { return bills::billKindOf(type); }
 
 Answer save(Client& c, const Kind& k, const Variant& header, const Variant& lines, const Variant& settled = Variant(), int idx = -1) {
     const VariantList r = call(c.main, "UTwoDeltaDataAndOutInt",

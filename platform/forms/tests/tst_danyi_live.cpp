@@ -64,18 +64,13 @@ class TestDanyiLive : public QObject {
 private slots:
     void initTestCase() {
         BELQ_SKIP_WITHOUT_APPSERVER();
-        QVERIFY2(server_.start(), qPrintable(server_.errorString()));
-        test::newLocalAppClient();
-        QVERIFY(AppClient->ConnectAppServer());
-        test::bindDemoSession(*AppClient);
-        AppClient->UserName = QStringLiteral("admin");
+        const QString failed = test::startDemoClient(server_);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
         mb::script::begin();
     }
     void cleanupTestCase() {
         mb::script::end();
-        delete AppClient;
-        AppClient = nullptr;
-        AppClientIntf = nullptr;
+        test::stopDemoClient(server_);
     }
     void init() { mb::script::clearShown(); }
 

@@ -5,6 +5,7 @@
 #include "AppClient.h"
 #include "DataModule.h"
 #include "Dispatcher.h"
+#include "FakeForm.h"
 #include "FakeServer.h"
 #include "FrmSxjg.h"
 #include "FrmXxx.h"
@@ -36,23 +37,18 @@ namespace mb = belq::msgbox;
 namespace {
 
 // A small hosted window: leaves the registry (and its tab) when it closes, unless told to stay.
-class FakeForm : public QWidget, public IFormInformation {
+class FakeForm : public QWidget, public test::FakeForm {
 public:
-    FakeForm(QString name, QString caption) : name_(std::move(name)), caption_(std::move(caption)) {
+    FakeForm(QString name, QString caption) : test::FakeForm(std::move(name), std::move(caption)) {
         setWindowTitle(caption_);
         resize(300, 200);
     }
     bool refuseClose = false;
-    int maximized = 0, broughtToFront = 0, left = -1, top = -1;
+    int maximized = 0, broughtToFront = 0;
     static QStringList closed;
 
-    HResult SetParam(int, const Variant&) override { return kSOk; }
     HResult BringToFront() override {
         ++broughtToFront;
-        return kSOk;
-    }
-    HResult GetAvailable(bool& a) override {
-        a = true;
         return kSOk;
     }
     HResult Close() override {
@@ -70,43 +66,11 @@ public:
         if (parentWidget()) parentWidget()->show();
         return kSOk;
     }
-    HResult GetName(QString& n) override {
-        n = name_;
-        return kSOk;
-    }
     HResult Maximize() override {
         ++maximized;
         if (parentWidget()) parentWidget()->showMaximized();
         return kSOk;
     }
-    HResult Minimize() override { return kSOk; }
-    HResult SetCaption(const QString& c) override {
-        caption_ = c;
-        return kSOk;
-    }
-    HResult SetLeft(int l) override {
-        left = l;
-        return kSOk;
-    }
-    HResult SetTop(int t) override {
-        top = t;
-        return kSOk;
-    }
-    HResult SetHeight(int) override { return kSOk; }
-    HResult SetWidth(int) override { return kSOk; }
-    HResult GetFormStyle(int& s) override {
-        s = 0;
-        return kSOk;
-    }
-    HResult GetCaption(QString& c) override {
-        c = caption_;
-        return kSOk;
-    }
-    HResult BeforeShow() override { return kSOk; }
-    HResult SetAlignClient() override { return kSOk; }
-
-private:
-    QString name_, caption_;
 };
 QStringList FakeForm::closed;
 

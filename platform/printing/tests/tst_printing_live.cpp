@@ -905,14 +905,8 @@ private slots:
         const int id = scalar(QStringLiteral("SELECT min(ID) FROM Report WHERE GroupID = 2"));
         QVERIFY(clerk > 1 && id > 0);
         int frozen = 0, limit = 0;
-        Variant layout;
-        QVERIFY(FetchGridLayout(14, frozen, limit, layout));
         ClientDataSet items;
-        items.setData(layout);
-        items.first();
-        items.edit();
-        items.fieldByName(QStringLiteral("Width")).setValue(Variant(int32_t(111)));
-        items.post();
+        QVERIFY(test::layoutWithFirstWidth(14, 111, items, frozen, limit));
         QDir().mkpath(ReportsFolder());
         QFile cache(ReportCacheFile(id));
         QVERIFY(cache.open(QIODevice::WriteOnly));

@@ -240,14 +240,9 @@ private slots:
 
     void layoutUpdateRoundTrip() {
         int frozen = 0, limit = 0;
-        Variant layout;
-        QVERIFY(FetchGridLayout(14, frozen, limit, layout));
         ClientDataSet items;
-        items.setData(layout);
-        items.first();
-        items.edit();
-        items.fieldByName(QStringLiteral("Width")).setValue(Variant(int32_t(123)));
-        items.post();
+        QVERIFY(test::layoutWithFirstWidth(14, 123, items, frozen, limit));
+        Variant layout;
         QVERIFY(UpdateGridLayout(items.delta(), 14, 1, 300));
         QVERIFY(FetchGridLayout(14, frozen, limit, layout));
         QCOMPARE(frozen, 1);

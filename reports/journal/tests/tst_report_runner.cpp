@@ -21,25 +21,7 @@ using belq::server::posting::BillType;
 
 namespace {
 
-// A condition packet: rows (ID, QueryVal1, QueryVal2, FieldName, QueryType, QueryTypeStr, QueryStr).
-struct Row {
-    int id;
-    QString v1, v2, field;
-    int type = 0;
-    QString op, str;
-};
-Variant conditions(const QList<Row>& rows) {
-    DataPacket p;
-    p.fields = {{QStringLiteral("ID"), FieldType::Integer, 0},         {QStringLiteral("isUse"), FieldType::Boolean, 0},
-                {QStringLiteral("FieldName"), FieldType::String, 100}, {QStringLiteral("ShowName"), FieldType::String, 100},
-                {QStringLiteral("QueryType"), FieldType::Integer, 0},  {QStringLiteral("QueryTypeStr"), FieldType::String, 100},
-                {QStringLiteral("QueryVal1"), FieldType::String, 100}, {QStringLiteral("QueryVal2"), FieldType::String, 100},
-                {QStringLiteral("QueryStr"), FieldType::String, 200}};
-    for (const Row& r : rows)
-        p.rows.push_back({Variant(int32_t(r.id)), Variant(true), Variant(r.field), Variant(r.field), Variant(int32_t(r.type)), Variant(r.op), Variant(r.v1),
-                          Variant(r.v2), Variant(r.str)});
-    return Variant(std::move(p));
-}
+using Row = ConditionRow;
 
 using Answer = ReportAnswer;
 
@@ -163,7 +145,7 @@ private slots:
              40},
         };
         for (const Case& k : cases) {
-            const Answer r = report(c, 1, k.number, conditions(k.rows));
+            const Answer r = report(c, 1, k.number, conditionPacket(k.rows));
             QVERIFY2(r.ok, qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(k.what), r.error)));
             QVERIFY2(r.rows.rows.size() == size_t(k.count), qPrintable(QStringLiteral("%1: %2 rows").arg(QLatin1String(k.what)).arg(r.rows.rows.size())));
             if (r.rows.fieldIndex(QStringLiteral("NUMBER")) >= 0) QVERIFY2(std::fabs(r.sum("NUMBER") - k.number_) < 1e-9, k.what);
@@ -198,7 +180,7 @@ private slots:
             {"requisitions by warehouse: its name", 151, {{3, QString::number(stm), {}}}, "STMNAM", {QStringLiteral("报表仓")}, 4},
         };
         for (const auto& k : cases) {
-            const Answer r = report(c, 1, k.number, conditions(k.rows));
+            const Answer r = report(c, 1, k.number, conditionPacket(k.rows));
             QVERIFY2(r.ok, qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(k.what), r.error)));
             QStringList texts = r.texts(k.field);
             texts.sort();
@@ -213,7 +195,7 @@ private slots:
     void fieldsForDrillDown() {
         Client c(server.port());
         c.bind();
-        const Variant unit = conditions({{2, QString::number(unitA), {}}});
+        const Variant unit = conditionPacket({{2, QString::number(unitA), {}}});
         const Answer byUnit = report(c, 1, 37, unit);
         QCOMPARE(byUnit.texts("IDX"), QStringList{QString::number(unitA)});
         QCOMPARE(byUnit.texts("UnitName"), QStringList{QStringLiteral("报表甲")});
@@ -240,7 +222,7 @@ private slots:
     void clerkView() {
         Client c(server.port());
         c.bind(int(clerk));
-        const Variant unit = conditions({{2, QString::number(unitA), {}}});
+        const Variant unit = conditionPacket({{2, QString::number(unitA), {}}});
         for (const bool claim : {false, true}) {
             const Answer d = report(c, int(clerk), 42, unit, claim, claim);
             QVERIFY2(d.ok, qPrintable(d.error));
@@ -286,7 +268,7 @@ private slots:
 
         Client c(server.port());
         c.bind(int(buyer));
-        const Variant unit = conditions({{2, QString::number(unitA), {}}});
+        const Variant unit = conditionPacket({{2, QString::number(unitA), {}}});
         QVERIFY(!report(c, int(buyer), 26, unit).ok);
         // Every right, as the rights window's "设置所有权限" gives it.
         const VariantList all = call(admin.main, "UTwoDeltaData",
@@ -382,10 +364,10 @@ private slots:
         QCOMPARE(n, 52);
         const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
         for (int i = 0; i < n; ++i) {
-            const Answer r = report(c, 1, defs[i].number, conditions({{1, today, today}, {99, {}, {}}}));
+            const Answer r = report(c, 1, defs[i].number, conditionPacket({{1, today, today}, {99, {}, {}}}));
             QVERIFY2(r.ok, qPrintable(QStringLiteral("%1: %2").arg(defs[i].number).arg(r.error)));
         }
-        QVERIFY(!report(c, 1, 152, conditions({})).ok);
+        QVERIFY(!report(c, 1, 152, conditionPacket({})).ok);
     }
 };
 

@@ -5,6 +5,7 @@
 // LOOKOTHERBILL sees his granted partners' balances as they are (a balance is a fact of the partner),
 // other users' bills in the ledger without their remark (and no sales amounts without the price right); a month
 // closing in the middle changes no figure.
+#include "BillCatalogue.h"
 #include "DemoFiles.h"
 #include "LiveAppServer.h"
 #include "ReportCalls.h"
@@ -95,22 +96,7 @@ class LedgersServerTest : public QObject, DemoServerFiles {
 
     // A money bill of one line: save and audit (or, with `reverse`, audit and red-reverse).
     int saveMoney(int type, const QDate& day, double amount, const QString& remark = QString()) {
-        struct K {
-            int type;
-            const char* save;
-            const char* audit;
-            const char* partner;
-            const char* lineKey;
-        };
-        static const K kinds[] = {{19, "UBANKUpdateGather", "UBANKUpdateGatherAudit", "PAYUNITIDX", "ACCOUNTIDX"},
-                                  {20, "UBANKUpdatePayMent", "UBANKUpdatePayMentAudit", "GATHERUNITIDX", "ACCOUNTIDX"},
-                                  {53, "UBANKUpdateAdjustRadd", "UBANKUpdateAdjustRaddAudit", "TRADEUNITIDX", "ITEMIDX"},
-                                  {54, "UBANKUpdateAdjustRece", "UBANKUpdateAdjustReceAudit", "TRADEUNITIDX", "ITEMIDX"},
-                                  {55, "UBANKUpdatePayAdd", "UBANKPayAddAudit", "TRADEUNITIDX", "ITEMIDX"},
-                                  {56, "UBANKUpdatePayReceDe", "UBANKPayReceDeAudit", "TRADEUNITIDX", "ITEMIDX"}};
-        const K* k = nullptr;
-        for (const K& x : kinds)
-            if (x.type == type) k = &x;
+        const bills::BillKind* k = &bills::billKindOf(type);
         const int64_t partner = type == 19 || type == 53 || type == 54 ? customer : supplier;
         const FixtureFields h{
             {QStringLiteral("BILLDATE"), Variant(day)}, {QString::fromLatin1(k->partner), Variant(partner)}, {QStringLiteral("REMARK"), Variant(remark)}};
