@@ -243,15 +243,13 @@ bool updateUser(CommandContext& c) {
     sqlite3* db = c.accountDb();
     DeltaPacket d = *in;
     const int pwd = d.fieldIndex(QStringLiteral("PWD"));
-    {
-        // Held to what the client loaded before the rows are rebased on the stored ones; the password
-        // the client holds is never the stored one, so a new one is not compared.
-        DeltaPacket loaded = d;
-        if (pwd >= 0)
-            for (DeltaRow& r : loaded.rows)
-                if (size_t(pwd) < r.changed.size()) r.changed[size_t(pwd)] = false;
-        refuseStaleRows(db, QStringLiteral("STM_USR"), loaded);
-    }
+    // What the client loaded, before the rows are rebased on the stored ones: the save is held to it
+    // once the rights are judged. The password the client holds is never the stored one, so a new
+    // one is not compared.
+    DeltaPacket loaded = d;
+    if (pwd >= 0)
+        for (DeltaRow& r : loaded.rows)
+            if (size_t(pwd) < r.changed.size()) r.changed[size_t(pwd)] = false;
     static const QStringList ownEditable{QStringLiteral("PWD"), QStringLiteral("IDX")};
     static const QStringList kRaisable{QStringLiteral("SYS"),       QStringLiteral("LOOKPRICE"),  QStringLiteral("LOOKOTHERBILL"), QStringLiteral("LOOKDANWEI"),
                                        QStringLiteral("LOOKGOODS"), QStringLiteral("LOOKCANGKU"), QStringLiteral("LOOKZHANGHU")};
@@ -302,6 +300,7 @@ bool updateUser(CommandContext& c) {
     }
     // The field list may be shared: a delta without PWD has no digest to hash. A null PWD of an insert
     // leaves the column's default (no password).
+    refuseStaleRows(db, QStringLiteral("STM_USR"), loaded);
     const std::vector<int64_t> keys = applyDelta(db, QStringLiteral("STM_USR"), d, c.who.userName, StaleRows::Checked);
     {
         Stmt st(db, QStringLiteral("UPDATE STM_USR SET CNL = 0, SYS = 1 WHERE IDX = 1"));
