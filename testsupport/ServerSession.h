@@ -285,6 +285,32 @@ inline DeltaPacket oneRowDelta(ChangeKind kind, const ChangeFields& original, co
     return d;
 }
 
+// The change of a stored row as a client that loaded it sends it: every column of the row, its stored
+// values the original ones, the fields of `current` changed (none: a delete). Empty when the row is
+// not there.
+inline DeltaPacket storedRowChange(Client& c, const QString& table, const QString& key, int64_t k, const ChangeFields& current,
+                                   ChangeKind kind = ChangeKind::Modify, const QString& database = kDemoDatabase) {
+    const DataPacket p = queryRows(c, QStringLiteral("select * from %1 where %2 = %3").arg(table, key).arg(k), database);
+    DeltaPacket d;
+    if (p.rows.empty()) return d;
+    d.fields = p.fields;
+    DeltaRow r;
+    r.kind = kind;
+    r.original = p.rows.front();
+    if (kind == ChangeKind::Modify) {
+        r.current = r.original;
+        r.changed.assign(r.original.size(), false);
+        for (const auto& [name, value] : current) {
+            const int i = d.fieldIndex(name);
+            if (i < 0) continue;
+            r.current[size_t(i)] = value;
+            r.changed[size_t(i)] = true;
+        }
+    }
+    d.rows.push_back(std::move(r));
+    return d;
+}
+
 // Through a DemoSession of their own: the first column of the first row of a free query on the demo
 // data as text ("<none>" without a row), and a fixture batch run by the server (see execFixture).
 inline QString demoScalarText(const QString& sql) {

@@ -660,7 +660,11 @@ bool TFRM_OpraPurview::SaveOperatorRights() {
         return false;
     }
     ClientDataSet save;
-    save.createDataSet({{QStringLiteral("IDX"), FieldType::Integer, 0}, {QStringLiteral("LimitVal"), FieldType::Integer, 0}});
+    // Each changed row goes with the mask it was loaded with: the server changes only the bits ticked
+    // or cleared here, so another administrator's change since stands.
+    save.createDataSet({{QStringLiteral("IDX"), FieldType::Integer, 0},
+                        {QStringLiteral("LimitVal"), FieldType::Integer, 0},
+                        {QStringLiteral("LimitOld"), FieldType::Integer, 0}});
     const bool was = cdsPsnAllPur.filtered();
     cdsPsnAllPur.setFiltered(false);
     for (int r = 0; r < cdsPsnAllPur.recordCount(); ++r) {
@@ -668,10 +672,12 @@ bool TFRM_OpraPurview::SaveOperatorRights() {
         for (int tag = 1; tag <= 10; ++tag)
             if (cdsPsnAllPur.valueAt(r, cdsPsnAllPur.fieldIndex(QString::fromLatin1(kTickFields[tag - 1]))).toString() == QStringLiteral("√"))
                 mask |= 1 << (tag - 1);
-        if (mask == cdsPsnAllPur.valueAt(r, cdsPsnAllPur.fieldIndex(QStringLiteral("LimitOld"))).toInt()) continue;
+        const int old = cdsPsnAllPur.valueAt(r, cdsPsnAllPur.fieldIndex(QStringLiteral("LimitOld"))).toInt();
+        if (mask == old) continue;
         save.append();
         save.fieldByName(QStringLiteral("IDX")).setValue(cdsPsnAllPur.valueAt(r, cdsPsnAllPur.fieldIndex(QStringLiteral("IDX"))));
         save.fieldByName(QStringLiteral("LimitVal")).setValue(Variant(int32_t(mask)));
+        save.fieldByName(QStringLiteral("LimitOld")).setValue(Variant(int32_t(old)));
         save.post();
     }
     cdsPsnAllPur.setFiltered(was);

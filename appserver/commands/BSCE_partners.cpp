@@ -226,6 +226,8 @@ bool updateTradeUt(CommandContext& c) {
     const DeltaPacket* delta = lists::deltaToApply(c, 0, &result);
     if (!delta) return result;  // nothing changed: a successful no-op
     sqlite3* db = c.accountDb();
+    // A partner deleted here goes by its key: every row is held to what the client loaded first.
+    refuseStaleRows(db, QStringLiteral("BEIM_TRADEUNIT"), *delta);
     DeltaPacket rest = *delta;
     rest.rows.clear();
     for (const DeltaRow& r : delta->rows) {
@@ -252,7 +254,7 @@ bool updateTradeUt(CommandContext& c) {
         }
         rest.rows.push_back(r);
     }
-    if (!rest.rows.empty()) applyDelta(db, QStringLiteral("BEIM_TRADEUNIT"), rest, c.who.userName);
+    if (!rest.rows.empty()) applyDelta(db, QStringLiteral("BEIM_TRADEUNIT"), rest, c.who.userName, StaleRows::Checked);
     return true;
 }
 

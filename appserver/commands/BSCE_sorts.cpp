@@ -83,6 +83,8 @@ bool updateGoodsort(CommandContext& c) {
         if (r.kind != ChangeKind::Delete) continue;
         if (const QString used = settingsDeleteRefusal(db, table, key); !used.isEmpty()) return c.fail(used);
     }
+    // Held to what the client loaded before the codes are set aside (which moves them).
+    refuseStaleRows(db, QString::fromLatin1(table), *delta);
     if (codeField >= 0 && idxField >= 0) {
         Stmt aside(db, QStringLiteral("UPDATE %1 SET SortCode = '#' || IDX WHERE IDX = ?1").arg(QLatin1String(table)));
         for (const DeltaRow& r : delta->rows) {
@@ -92,7 +94,7 @@ bool updateGoodsort(CommandContext& c) {
             aside.reset();
         }
     }
-    const std::vector<int64_t> added = applyDelta(db, QString::fromLatin1(table), *delta, c.who.userName);
+    const std::vector<int64_t> added = applyDelta(db, QString::fromLatin1(table), *delta, c.who.userName, StaleRows::Checked);
     written.insert(written.end(), added.begin(), added.end());
     if (const QString loop = treeRefusal(db, table, written); !loop.isEmpty()) return c.fail(loop);
     if (const QString bound = settingsRowRefusal(db, table, written); !bound.isEmpty()) return c.fail(bound);

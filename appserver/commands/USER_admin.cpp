@@ -243,6 +243,13 @@ bool updateUser(CommandContext& c) {
     sqlite3* db = c.accountDb();
     DeltaPacket d = *in;
     const int pwd = d.fieldIndex(QStringLiteral("PWD"));
+    // What the client loaded, before the rows are rebased on the stored ones: the save is held to it
+    // once the rights are judged. The password the client holds is never the stored one, so a new
+    // one is not compared.
+    DeltaPacket loaded = d;
+    if (pwd >= 0)
+        for (DeltaRow& r : loaded.rows)
+            if (size_t(pwd) < r.changed.size()) r.changed[size_t(pwd)] = false;
     static const QStringList ownEditable{QStringLiteral("PWD"), QStringLiteral("IDX")};
     static const QStringList kRaisable{QStringLiteral("SYS"),       QStringLiteral("LOOKPRICE"),  QStringLiteral("LOOKOTHERBILL"), QStringLiteral("LOOKDANWEI"),
                                        QStringLiteral("LOOKGOODS"), QStringLiteral("LOOKCANGKU"), QStringLiteral("LOOKZHANGHU")};
@@ -293,7 +300,8 @@ bool updateUser(CommandContext& c) {
     }
     // The field list may be shared: a delta without PWD has no digest to hash. A null PWD of an insert
     // leaves the column's default (no password).
-    const std::vector<int64_t> keys = applyDelta(db, QStringLiteral("STM_USR"), d, c.who.userName);
+    refuseStaleRows(db, QStringLiteral("STM_USR"), loaded);
+    const std::vector<int64_t> keys = applyDelta(db, QStringLiteral("STM_USR"), d, c.who.userName, StaleRows::Checked);
     {
         Stmt st(db, QStringLiteral("UPDATE STM_USR SET CNL = 0, SYS = 1 WHERE IDX = 1"));
         st.step();
@@ -352,30 +360,36 @@ bool operatorChangeable(CommandContext& c, int64_t op) {
     return true;
 }
 
-// UTwoDeltaData(0, 0, '', var rows (IDX, LimitVal), var account set, var flag, var error, command): the
-// new masks of rights rows, each narrowed to the bits that apply to its object.
+// UTwoDeltaData(0, 0, '', var rows (IDX, LimitVal[, LimitOld]), var account set, var flag, var error,
+// command): the new masks of rights rows, each narrowed to the bits that apply to its object. A row
+// that carries the mask its sender loaded (LimitOld) changes only the bits he changed: another
+// administrator's grant since then stands.
 bool updateOpraPruview(CommandContext& c) {
     const DataPacket* p = c.args[3].packet();
     if (!p) return c.fail(QStringLiteral("参数不是数据包"));
     const int fi = p->fieldIndex(QStringLiteral("IDX")), fv = p->fieldIndex(QStringLiteral("LimitVal"));
+    const int fo = p->fieldIndex(QStringLiteral("LimitOld"));
     if (fi < 0 || fv < 0) return c.fail(QStringLiteral("数据包缺少 IDX 或 LimitVal"));
     sqlite3* db = c.accountDb();
     for (const VariantList& row : p->rows) {
         const int64_t idx = row[size_t(fi)].toInt64();
-        int64_t op = 0, limit = 0;
+        int64_t op = 0, limit = 0, stored = 0;
         {
-            Stmt st(db, QStringLiteral("SELECT p.OPRATORIDX, ifnull(o.LimitType, 0) FROM STM_OPRATORPURVIEW p LEFT JOIN STM_RIGHTOBJECT o ON o.OBJECTIDX = "
-                                       "p.OBJECTIDX WHERE p.IDX = ?1"));
+            Stmt st(db, QStringLiteral("SELECT p.OPRATORIDX, ifnull(o.LimitType, 0), ifnull(p.PURVIEWIDX, 0) FROM STM_OPRATORPURVIEW p LEFT JOIN "
+                                       "STM_RIGHTOBJECT o ON o.OBJECTIDX = p.OBJECTIDX WHERE p.IDX = ?1"));
             st.bind(1, idx);
             if (!st.step()) return c.fail(QStringLiteral("权限记录不存在：%1").arg(idx));
             op = st.int64(0);
             limit = st.int64(1);
+            stored = st.int64(2);
         }
         if (!operatorChangeable(c, op)) return false;
+        const int64_t sent = row[size_t(fv)].toInt64();
+        const int64_t changed = fo >= 0 && !row[size_t(fo)].isNull() ? (sent ^ row[size_t(fo)].toInt64()) : ~int64_t(0);
         exec(db,
              QStringLiteral(
                  "UPDATE STM_OPRATORPURVIEW SET PURVIEWIDX = ?1, UPDATEPSN = ?2, UPDATEDAY = ?3, UPDATEDEGREE = ifnull(UPDATEDEGREE, 0) + 1 WHERE IDX = ?4"),
-             row[size_t(fv)].toInt64() & limit & 1023, c.who.userName, nowText(), idx);
+             ((stored & ~changed) | (sent & changed)) & limit & 1023, c.who.userName, nowText(), idx);
     }
     return true;
 }

@@ -1041,7 +1041,8 @@ bool saveBill(sqlite3* db, const Identity& who, int type, const Variant& headerV
                 if (fIdx < 0 || size_t(fIdx) >= orig.size()) return *error = QStringLiteral("修改的记录没有 IDX"), false;
                 Stmt st(db, QStringLiteral("SELECT MAINTABLEIDX FROM %1 WHERE IDX = ?1").arg(lt));
                 st.bind(1, orig[size_t(fIdx)].toInt64());
-                if (!st.step() || st.int64(0) != bill) return *error = QStringLiteral("明细记录不属于该单据"), false;
+                if (!st.step()) return *error = staleRowText(r.kind, true), false;  // deleted by another user since it was loaded
+                if (st.int64(0) != bill) return *error = QStringLiteral("明细记录不属于该单据"), false;
             }
             kept.push_back(std::move(r));
         }

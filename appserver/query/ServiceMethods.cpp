@@ -2,6 +2,7 @@
 
 #include "QueryMethods.h"
 #include "store/Packet.h"
+#include "store/Resolver.h"
 #include "store/SqlText.h"
 
 #include <QRegularExpression>
@@ -144,11 +145,19 @@ void queryUpdateGridData(QueryContext& c) {
                 *error = QStringLiteral("变更数据包缺少 ID");
                 return false;
             }
-            for (const DeltaRow& r : delta->rows) {
+            // The columns are held to what the client loaded, field by field, as every delta is.
+            DeltaPacket loaded = *delta;
+            for (DeltaRow& r : loaded.rows) {
                 if (r.kind != ChangeKind::Modify) {
                     *error = QStringLiteral("单据格式只能修改已有的列");
                     return false;
                 }
+                if (r.changed.size() < size_t(loaded.fields.size())) r.changed.resize(size_t(loaded.fields.size()), false);
+                for (int f = 0; f < loaded.fields.size(); ++f)
+                    if (!editable.contains(loaded.fields[f].name)) r.changed[size_t(f)] = false;
+            }
+            refuseStaleRows(db, QStringLiteral("GridItem"), loaded, QStringLiteral("ID"));
+            for (const DeltaRow& r : delta->rows) {
                 const int64_t id = r.original.at(size_t(idField)).toInt64();
                 written.push_back(id);
                 for (const QString& col : editable) {

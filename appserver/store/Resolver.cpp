@@ -8,6 +8,8 @@
 #include <QStringEncoder>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 
@@ -118,11 +120,12 @@ int64_t takeKeys(sqlite3* db, const QString& table, int64_t count) {
     return next;
 }
 
-std::vector<int64_t> applyDelta(sqlite3* db, const QString& table, const DeltaPacket& delta, const QString& user) {
+std::vector<int64_t> applyDelta(sqlite3* db, const QString& table, const DeltaPacket& delta, const QString& user, StaleRows stale) {
     std::vector<int64_t> keys;
     if (!Store::validName(table)) throw DbError(QStringLiteral("无效的表名"));
     const QHash<QString, QString> cols = tableColumns(db, table);
     if (cols.isEmpty()) throw DbError(QStringLiteral("对象名 '%1' 无效。").arg(table));
+    if (stale == StaleRows::Refuse) refuseStaleRows(db, table, delta);
     const bool hasIdx = cols.contains(QStringLiteral("IDX"));
 
     // Field i of the delta -> real column name, or empty when it is not written.
@@ -296,7 +299,7 @@ std::vector<int64_t> applyDelta(sqlite3* db, const QString& table, const DeltaPa
                 if (hasUpdDay) sqlite3_bind_text(st, b++, t.constData(), int(t.size()), SQLITE_TRANSIENT);
                 sqlite3_bind_int64(st, b++, key);
                 run(st, false);
-                if (sqlite3_changes(db) == 0) throw DbError(QStringLiteral("记录未找到或已被其他用户修改（表 %1，IDX %2）").arg(table).arg(key));
+                if (sqlite3_changes(db) == 0) throw DbError(staleRowText(ChangeKind::Modify, true));
                 break;
             }
             case ChangeKind::Delete: {
@@ -307,13 +310,128 @@ std::vector<int64_t> applyDelta(sqlite3* db, const QString& table, const DeltaPa
                 const Done done{st};
                 sqlite3_bind_int64(st, 1, key);
                 run(st, true);
-                if (sqlite3_changes(db) == 0) throw DbError(QStringLiteral("记录未找到或已被其他用户删除（表 %1，IDX %2）").arg(table).arg(key));
+                if (sqlite3_changes(db) == 0) throw DbError(staleRowText(ChangeKind::Delete, true));
                 break;
             }
         }
         ++at;
     }
     return keys;
+}
+
+// ---------------------------------------------------------------- rows changed since they were loaded
+
+QString staleRowText(ChangeKind kind, bool gone) {
+    if (gone) return QStringLiteral("该记录在您打开后已被其他用户删除，请重新打开！");
+    if (kind == ChangeKind::Delete) return QStringLiteral("该记录在您打开后已被其他用户修改，不能删除！请重新打开后再操作。");
+    return QStringLiteral("该记录在您打开后已被其他用户修改，不能保存！请重新打开后再修改。");
+}
+
+bool sameAsStored(sqlite3_stmt* st, int col, const Variant& loaded, FieldType type) {
+    const int stored = sqlite3_column_type(st, col);
+    auto storedText = [&] { return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, col)), sqlite3_column_bytes(st, col)); };
+    if (loaded.kind() == VariantKind::Bool || type == FieldType::Boolean) {
+        // A flag is set or not, whatever number or word keeps it (none is not set).
+        bool is = false;
+        if (stored == SQLITE_INTEGER || stored == SQLITE_FLOAT)
+            is = sqlite3_column_double(st, col) != 0;
+        else if (stored == SQLITE_TEXT)
+            is = Variant(storedText()).toBool();
+        else if (stored != SQLITE_NULL)
+            return false;
+        return (!loaded.isNull() && loaded.toBool()) == is;
+    }
+    // None and an empty text are one value to a client's field.
+    const bool loadedNone = loaded.isNull() || (loaded.kind() == VariantKind::Text && loaded.toString().isEmpty());
+    const bool storedNone = stored == SQLITE_NULL || (stored == SQLITE_TEXT && sqlite3_column_bytes(st, col) == 0);
+    if (loadedNone || storedNone) return loadedNone && storedNone;
+    if (loaded.kind() == VariantKind::DateTime || type == FieldType::Date || type == FieldType::DateTime) {
+        DateTimeValue was, is;
+        if (loaded.kind() == VariantKind::DateTime)
+            was = loaded.toDateTime();
+        else if (!DateTimeValue::fromText(loaded.toString(), &was))
+            return false;
+        if (stored != SQLITE_TEXT || !DateTimeValue::fromText(storedText(), &is)) return false;
+        if (type == FieldType::Date) return was.date() == is.date();
+        return was == is;
+    }
+    switch (loaded.kind()) {
+        case VariantKind::Int32:
+        case VariantKind::Int64:
+        case VariantKind::Double: {
+            double is = 0;
+            if (stored == SQLITE_INTEGER || stored == SQLITE_FLOAT) {
+                is = sqlite3_column_double(st, col);
+            } else if (stored == SQLITE_TEXT) {
+                bool ok = false;
+                is = storedText().trimmed().toDouble(&ok);
+                if (!ok) return false;
+            } else {
+                return false;
+            }
+            if (loaded.kind() != VariantKind::Double && stored == SQLITE_INTEGER) return loaded.toInt64() == sqlite3_column_int64(st, col);
+            const double was = loaded.toDouble();
+            if (type == FieldType::Currency) return std::llround(was * 10000.0) == std::llround(is * 10000.0);
+            return std::fabs(was - is) <= 1e-9 * std::max({1.0, std::fabs(was), std::fabs(is)});
+        }
+        case VariantKind::Bytes: {
+            const QByteArray& b = *loaded.get_if<QByteArray>();
+            return stored == SQLITE_BLOB && sqlite3_column_bytes(st, col) == b.size() &&
+                   (b.isEmpty() || std::memcmp(sqlite3_column_blob(st, col), b.constData(), size_t(b.size())) == 0);
+        }
+        default: {
+            const QString was = loaded.toString();
+            if (stored == SQLITE_INTEGER || stored == SQLITE_FLOAT) {
+                bool ok = false;
+                const double n = was.trimmed().toDouble(&ok);
+                return ok && std::fabs(n - sqlite3_column_double(st, col)) <= 1e-9 * std::max(1.0, std::fabs(n));
+            }
+            if (stored != SQLITE_TEXT) return false;
+            const QString is = storedText();
+            // A fixed-width text comes back with its trailing blanks cut or kept alike; a date kept as
+            // text in a text field by its day and time.
+            if (was == is || QStringView(was).trimmed() == QStringView(is).trimmed()) return true;
+            DateTimeValue wasDay, isDay;
+            return DateTimeValue::fromText(was, &wasDay) && DateTimeValue::fromText(is, &isDay) && wasDay == isDay;
+        }
+    }
+}
+
+void refuseStaleRows(sqlite3* db, const QString& table, const DeltaPacket& delta, const QString& key) {
+    if (!Store::validName(table) || !Store::validName(key)) throw DbError(QStringLiteral("无效的表名"));
+    const QHash<QString, QString> cols = tableColumns(db, table);
+    if (!cols.contains(key.toUpper())) return;
+    const int nf = int(delta.fields.size());
+    const int idxField = delta.fieldIndex(key);
+    StmtCache own(db);
+    StmtCache& cache = statementsFor(db, own);
+    for (const DeltaRow& r : delta.rows) {
+        if (r.kind == ChangeKind::Insert) continue;
+        const VariantList& src = r.original.empty() ? r.current : r.original;
+        if (idxField < 0 || size_t(idxField) >= src.size() || src[size_t(idxField)].isNull()) continue;  // applyDelta refuses it
+        // The fields the row is held to: those a modify changes, every one a delete carries.
+        QString names;
+        std::vector<int> held;
+        for (int i = 0; i < nf; ++i) {
+            const QString up = delta.fields[i].name.toUpper();
+            if (i == idxField || isAudit(up) || size_t(i) >= r.original.size()) continue;
+            const auto column = cols.constFind(up);
+            if (column == cols.constEnd()) continue;
+            if (r.kind == ChangeKind::Modify) {
+                const bool changed = size_t(i) < r.changed.size() ? bool(r.changed[size_t(i)])
+                                                                  : size_t(i) >= r.current.size() || !(r.original[size_t(i)] == r.current[size_t(i)]);
+                if (!changed) continue;
+            }
+            names += (names.isEmpty() ? QString() : QStringLiteral(",")) + QLatin1Char('"') + column.value() + QLatin1Char('"');
+            held.push_back(i);
+        }
+        Stmt& st = cache(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?1").arg(names.isEmpty() ? QStringLiteral("1") : names, table, key));
+        const Done done{st.get()};
+        st.bind(1, src[size_t(idxField)].toInt64());
+        if (!st.step()) throw DbError(staleRowText(r.kind, true));
+        for (size_t k = 0; k < held.size(); ++k)
+            if (!sameAsStored(st.get(), int(k), r.original[size_t(held[k])], delta.fields[held[k]].type)) throw DbError(staleRowText(r.kind, false));
+    }
 }
 
 }  // namespace belq::server

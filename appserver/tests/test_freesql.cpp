@@ -29,23 +29,12 @@ const QString kDb = QStringLiteral("Quorvel_demo");
 
 QString scalar(Client& c, const QString& sql) { return freeSqlAnswer(c, true, sql).firstText(); }
 
-// A delta of one modified row of `key`: the fields as sent, each marked changed.
-DeltaPacket modifyRow(const char* keyField, int64_t key, const QList<std::pair<QString, Variant>>& fields) {
-    DeltaPacket d;
-    d.fields.push_back(FieldDef{QString::fromLatin1(keyField), FieldType::Integer, 0, false});
-    DeltaRow r;
-    r.kind = ChangeKind::Modify;
-    r.original.push_back(Variant(int32_t(key)));
-    r.current.push_back(Variant());
-    r.changed.push_back(false);
-    for (const auto& [name, value] : fields) {
-        d.fields.push_back(FieldDef{name, value.kind() == VariantKind::Double ? FieldType::Float : FieldType::WideString, 0, false});
-        r.original.push_back(Variant());
-        r.current.push_back(value);
-        r.changed.push_back(true);
-    }
-    d.rows.push_back(r);
-    return d;
+// A delta of one modified row of `key` of `table` as a client that loaded it (through `c`) sends it:
+// the fields as sent, each marked changed.
+DeltaPacket modifyRow(Client& c, const char* table, const char* keyField, int64_t key, const QList<std::pair<QString, Variant>>& fields) {
+    ChangeFields changes;
+    for (const auto& [name, value] : fields) changes.append({name, value});
+    return storedRowChange(c, QString::fromLatin1(table), QString::fromLatin1(keyField), key, changes);
 }
 // UDeltaData(account set, user, delta, var flag, var parameter / error, command): the flag and the text.
 std::pair<bool, QString> deltaCommand(Client& c, const char* command, const DeltaPacket& d, const Variant& param = Variant()) {
@@ -364,7 +353,7 @@ private slots:
         const VariantList frame = call(c.query, "GetGridData",
                                        {Variant(int32_t(1)), Variant(kDb), Variant(int32_t(1)), Variant(int32_t(list)), Variant(int32_t(0)),
                                         Variant(int32_t(0)), Variant(), Variant(false)});
-        const DeltaPacket d = modifyRow("ID", item,
+        const DeltaPacket d = modifyRow(c, "GridItem", "ID", item,
                                         {{QStringLiteral("FieldName"), Variant(QStringLiteral("CostPrice"))},
                                          {QStringLiteral("FieldType"), Variant(QStringLiteral("1"))},
                                          {QStringLiteral("ShowName"), Variant(QStringLiteral("新标题"))}});
@@ -474,12 +463,13 @@ private slots:
         const QString price = QStringLiteral("select LingShouJia from BEIM_GOODS where IDX = %1").arg(g1);
         const QString before = scalar(c, price);
         for (double bad : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(), 1e13, std::nan("")}) {
-            const auto [ok, text] = deltaCommand(c, "UBSCEUpdateGoodJia", modifyRow("IDX", g1, {{QStringLiteral("LINGSHOUJIA"), Variant(bad)}}));
+            const auto [ok, text] =
+                deltaCommand(c, "UBSCEUpdateGoodJia", modifyRow(c, "BEIM_GOODS", "IDX", g1, {{QStringLiteral("LINGSHOUJIA"), Variant(bad)}}));
             QVERIFY2(!ok, qPrintable(QString::number(bad)));
-            QVERIFY2(text.contains(QStringLiteral("LINGSHOUJIA")), qPrintable(text));
+            QVERIFY2(text.contains(QStringLiteral("LINGSHOUJIA"), Qt::CaseInsensitive), qPrintable(text));
         }
         QCOMPARE(scalar(c, price), before);
-        const auto [ok, text] = deltaCommand(c, "UBSCEUpdateGoodJia", modifyRow("IDX", g1, {{QStringLiteral("LINGSHOUJIA"), Variant(12.5)}}));
+        const auto [ok, text] = deltaCommand(c, "UBSCEUpdateGoodJia", modifyRow(c, "BEIM_GOODS", "IDX", g1, {{QStringLiteral("LINGSHOUJIA"), Variant(12.5)}}));
         QVERIFY2(ok, qPrintable(text));
         QCOMPARE(scalar(c, price), QStringLiteral("12.5"));
     }
@@ -500,7 +490,8 @@ private slots:
                                 Variant(int32_t(1)));
         };
         auto rename = [&](int idx, const QString& name) {
-            return deltaCommand(c, "UBSCEUpdateGoodsort", modifyRow("IDX", idx, {{QStringLiteral("SortName"), Variant(name)}}), Variant(int32_t(1)));
+            return deltaCommand(c, "UBSCEUpdateGoodsort", modifyRow(c, "BEIM_GOODSORT", "IDX", idx, {{QStringLiteral("SortName"), Variant(name)}}),
+                                Variant(int32_t(1)));
         };
         const struct {
             const char* tag;

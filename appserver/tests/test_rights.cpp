@@ -109,7 +109,7 @@ private slots:
             {"an administrator raising his own price flag", &adm, admin2, {{"LOOKPRICE", t, t}, {"LOOKDanwei", t, t}}, false, "不能提高自己的权限！"},
             // what the window is for
             {"own password", &mgr, manager, {{"PWD", Variant(""), Variant(kDigest)}}, true, ""},
-            {"another user's price flag", &mgr, clerk, {{"LOOKPRICE", t, f}}, true, ""},
+            {"another user's price flag", &mgr, clerk, {{"LOOKPRICE", f, t}}, true, ""},
             {"another user's name, the password sent as given",
              &mgr,
              clerk,
@@ -128,6 +128,8 @@ private slots:
             if (!k.ok) QVERIFY2(text.contains(QString::fromUtf8(k.text)), qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(k.what), text)));
         }
         QCOMPARE(scalar(c, QStringLiteral("select SYS + LOOKPRICE + LOOKOTHERBILL from STM_USR where IDX = %1").arg(manager)).toInt(), 0);
+        QCOMPARE(scalar(c, QStringLiteral("select LOOKPRICE from STM_USR where IDX = %1").arg(clerk)).toInt(), 1);
+        fixture(c, QStringLiteral("update STM_USR set LOOKPRICE = 0 where IDX = %1").arg(clerk));
         QCOMPARE(scalar(c, QStringLiteral("select LOOKDanwei from STM_USR where IDX = %1").arg(admin2)).toInt(), 0);
         QCOMPARE(scalar(c, QStringLiteral("select USRNAM from STM_USR where IDX = %1").arg(admin2)).toString(), QStringLiteral("管理员二"));
         // Written: the manager's own password, the administrator's own flag; never another record of an

@@ -32,7 +32,8 @@ DeltaPacket newSort(int parent, const QString& code, const QString& name) {
                         {QStringLiteral("SortName"), Variant(name)}}});
 }
 
-// A recode as the tree's "保存顺序" sends it: the row's new code and parent.
+// A recode as the tree's "保存顺序" sends it: the row's new code and parent (a copy that carries no
+// other values: for refusals that come before the row is read).
 DeltaPacket moveSort(int idx, int parent, const QString& code) {
     return oneRowDelta(ChangeKind::Modify, {{QStringLiteral("IDX"), Variant(int32_t(idx))}},
                        {{QStringLiteral("PareantIDX"), Variant(int32_t(parent))}, {QStringLiteral("SortCode"), Variant(code)}});
@@ -51,10 +52,6 @@ Answer updateGrid(Client& c, int user, int grid, int64_t frozen, int64_t limit, 
         call(c.query, "UpdateGridData",
              {Variant(int32_t(1)), Variant(kDb), Variant(int32_t(user)), Variant(int32_t(grid)), Variant(frozen), Variant(limit), delta, Variant(false)});
     return {r[7].toBool(), r[6].toString()};
-}
-
-DeltaPacket gridItem(int id, const QString& column, const Variant& value) {
-    return oneRowDelta(ChangeKind::Modify, {{QStringLiteral("ID"), Variant(int32_t(id))}}, {{column, value}});
 }
 
 }  // namespace
@@ -77,6 +74,16 @@ class SettingsTest : public QObject {
         c.bind();
         QVERIFY2(execFixture(c, sql), qPrintable(sql));
     }
+    // A change of a stored row as a client that loaded it sends it (loaded by the administrator).
+    DeltaPacket loaded(const char* table, const char* key, int k, const ChangeFields& current) {
+        Client c(server.port());
+        c.bind();
+        return storedRowChange(c, QString::fromLatin1(table), QString::fromLatin1(key), k, current);
+    }
+    DeltaPacket movedSort(int idx, int parent, const QString& code) {
+        return loaded("BEIM_GOODSORT", "IDX", idx, {{QStringLiteral("PareantIDX"), Variant(int32_t(parent))}, {QStringLiteral("SortCode"), Variant(code)}});
+    }
+    DeltaPacket loadedGridItem(int id, const QString& column, const Variant& value) { return loaded("GridItem", "ID", id, {{column, value}}); }
 
 private slots:
     void initTestCase() {
@@ -156,9 +163,9 @@ private slots:
             DeltaPacket d;
             const char* text;
         } refused[] = {
-            {"its own parent", moveSort(7101, 7101, QStringLiteral("719001")), "类别不能移到它自己或它的下级类别之下！"},
-            {"under its grandchild", moveSort(7101, 7103, QStringLiteral("719001001001")), "类别不能移到它自己或它的下级类别之下！"},
-            {"under a category that is not there", moveSort(7104, 7999, QStringLiteral("799001")), "上级类别不存在！"},
+            {"its own parent", movedSort(7101, 7101, QStringLiteral("719001")), "类别不能移到它自己或它的下级类别之下！"},
+            {"under its grandchild", movedSort(7101, 7103, QStringLiteral("719001001001")), "类别不能移到它自己或它的下级类别之下！"},
+            {"under a category that is not there", movedSort(7104, 7999, QStringLiteral("799001")), "上级类别不存在！"},
             {"new, under a category that is not there", newSort(7999, QStringLiteral("799001"), QStringLiteral("orphan")), "上级类别不存在！"},
             {"a name of 51 characters", newSort(7101, QStringLiteral("711002"), QString(51, QLatin1Char('n'))), "类别名称不能超过 50 个字符！"},
             {"delete a category with a child", oneRowDelta(ChangeKind::Delete, {{QStringLiteral("IDX"), Variant(int32_t(7102))}}), "不能删除"},
@@ -179,8 +186,8 @@ private slots:
         QVERIFY(added > 0);
         const FreeSqlAnswer renamed = freeSqlAnswer(k, false, QStringLiteral("UPDATE BEIM_GOODSORT SET SortName='renamed' WHERE IDX=%1").arg(added));
         QVERIFY2(renamed.ok, qPrintable(renamed.error));
-        DeltaPacket move = moveSort(7102, 7104, QStringLiteral("712002"));
-        const DeltaPacket child = moveSort(7103, 7102, QStringLiteral("712002001"));
+        DeltaPacket move = movedSort(7102, 7104, QStringLiteral("712002"));
+        const DeltaPacket child = movedSort(7103, 7102, QStringLiteral("712002001"));
         move.rows.push_back(child.rows.front());
         a = sortCommand(k, 1, move);
         QVERIFY2(a.ok, qPrintable(a.text));
@@ -276,8 +283,8 @@ private slots:
         auto rename = [&](int user, const QString& name) {
             Client c(server.port());
             c.bind(user);
-            const DeltaPacket d = oneRowDelta(ChangeKind::Modify, {{QStringLiteral("idx"), Variant(int32_t(row))}},
-                                              {{QStringLiteral("unitname"), Variant(name)}, {QStringLiteral("dianhua"), Variant(QStringLiteral("110"))}});
+            const DeltaPacket d = loaded("BEIM_TRADEUNITBEN", "idx", row,
+                                         {{QStringLiteral("unitname"), Variant(name)}, {QStringLiteral("dianhua"), Variant(QStringLiteral("110"))}});
             const VariantList r =
                 call(c.main, "UDeltaData", {Variant(int32_t(1)), Variant("x"), Variant(d), Variant(false), Variant(), Variant("UBSCEUpdateTradeUtben")});
             return Answer{r[3].toBool(), r[4].toString()};
@@ -308,7 +315,7 @@ private slots:
         Client u(server.port());
         u.bind(clerk);
         const Variant wide(int64_t(1) << 40);
-        Answer a = updateGrid(u, clerk, grid, 0, -1, Variant(gridItem(item, QStringLiteral("Width"), wide)));
+        Answer a = updateGrid(u, clerk, grid, 0, -1, Variant(loadedGridItem(item, QStringLiteral("Width"), wide)));
         QVERIFY(!a.ok);
         QVERIFY2(a.text.contains(QStringLiteral("单据配置")), qPrintable(a.text));
         const FreeSqlAnswer clerkSql = freeSqlAnswer(u, false, QStringLiteral("UPDATE GridItem SET Width = 1099511627776 WHERE ID = %1").arg(item));
@@ -332,7 +339,7 @@ private slots:
             {"colour text", "UPDATE GridItem SET Color = 'red; x' WHERE ID = %1", QStringLiteral("Color"), Variant(QStringLiteral("red; x")), "颜色"},
         };
         for (const auto& t : bad) {
-            a = updateGrid(g, configurer, grid, 0, -1, Variant(gridItem(item, t.column, t.value)));
+            a = updateGrid(g, configurer, grid, 0, -1, Variant(loadedGridItem(item, t.column, t.value)));
             QVERIFY2(!a.ok && a.text.contains(QString::fromUtf8(t.text)),
                      qPrintable(QStringLiteral("UpdateGridData %1: %2").arg(QLatin1String(t.what), a.text)));
             const FreeSqlAnswer f = freeSqlAnswer(g, false, QString::fromUtf8(t.sql).arg(item));
@@ -345,7 +352,7 @@ private slots:
             admin.bind();
             const DataPacket ids = queryRows(admin, QStringLiteral("select ID from GridItem where ListID = %1 order by ID").arg(grid));
             for (const VariantList& r : ids.rows) {
-                const DeltaPacket one = gridItem(r[0].toInt(), QStringLiteral("Visible"), Variant(false));
+                const DeltaPacket one = loadedGridItem(r[0].toInt(), QStringLiteral("Visible"), Variant(false));
                 if (hideAll.fields.empty()) hideAll.fields = one.fields;
                 hideAll.rows.push_back(one.rows.front());
             }
@@ -370,18 +377,18 @@ private slots:
         const int second = scalar(QStringLiteral("select min(ID) from GridItem where ListID = %1 and ID > %2").arg(grid).arg(item)).toInt();
         const int i1 = scalar(QStringLiteral("select ItemIndex from GridItem where ID = %1").arg(item)).toInt();
         const int i2 = scalar(QStringLiteral("select ItemIndex from GridItem where ID = %1").arg(second)).toInt();
-        DeltaPacket edit = oneRowDelta(ChangeKind::Modify, {{QStringLiteral("ID"), Variant(int32_t(item))}},
-                                       {{QStringLiteral("ShowName"), Variant(QStringLiteral("新标题"))},
-                                        {QStringLiteral("Width"), Variant(int32_t(150))},
-                                        {QStringLiteral("Visible"), Variant(false)},
-                                        {QStringLiteral("ItemIndex"), Variant(int32_t(i2))},
-                                        {QStringLiteral("Color"), Variant(QStringLiteral("$00C0DCC0"))}});
-        const DeltaPacket swap = oneRowDelta(ChangeKind::Modify, {{QStringLiteral("ID"), Variant(int32_t(second))}},
-                                             {{QStringLiteral("ShowName"), Variant(QStringLiteral("标题2"))},
-                                              {QStringLiteral("Width"), Variant(int32_t(60))},
-                                              {QStringLiteral("Visible"), Variant(true)},
-                                              {QStringLiteral("ItemIndex"), Variant(int32_t(i1))},
-                                              {QStringLiteral("Color"), Variant(QStringLiteral("clRed"))}});
+        DeltaPacket edit = loaded("GridItem", "ID", item,
+                                  {{QStringLiteral("ShowName"), Variant(QStringLiteral("新标题"))},
+                                   {QStringLiteral("Width"), Variant(int32_t(150))},
+                                   {QStringLiteral("Visible"), Variant(false)},
+                                   {QStringLiteral("ItemIndex"), Variant(int32_t(i2))},
+                                   {QStringLiteral("Color"), Variant(QStringLiteral("$00C0DCC0"))}});
+        const DeltaPacket swap = loaded("GridItem", "ID", second,
+                                        {{QStringLiteral("ShowName"), Variant(QStringLiteral("标题2"))},
+                                         {QStringLiteral("Width"), Variant(int32_t(60))},
+                                         {QStringLiteral("Visible"), Variant(true)},
+                                         {QStringLiteral("ItemIndex"), Variant(int32_t(i1))},
+                                         {QStringLiteral("Color"), Variant(QStringLiteral("clRed"))}});
         edit.rows.push_back(swap.rows.front());
         a = updateGrid(g, configurer, grid, items, 1000, Variant(edit));
         QVERIFY2(a.ok, qPrintable(a.text));
@@ -401,11 +408,11 @@ private slots:
         fixture(QStringLiteral(
             "insert into STM_GRIDECONFIG (IDX, TYPEIDX, ITEMNAME, XIANSHINAME, NAMECAPTION, ISVISIBLE) values (9001, 1, 'Batch', '批号', '批号', 1)"));
         const int column = 9001;
-        const VariantList c = call(g.main, "UDeltaData",
-                                   {Variant(int32_t(1)), Variant("x"),
-                                    Variant(oneRowDelta(ChangeKind::Modify, {{QStringLiteral("IDX"), Variant(int32_t(column))}},
-                                                        {{QStringLiteral("NAMECAPTION"), Variant(QString(101, QLatin1Char('c')))}})),
-                                    Variant(false), Variant(), Variant("UUSERUpdateGride")});
+        const VariantList c =
+            call(g.main, "UDeltaData",
+                 {Variant(int32_t(1)), Variant("x"),
+                  Variant(loaded("STM_GRIDECONFIG", "IDX", column, {{QStringLiteral("NAMECAPTION"), Variant(QString(101, QLatin1Char('c')))}})), Variant(false),
+                  Variant(), Variant("UUSERUpdateGride")});
         QVERIFY(!c[3].toBool());
         QVERIFY2(c[4].toString().contains(QStringLiteral("显示名称")), qPrintable(c[4].toString()));
         const FreeSqlAnswer v = freeSqlAnswer(g, false, QStringLiteral("UPDATE STM_GRIDECONFIG SET ISVISIBLE = 7 WHERE IDX = %1").arg(column));

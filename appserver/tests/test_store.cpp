@@ -287,7 +287,7 @@ private slots:
         mixed.rows.push_back(insert(3));
         DeltaRow del;
         del.kind = ChangeKind::Delete;
-        del.original = {Variant(keys[5]), Variant(QStringLiteral("物品5")), Variant(), Variant()};
+        del.original = {Variant(keys[5]), Variant(QStringLiteral("物品5")), Variant(QStringLiteral("备注5")), Variant(int32_t(5))};
         mixed.rows.push_back(del);
         mixed.rows.push_back(insert(5));
         mixed.rows.push_back(insert(101));

@@ -166,6 +166,25 @@ private slots:
         QVERIFY(!w->SaveOperatorRights());
     }
 
+    // Another administrator granted a right of an object since the grid was loaded: a save that ticks
+    // another right of the same object keeps his.
+    void rightsSaveKeepsAColleaguesGrant() {
+        std::unique_ptr<IFormInformation> form(ShowOpraPurview(clerk_));
+        auto* w = dynamic_cast<TFRM_OpraPurview*>(form.get());
+        QVERIFY(w);
+        ClientDataSet& g = w->cdsPsnAllPur;
+        g.setFiltered(false);
+        QVERIFY(g.locate(QStringLiteral("MODULE"), Variant(QStringLiteral("销售开单"))));
+        const int row = g.value(QStringLiteral("IDX")).toInt();
+        const QString mask = QStringLiteral("select PURVIEWIDX from STM_OPRATORPURVIEW where IDX = %1").arg(row);
+        const int loaded = int(test::scalar(mask));
+        QVERIFY(!(loaded & 4) && (g.value(QStringLiteral("LimitType")).toInt() & 5) == 5);
+        QVERIFY(test::ExecFixtureSQL(QStringLiteral("update STM_OPRATORPURVIEW set PURVIEWIDX = PURVIEWIDX | 4 where IDX = %1").arg(row)));
+        w->ToggleCell(1);
+        QVERIFY(w->SaveOperatorRights());
+        QCOMPARE(int(test::scalar(mask)), (loaded ^ 1) | 4);
+    }
+
     // The rights grid shows its module and ten tick columns only; its menu and the ten header boxes set
     // and clear a column, a row, never a right the object cannot have, which is drawn greyed.
     void rightsMenuAndHeaderBoxes() {

@@ -79,7 +79,9 @@ private slots:
             {802, true, "有库存"}, {803, true, ""},         {803, false, ""},
         };
         for (const auto& k : cases) {
-            const Row key{{QStringLiteral("IDX"), Variant(int32_t(k.idx))}, {QStringLiteral("isstop"), Variant(false)}};
+            // The row as the list holds it: stopped or not as stored.
+            const bool stopped = queryScalar(c, QStringLiteral("select isstop from DEIM_STM where IDX = %1").arg(k.idx)).toBool();
+            const Row key{{QStringLiteral("IDX"), Variant(int32_t(k.idx))}, {QStringLiteral("isstop"), Variant(stopped)}};
             const auto [ok, text] = k.stop
                                         ? update(c, "UBSCEUpdateStorageInfo", oneRowDelta(ChangeKind::Modify, key, {{QStringLiteral("isstop"), Variant(true)}}))
                                         : update(c, "UBSCEUpdateStorageInfo", oneRowDelta(ChangeKind::Delete, key));
@@ -107,9 +109,9 @@ private slots:
         // The audited receipt's row in the money ledger, as its posting writes it.
         QVERIFY(execFixture(c, QStringLiteral("insert into AccountLog (BillType, BillID, BillNo, BillDate, AccountID, InMoney, OutMoney) values (19, 901, "
                                               "'SK-1', getdate(), 11, 250.5, 0)")));
-        auto key = [](int idx, const char* code) {
+        auto key = [](int idx, const char* code, bool stopped = false) {
             return Row{
-                {QStringLiteral("IDX"), Variant(int32_t(idx))}, {QStringLiteral("ACCOUNTCODE"), Variant(code)}, {QStringLiteral("isstop"), Variant(false)}};
+                {QStringLiteral("IDX"), Variant(int32_t(idx))}, {QStringLiteral("ACCOUNTCODE"), Variant(code)}, {QStringLiteral("isstop"), Variant(stopped)}};
         };
         const struct {
             DeltaPacket d;
@@ -120,7 +122,7 @@ private slots:
             {oneRowDelta(ChangeKind::Delete, key(11, "011")), "已被单据引用"},
             {oneRowDelta(ChangeKind::Modify, key(11, "011"), {{QStringLiteral("isstop"), Variant(true)}}), "尚有余额"},
             {oneRowDelta(ChangeKind::Modify, key(12, "012"), {{QStringLiteral("isstop"), Variant(true)}}), ""},
-            {oneRowDelta(ChangeKind::Delete, key(12, "012")), ""},
+            {oneRowDelta(ChangeKind::Delete, key(12, "012", true)), ""},  // as the list holds it after the stop
         };
         for (const auto& k : cases) {
             const auto [ok, text] = update(c, "UBSCEUpdatePaymentAccount", k.d);

@@ -15,6 +15,7 @@
 #include "QueryServer.h"
 #include "Rights.h"
 #include "SharedRoutines.h"
+#include "SmallDialogs.h"
 #include "TestAppClient.h"
 #include "TradingRegister.h"
 #include "bills/SaleBill.h"
@@ -517,6 +518,38 @@ private slots:
         QCOMPARE(mb::script::last().text, QStringLiteral("反作废成功！"));
         QCOMPARE(bill->lblState->text(), QString());
         QVERIFY(!bill->CdsMain.readOnly());
+    }
+
+    // A colleague changed a line since the window loaded the bill: "保存单据" on the same field shows
+    // the server's refusal, never "保存成功！", and the colleague's value stays.
+    void staleLineShowsTheRefusal() {
+        std::unique_ptr<QWidget> w(ShowSaleBill(true, 906));
+        auto* bill = qobject_cast<TFM_SALEBILL*>(w.get());
+        QVERIFY(bill);
+        QVERIFY(ExecFixtureSQL(QStringLiteral("UPDATE DEIM_SALEBILLSUB SET REMARK = N'同事的备注' WHERE IDX = 907")));
+        QVERIFY(bill->CdsDetail.locate(QStringLiteral("IDX"), Variant(int32_t(907))));
+        bill->CdsDetail.edit();
+        bill->CdsDetail.fieldByName(QStringLiteral("REMARK")).setValue(Variant(QStringLiteral("我的备注")));
+        bill->CdsDetail.post();
+        QTimer::singleShot(0, [] {
+            for (QWidget* t : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<TFRM_SetDialog*>(t)) d->btnSave->click();
+        });
+        mb::script::clearShown();
+        bill->SaveChoice();
+        QVERIFY(!shownTexts().contains(QStringLiteral("保存成功！")));
+        QCOMPARE(mb::script::last().text, QStringLiteral("该记录在您打开后已被其他用户修改，不能保存！请重新打开后再修改。"));
+        QCOMPARE(mb::script::last().caption, QStringLiteral("错误提示"));
+        QCOMPARE(test::firstValue(QStringLiteral("SELECT REMARK FROM DEIM_SALEBILLSUB WHERE IDX = 907"))->toString(), QStringLiteral("同事的备注"));
+        // Loaded again, the same change saves.
+        QVERIFY(bill->LoadBill(0));
+        QVERIFY(bill->CdsDetail.locate(QStringLiteral("IDX"), Variant(int32_t(907))));
+        bill->CdsDetail.edit();
+        bill->CdsDetail.fieldByName(QStringLiteral("REMARK")).setValue(Variant(QStringLiteral("我的备注")));
+        bill->CdsDetail.post();
+        mb::script::clearShown();
+        QVERIFY2(bill->SaveBill(), qPrintable(shownTexts().join(QLatin1Char('|'))));
+        QCOMPARE(test::firstValue(QStringLiteral("SELECT REMARK FROM DEIM_SALEBILLSUB WHERE IDX = 907"))->toString(), QStringLiteral("我的备注"));
     }
 };
 
