@@ -125,13 +125,14 @@ void writeGranted(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_error(ctx, text.constData(), int(text.size()));
 }
 
+// Kept for the life of the process: a writer connection closed at its end still lets its state go here.
 std::mutex& statesLock() {
-    static std::mutex m;
-    return m;
+    static auto* m = new std::mutex;
+    return *m;
 }
 QHash<sqlite3*, WriteCaller*>& states() {
-    static QHash<sqlite3*, WriteCaller*> s;
-    return s;
+    static auto* s = new QHash<sqlite3*, WriteCaller*>;
+    return *s;
 }
 
 void forgetState(void* p) {
