@@ -220,7 +220,6 @@ private slots:
     void initTestCase() {
         QVERIFY2(startBooks(), "AppServer did not start");
         for (int d = 0; d < server::kScopeDims; ++d) {
-            const QString mark = QStringLiteral("%1").arg(d);
             switch (d) {
                 case server::kScopePartner:
                     ok[d] = newPartner(QStringLiteral("WOK"), QStringLiteral("许可单位"));
