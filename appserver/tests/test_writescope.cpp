@@ -440,36 +440,60 @@ private slots:
     void deletesRaceBills() {
         const auto& purchase = typeOf(2);
         const int64_t wh = ok[server::kScopeWarehouse];
+        constexpr int kRounds = 30;
+        int64_t partners[kRounds], goods[kRounds];
+        for (int round = 0; round < kRounds; ++round) {
+            partners[round] = newPartner(QStringLiteral("WRACE%1").arg(round), QStringLiteral("竞争单位%1").arg(round));
+            goods[round] = nextGoods(QStringLiteral("WRACE"), QStringLiteral("竞争货品"));
+        }
         Client clerk(server.port());
         clerk.bind();
+        // The remover's session lives on its own thread; each round both start together (`go`), and the
+        // clerk waits for the remover's answers (`done`).
+        std::atomic<int> go{-1}, done{-1};
+        QString partnerGone[kRounds], goodsGone[kRounds], failure;
+        std::thread remover([&] {
+            try {
+                Client c(server.port());
+                c.bind();
+                done = -2;  // connected
+                for (int round = 0; round < kRounds; ++round) {
+                    while (go.load() < round) std::this_thread::yield();
+                    partnerGone[round] = deletePartner(c, partners[round]);
+                    goodsGone[round] = deleteGoods(c, goods[round]);
+                    done = round;
+                }
+            } catch (const std::exception& e) {
+                failure = QString::fromUtf8(e.what());
+                done = kRounds;
+            }
+        });
+        // A failed check below returns: the remover is let go and joined first.
+        struct Joined {
+            std::atomic<int>& go;
+            std::thread& t;
+            ~Joined() {
+                go = kRounds;
+                t.join();
+            }
+        } joined{go, remover};
+        while (done.load() == -1) std::this_thread::yield();
         int saved = 0, deleted = 0;
-        for (int round = 0; round < 30; ++round) {
-            const int64_t partner = newPartner(QStringLiteral("WRACE%1").arg(round), QStringLiteral("竞争单位%1").arg(round));
-            const int64_t goods = nextGoods(QStringLiteral("WRACE"), QStringLiteral("竞争货品"));
-            std::atomic<int> ready{0};
-            auto together = [&] {
-                ++ready;
-                while (ready.load() < 2) std::this_thread::yield();
-            };
-            QString partnerGone, goodsGone;
-            std::thread t([&] {
-                Client remover(server.port());
-                remover.bind();
-                together();
-                partnerGone = deletePartner(remover, partner);
-                goodsGone = deleteGoods(remover, goods);
-            });
-            together();
-            BillAnswer a = saveNewBill(clerk.main, 2, todaysHeader(purchase, partner, wh, wh), {billLine(purchase, 1, goods, 1, 5)});
+        for (int round = 0; round < kRounds && failure.isEmpty(); ++round) {
+            go = round;
+            const BillAnswer a = saveNewBill(clerk.main, 2, todaysHeader(purchase, partners[round], wh, wh), {billLine(purchase, 1, goods[round], 1, 5)});
             const BillAnswer audited = a.ok ? postBillAnswer(clerk.main, purchase.audit, purchase.auditMethod, a.idx) : BillAnswer{};
-            t.join();
-            QVERIFY2(!(a.ok && partnerGone.isEmpty()), qPrintable(QStringLiteral("round %1: the sale and the partner's delete both stood").arg(round)));
-            QVERIFY2(!(a.ok && goodsGone.isEmpty()), qPrintable(QStringLiteral("round %1: the sale and the goods' delete both stood").arg(round)));
+            while (done.load() < round) std::this_thread::yield();
+            if (!failure.isEmpty()) break;
+            QVERIFY2(!(a.ok && partnerGone[round].isEmpty()),
+                     qPrintable(QStringLiteral("round %1: the purchase and the partner's delete both stood").arg(round)));
+            QVERIFY2(!(a.ok && goodsGone[round].isEmpty()), qPrintable(QStringLiteral("round %1: the purchase and the goods' delete both stood").arg(round)));
             QVERIFY2(!a.ok || audited.ok, qPrintable(audited.error));
             saved += a.ok;
-            deleted += partnerGone.isEmpty();
+            deleted += partnerGone[round].isEmpty();
         }
-        qInfo("saved %d, deleted %d of 30", saved, deleted);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        qInfo("saved %d, deleted %d of %d", saved, deleted, kRounds);
         // (but the bill whose rows went behind the server's back above)
         for (const char* sql : {"SELECT count(*) FROM DEIM_STOCKMTB h WHERE ifnull(PROVIDERIDX, 0) > 0 AND h.IDX <> %1 AND NOT EXISTS "
                                 "(SELECT 1 FROM BEIM_TRADEUNIT WHERE IDX = h.PROVIDERIDX)",
