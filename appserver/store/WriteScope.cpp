@@ -49,11 +49,12 @@ QString masterOf(ScopeDim d) {
     return names.value(0);
 }
 
-// The grant table a new item of the kind is granted to its maker in (the first by name).
+// The grant table a new item of the kind is granted to its maker in: of the warehouses' two, the one the
+// grants window keeps (STM_USRSTM, the last by name), so that the grant shows there.
 const ScopeTable* grantTableOf(ScopeDim d) {
     const ScopeTable* found = nullptr;
     for (const ScopeTable& t : scopeTables())
-        if (t.grantOf == int(d) && (!found || t.name.compare(found->name, Qt::CaseInsensitive) < 0)) found = &t;
+        if (t.grantOf == int(d) && (!found || t.name.compare(found->name, Qt::CaseInsensitive) > 0)) found = &t;
     return found;
 }
 
