@@ -149,7 +149,8 @@ bool goodsInUse(sqlite3* db, int64_t goodsIdx) {
         static const QSet<QString> own{QStringLiteral("BEIM_GOODS"), QStringLiteral("BEIM_GOODSUB"), QStringLiteral("BEIM_STOINFOR")};
         static const char* const kColumns[] = {"GOODID", "GOODIDX", "GOODSIDX"};
         for (const QString& t : allTables(db)) {
-            if (own.contains(t.toUpper())) continue;
+            // A grant of the goods goes with it.
+            if (own.contains(t.toUpper()) || (scopeTable(t) && scopeTable(t)->grantOf == kScopeGoods)) continue;
             const QHash<QString, QString> cols = tableColumns(db, t);
             for (const char* c : kColumns) {
                 const auto it = cols.constFind(QString::fromLatin1(c));
@@ -194,6 +195,8 @@ bool saveGoods(sqlite3* db, const QString& user, int64_t goodsIdx, const Variant
                 for (const char* sql : {"DELETE FROM BEIM_GOODSUB WHERE MAINTABLEIDX = ?1", "DELETE FROM BEIM_STOINFOR WHERE GOODSIDX = ?1"}) {
                     exec(db, QString::fromLatin1(sql), idx);
                 }
+                for (const ScopeTable& g : scopeTables())
+                    if (g.grantOf == kScopeGoods) exec(db, QStringLiteral("DELETE FROM \"%1\" WHERE \"%2\" = ?1").arg(g.name, g.grantKey), idx);
                 applyDelta(db, QStringLiteral("BEIM_GOODS"), *goods, user);
                 out->goodsIdx = idx;
                 out->deleted = true;

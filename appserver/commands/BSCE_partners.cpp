@@ -304,7 +304,8 @@ constexpr CommandDef kBSCEPartnersCommands[] = {
     {"UBSCEUpdateTradeUt", "UDeltaData", Access::Write, roBscTradeUnit, 2 | 4, &updateTradeUt, Scope::Account, kPartnerLists},
     // There is no delete bit in a rights mask: removing a partner takes the right to change partners.
     {"UBSCEDeleteTradeUnit", "UDeltaData", Access::Write, roBscTradeUnit, 4, &deleteTradeUnit, Scope::Account, kPartnerLists},
-    {"UBSCEUpdateGoodsPinyin", "UDeltaData", Access::Write, roBscTradeUnit, 2 | 4, &updateGoodsPinyin, Scope::Account, kPartnerLists},
+    {"UBSCEUpdateGoodsPinyin", "UDeltaData", Access::Write, roBscTradeUnit, 2 | 4, &updateGoodsPinyin, Scope::Account,
+     writingPast(kPartnerLists, "the pinyin initials of every partner are made from its name, for every user")},
     {"UBSCEUpdateTradeUtben", "UDeltaData", Access::Write, roOpenAccount, 1, &updateTradeUtben, Scope::Account, kPartnerLists},
 };
 

@@ -110,7 +110,17 @@ struct Reach {
     // statements name the full table `main.T`, which a narrowed call may read only when this is set
     // (null: every read goes through the caller's views; store/ScopeViews.h).
     const char* fullTables = nullptr;
+    // Why the command's writes reach rows past a narrowed caller's grants (what the posting of a bill in
+    // his scope moves: the cost of its goods in every warehouse; a month's close over every row). Null:
+    // every row the command changes, deletes or stores is held to his grants beneath the handler
+    // (store/WriteScope.h).
+    const char* writesPast = nullptr;
 };
+// A row whose writes reach past the caller's grants, and why.
+constexpr Reach writingPast(Reach r, const char* why) {
+    r.writesPast = why;
+    return r;
+}
 // Rows that touch nothing of the scope, with the reason.
 constexpr Reach unscoped(const char* why) { return Reach{.what = kNothingScoped, .how = why}; }
 // Rows whose handler applies the scope in its statements.

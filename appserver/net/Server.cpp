@@ -11,6 +11,7 @@
 #include "store/Packet.h"
 #include "store/SqlText.h"
 #include "store/WriteQueue.h"
+#include "store/WriteScope.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -506,6 +507,9 @@ wire::Message callMain(Conn& c, const wire::Message& call, const Identity& sessi
         const bool ok = runInTransaction(
             *c.pool, on, def->access == Access::Write, who.databaseName,
             [&] {
+                // A narrowed caller's writes hold to his grants beneath the handler.
+                std::optional<NarrowedWrites> writes;
+                if (on == TxOn::Account && def->access == Access::Write && !def->reach.writesPast) writes.emplace(ctx.accountDb(), scopeKeyOf(who));
                 if (!reachBefore(ctx, *def) || !def->handler(ctx)) return false;
                 reachAfter(ctx, *def);
                 if (narrowed && ctx.hiddenCostTable) narrowed->costsHidden();
@@ -575,6 +579,9 @@ void runQueryMethod(const QueryMethod& m, QueryContext& q) {
         committed = runInTransaction(
             q.pool, q.target.on, q.target.access == Access::Write, q.target.database,
             [&] {
+                std::optional<NarrowedWrites> writes;
+                if (q.target.on == TxOn::Account && q.target.access == Access::Write && !m.reach.writesPast)
+                    writes.emplace(q.pool.get(q.target.database), scopeKeyOf(q.who));
                 // The arguments the method's reach names, as for a command.
                 if (q.target.on == TxOn::Account) {
                     QString refusal;

@@ -92,11 +92,16 @@ void registerBillCommands(CommandRegistry& r) {
         // (UserScope); audit, red reversal and stop name the bill by IDX (argument 0): the dispatcher.
         defs.push_back({"USTOGUpdateProductInSto", "UTwoDeltaDataAndOutInt", Access::Write, 0, 0, &saveGoodsBill, Scope::Account,
                         scopedBy(kBills | kPartners | kWarehouses | kGoods, "the posting engine's save checks the stored bill and every key its deltas name")});
+        // Posting a bill in the caller's scope moves the cost of its goods in every warehouse.
+        constexpr const char* posts = "the posting of a bill in the caller's scope: the stock and cost of its goods in every warehouse";
         for (const BillType& t : allGoodsBillTypes()) {
-            defs.push_back({t.audit, t.auditMethod, Access::Write, t.type, 64, &postGoodsBill, Scope::Account, ownBill(t.type, 0)});
-            if (t.unaudit) defs.push_back({t.unaudit, t.unauditMethod, Access::Write, t.type, 128, &postGoodsBill, Scope::Account, ownBill(t.type, 0)});
+            defs.push_back({t.audit, t.auditMethod, Access::Write, t.type, 64, &postGoodsBill, Scope::Account, writingPast(ownBill(t.type, 0), posts)});
+            if (t.unaudit)
+                defs.push_back(
+                    {t.unaudit, t.unauditMethod, Access::Write, t.type, 128, &postGoodsBill, Scope::Account, writingPast(ownBill(t.type, 0), posts)});
             // Stopping an order changes it: the order's modify right.
-            if (t.stop) defs.push_back({t.stop, "UDeltaData", Access::Write, t.type, 4, &postGoodsBill, Scope::Account, ownBill(t.type, 0)});
+            if (t.stop)
+                defs.push_back({t.stop, "UDeltaData", Access::Write, t.type, 4, &postGoodsBill, Scope::Account, writingPast(ownBill(t.type, 0), posts)});
         }
     }
     for (const CommandDef& d : defs) r.add(std::span<const CommandDef>(&d, 1));

@@ -139,13 +139,13 @@ bool yearBalance(CommandContext& c) {
     return true;
 }
 
+constexpr Reach kClosingReach = writingPast(unscoped("month and year closing post the whole account set under the closing right"),
+                                            "a close carries every partner's, account's and goods' figures into the next period");
+
 constexpr CommandDef kClosingCommands[] = {
-    {"UACNTMONTHBALANCE", "UTwoDeltaDataAndOutInt", Access::Write, roMonthBalance, 1, &monthBalance, Scope::Account,
-     unscoped("month and year closing post the whole account set under the closing right")},
-    {"UACNTUNBALANMONTH", "UDeltaData", Access::Write, roMonthBalance, 1, &unbalanceMonth, Scope::Account,
-     unscoped("month and year closing post the whole account set under the closing right")},
-    {"UACNTSYSYEARBALANCE", "UDeltaData", Access::Write, roMonthBalance, 1, &yearBalance, Scope::Account,
-     unscoped("month and year closing post the whole account set under the closing right")},
+    {"UACNTMONTHBALANCE", "UTwoDeltaDataAndOutInt", Access::Write, roMonthBalance, 1, &monthBalance, Scope::Account, kClosingReach},
+    {"UACNTUNBALANMONTH", "UDeltaData", Access::Write, roMonthBalance, 1, &unbalanceMonth, Scope::Account, kClosingReach},
+    {"UACNTSYSYEARBALANCE", "UDeltaData", Access::Write, roMonthBalance, 1, &yearBalance, Scope::Account, kClosingReach},
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "posting/BillTypes.h"
 #include "store/FreeSqlPolicy.h"
+#include "store/WriteScope.h"
 
 namespace belq::server {
 
@@ -69,19 +70,7 @@ ScopeDim dimOf(Granted kind) {
 
 }  // namespace
 
-QString notGrantedText(Granted kind) {
-    switch (kind) {
-        case Granted::TradeUnit:
-            return QStringLiteral("您没有使用该往来单位的权限！");
-        case Granted::Warehouse:
-            return QStringLiteral("您没有使用该仓库的权限！");
-        case Granted::Goods:
-            return QStringLiteral("您没有使用该货品的权限！");
-        case Granted::MoneyAccount:
-            return QStringLiteral("您没有使用该账户的权限！");
-    }
-    return QString();
-}
+QString notGrantedText(Granted kind) { return grantRefusalText(dimOf(kind)); }
 
 void refreshIdentity(sqlite3* db, Identity* who) {
     if (!who->hasUser() || !db) return;

@@ -1,4 +1,5 @@
 #include "WriteQueue.h"
+#include "WriteScope.h"
 
 #include "Store.h"
 #include "Upgrade.h"
@@ -53,14 +54,17 @@ struct Writer {
             db = store.open(dbName);
             try {
                 upgradeAccountSet(db);
+                // The page journal of a joining command's savepoint stays in memory rather than spilling to
+                // a temporary file past 64 KiB (it serves only to undo that command; commits are as durable).
+                exec(db, "PRAGMA temp_store=MEMORY");
+                // Every write statement of a command passes the grants and the keys' checks (made after
+                // the temp_store setting, which empties the temporary schema).
+                installWriteScope(db);
             } catch (...) {
                 sqlite3_close(db);
                 db = nullptr;
                 throw;
             }
-            // The page journal of a joining command's savepoint stays in memory rather than spilling to a
-            // temporary file past 64 KiB (it serves only to undo that command; commits are as durable).
-            exec(db, "PRAGMA temp_store=MEMORY");
             statements = std::make_unique<StmtCache>(db);
         }
         return db;

@@ -1,0 +1,358 @@
+#include "WriteScope.h"
+
+#include "Store.h"
+
+#include <QHash>
+#include <QStringList>
+
+#include <algorithm>
+#include <mutex>
+
+namespace belq::server {
+
+// What the functions of one connection know: the narrowed caller whose write command runs on it.
+struct WriteCaller {
+    ScopeKey key{};
+    bool active = false;
+};
+
+namespace {
+
+const ScopeTable* tableOf(const QString& name) {
+    const auto& all = scopeTables();
+    const auto it = all.constFind(name.toUpper());
+    return it == all.constEnd() ? nullptr : &it.value();
+}
+
+// A bill's header, or the lines of one (their header declares the owner).
+bool isBillTable(const ScopeTable& t) {
+    if (!t.owner.isEmpty()) return true;
+    if (t.header.isEmpty()) return false;
+    const ScopeTable* h = tableOf(t.header);
+    return h && !h->owner.isEmpty();
+}
+
+bool hasKeys(const ScopeTable& t) {
+    for (const QList<QString>& k : t.keys)
+        if (!k.isEmpty()) return true;
+    return false;
+}
+
+bool isIdx(const QString& column) { return column.compare(QLatin1String("IDX"), Qt::CaseInsensitive) == 0; }
+
+// The table whose rows are the items of a kind: the one whose own IDX the kind declares.
+QString masterOf(ScopeDim d) {
+    QStringList names;
+    for (const ScopeTable& t : scopeTables())
+        if (!isBillTable(t) && std::any_of(t.keys[d].cbegin(), t.keys[d].cend(), isIdx)) names << t.name;
+    names.sort();
+    return names.value(0);
+}
+
+// The grant table a new item of the kind is granted to its maker in: of the warehouses' two, the one the
+// grants window keeps (STM_USRSTM, the last by name), so that the grant shows there.
+const ScopeTable* grantTableOf(ScopeDim d) {
+    const ScopeTable* found = nullptr;
+    for (const ScopeTable& t : scopeTables())
+        if (t.grantOf == int(d) && (!found || t.name.compare(found->name, Qt::CaseInsensitive) > 0)) found = &t;
+    return found;
+}
+
+QStringList sortedNames(bool (*keep)(const ScopeTable&)) {
+    QStringList names;
+    for (const ScopeTable& t : scopeTables())
+        if (keep(t)) names << t.name;
+    names.sort(Qt::CaseInsensitive);
+    return names;
+}
+
+bool grantChecked(const ScopeTable& t) {
+    if (t.grantOf >= 0 || t.ledger || t.derived || isBillTable(t)) return false;
+    if (hasKeys(t)) return true;
+    const ScopeTable* h = t.header.isEmpty() ? nullptr : tableOf(t.header);
+    return h && hasKeys(*h);
+}
+
+bool keyChecked(const ScopeTable& t) { return isBillTable(t) && hasKeys(t); }
+
+QString quoted(const QString& name) { return QLatin1Char('"') + name + QLatin1Char('"'); }
+
+QString sqlText(const QString& s) {
+    QString t = s;
+    t.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + t + QLatin1Char('\'');
+}
+
+WriteCaller* stateOf(sqlite3_context* ctx) { return static_cast<WriteCaller*>(sqlite3_user_data(ctx)); }
+
+// belq_write_active(): whether a narrowed caller's write runs on the connection.
+void writeActive(sqlite3_context* ctx, int, sqlite3_value**) {
+    const WriteCaller* s = stateOf(ctx);
+    sqlite3_result_int(ctx, s->active ? 1 : 0);
+}
+
+// belq_write_user(dim): the narrowed caller whose write runs, when the kind is narrowed for him; else 0.
+void writeUser(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    const WriteCaller* s = stateOf(ctx);
+    const int d = sqlite3_value_int(argv[0]);
+    sqlite3_result_int64(ctx, s->active && d >= 0 && d < kScopeDims && s->key.narrowed[d] ? s->key.user : 0);
+}
+
+// belq_write_granted(dim, key): 1, or the refusal for a key outside the grants of the caller whose write
+// runs (a key of 0 or less, or none, names nothing and passes).
+void writeGranted(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    const WriteCaller* s = stateOf(ctx);
+    const int d = sqlite3_value_int(argv[0]);
+    if (!s->active || d < 0 || d >= kScopeDims || !s->key.narrowed[d] || sqlite3_value_type(argv[1]) == SQLITE_NULL || sqlite3_value_int64(argv[1]) <= 0) {
+        sqlite3_result_int(ctx, 1);
+        return;
+    }
+    sqlite3* db = sqlite3_context_db_handle(ctx);
+    const QByteArray sql = (QStringLiteral("SELECT ") + scopeGrantCondition(s->key.user, ScopeDim(d), QStringLiteral("?1"))).toUtf8();
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(st);
+        sqlite3_result_error(ctx, sqlite3_errmsg(db), -1);
+        return;
+    }
+    sqlite3_bind_int64(st, 1, sqlite3_value_int64(argv[1]));
+    const bool granted = sqlite3_step(st) == SQLITE_ROW && sqlite3_column_int64(st, 0) != 0;
+    sqlite3_finalize(st);
+    if (granted) {
+        sqlite3_result_int(ctx, 1);
+        return;
+    }
+    const QByteArray text = grantRefusalText(ScopeDim(d)).toUtf8();
+    sqlite3_result_error(ctx, text.constData(), int(text.size()));
+}
+
+// Kept for the life of the process: a writer connection closed at its end still lets its state go here.
+std::mutex& statesLock() {
+    static auto* m = new std::mutex;
+    return *m;
+}
+QHash<sqlite3*, WriteCaller*>& states() {
+    static auto* s = new QHash<sqlite3*, WriteCaller*>;
+    return *s;
+}
+
+void forgetState(void* p) {
+    const std::lock_guard<std::mutex> g(statesLock());
+    for (auto it = states().begin(); it != states().end(); ++it)
+        if (it.value() == p) {
+            states().erase(it);
+            break;
+        }
+    delete static_cast<WriteCaller*>(p);
+}
+
+bool tableThere(sqlite3* db, const QString& name) {
+    Stmt st(db, QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE"));
+    st.bind(1, name);
+    return st.step();
+}
+
+QString triggerName(const QString& table, const char* what) { return quoted(QStringLiteral("belq_scope_%1_%2").arg(table, QLatin1String(what))); }
+
+// The grants over one table's rows: every key of the row (and of its header), before and after.
+QStringList grantTriggers(const ScopeTable& t) {
+    const ScopeTable* h = t.header.isEmpty() ? nullptr : tableOf(t.header);
+    // The checks of one row image (OLD or NEW); on insert a row's own IDX is the item being made.
+    auto checks = [&](const char* row, bool inserting) {
+        QStringList c;
+        for (int d = 0; d < kScopeDims; ++d) {
+            for (const QString& column : t.keys[d]) {
+                if (inserting && isIdx(column)) continue;
+                c << QStringLiteral("belq_write_granted(%1, %2.%3)").arg(d).arg(QLatin1String(row), quoted(column));
+            }
+            if (h)
+                for (const QString& column : h->keys[d])
+                    c << QStringLiteral("belq_write_granted(%1, (SELECT h.%2 FROM main.%3 h WHERE h.IDX = %4.MAINTABLEIDX))")
+                             .arg(d)
+                             .arg(quoted(column), quoted(h->name), QLatin1String(row));
+        }
+        return c.join(QStringLiteral(", "));
+    };
+    const QString on = QStringLiteral("main.") + quoted(t.name);
+    QStringList out;
+    const QString ins = checks("NEW", true);
+    if (!ins.isEmpty())
+        out << QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 BEFORE INSERT ON %2 WHEN belq_write_active() BEGIN SELECT %3; END")
+                   .arg(triggerName(t.name, "ins"), on, ins);
+    out << QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 BEFORE UPDATE ON %2 WHEN belq_write_active() BEGIN SELECT %3, %4; END")
+               .arg(triggerName(t.name, "upd"), on, checks("OLD", false), checks("NEW", false));
+    out << QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 BEFORE DELETE ON %2 WHEN belq_write_active() BEGIN SELECT %3; END")
+               .arg(triggerName(t.name, "del"), on, checks("OLD", false));
+    // An item made by a narrowed caller is granted to him.
+    for (int d = 0; d < kScopeDims; ++d) {
+        if (!std::any_of(t.keys[d].cbegin(), t.keys[d].cend(), isIdx)) continue;
+        const ScopeTable* g = grantTableOf(ScopeDim(d));
+        if (!g) continue;
+        out << QStringLiteral(
+                   "CREATE TEMP TRIGGER IF NOT EXISTS %1 AFTER INSERT ON %2 WHEN belq_write_user(%3) > 0 BEGIN "
+                   "INSERT INTO %4 (%5, %6) VALUES (belq_write_user(%3), NEW.IDX); END")
+                   .arg(triggerName(t.name, "made"), on)
+                   .arg(d)
+                   .arg(quoted(g->name), quoted(g->grantUser), quoted(g->grantKey));
+    }
+    return out;
+}
+
+// A bill's keys name rows that exist: on every write of the key, and over the header and its lines when
+// the bill is audited.
+QStringList keyTriggers(const ScopeTable& t, const QHash<int, QString>& masters, sqlite3* db) {
+    QStringList out;
+    const QString on = QStringLiteral("main.") + quoted(t.name);
+    auto missing = [&](int d, const QString& value) {
+        return QStringLiteral("SELECT RAISE(ABORT, %1) WHERE ifnull(%2, 0) > 0 AND NOT EXISTS (SELECT 1 FROM main.%3 WHERE IDX = %2);")
+            .arg(sqlText(missingKeyText(ScopeDim(d))), value, quoted(masters.value(d)));
+    };
+    int n = 0;
+    for (int d = 0; d < kScopeDims; ++d) {
+        if (!masters.contains(d)) continue;
+        for (const QString& column : t.keys[d]) {
+            const QString body = missing(d, QStringLiteral("NEW.") + quoted(column));
+            out << QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 BEFORE INSERT ON %2 BEGIN %3 END")
+                       .arg(quoted(QStringLiteral("belq_key_%1_ins%2").arg(t.name).arg(n)), on, body);
+            out << QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 BEFORE UPDATE OF %2 ON %3 BEGIN %4 END")
+                       .arg(quoted(QStringLiteral("belq_key_%1_upd%2").arg(t.name).arg(n)), quoted(column), on, body);
+            ++n;
+        }
+    }
+    // The audit: the header's keys and those of its lines.
+    if (!t.owner.isEmpty() && tableColumns(db, t.name).contains(QStringLiteral("AUDIT"))) {
+        QStringList body;
+        for (int d = 0; d < kScopeDims; ++d)
+            if (masters.contains(d))
+                for (const QString& column : t.keys[d]) body << missing(d, QStringLiteral("NEW.") + quoted(column));
+        for (const ScopeTable& l : scopeTables()) {
+            if (l.header.compare(t.name, Qt::CaseInsensitive) != 0 || l.name.compare(t.name, Qt::CaseInsensitive) == 0 || !tableThere(db, l.name)) continue;
+            for (int d = 0; d < kScopeDims; ++d)
+                if (masters.contains(d))
+                    for (const QString& column : l.keys[d])
+                        body << QStringLiteral(
+                                    "SELECT RAISE(ABORT, %1) WHERE EXISTS (SELECT 1 FROM main.%2 l WHERE l.MAINTABLEIDX = NEW.IDX AND ifnull(l.%3, 0) > 0 "
+                                    "AND NOT EXISTS (SELECT 1 FROM main.%4 m WHERE m.IDX = l.%3));")
+                                    .arg(sqlText(missingKeyText(ScopeDim(d))), quoted(l.name), quoted(column), quoted(masters.value(d)));
+        }
+        if (!body.isEmpty())
+            out << QStringLiteral(
+                       "CREATE TEMP TRIGGER IF NOT EXISTS %1 BEFORE UPDATE OF AUDIT ON %2 WHEN ifnull(NEW.AUDIT, 0) <> 0 AND ifnull(OLD.AUDIT, 0) = 0 "
+                       "BEGIN %3 END")
+                       .arg(quoted(QStringLiteral("belq_key_%1_audit").arg(t.name)), on, body.join(QLatin1Char(' ')));
+    }
+    return out;
+}
+
+// A delete of an item that a bill names.
+QStringList inUseTriggers(const QHash<int, QString>& masters, sqlite3* db) {
+    QStringList out;
+    for (auto m = masters.cbegin(); m != masters.cend(); ++m) {
+        QStringList uses;
+        for (const QString& name : keyCheckedTables()) {
+            const ScopeTable* t = tableOf(name);
+            if (!t || !tableThere(db, t->name)) continue;
+            for (const QString& column : t->keys[m.key()])
+                uses << QStringLiteral("SELECT 1 FROM main.%1 WHERE %2 = OLD.IDX").arg(quoted(t->name), quoted(column));
+        }
+        if (uses.isEmpty()) continue;
+        out << QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 BEFORE DELETE ON main.%2 BEGIN SELECT RAISE(ABORT, %3) WHERE EXISTS (%4); END")
+                   .arg(quoted(QStringLiteral("belq_key_%1_inuse").arg(m.value())), quoted(m.value()), sqlText(keyInUseText(ScopeDim(m.key()))),
+                        uses.join(QStringLiteral(" UNION ALL ")));
+    }
+    return out;
+}
+
+}  // namespace
+
+QString grantRefusalText(ScopeDim d) {
+    switch (d) {
+        case kScopePartner:
+            return QStringLiteral("您没有使用该往来单位的权限！");
+        case kScopeWarehouse:
+            return QStringLiteral("您没有使用该仓库的权限！");
+        case kScopeGoods:
+            return QStringLiteral("您没有使用该货品的权限！");
+        case kScopeAccount:
+            return QStringLiteral("您没有使用该账户的权限！");
+        default:
+            return QString();
+    }
+}
+
+QString missingKeyText(ScopeDim d) {
+    switch (d) {
+        case kScopePartner:
+            return QStringLiteral("往来单位不存在或已被其他用户删除！");
+        case kScopeWarehouse:
+            return QStringLiteral("仓库不存在或已被其他用户删除！");
+        case kScopeGoods:
+            return QStringLiteral("货品不存在或已被其他用户删除！");
+        case kScopeAccount:
+            return QStringLiteral("账户不存在或已被其他用户删除！");
+        default:
+            return QString();
+    }
+}
+
+QString keyInUseText(ScopeDim d) {
+    switch (d) {
+        case kScopePartner:
+            return QStringLiteral("往来单位已再单据中使用，无法删除！");
+        case kScopeWarehouse:
+            return QStringLiteral("仓库已被引用，不能删除！");
+        case kScopeGoods:
+            return QStringLiteral("DELETE 语句与 REFERENCE 约束冲突。该货品已被引用，不能删除！");
+        case kScopeAccount:
+            return QStringLiteral("该账户已被引用！");
+        default:
+            return QString();
+    }
+}
+
+QStringList grantCheckedTables() { return sortedNames(&grantChecked); }
+QStringList keyCheckedTables() { return sortedNames(&keyChecked); }
+
+void installWriteScope(sqlite3* db) {
+    auto* s = new WriteCaller;
+    {
+        const std::lock_guard<std::mutex> g(statesLock());
+        states().insert(db, s);
+    }
+    // The first function owns the state and lets it go when the connection closes.
+    const int flags = SQLITE_UTF8 | SQLITE_DIRECTONLY;
+    if (sqlite3_create_function_v2(db, "belq_write_active", 0, flags, s, writeActive, nullptr, nullptr, forgetState) != SQLITE_OK ||
+        sqlite3_create_function_v2(db, "belq_write_user", 1, flags, s, writeUser, nullptr, nullptr, nullptr) != SQLITE_OK ||
+        sqlite3_create_function_v2(db, "belq_write_granted", 2, flags, s, writeGranted, nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw DbError(errorText(db));
+    QHash<int, QString> masters;
+    for (int d = 0; d < kScopeDims; ++d)
+        if (const QString m = masterOf(ScopeDim(d)); !m.isEmpty() && tableThere(db, m)) masters.insert(d, m);
+    QStringList statements;
+    for (const QString& name : grantCheckedTables())
+        if (tableThere(db, name)) statements << grantTriggers(*tableOf(name));
+    for (const QString& name : keyCheckedTables())
+        if (tableThere(db, name)) statements << keyTriggers(*tableOf(name), masters, db);
+    statements << inUseTriggers(masters, db);
+    for (const QString& sql : statements) exec(db, sql);
+}
+
+NarrowedWrites::NarrowedWrites(sqlite3* db, const ScopeKey& k) : db_(db) {
+    if (!db || !(k.narrowed[0] || k.narrowed[1] || k.narrowed[2] || k.narrowed[3])) return;
+    const std::lock_guard<std::mutex> g(statesLock());
+    state_ = states().value(db);
+    if (!state_) return;
+    state_->key = k;
+    state_->active = true;
+}
+
+NarrowedWrites::~NarrowedWrites() {
+    if (!state_) return;
+    // The connection may have closed with its state since (its writer let it go).
+    const std::lock_guard<std::mutex> g(statesLock());
+    if (states().value(db_) != state_) return;
+    state_->active = false;
+    state_->key = ScopeKey{};
+}
+
+}  // namespace belq::server

@@ -1,0 +1,55 @@
+#pragma once
+// What a write may change and store, beneath every handler: temporary triggers on the writer
+// connection of an account set, made from the tables' `scope` declarations (store/ScopeViews.h), so
+// that every write statement of every command passes them, a delta's or a handler's own.
+//
+// Grants. While a narrowed caller's write command runs (NarrowedWrites), a row of a table that declares
+// partner, warehouse, goods or account columns and is neither a bill's (held to the scope by the posting
+// engine) nor a ledger or a derived table may be changed or deleted only when the caller's grants allow
+// each key it holds (and, for lines, each key of their header), and may be stored only with keys his
+// grants allow; refused with the texts of a bill that names an ungranted key ("您没有使用该往来单位的权限！"
+// and so on), the statement and so the command undone. A partner, warehouse, goods or money account that
+// such a caller makes is granted to him in the same statement: he may use what he made, and no other
+// narrowed user may.
+//
+// Existing keys. A partner, warehouse, goods or money account that a bill's header or line names must
+// exist when the row is written and when the bill is audited, and such a row cannot be deleted while
+// a bill names it. The writer connection runs one command at a time, so the check and the write are
+// one step for every other session.
+
+#include "store/ScopeViews.h"
+
+#include <QString>
+
+#include <sqlite3.h>
+
+namespace belq::server {
+
+// Makes the triggers and their functions on a writer connection of an account set (once per connection).
+void installWriteScope(sqlite3* db);
+
+// The refusal for a key outside the caller's grants of a kind.
+QString grantRefusalText(ScopeDim d);
+// The refusal for a bill that names a row that does not exist, and for a delete of a row a bill names.
+QString missingKeyText(ScopeDim d);
+QString keyInUseText(ScopeDim d);
+
+// Around one write command of a narrowed caller on the writer connection: the grants hold for its
+// statements. Nothing for a caller the key does not narrow (or a connection without the triggers).
+class NarrowedWrites {
+public:
+    NarrowedWrites(sqlite3* db, const ScopeKey& k);
+    ~NarrowedWrites();
+    NarrowedWrites(const NarrowedWrites&) = delete;
+    NarrowedWrites& operator=(const NarrowedWrites&) = delete;
+
+private:
+    sqlite3* db_;
+    struct WriteCaller* state_ = nullptr;
+};
+
+// The tables whose rows the grants hold (upper-case names), and the bill tables whose keys must exist.
+QStringList grantCheckedTables();
+QStringList keyCheckedTables();
+
+}  // namespace belq::server
