@@ -26,6 +26,7 @@
 #include "Rounding.h"
 
 #include <QHash>
+#include <QRegularExpression>
 
 namespace belq::server {
 
@@ -47,14 +48,22 @@ struct GoodsProfitView {
 // The lines of a view, one row per line, amount and cost rounded to money.
 DataPacket lines(sqlite3* db, const Identity& who, const GoodsProfitView& v, const VariantList& args, const std::vector<Variant>& extra) {
     const QDate begin = report::dayOf(args[2]), end = report::dayOf(args[3]);
+    // The names a view reads, joined only where it reads them (a table joined and never read is a read
+    // of the whole table all the same, which a narrowed caller's call may not make past his views).
+    const QString uses = QStringLiteral("%1 %2 %3").arg(QLatin1String(v.select), QLatin1String(v.where), QLatin1String(v.order));
+    const auto reads = [&uses](const char* alias) { return uses.contains(QRegularExpression(QStringLiteral("\\b%1\\.").arg(QLatin1String(alias)))); };
+    QString joins;
+    if (reads("TU") || reads("TS")) joins += QStringLiteral(" LEFT JOIN BEIM_TRADEUNIT TU ON TU.IDX = P.unitIdx");
+    if (reads("TS")) joins += QStringLiteral(" LEFT JOIN BEIM_TRADEUNITSORT TS ON TS.IDX = TU.SORTIDX");
+    if (reads("E")) joins += QStringLiteral(" LEFT JOIN BEIM_EMPLOYEE E ON E.IDX = P.oper");
+    if (reads("M")) joins += QStringLiteral(" LEFT JOIN STM_USR M ON M.IDX = P.maker");
+    if (reads("G")) joins += QStringLiteral(" LEFT JOIN BEIM_GOODS G ON G.IDX = P.goodsIdx");
     const QString sql = QStringLiteral(
-                            "SELECT %1 FROM (%2) P LEFT JOIN BEIM_TRADEUNIT TU ON TU.IDX = P.unitIdx "
-                            "LEFT JOIN BEIM_TRADEUNITSORT TS ON TS.IDX = TU.SORTIDX LEFT JOIN BEIM_EMPLOYEE E ON E.IDX = P.oper "
-                            "LEFT JOIN STM_USR M ON M.IDX = P.maker LEFT JOIN BEIM_GOODS G ON G.IDX = P.goodsIdx "
+                            "SELECT %1 FROM (%2) P%5 "
                             "WHERE (?1 = '' OR P.BillDate >= ?1) AND (?2 = '' OR P.BillDate < ?2)%3 "
                             "ORDER BY %4, P.subIdx")
                             .arg(QLatin1String(v.select), report::profitLineSource(),
-                                 *v.where ? QStringLiteral(" AND (%1)").arg(QLatin1String(v.where)) : QString(), QLatin1String(v.order));
+                                 *v.where ? QStringLiteral(" AND (%1)").arg(QLatin1String(v.where)) : QString(), QLatin1String(v.order), joins);
     // The bills are those the caller's views show.
     std::vector<Variant> binds{Variant(begin.isValid() ? report::day(begin) : QString()), Variant(end.isValid() ? report::day(end.addDays(1)) : QString())};
     binds.insert(binds.end(), extra.begin(), extra.end());

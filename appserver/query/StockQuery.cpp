@@ -8,6 +8,7 @@
 #include "posting/UserScope.h"
 #include "store/GoodsTotals.h"
 #include "store/Packet.h"
+#include "store/ScopeViews.h"
 #include "store/SqlText.h"
 
 #include <QDate>
@@ -49,11 +50,16 @@ struct Figures {
     }
 };
 
-// The ledger filter of the warehouse and the goods (0: all), bound as ?3 and ?4.
-QString ledgerFilter(int64_t stm, int64_t goods, const char* alias = "") {
+// The ledger filter of the warehouse and the goods (0: all), bound as ?3 and ?4. The stock of a goods in
+// a warehouse is a fact of the goods and the warehouse: the ledger is read whole (main.StorLog, every
+// bill's movements, whoever made it and whatever partner it names), of the goods and warehouses the
+// caller's views show.
+QString ledgerFilter(sqlite3* db, int64_t stm, int64_t goods, const char* alias = "") {
     QString f;
     if (stm > 0) f += QStringLiteral(" AND %1StmID = ?3").arg(QLatin1String(alias));
     if (goods > 0) f += QStringLiteral(" AND %1GoodID = ?4").arg(QLatin1String(alias));
+    if (narrowedReads(db))
+        f += QStringLiteral(" AND %1GoodID IN (SELECT IDX FROM BEIM_GOODS) AND %1StmID IN (SELECT IDX FROM DEIM_STM)").arg(QLatin1String(alias));
     return f;
 }
 
@@ -61,7 +67,7 @@ QString ledgerFilter(int64_t stm, int64_t goods, const char* alias = "") {
 // the summed columns (the planner would otherwise walk the goods index for every goods and warehouse).
 // For one goods its own index is the better one.
 QString rangeSource(int64_t goods) {
-    return goods <= 0 ? QStringLiteral("StorLog INDEXED BY %1").arg(QLatin1String(kStockDateIndex)) : QStringLiteral("StorLog");
+    return goods <= 0 ? QStringLiteral("main.StorLog INDEXED BY %1").arg(QLatin1String(kStockDateIndex)) : QStringLiteral("main.StorLog");
 }
 
 // The opening balance of each goods at the start of `begin` (summed over the chosen warehouses).
@@ -77,9 +83,8 @@ QHash<int64_t, Figures> openings(sqlite3* db, const QDate& begin, int64_t stm, i
     }
     QString from;
     if (snapshot > 0) {
-        Stmt st(
-            db,
-            QStringLiteral("SELECT GoodID, total(Number), total(Amount) FROM StorMonth WHERE YEARMONTH = ?1%1 GROUP BY GoodID").arg(ledgerFilter(stm, goods)));
+        Stmt st(db, QStringLiteral("SELECT GoodID, total(Number), total(Amount) FROM StorMonth WHERE YEARMONTH = ?1%1 GROUP BY GoodID")
+                        .arg(ledgerFilter(db, stm, goods)));
         st.bind(1, int64_t(snapshot)).bind(3, stm).bind(4, goods);
         while (st.step()) {
             Figures& f = out[st.int64(0)];
@@ -91,7 +96,7 @@ QHash<int64_t, Figures> openings(sqlite3* db, const QDate& begin, int64_t stm, i
     Stmt st(db, QStringLiteral("SELECT GoodID, total(CASE InOutType WHEN 1 THEN Number WHEN 2 THEN -Number ELSE 0 END), "
                                "total(CASE InOutType WHEN 2 THEN -Amount ELSE Amount END) FROM %2 "
                                "WHERE BillDate >= ?1 AND BillDate < ?2%1 GROUP BY GoodID")
-                    .arg(ledgerFilter(stm, goods), rangeSource(goods)));
+                    .arg(ledgerFilter(db, stm, goods), rangeSource(goods)));
     st.bind(1, from).bind(2, text(begin)).bind(3, stm).bind(4, goods);
     while (st.step()) {
         Figures& f = out[st.int64(0)];
@@ -107,7 +112,7 @@ QHash<int64_t, Figures> figures(sqlite3* db, const QDate& begin, const QDate& en
     Stmt st(db, QStringLiteral("SELECT GoodID, total(CASE WHEN InOutType = 1 THEN Number END), total(CASE WHEN InOutType IN (1, 3) THEN Amount END), "
                                "total(CASE WHEN InOutType = 2 THEN Number END), total(CASE WHEN InOutType = 2 THEN Amount END) "
                                "FROM %2 WHERE BillDate >= ?1 AND BillDate < ?2%1 GROUP BY GoodID")
-                    .arg(ledgerFilter(stm, goods), rangeSource(goods)));
+                    .arg(ledgerFilter(db, stm, goods), rangeSource(goods)));
     st.bind(1, text(begin)).bind(2, text(end.addDays(1))).bind(3, stm).bind(4, goods);
     while (st.step()) {
         Figures& f = out[st.int64(0)];
@@ -246,7 +251,8 @@ DataPacket movements(sqlite3* db, const QDate& begin, const QDate& end, int64_t 
         if (!reversalSql.contains(type)) {
             const posting::BillType* t = posting::billType(type);
             QString sql;
-            if (t && t->header) sql = QStringLiteral("SELECT coalesce(ishongchong, 0) FROM %1 WHERE IDX = ?1").arg(QLatin1String(t->header));
+            // The mark of the movement's bill, whoever made it (its rows are counted above).
+            if (t && t->header) sql = QStringLiteral("SELECT coalesce(ishongchong, 0) FROM main.%1 WHERE IDX = ?1").arg(QLatin1String(t->header));
             reversalSql.insert(type, sql);
         }
         const QString sql = reversalSql.value(type);
@@ -256,9 +262,9 @@ DataPacket movements(sqlite3* db, const QDate& begin, const QDate& end, int64_t 
         return st.step() ? int(st.int64(0)) : 0;
     };
     Stmt st(db, QStringLiteral("SELECT l.BillDate, l.BillID, l.BillType, l.BillNo, coalesce(s.STMNAM, ''), l.InOutType, l.Number, l.UnitPrice, l.Amount "
-                               "FROM StorLog l LEFT JOIN DEIM_STM s ON s.IDX = l.StmID WHERE l.BillDate >= ?1 AND l.BillDate < ?2%1 "
+                               "FROM main.StorLog l LEFT JOIN DEIM_STM s ON s.IDX = l.StmID WHERE l.BillDate >= ?1 AND l.BillDate < ?2%1 "
                                "ORDER BY l.BillDate, l.IDX")
-                    .arg(ledgerFilter(stm, goods, "l.")));
+                    .arg(ledgerFilter(db, stm, goods, "l.")));
     st.bind(1, text(begin)).bind(2, text(end.addDays(1))).bind(3, stm).bind(4, goods);
     int n = 0;
     while (st.step()) {
