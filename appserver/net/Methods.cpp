@@ -102,10 +102,11 @@ constexpr QueryMethod kQuery[] = {
     {.name = "QueryStorageGroup",
      .shape = "ISIDDIIIPB",
      .handler = &queryStorageGroup,
-     .reach = {.what = kGoods | kWarehouses | kCosts,
-               .how = "stock of the granted goods in the granted warehouses and its movements: cost columns only with LOOKPRICE (StockQuery)",
+     .reach = {.what = kBills | kPartners | kGoods | kWarehouses | kCosts,
+               .how = "stock of the granted goods in the granted warehouses and its movements: a bill's number only where the caller's views "
+                      "show the bill, cost columns only with LOOKPRICE (StockQuery)",
                .fullTables = "the stock of a goods in a warehouse is a fact of both: every movement of the granted goods in the granted "
-                             "warehouses counts, whoever made its bill (day, type, number, quantities; amounts only with LOOKPRICE)"}},
+                             "warehouses counts, whoever made its bill (day, type, quantities; amounts only with LOOKPRICE)"}},
     {.name = "QuerySelectGood",
      .shape = "ISIbIISPPBIPIb",
      .handler = &querySelectGood,

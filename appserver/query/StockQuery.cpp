@@ -246,20 +246,29 @@ DataPacket movements(sqlite3* db, const QDate& begin, const QDate& end, int64_t 
     p.rows.push_back({Variant(int32_t(0)), Variant(QDateTime(begin, QTime(0, 0))), Variant(int32_t(0)), Variant(int32_t(0)),
                       Variant(QStringLiteral("期初结存")), Variant(QString()), Variant(QString()), Variant(), Variant(), Variant(), Variant(), Variant(),
                       Variant(), quantity(q), price(nowPrice(), see), money(a, see), Variant(int32_t(0))});
-    QHash<int, QString> reversalSql;  // the header select of ishongchong per bill type ("" : none)
-    auto reversalOf = [&](int type, int64_t bill) -> int {
-        if (!reversalSql.contains(type)) {
+    // What a movement shows of its bill: the bill's red-reversal mark, whoever made it, and whether the
+    // caller's views show the bill (its header's view); one they do not show keeps its day, type and
+    // figures (they are the stock's) but not its number nor its key, as the bill is not his to open.
+    struct BillMark {
+        int hc = 0;
+        bool seen = true;
+    };
+    QHash<int, QString> markSql;  // per bill type ("": none)
+    auto markOf = [&](int type, int64_t bill) -> BillMark {
+        if (!markSql.contains(type)) {
             const posting::BillType* t = posting::billType(type);
             QString sql;
-            // The mark of the movement's bill, whoever made it (its rows are counted above).
-            if (t && t->header) sql = QStringLiteral("SELECT coalesce(ishongchong, 0) FROM main.%1 WHERE IDX = ?1").arg(QLatin1String(t->header));
-            reversalSql.insert(type, sql);
+            if (t && t->header)
+                sql = QStringLiteral("SELECT coalesce(H.ishongchong, 0), EXISTS (SELECT 1 FROM %1 V WHERE V.IDX = H.IDX) FROM main.%1 H WHERE H.IDX = ?1")
+                          .arg(QLatin1String(t->header));
+            markSql.insert(type, sql);
         }
-        const QString sql = reversalSql.value(type);
-        if (sql.isEmpty()) return 0;
+        const QString sql = markSql.value(type);
+        if (sql.isEmpty()) return {};
         Stmt st(db, sql);
         st.bind(1, bill);
-        return st.step() ? int(st.int64(0)) : 0;
+        if (!st.step()) return {};
+        return {int(st.int64(0)), st.int64(1) != 0};
     };
     Stmt st(db, QStringLiteral("SELECT l.BillDate, l.BillID, l.BillType, l.BillNo, coalesce(s.STMNAM, ''), l.InOutType, l.Number, l.UnitPrice, l.Amount "
                                "FROM main.StorLog l LEFT JOIN DEIM_STM s ON s.IDX = l.StmID WHERE l.BillDate >= ?1 AND l.BillDate < ?2%1 "
@@ -277,12 +286,13 @@ DataPacket movements(sqlite3* db, const QDate& begin, const QDate& end, int64_t 
         const QByteArray d = st.text(0).toUtf8();
         parseDateTimeText(d.constData(), int(d.size()), &when);
         const posting::BillType* t = posting::billType(type);
+        const BillMark mark = markOf(type, st.int64(1));
         VariantList row{Variant(int32_t(++n)),
                         Variant(when),
-                        Variant(st.int64(1)),
+                        Variant(mark.seen ? st.int64(1) : int64_t(0)),
                         Variant(int32_t(type)),
                         Variant(t ? QString::fromUtf8(t->caption) : QString::number(type)),
-                        Variant(st.text(3)),
+                        Variant(mark.seen ? st.text(3) : QString()),
                         Variant(st.text(4))};
         if (inout == 2) {
             q -= number;
@@ -295,7 +305,7 @@ DataPacket movements(sqlite3* db, const QDate& begin, const QDate& end, int64_t 
             row.insert(row.end(),
                        {quantity(inout == 1 ? number : 0.0), price(inout == 1 ? unit : 0.0, see), money(amount, see), Variant(), Variant(), Variant()});
         }
-        row.insert(row.end(), {quantity(q), price(nowPrice(), see), money(a, see), Variant(int32_t(reversalOf(type, st.int64(1))))});
+        row.insert(row.end(), {quantity(q), price(nowPrice(), see), money(a, see), Variant(int32_t(mark.hc))});
         p.rows.push_back(std::move(row));
     }
     return p;

@@ -193,14 +193,22 @@ private slots:
 
     // The movements of a granted goods in his warehouse: every movement counts, whoever made the bill
     // and whatever partner it names, so that his running balance is the administrator's, and his
-    // summary of the goods as well; an ungranted goods or warehouse shows nothing.
+    // summary of the goods as well; the number of a bill he may not see is blank. An ungranted goods or
+    // warehouse shows nothing.
     void stockDetailCountsEveryMovement() {
+        const QStringList visible = report(salesman, 193).texts("BillNumber");
+        QVERIFY(!visible.isEmpty());
         for (const int64_t goods : {goodsA1, goodsA2}) {
             const ReportAnswer admin = stockMoves(1, shop, goods, 3), own = stockMoves(salesman, shop, goods, 3);
             QVERIFY2(admin.ok && own.ok, qPrintable(admin.error + own.error));
             const QStringList columns = {QStringLiteral("DoDate"), QStringLiteral("BillTypeIDX"), QStringLiteral("InNum"),
                                          QStringLiteral("OutNum"), QStringLiteral("BalanceNum"),  QStringLiteral("NowAmount")};
             QCOMPARE(own.lines(columns), admin.lines(columns));
+            QStringList numbers = admin.texts("BillNo");
+            for (QString& n : numbers)
+                if (!visible.contains(n)) n.clear();
+            QCOMPARE(own.texts("BillNo"), numbers);
+            QVERIFY(numbers.count(QString()) > 1);  // the opening row and the administrator's bills of other partners
             const double stock = f->num(QStringLiteral("SELECT STORAGENUMBER FROM BEIM_STOINFOR WHERE GOODSIDX = %1 AND STMIDX = %2").arg(goods).arg(shop));
             QCOMPARE(own.rows.rows.back()[size_t(own.col("BalanceNum"))].toDouble(), stock);
             const ReportAnswer adminSum = stockMoves(1, shop, catA, 2), ownSum = stockMoves(salesman, shop, catA, 2);
