@@ -1,10 +1,11 @@
 // What a narrowed user's reports show, against a live server and a small shop: two customers, two
 // suppliers, two warehouses, goods of two categories, bills of the administrator and of a salesman who
 // holds every right and sees other users' bills and prices, but is granted one customer, one warehouse
-// and the goods of one category. His figures of a bill, of a goods in a warehouse and of a goods' gross
-// profit are those the administrator sees over the same rows; every numbered report and query method
-// answers him in the system's words, never with the engine's. And one bill, one amount: purchases whose
-// line amounts carry four places count in the reports with the amount their payable takes.
+// and the goods of one category (and a clerk granted the same, who sees neither). The salesman's
+// figures of a bill, of a goods in a warehouse and of a goods' gross profit are those the administrator
+// sees over the same rows; every numbered report and query method answers both in the system's words,
+// never with the engine's. And one bill, one amount: purchases whose line amounts carry four places
+// count in the reports with the amount their payable takes.
 #include "BillCalls.h"
 #include "LiveBooks.h"
 #include "ReportCalls.h"
@@ -93,7 +94,7 @@ QHash<QString, double> figuresBy(const DataPacket& p, const QStringList& key, co
 
 class NarrowedTest : public LiveBooks {
     Q_OBJECT
-    int salesman = 0;
+    int salesman = 0, clerk = 0;
     int64_t customer = 0, otherCustomer = 0, supplier = 0, fourPlaces = 0, shop = 0, store = 0;
     int64_t catA = 0, catB = 0, goodsA1 = 0, goodsA2 = 0, goodsB1 = 0;
     int mixedSale = 0;  // the administrator's sale to the granted customer: goods of both categories
@@ -157,12 +158,10 @@ private slots:
         Client admin(server.port());
         admin.bind();
         salesman = addUser(admin, "nsales", QStringLiteral("门店业务员"), false, true, true);
-        QVERIFY(salesman > 1);
-        // Every right on every object, the price columns of every bill type; granted one customer, one
-        // warehouse and the goods of category A.
-        f->exec(QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 1200) "
-                               "INSERT INTO STM_OPRATORPURVIEW (OBJECTIDX, OPRATORIDX, PURVIEWIDX) SELECT x, %1, 65535 FROM n")
-                    .arg(salesman));
+        clerk = addUser(admin, "nclerk", QStringLiteral("门店店员"), false, false, false);
+        QVERIFY(salesman > 1 && clerk > 1);
+        // Both: every right on every object; granted one customer, one warehouse and the goods of
+        // category A. The salesman also sees other users' bills and the prices of every bill type.
         QStringList prices;
         for (const char* c : {"STOCKORDERPRICE", "STOCKPRICE", "STOCKRECEDEPRICE", "SALEORDERPRICE", "SALEPRICE", "SALERECEDEPRICE", "DRAWPRICE",
                               "RESTUFFPRICE", "BSCINPRICE", "BSCOUTPRICE", "PRODUCTINPRICE", "PANDIANPRICE", "DIAOBOPRICE", "ZUZHUANGPRICE", "CHAIXIEPRICE"})
@@ -171,10 +170,15 @@ private slots:
                     .arg(prices.join(QLatin1Char(',')))
                     .arg(salesman)
                     .arg(QStringLiteral(", 1").repeated(int(prices.size()))));
-        fixture(admin, QStringLiteral("insert into BEIM_USERTRADEUNIT (USERIDX, TRADEUNITIDX) values (%1, %2)").arg(salesman).arg(customer));
-        fixture(admin, QStringLiteral("insert into STM_USRSTM (UserIDX, STMIDX) values (%1, %2)").arg(salesman).arg(shop));
-        fixture(admin,
-                QStringLiteral("insert into STM_USRGOODS (USERIDX, GOODSIDX) select %1, IDX from BEIM_GOODS where SORTIDX = %2").arg(salesman).arg(catA));
+        for (const int user : {salesman, clerk}) {
+            f->exec(QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 1200) "
+                                   "INSERT INTO STM_OPRATORPURVIEW (OBJECTIDX, OPRATORIDX, PURVIEWIDX) SELECT x, %1, 65535 FROM n")
+                        .arg(user));
+            fixture(admin, QStringLiteral("insert into BEIM_USERTRADEUNIT (USERIDX, TRADEUNITIDX) values (%1, %2)").arg(user).arg(customer));
+            fixture(admin, QStringLiteral("insert into STM_USRSTM (UserIDX, STMIDX) values (%1, %2)").arg(user).arg(shop));
+            fixture(admin,
+                    QStringLiteral("insert into STM_USRGOODS (USERIDX, GOODSIDX) select %1, IDX from BEIM_GOODS where SORTIDX = %2").arg(user).arg(catA));
+        }
 
         // The administrator buys every goods into the shop and some into the store, sells to both
         // customers from the shop (one sale of goods of both categories to the granted customer); the
@@ -305,16 +309,24 @@ private slots:
         }
     }
 
-    // Every numbered report answers him; no read command or query method answers him with the engine's
-    // text, whatever keys it is given.
+    // Every numbered report answers the salesman and the clerk (who sees neither other users' bills nor
+    // prices); no read command or query method answers them with the engine's text, whatever keys it is
+    // given.
+    void everyReportAnswers_data() {
+        QTest::addColumn<bool>("salesmanWalks");
+        QTest::newRow("salesman") << true;
+        QTest::newRow("clerk") << false;
+    }
     void everyReportAnswers() {
+        QFETCH(bool, salesmanWalks);
+        const int user = salesmanWalks ? salesman : clerk;
         Client c(server.port());
-        c.bind(salesman);
+        c.bind(user);
         int count = 0;
         const server::ReportDef* reports = server::reportDefs(&count);
         QStringList failed;
         for (int i = 0; i < count; ++i) {
-            const ReportAnswer r = reportAnswer(queryReport(c, salesman, reports[i].number), 7, 6);
+            const ReportAnswer r = reportAnswer(queryReport(c, user, reports[i].number), 7, 6);
             if (!r.ok) failed << QStringLiteral("report %1: %2").arg(reports[i].number).arg(r.error);
         }
         const QList<int> keys = {int(customer), int(shop), int(goodsA1), int(catA), mixedSale, 0, -1};
@@ -349,7 +361,7 @@ private slots:
                     VariantList a = argsOf(q.shape, first, x, kDb);
                     if (lead) {
                         a[0] = Variant(int32_t(1));
-                        a[2] = Variant(int32_t(salesman));
+                        a[2] = Variant(int32_t(user));
                     }
                     walk(c.query, q.name, a, QString::fromLatin1(q.name));
                 }
