@@ -101,7 +101,9 @@ QString billLineSource(const posting::BillType& t, const QString& uses = QString
 // and cost are negated, so that any sum nets sales, returns and red reversals. Gross profit is
 // amount - cost (amount is the line's amount after discount; cost the unit cost stored at audit times
 // the quantity), both rounded to cents once per line here, so that every grouping of the lines adds
-// up to the same totals.
+// up to the same totals. A view of whole bills (by bill, partner or salesman) takes each bill's amount
+// as its ledger row does instead: the sum of its lines' unrounded amounts (`billShare`, signed as
+// `amount`) rounded to money once.
 QString profitLineSource();
 
 }  // namespace report

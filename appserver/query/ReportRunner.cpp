@@ -73,7 +73,7 @@ QString profitLineSource() {
     static const QString cols = QStringLiteral(
         "hidx, btype, BillNumber, BillDate, unitIdx, UnitCode, UnitName, stmIdx, STMNAM, stmInIdx, InSTMNAM, goodsIdx, GoodCode, GoodName, "
         "GoodSpec, GoodUnit, sortCode, batchIdx, Batch, %1 * qty AS qty, price, round(%1 * amount, 2) AS amount, dept, oper, maker, auditor, audit, "
-        "void, hc, subIdx, round(%1 * cost, 2) AS cost");
+        "void, hc, subIdx, round(%1 * cost, 2) AS cost, %1 * amount AS billShare");
     QStringList parts;
     // The goods bills on a customer's ledger (the sale and its return), signed as they book there.
     for (const posting::BillType& t : posting::allGoodsBillTypes())

@@ -97,7 +97,8 @@ class NarrowedTest : public LiveBooks {
     int salesman = 0, clerk = 0;
     int64_t customer = 0, otherCustomer = 0, supplier = 0, fourPlaces = 0, shop = 0, store = 0;
     int64_t catA = 0, catB = 0, goodsA1 = 0, goodsA2 = 0, goodsB1 = 0;
-    int mixedSale = 0;  // the administrator's sale to the granted customer: goods of both categories
+    int mixedSale = 0;       // the administrator's sale to the granted customer: goods of both categories
+    int fourPlacesSale = 0;  // two lines of 10.004
     const QDate today = QDate::currentDate();
 
     void fixture(Client& c, const QString& sql) { QVERIFY2(execFixture(c, sql), qPrintable(sql)); }
@@ -191,8 +192,10 @@ private slots:
         Client own(server.port());
         own.bind(salesman);
         QVERIFY(bill(own, 14, customer, shop, {{goodsA1, 3, 3.6}, {goodsA2, 2, 6.8}}));
-        // Three purchases whose line amount carries four places.
+        // Three purchases whose line amount carries four places, and a sale of two such lines.
         for (int i = 0; i < 3; ++i) QVERIFY(bill(admin, 2, fourPlaces, store, {{goodsA2, 1, 10.0049}}));
+        fourPlacesSale = bill(admin, 14, otherCustomer, store, {{goodsA1, 1, 10.004}, {goodsA2, 1, 10.004}});
+        QVERIFY(fourPlacesSale);
     }
 
     // The movements of a granted goods in his warehouse: every movement counts, whoever made the bill
@@ -288,7 +291,8 @@ private slots:
 
     // One bill, one amount: three purchases of one line at 10.0049 each owe 10.00 on the payable, and
     // the reports count each bill so: 30.00 for the supplier, 10.00 a bill in the journal; the detail
-    // keeps the line's four places.
+    // keeps the line's four places. A sale of two lines at 10.004 is owed 20.01, and its gross profit by
+    // bill, by customer and by salesman counts 20.01 of sales for it.
     void oneBillOneAmount() {
         const ReportAnswer ledger = twoDates(1, "QQURYGetShouldPaySub", 0, Variant(int32_t(fourPlaces)), Variant(QString()));
         QVERIFY2(ledger.ok, qPrintable(ledger.error));
@@ -307,6 +311,22 @@ private slots:
             QVERIFY2(std::fabs(a * 100 - std::round(a * 100)) < 1e-6, qPrintable(QString::number(a, 'f', 6)));
             if (r[size_t(fUnit)].toString() == QLatin1String("北方食品厂")) QCOMPARE(a, 10.0);
         }
+        const QString sale = f->billNumber(typeOf(14).header, fourPlacesSale);
+        const ReportAnswer receivable = twoDates(1, "QQURYGetShouldReceveSub", 0, Variant(int32_t(otherCustomer)), Variant(QString()));
+        QVERIFY(receivable.ok);
+        QCOMPARE(figuresBy(receivable.rows, {QStringLiteral("BILLNUMBER")}, "ADDMONEY").value(sale), 20.01);
+        const QString bill = QString::number(fourPlacesSale);
+        QCOMPARE(figuresBy(twoDates(1, "QQURYGetXiaoshouMaoliBill", 0, Variant(int32_t(-1)), Variant(int32_t(-1))).rows, {QStringLiteral("MAINTABLEIDX")},
+                           "SUMMONEY")
+                     .value(bill),
+                 20.01);
+        QCOMPARE(figuresBy(twoDates(1, "QQURYGetRestockProfitMtb", 0, Variant(int32_t(otherCustomer))).rows, {QStringLiteral("MAINTABLEIDX")}, "SUMMONEY")
+                     .value(bill),
+                 20.01);
+        // The customer's other sale: 6 × 3.40 + 5 × 6.50.
+        QCOMPARE(figuresBy(twoDates(1, "QQURYGetSaleProfitHZ", 0, Variant()).rows, {QStringLiteral("TRADEUNITIDX")}, "SUMMONEY")
+                     .value(QString::number(otherCustomer)),
+                 52.9 + 20.01);
     }
 
     // Every numbered report answers the salesman and the clerk (who sees neither other users' bills nor
