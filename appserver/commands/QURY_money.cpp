@@ -303,11 +303,12 @@ enum Heading { Sales = 1, Cost = 2, Gross = 3, Expenses = 4, Income = 5, Net = 6
 // amount, cost.
 DataPacket salesPerBill(CommandContext& c) {
     const Range r = rangeOf(c);
-    return report::runSql(c.accountDb(),
-                          QStringLiteral("SELECT btype, hidx, BillNumber, BillDate, oper, total(amount) AS amount, total(cost) AS cost FROM (%1) "
-                                         "WHERE BillDate >= ?1 AND BillDate < ?2 GROUP BY btype, hidx ORDER BY BillDate, BillNumber")
-                              .arg(report::profitLineSource()),
-                          {Variant(r.from), Variant(r.until)});
+    return report::runSql(
+        c.accountDb(),
+        QStringLiteral("SELECT btype, hidx, BillNumber, BillDate, oper, belq_money(total(billShare)) AS amount, total(cost) AS cost FROM (%1) "
+                       "WHERE BillDate >= ?1 AND BillDate < ?2 GROUP BY btype, hidx ORDER BY BillDate, BillNumber")
+            .arg(report::profitLineSource()),
+        {Variant(r.from), Variant(r.until)});
 }
 
 double columnTotal(const DataPacket& p, const char* name) {

@@ -2,7 +2,8 @@
 // one source of profit lines (report::profitLineSource: audited, not void sales and sales-return lines,
 // signed), read line by line and grouped here, so that every view partitions the same lines and their
 // totals agree: a line's amount and cost are rounded to money first, a group sums them, and its profit
-// is amount - cost.
+// is amount - cost; the view by bill takes each bill's amount as its ledger row does (its lines'
+// unrounded amounts summed, then rounded to money once).
 //
 // All of them come through QTwoDataByIntAndDate(account set, second integer, begin, end, var data 1,
 // data 2, command, var flag); the range is whole days (the time of day of begin and end is ignored; an
@@ -26,6 +27,7 @@
 #include "Rounding.h"
 
 #include <QHash>
+#include <QRegularExpression>
 
 namespace belq::server {
 
@@ -42,25 +44,37 @@ struct GoodsProfitView {
     const char* order;
     std::vector<const char*> groupBy;  // empty: one row per line
     const char* profit = "PROFIT";     // the profit column's name
+    // One row per bill: SUMMONEY selects the lines' unrounded amounts (P.billShare), summed and rounded
+    // to money once per bill, as the bill's ledger row takes it.
+    bool billAmounts = false;
 };
 
 // The lines of a view, one row per line, amount and cost rounded to money.
 DataPacket lines(sqlite3* db, const Identity& who, const GoodsProfitView& v, const VariantList& args, const std::vector<Variant>& extra) {
     const QDate begin = report::dayOf(args[2]), end = report::dayOf(args[3]);
+    // The names a view reads, joined only where it reads them (a table joined and never read is a read
+    // of the whole table all the same, which a narrowed caller's call may not make past his views).
+    const QString uses = QStringLiteral("%1 %2 %3").arg(QLatin1String(v.select), QLatin1String(v.where), QLatin1String(v.order));
+    const auto reads = [&uses](const char* alias) { return uses.contains(QRegularExpression(QStringLiteral("\\b%1\\.").arg(QLatin1String(alias)))); };
+    QString joins;
+    if (reads("TU") || reads("TS")) joins += QStringLiteral(" LEFT JOIN BEIM_TRADEUNIT TU ON TU.IDX = P.unitIdx");
+    if (reads("TS")) joins += QStringLiteral(" LEFT JOIN BEIM_TRADEUNITSORT TS ON TS.IDX = TU.SORTIDX");
+    if (reads("E")) joins += QStringLiteral(" LEFT JOIN BEIM_EMPLOYEE E ON E.IDX = P.oper");
+    if (reads("M")) joins += QStringLiteral(" LEFT JOIN STM_USR M ON M.IDX = P.maker");
+    if (reads("G")) joins += QStringLiteral(" LEFT JOIN BEIM_GOODS G ON G.IDX = P.goodsIdx");
     const QString sql = QStringLiteral(
-                            "SELECT %1 FROM (%2) P LEFT JOIN BEIM_TRADEUNIT TU ON TU.IDX = P.unitIdx "
-                            "LEFT JOIN BEIM_TRADEUNITSORT TS ON TS.IDX = TU.SORTIDX LEFT JOIN BEIM_EMPLOYEE E ON E.IDX = P.oper "
-                            "LEFT JOIN STM_USR M ON M.IDX = P.maker LEFT JOIN BEIM_GOODS G ON G.IDX = P.goodsIdx "
+                            "SELECT %1 FROM (%2) P%5 "
                             "WHERE (?1 = '' OR P.BillDate >= ?1) AND (?2 = '' OR P.BillDate < ?2)%3 "
                             "ORDER BY %4, P.subIdx")
                             .arg(QLatin1String(v.select), report::profitLineSource(),
-                                 *v.where ? QStringLiteral(" AND (%1)").arg(QLatin1String(v.where)) : QString(), QLatin1String(v.order));
+                                 *v.where ? QStringLiteral(" AND (%1)").arg(QLatin1String(v.where)) : QString(), QLatin1String(v.order), joins);
     // The bills are those the caller's views show.
     std::vector<Variant> binds{Variant(begin.isValid() ? report::day(begin) : QString()), Variant(end.isValid() ? report::day(end.addDays(1)) : QString())};
     binds.insert(binds.end(), extra.begin(), extra.end());
     DataPacket p = report::runSql(db, sql, binds);
     retype(p, {"NUM", "SUMMONEY", "COST"}, FieldType::Float);
     for (const char* money : {"SUMMONEY", "COST"}) {
+        if (v.billAmounts && qstrcmp(money, "SUMMONEY") == 0) continue;
         const int i = p.fieldIndex(QString::fromLatin1(money));
         for (VariantList& r : p.rows) r[size_t(i)] = Variant(roundMoney(r[size_t(i)].toDouble()));
     }
@@ -68,27 +82,33 @@ DataPacket lines(sqlite3* db, const Identity& who, const GoodsProfitView& v, con
 }
 
 // Rows with equal key columns become one (the first row's other columns), NUM, SUMMONEY and COST
-// summed; groups keep the order of their first line.
+// summed (the amounts rounded to money, the quantity to six places); groups keep the order of their
+// first line.
 void group(DataPacket& p, const std::vector<const char*>& keys) {
     if (keys.empty()) return;
     std::vector<int> k, sums;
     for (const char* n : keys) k.push_back(p.fieldIndex(QString::fromLatin1(n)));
     for (const char* n : {"NUM", "SUMMONEY", "COST"})
         if (const int i = p.fieldIndex(QString::fromLatin1(n)); i >= 0) sums.push_back(i);
+    const bool hasNum = p.fieldIndex(QStringLiteral("NUM")) >= 0;
     QHash<QString, size_t> at;
     std::vector<VariantList> out;
+    std::vector<std::vector<double>> totals;  // by group, in the order of `sums`
     for (VariantList& r : p.rows) {
         QString key;
         for (int i : k) key += r[size_t(i)].toString() + QChar(0x1f);
-        const auto it = at.constFind(key);
+        auto it = at.constFind(key);
         if (it == at.cend()) {
-            at.insert(key, out.size());
+            it = at.insert(key, out.size());
             out.push_back(std::move(r));
+            totals.emplace_back(sums.size(), 0.0);
+            for (size_t j = 0; j < sums.size(); ++j) totals.back()[j] = out.back()[size_t(sums[j])].toDouble();
             continue;
         }
-        VariantList& g = out[*it];
-        for (int i : sums) g[size_t(i)] = Variant(roundMoney(g[size_t(i)].toDouble() + r[size_t(i)].toDouble()));
+        for (size_t j = 0; j < sums.size(); ++j) totals[*it][j] += r[size_t(sums[j])].toDouble();
     }
+    for (size_t g = 0; g < out.size(); ++g)
+        for (size_t j = 0; j < sums.size(); ++j) out[g][size_t(sums[j])] = Variant(roundTo(totals[g][j], j == 0 && hasNum ? 6 : 2));
     p.rows = std::move(out);
 }
 
@@ -184,12 +204,13 @@ bool xiaoshouMaoliBill(CommandContext& c) {
     static const GoodsProfitView v{
         "P.BillDate AS BILLDATE, P.BillNumber AS billnumber, TS.SortCode AS SORTCODE, TS.SortName AS sortname, "
         "ifnull(P.unitIdx, 0) AS TRADEUNITIDX, TU.UNITNAME AS UNITNAME, P.btype AS BILLTYPEIDX, '' AS BILLOFDOCUTYPE, "
-        "P.oper AS OPRATORIDX, E.EMPLOYEENAME AS EMPLOYEENAME, P.qty AS NUM, P.amount AS SUMMONEY, P.cost AS COST, "
+        "P.oper AS OPRATORIDX, E.EMPLOYEENAME AS EMPLOYEENAME, P.qty AS NUM, P.billShare AS SUMMONEY, P.cost AS COST, "
         "0.0 AS profit, P.hc AS ishongchong, P.hidx AS MAINTABLEIDX",
         "(?3 = -1 OR P.unitIdx = ?3) AND (?4 = -1 OR P.oper = ?4)",
         "P.BillDate, P.BillNumber, P.btype",
         {"BILLTYPEIDX", "MAINTABLEIDX"},
-        "profit"};
+        "profit",
+        true};
     return answer(c, v, {Variant(int64_t(keyOf(c.args[5]))), Variant(int64_t(keyOf(c.args[4])))});
 }
 

@@ -1,8 +1,9 @@
 // Commands of module QURY for the gross-profit reports by trade unit, by bill and by salesman. Every
 // figure comes from the one source of profit lines (report::profitLineSource: audited, not void sales
 // and sales-return lines, signed, so that returns and red reversals net out); the views only group it.
-// A line's cost is rounded to cents once, and its profit is its amount less that cost, so that any two
-// groupings of the same lines add up to the same totals.
+// A line's cost is rounded to cents once, and its profit is its amount less that cost; the views by
+// partner, salesman and bill add up bills, each with its amount rounded to money once, as its ledger
+// row takes it (so a bill shows the amount its receivable does), and the lines' costs.
 //
 // All six come through QTwoDataByIntAndDate(account set, user IDX, begin, end, var rows, 0, command,
 // var flag). The user is the session's; the second integer is not read. Dates count as whole days.
@@ -28,22 +29,30 @@ enum class Grain { Unit, Salesman, Bill, Line };
 enum class KeyOn { None, Unit, Salesman, BillNumber };
 
 QString grainSql(Grain g) {
-    // L: the profit lines of the range with their cost in cents and the salesman's name.
+    // L: the profit lines of the range with their cost in cents and the salesman's name. B: one row per
+    // bill, its amount rounded to money once (as its ledger row takes it) and its lines' costs.
+    static const QString bills = QStringLiteral(
+        "(SELECT btype, hidx, max(BillDate) AS BillDate, max(BillNumber) AS BillNumber, max(unitIdx) AS unitIdx, max(UnitName) AS UnitName, "
+        "max(UnitCode) AS UnitCode, max(oper) AS oper, max(EMPLOYEENAME) AS EMPLOYEENAME, max(EMPLOYEENUMBER) AS EMPLOYEENUMBER, max(hc) AS hc, "
+        "total(qty) AS qty, belq_money(total(billShare)) AS amount, total(lcost) AS lcost FROM L GROUP BY btype, hidx) B");
     switch (g) {
         case Grain::Unit:
             return QStringLiteral(
-                "SELECT ifnull(unitIdx, 0) AS TRADEUNITIDX, max(UnitName) AS UnitName, total(amount) AS SUMMONEY, total(lcost) AS COST, "
-                "total(amount - lcost) AS PROFIT, 0 AS BILLTYPEIDX FROM L GROUP BY ifnull(unitIdx, 0) ORDER BY max(UnitCode), ifnull(unitIdx, 0)");
+                       "SELECT ifnull(unitIdx, 0) AS TRADEUNITIDX, max(UnitName) AS UnitName, total(amount) AS SUMMONEY, total(lcost) AS COST, "
+                       "total(amount - lcost) AS PROFIT, 0 AS BILLTYPEIDX FROM %1 GROUP BY ifnull(unitIdx, 0) ORDER BY max(UnitCode), ifnull(unitIdx, 0)")
+                .arg(bills);
         case Grain::Salesman:
             return QStringLiteral(
-                "SELECT ifnull(oper, 0) AS IDX, max(EMPLOYEENAME) AS EMPLOYEENAME, total(amount) AS SUMMONEY, total(lcost) AS COST, "
-                "total(amount - lcost) AS PROFIT, 0 AS BILLTYPEIDX FROM L GROUP BY ifnull(oper, 0) ORDER BY max(EMPLOYEENUMBER), ifnull(oper, 0)");
+                       "SELECT ifnull(oper, 0) AS IDX, max(EMPLOYEENAME) AS EMPLOYEENAME, total(amount) AS SUMMONEY, total(lcost) AS COST, "
+                       "total(amount - lcost) AS PROFIT, 0 AS BILLTYPEIDX FROM %1 GROUP BY ifnull(oper, 0) ORDER BY max(EMPLOYEENUMBER), ifnull(oper, 0)")
+                .arg(bills);
         case Grain::Bill:
             return QStringLiteral(
-                "SELECT max(BillDate) AS BILLDATE, btype AS BILLTYPEIDX, max(BillNumber) AS BILLNUMBER, ifnull(max(unitIdx), 0) AS TRADEUNITIDX, "
-                "max(UnitName) AS UNITNAME, ifnull(max(oper), 0) AS OPRATORIDX, max(EMPLOYEENAME) AS EMPLOYEENAME, max(hc) AS ishongchong, "
-                "hidx AS MAINTABLEIDX, total(qty) AS NUM, total(amount) AS SUMMONEY, total(lcost) AS COST, total(amount - lcost) AS PROFIT "
-                "FROM L GROUP BY btype, hidx ORDER BY max(BillDate), max(BillNumber), btype, hidx");
+                       "SELECT BillDate AS BILLDATE, btype AS BILLTYPEIDX, BillNumber AS BILLNUMBER, ifnull(unitIdx, 0) AS TRADEUNITIDX, "
+                       "UnitName AS UNITNAME, ifnull(oper, 0) AS OPRATORIDX, EMPLOYEENAME, hc AS ishongchong, "
+                       "hidx AS MAINTABLEIDX, qty AS NUM, amount AS SUMMONEY, lcost AS COST, amount - lcost AS PROFIT "
+                       "FROM %1 ORDER BY BillDate, BillNumber, btype, hidx")
+                .arg(bills);
         case Grain::Line:
             return QStringLiteral(
                 "SELECT BillDate AS BILLDATE, btype AS BILLTYPEIDX, BillNumber AS BILLNUMBER, ifnull(unitIdx, 0) AS TRADEUNITIDX, UnitName AS UNITNAME, "

@@ -105,7 +105,7 @@ bool getShouKuanQK(CommandContext& c) {
 
 constexpr CommandDef kQURYReportsCommands[] = {
     {"QQURYGetShouKuanQK", "QTwoDataByIntAndDate", Access::Read, 231, 1, &getShouKuanQK, Scope::Account, settledByAnyone()},
-    {"QQURYGetGlideBill", "QTwoDataByIntAndDate", Access::Read, 210, 1, &getGlideBill, Scope::Account, reportScope()},
+    {"QQURYGetGlideBill", "QTwoDataByIntAndDate", Access::Read, 210, 1, &getGlideBill, Scope::Account, wholeBills()},
 };
 
 }  // namespace

@@ -141,6 +141,14 @@ constexpr Reach settledByAnyone() {
     r.fullTables = "what is still open of a bill in scope: every audited receipt or payment that settled it counts, whoever made it (their sums only)";
     return r;
 }
+// The reports that show a bill's own figures (the journal's amounts, the totals by bill, partner and
+// warehouse): every line of a bill the caller's views show counts, whatever its goods (the lines read
+// whole, `main.T`; no goods of such a line is named).
+constexpr Reach wholeBills() {
+    Reach r = reportScope();
+    r.fullTables = "a bill's figures are the bill's: every line of a bill the caller's views show counts, whatever its goods (no goods named)";
+    return r;
+}
 // Rows that read or change one bill named by arguments: the dispatcher checks it.
 constexpr Reach oneBill(int typeArg, int idxArg, const char* how = nullptr) {
     return Reach{.what = kBills | kPartners | kWarehouses | kGoods | kAccounts, .how = how, .billIdxArg = idxArg, .billTypeArg = typeArg};

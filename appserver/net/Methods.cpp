@@ -86,8 +86,11 @@ constexpr QueryMethod kQuery[] = {
     {.name = "QueryStorageGroup",
      .shape = "ISIDDIIIPB",
      .handler = &queryStorageGroup,
-     .reach = scopedBy(kBills | kPartners | kGoods | kWarehouses | kCosts,
-                       "stock by warehouse and its movements on the caller's bills: cost columns only with LOOKPRICE (StockQuery)")},
+     .reach = {.what = kBills | kPartners | kGoods | kWarehouses | kCosts,
+               .how = "stock of the granted goods in the granted warehouses and its movements: a bill's number only where the caller's views "
+                      "show the bill, cost columns only with LOOKPRICE (StockQuery)",
+               .fullTables = "the stock of a goods in a warehouse is a fact of both: every movement of the granted goods in the granted "
+                             "warehouses counts, whoever made its bill (day, type, quantities; amounts only with LOOKPRICE)"}},
     {.name = "QuerySelectGood",
      .shape = "ISIbIISPPBIPIb",
      .handler = &querySelectGood,
@@ -104,7 +107,7 @@ constexpr QueryMethod kQuery[] = {
                .how = "the partners the caller's views show, with their balances (TradeList)",
                .fullTables = "a partner's balance is a fact of the partner (settlement is by partner): its whole ledger, of the partners the "
                              "caller's views show"}},
-    {.name = "QueryReport", .shape = "ISIbbIPB", .handler = &queryQueryReport, .reach = reportScope()},
+    {.name = "QueryReport", .shape = "ISIbbIPB", .handler = &queryQueryReport, .reach = wholeBills()},
     {.name = "GetUserGroup", .shape = "SPPB", .handler = &queryGetUserGroup, .route = &routeGetUserGroup, .errorArg = 1, .reach = unscoped("user groups")},
     {.name = "GetDepartOper", .shape = "SPPB", .handler = &queryGetDepartOper, .reach = unscoped("departments and their employees")},
     {.name = "GetRealStorNum",

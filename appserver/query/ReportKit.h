@@ -91,15 +91,19 @@ QHash<int, double> accountBalancesBefore(sqlite3* db, const QDate& day, int acco
 // over the audited, not void lines net reversals out. `uses`, when given, is the text of what the
 // statement reads of the rows (its select list, grouping, order and conditions): the partner, warehouse
 // and goods names are joined only where it names them (a name it does not name is NULL), so that a
-// report by goods reads no partner and a report by partner no goods.
-QString billLineSource(const posting::BillType& t, const QString& uses = QString());
+// report by goods reads no partner and a report by partner no goods. `wholeBills`: every line of each
+// bill the caller's header view shows, whatever its goods (the figures of a bill are the bill's; the
+// goods' names stay NULL), read from the full lines table, so only in a row that declares `fullTables`.
+QString billLineSource(const posting::BillType& t, const QString& uses = QString(), bool wholeBills = false);
 
 // The lines gross profit is computed from: the audited, not void lines of the sales bills (btype 14)
 // and of the sales returns (btype 16), with the columns of billLineSource; for a return qty, amount
 // and cost are negated, so that any sum nets sales, returns and red reversals. Gross profit is
 // amount - cost (amount is the line's amount after discount; cost the unit cost stored at audit times
 // the quantity), both rounded to cents once per line here, so that every grouping of the lines adds
-// up to the same totals.
+// up to the same totals. A view of whole bills (by bill, partner or salesman) takes each bill's amount
+// as its ledger row does instead: the sum of its lines' unrounded amounts (`billShare`, signed as
+// `amount`) rounded to money once.
 QString profitLineSource();
 
 }  // namespace report

@@ -19,7 +19,7 @@ namespace report {
 // The line-level rows of one goods bill type, every column a condition or a report may name. The header
 // comes first with what it names, then its lines: where the planner takes them in that order, what is
 // read once per bill (the header, its partner and warehouses) is not read again for each line.
-QString billLineSource(const posting::BillType& t, const QString& uses) {
+QString billLineSource(const posting::BillType& t, const QString& uses, bool wholeBills) {
     const auto col = [](const char* alias, const char* column) {
         return column ? QStringLiteral("%1.%2").arg(QLatin1String(alias), QLatin1String(column)) : QStringLiteral("NULL");
     };
@@ -31,7 +31,7 @@ QString billLineSource(const posting::BillType& t, const QString& uses) {
         return false;
     };
     const bool partner = named({"UnitCode", "UnitName"}), warehouse = named({"STMNAM"}), warehouseIn = named({"InSTMNAM"}), sort = named({"sortCode"}),
-               goods = sort || named({"GoodCode", "GoodName", "GoodSpec", "GoodUnit"});
+               goods = sort || (!wholeBills && named({"GoodCode", "GoodName", "GoodSpec", "GoodUnit"}));
     const auto name = [](bool joined, const char* alias, const char* column) {
         return joined ? QStringLiteral("%1.%2").arg(QLatin1String(alias), QLatin1String(column)) : QStringLiteral("NULL");
     };
@@ -42,9 +42,12 @@ QString billLineSource(const posting::BillType& t, const QString& uses) {
     if (partner) names += QStringLiteral(" LEFT JOIN BEIM_TRADEUNIT U ON U.IDX = %1").arg(unit);
     if (warehouse) names += QStringLiteral(" LEFT JOIN DEIM_STM S ON S.IDX = %1").arg(col("H", wh));
     if (warehouseIn) names += QStringLiteral(" LEFT JOIN DEIM_STM S2 ON S2.IDX = %1").arg(col("H", whIn));
-    names += QStringLiteral(" JOIN %1 L ON L.MAINTABLEIDX = H.IDX").arg(QLatin1String(t.lines));
-    if (goods) names += QStringLiteral(" LEFT JOIN BEIM_GOODS G ON G.IDX = L.%1").arg(QLatin1String(t.goods));
-    if (sort) names += QStringLiteral(" LEFT JOIN BEIM_GOODSORT GS ON GS.IDX = G.SORTIDX");
+    // Every line of a bill the header's view shows: the lines and the goods' categories as they are (a
+    // line of goods the caller may not use still counts in its bill's figures; no goods name is read).
+    const QLatin1String full = wholeBills ? QLatin1String("main.") : QLatin1String("");
+    names += QStringLiteral(" JOIN %1%2 L ON L.MAINTABLEIDX = H.IDX").arg(full, QLatin1String(t.lines));
+    if (goods) names += QStringLiteral(" LEFT JOIN %1BEIM_GOODS G ON G.IDX = L.%2").arg(full, QLatin1String(t.goods));
+    if (sort) names += QStringLiteral(" LEFT JOIN %1BEIM_GOODSORT GS ON GS.IDX = G.SORTIDX").arg(full);
     const QString cost = t.costColumn ? QStringLiteral("CAST(ifnull(L.%1, 0) * ifnull(L.%2, 0) AS REAL)").arg(QLatin1String(t.costColumn), QLatin1String(t.qty))
                                       : QStringLiteral("0.0");
     QString sql = QStringLiteral("SELECT H.IDX AS hidx, %1 AS btype, H.BILLNUMBER AS BillNumber, H.BILLDATE AS BillDate, ").arg(t.type);
@@ -52,8 +55,9 @@ QString billLineSource(const posting::BillType& t, const QString& uses) {
                .arg(unit, name(partner, "U", "UNITCODE"), name(partner, "U", "UNITNAME"), col("H", wh), name(warehouse, "S", "STMNAM"), col("H", whIn),
                     name(warehouseIn, "S2", "STMNAM"));
     sql += QStringLiteral("L.%1 AS goodsIdx, %2 AS GoodCode, %3 AS GoodName, %4 AS GoodSpec, %5 AS GoodUnit, %6 AS sortCode, L.%7 AS batchIdx, L.%8 AS Batch, ")
-               .arg(QLatin1String(t.goods), name(goods, "G", "GOODCODE"), name(goods, "G", "GOODNAME"), name(goods, "G", "GOODSPEC"),
-                    name(goods, "G", "GoodUnit"), name(sort, "GS", "SortCode"), QLatin1String(t.batchId), QLatin1String(t.batchCode));
+               .arg(QLatin1String(t.goods), name(goods && !wholeBills, "G", "GOODCODE"), name(goods && !wholeBills, "G", "GOODNAME"),
+                    name(goods && !wholeBills, "G", "GOODSPEC"), name(goods && !wholeBills, "G", "GoodUnit"), name(sort, "GS", "SortCode"),
+                    QLatin1String(t.batchId), QLatin1String(t.batchCode));
     sql += QStringLiteral("CAST(ifnull(L.%1, 0) AS REAL) AS qty, CAST(ifnull(L.%2, 0) AS REAL) AS price, CAST(ifnull(L.%3, 0) AS REAL) AS amount, ")
                .arg(QLatin1String(t.qty), QLatin1String(t.price), QLatin1String(t.amount));
     sql += QStringLiteral(
@@ -69,7 +73,7 @@ QString profitLineSource() {
     static const QString cols = QStringLiteral(
         "hidx, btype, BillNumber, BillDate, unitIdx, UnitCode, UnitName, stmIdx, STMNAM, stmInIdx, InSTMNAM, goodsIdx, GoodCode, GoodName, "
         "GoodSpec, GoodUnit, sortCode, batchIdx, Batch, %1 * qty AS qty, price, round(%1 * amount, 2) AS amount, dept, oper, maker, auditor, audit, "
-        "void, hc, subIdx, round(%1 * cost, 2) AS cost");
+        "void, hc, subIdx, round(%1 * cost, 2) AS cost, %1 * amount AS billShare");
     QStringList parts;
     // The goods bills on a customer's ledger (the sale and its return), signed as they book there.
     for (const posting::BillType& t : posting::allGoodsBillTypes())
@@ -132,13 +136,13 @@ QString headerSource() {
         // The partner: a goods bill's counterpart, a money bill's partner column.
         const char* partner = t.tradeUnit ? t.counterpart : (t.cash && t.cash->partner ? t.cash->partner : nullptr);
         const QString unit = partner ? opt(partner) : QStringLiteral("NULL");
-        // A goods bill's amount is the sum of its lines after discount (headers keep their totals in
-        // columns that differ by type, and a header total is only what the window last wrote); other
-        // bills keep theirs in SUMMONEY.
-        const QString amount =
-            (t.goods && t.lines && t.amount)
-                ? QStringLiteral("(SELECT total(L.%1) FROM %2 L WHERE L.MAINTABLEIDX = H.IDX)").arg(QLatin1String(t.amount), QLatin1String(t.lines))
-                : opt("SUMMONEY");
+        // A goods bill's amount is the sum of all its lines after discount (headers keep their totals in
+        // columns that differ by type, and a header total is only what the window last wrote), whatever
+        // goods the caller may use; other bills keep theirs in SUMMONEY. Either rounded to money, as the
+        // bill's ledger row takes it, so that the rows add up to their total.
+        const QString amount = (t.goods && t.lines && t.amount) ? QStringLiteral("belq_money((SELECT total(L.%1) FROM main.%2 L WHERE L.MAINTABLEIDX = H.IDX))")
+                                                                      .arg(QLatin1String(t.amount), QLatin1String(t.lines))
+                                                                : QStringLiteral("belq_money(%1)").arg(opt("SUMMONEY"));
         // A header that keeps no name of its maker or auditor names them by their user IDX.
         const auto person = [&](const char* name, const char* id) {
             const QString byId = QStringLiteral("(SELECT USRNAM FROM STM_USR WHERE IDX = H.%1)").arg(QLatin1String(id));
@@ -479,9 +483,17 @@ report::Query reportQuery(sqlite3* db, const Identity& who, int number, const Da
         for (const NamedTotals& n : kNamedTotals)
             if (n.kind == r->kind) named = &n;
     if (named) select = QStringLiteral("%1 AS IDX, sum(qty) AS NUMBER, sum(amount) AS SUMMONEY").arg(QLatin1String(named->key));
+    // The totals by bill, partner and warehouse add up bills: each bill counts with every line the
+    // conditions take, whatever goods the caller may use, and with its amount rounded to money once, as
+    // its ledger row takes it.
+    const bool byBills = lineType && (r->kind == K::ByBill || r->kind == K::ByUnit || r->kind == K::ByWarehouse);
     // What the statement reads of the source rows (the order names the answer's own columns).
-    if (lineType) source = report::billLineSource(*lineType, QStringList{select, group, w.terms.join(QLatin1Char(' '))}.join(QLatin1Char(' ')));
-    QString inner = QStringLiteral("SELECT %1 FROM (%2) B%3%4").arg(select, source, w.sql(), group);
+    if (lineType) source = report::billLineSource(*lineType, QStringList{select, group, w.terms.join(QLatin1Char(' '))}.join(QLatin1Char(' ')), byBills);
+    QString inner = byBills ? QStringLiteral(
+                                  "SELECT %1 FROM (SELECT hidx, btype, BillNumber, BillDate, unitIdx, UnitCode, UnitName, stmIdx, STMNAM, hc, "
+                                  "sum(qty) AS qty, belq_money(sum(amount)) AS amount FROM (%2) B%3 GROUP BY hidx) B%4")
+                                  .arg(select, source, w.sql(), group)
+                            : QStringLiteral("SELECT %1 FROM (%2) B%3%4").arg(select, source, w.sql(), group);
     if (named)
         inner = QStringLiteral("SELECT A.IDX AS IDX, %1, A.NUMBER AS NUMBER, A.SUMMONEY AS SUMMONEY FROM (%2) A LEFT JOIN %3 N ON N.IDX = A.IDX")
                     .arg(QLatin1String(named->names), inner, QLatin1String(named->table));

@@ -8,6 +8,7 @@
 #include "posting/UserScope.h"
 #include "store/GoodsTotals.h"
 #include "store/Packet.h"
+#include "store/ScopeViews.h"
 #include "store/SqlText.h"
 
 #include <QDate>
@@ -49,11 +50,16 @@ struct Figures {
     }
 };
 
-// The ledger filter of the warehouse and the goods (0: all), bound as ?3 and ?4.
-QString ledgerFilter(int64_t stm, int64_t goods, const char* alias = "") {
+// The ledger filter of the warehouse and the goods (0: all), bound as ?3 and ?4. The stock of a goods in
+// a warehouse is a fact of the goods and the warehouse: the ledger is read whole (main.StorLog, every
+// bill's movements, whoever made it and whatever partner it names), of the goods and warehouses the
+// caller's views show.
+QString ledgerFilter(sqlite3* db, int64_t stm, int64_t goods, const char* alias = "") {
     QString f;
     if (stm > 0) f += QStringLiteral(" AND %1StmID = ?3").arg(QLatin1String(alias));
     if (goods > 0) f += QStringLiteral(" AND %1GoodID = ?4").arg(QLatin1String(alias));
+    if (narrowedReads(db))
+        f += QStringLiteral(" AND %1GoodID IN (SELECT IDX FROM BEIM_GOODS) AND %1StmID IN (SELECT IDX FROM DEIM_STM)").arg(QLatin1String(alias));
     return f;
 }
 
@@ -61,7 +67,7 @@ QString ledgerFilter(int64_t stm, int64_t goods, const char* alias = "") {
 // the summed columns (the planner would otherwise walk the goods index for every goods and warehouse).
 // For one goods its own index is the better one.
 QString rangeSource(int64_t goods) {
-    return goods <= 0 ? QStringLiteral("StorLog INDEXED BY %1").arg(QLatin1String(kStockDateIndex)) : QStringLiteral("StorLog");
+    return goods <= 0 ? QStringLiteral("main.StorLog INDEXED BY %1").arg(QLatin1String(kStockDateIndex)) : QStringLiteral("main.StorLog");
 }
 
 // The opening balance of each goods at the start of `begin` (summed over the chosen warehouses).
@@ -77,9 +83,8 @@ QHash<int64_t, Figures> openings(sqlite3* db, const QDate& begin, int64_t stm, i
     }
     QString from;
     if (snapshot > 0) {
-        Stmt st(
-            db,
-            QStringLiteral("SELECT GoodID, total(Number), total(Amount) FROM StorMonth WHERE YEARMONTH = ?1%1 GROUP BY GoodID").arg(ledgerFilter(stm, goods)));
+        Stmt st(db, QStringLiteral("SELECT GoodID, total(Number), total(Amount) FROM StorMonth WHERE YEARMONTH = ?1%1 GROUP BY GoodID")
+                        .arg(ledgerFilter(db, stm, goods)));
         st.bind(1, int64_t(snapshot)).bind(3, stm).bind(4, goods);
         while (st.step()) {
             Figures& f = out[st.int64(0)];
@@ -91,7 +96,7 @@ QHash<int64_t, Figures> openings(sqlite3* db, const QDate& begin, int64_t stm, i
     Stmt st(db, QStringLiteral("SELECT GoodID, total(CASE InOutType WHEN 1 THEN Number WHEN 2 THEN -Number ELSE 0 END), "
                                "total(CASE InOutType WHEN 2 THEN -Amount ELSE Amount END) FROM %2 "
                                "WHERE BillDate >= ?1 AND BillDate < ?2%1 GROUP BY GoodID")
-                    .arg(ledgerFilter(stm, goods), rangeSource(goods)));
+                    .arg(ledgerFilter(db, stm, goods), rangeSource(goods)));
     st.bind(1, from).bind(2, text(begin)).bind(3, stm).bind(4, goods);
     while (st.step()) {
         Figures& f = out[st.int64(0)];
@@ -107,7 +112,7 @@ QHash<int64_t, Figures> figures(sqlite3* db, const QDate& begin, const QDate& en
     Stmt st(db, QStringLiteral("SELECT GoodID, total(CASE WHEN InOutType = 1 THEN Number END), total(CASE WHEN InOutType IN (1, 3) THEN Amount END), "
                                "total(CASE WHEN InOutType = 2 THEN Number END), total(CASE WHEN InOutType = 2 THEN Amount END) "
                                "FROM %2 WHERE BillDate >= ?1 AND BillDate < ?2%1 GROUP BY GoodID")
-                    .arg(ledgerFilter(stm, goods), rangeSource(goods)));
+                    .arg(ledgerFilter(db, stm, goods), rangeSource(goods)));
     st.bind(1, text(begin)).bind(2, text(end.addDays(1))).bind(3, stm).bind(4, goods);
     while (st.step()) {
         Figures& f = out[st.int64(0)];
@@ -241,24 +246,34 @@ DataPacket movements(sqlite3* db, const QDate& begin, const QDate& end, int64_t 
     p.rows.push_back({Variant(int32_t(0)), Variant(QDateTime(begin, QTime(0, 0))), Variant(int32_t(0)), Variant(int32_t(0)),
                       Variant(QStringLiteral("期初结存")), Variant(QString()), Variant(QString()), Variant(), Variant(), Variant(), Variant(), Variant(),
                       Variant(), quantity(q), price(nowPrice(), see), money(a, see), Variant(int32_t(0))});
-    QHash<int, QString> reversalSql;  // the header select of ishongchong per bill type ("" : none)
-    auto reversalOf = [&](int type, int64_t bill) -> int {
-        if (!reversalSql.contains(type)) {
+    // What a movement shows of its bill: the bill's red-reversal mark, whoever made it, and whether the
+    // caller's views show the bill (its header's view); one they do not show keeps its day, type and
+    // figures (they are the stock's) but not its number nor its key, as the bill is not his to open.
+    struct BillMark {
+        int hc = 0;
+        bool seen = true;
+    };
+    QHash<int, QString> markSql;  // per bill type ("": none)
+    auto markOf = [&](int type, int64_t bill) -> BillMark {
+        if (!markSql.contains(type)) {
             const posting::BillType* t = posting::billType(type);
             QString sql;
-            if (t && t->header) sql = QStringLiteral("SELECT coalesce(ishongchong, 0) FROM %1 WHERE IDX = ?1").arg(QLatin1String(t->header));
-            reversalSql.insert(type, sql);
+            if (t && t->header)
+                sql = QStringLiteral("SELECT coalesce(H.ishongchong, 0), EXISTS (SELECT 1 FROM %1 V WHERE V.IDX = H.IDX) FROM main.%1 H WHERE H.IDX = ?1")
+                          .arg(QLatin1String(t->header));
+            markSql.insert(type, sql);
         }
-        const QString sql = reversalSql.value(type);
-        if (sql.isEmpty()) return 0;
+        const QString sql = markSql.value(type);
+        if (sql.isEmpty()) return {};
         Stmt st(db, sql);
         st.bind(1, bill);
-        return st.step() ? int(st.int64(0)) : 0;
+        if (!st.step()) return {};
+        return {int(st.int64(0)), st.int64(1) != 0};
     };
     Stmt st(db, QStringLiteral("SELECT l.BillDate, l.BillID, l.BillType, l.BillNo, coalesce(s.STMNAM, ''), l.InOutType, l.Number, l.UnitPrice, l.Amount "
-                               "FROM StorLog l LEFT JOIN DEIM_STM s ON s.IDX = l.StmID WHERE l.BillDate >= ?1 AND l.BillDate < ?2%1 "
+                               "FROM main.StorLog l LEFT JOIN DEIM_STM s ON s.IDX = l.StmID WHERE l.BillDate >= ?1 AND l.BillDate < ?2%1 "
                                "ORDER BY l.BillDate, l.IDX")
-                    .arg(ledgerFilter(stm, goods, "l.")));
+                    .arg(ledgerFilter(db, stm, goods, "l.")));
     st.bind(1, text(begin)).bind(2, text(end.addDays(1))).bind(3, stm).bind(4, goods);
     int n = 0;
     while (st.step()) {
@@ -271,12 +286,13 @@ DataPacket movements(sqlite3* db, const QDate& begin, const QDate& end, int64_t 
         const QByteArray d = st.text(0).toUtf8();
         parseDateTimeText(d.constData(), int(d.size()), &when);
         const posting::BillType* t = posting::billType(type);
+        const BillMark mark = markOf(type, st.int64(1));
         VariantList row{Variant(int32_t(++n)),
                         Variant(when),
-                        Variant(st.int64(1)),
+                        Variant(mark.seen ? st.int64(1) : int64_t(0)),
                         Variant(int32_t(type)),
                         Variant(t ? QString::fromUtf8(t->caption) : QString::number(type)),
-                        Variant(st.text(3)),
+                        Variant(mark.seen ? st.text(3) : QString()),
                         Variant(st.text(4))};
         if (inout == 2) {
             q -= number;
@@ -289,7 +305,7 @@ DataPacket movements(sqlite3* db, const QDate& begin, const QDate& end, int64_t 
             row.insert(row.end(),
                        {quantity(inout == 1 ? number : 0.0), price(inout == 1 ? unit : 0.0, see), money(amount, see), Variant(), Variant(), Variant()});
         }
-        row.insert(row.end(), {quantity(q), price(nowPrice(), see), money(a, see), Variant(int32_t(reversalOf(type, st.int64(1))))});
+        row.insert(row.end(), {quantity(q), price(nowPrice(), see), money(a, see), Variant(int32_t(mark.hc))});
         p.rows.push_back(std::move(row));
     }
     return p;

@@ -1,5 +1,6 @@
 #include "SqlText.h"
 
+#include "Rounding.h"
 #include "pinyin/pinyin_core.h"
 
 #include <QDateTime>
@@ -22,6 +23,15 @@ void funGetPy(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     const int n = sqlite3_value_bytes(argv[0]);
     const std::string r = pindrel_initials_utf8(std::string_view(p ? p : "", size_t(n)));
     sqlite3_result_text(ctx, r.data(), int(r.size()), SQLITE_TRANSIENT);
+}
+
+// belq_money(x): x rounded to money by the one rounding of the books (roundMoney); NULL stays NULL.
+void funMoney(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (argc < 1 || sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    sqlite3_result_double(ctx, roundMoney(sqlite3_value_double(argv[0])));
 }
 
 #if !BELQ_HAVE_DIALECT
@@ -66,6 +76,10 @@ QString rewrite(QString s) {
 
 bool registerSqlFunctions(sqlite3* db) {
     bool ok = sqlite3_create_function_v2(db, "fun_GetPY", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, funGetPy, nullptr, nullptr, nullptr) == SQLITE_OK;
+    // The server's own statements only (free SQL allows no function it does not list).
+    ok = sqlite3_create_function_v2(db, "belq_money", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr, funMoney, nullptr, nullptr, nullptr) ==
+             SQLITE_OK &&
+         ok;
 #if BELQ_HAVE_DIALECT
     ok = belq::sql::registerFunctions(db) && ok;
 #else

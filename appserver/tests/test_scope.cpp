@@ -782,6 +782,10 @@ private slots:
         const QSet<QString> partnerLedgers = {QStringLiteral("QQURYGETSHOULDRECEVESUB"), QStringLiteral("QQURYGETSHOULDPAYSUB"),
                                               QStringLiteral("QQURYGETSHOULDRECEVESUBGOOD"), QStringLiteral("QQURYGETSHOULDRECEANDPAYX"),
                                               QStringLiteral("QUERYTRADELIST")};
+        // The stock of a granted goods in a granted warehouse is a fact of both: its movements show every
+        // bill that moved it (day, type and quantity; the sale to the ungranted customer too), but the
+        // number only of a bill the user may see.
+        const QString stockLedger = QStringLiteral("QUERYSTORAGEGROUP");
         // (first integer, the others): every key everywhere, the account set with every key, a bill type
         // with its bills. Commands that replace, empty or remove the whole account set, or bind the session
         // elsewhere, are walked too: their refusal is what is checked.
@@ -855,9 +859,10 @@ private slots:
                 // The settled rows of a receipt or payment name the bills it settled, whoever made them.
                 const bool settled = settlementRows.contains(row.toUpper()) || how.compare(QLatin1String("DEIM_RECEMONEYBILL"), Qt::CaseInsensitive) == 0 ||
                                      how.compare(QLatin1String("DEIM_PAYMENMONEYBILL"), Qt::CaseInsensitive) == 0;
-                const bool ledger = partnerLedgers.contains(row.toUpper());
+                const bool ledger = partnerLedgers.contains(row.toUpper()), stock = row.toUpper() == stockLedger;
                 Marks seen = settled || ledger ? marks[user].withoutBillNumbers() : marks[user];
                 if (ledger) seen.numbers.removeAll(kReceiptSum);
+                if (stock) seen.numbers.removeAll(kQtyToB);
                 for (const Variant& v : a)  // a bill number the caller sent may come back in the answer or the refusal
                     if (v.kind() == VariantKind::Text) seen.billNumbers.removeAll(v.toString());
                 // A batch row names the bill that brought it in: the batch picker's "单号".

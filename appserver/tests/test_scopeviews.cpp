@@ -352,13 +352,26 @@ private slots:
         for (int i = 0; i < server::queryMethodCount(); ++i)
             if (server::queryMethodAt(i).reach.fullTables) full << QString::fromLatin1(server::queryMethodAt(i).name);
         full.sort(Qt::CaseInsensitive);
-        QCOMPARE(full,
-                 QStringList({QStringLiteral("CheckSortHaveSub"), QStringLiteral("GetBillGood"), QStringLiteral("QBANKGetGatherSaleMtb"),
-                              QStringLiteral("QBANKGetPayMentStockMtb"), QStringLiteral("QBSCEIfExistByCode"), QStringLiteral("QBSCEIsHaveTiaoma"),
-                              QStringLiteral("QQURYGetBankRollMid"), QStringLiteral("QQURYGetBaojing"), QStringLiteral("QQURYGetBaojingCount"),
-                              QStringLiteral("QQURYGetMoneyAccMtb"), QStringLiteral("QQURYGetMoneyAccSub"), QStringLiteral("QQURYGetShouKuanQK"),
-                              QStringLiteral("QQURYGetShouldPaySub"), QStringLiteral("QQURYGetShouldReceAndPayx"), QStringLiteral("QQURYGetShouldReceveSub"),
-                              QStringLiteral("QQURYGetShouldReceveSubGood"), QStringLiteral("QueryTradeList")}));
+        QCOMPARE(full, QStringList({QStringLiteral("CheckSortHaveSub"),
+                                    QStringLiteral("GetBillGood"),
+                                    QStringLiteral("QBANKGetGatherSaleMtb"),
+                                    QStringLiteral("QBANKGetPayMentStockMtb"),
+                                    QStringLiteral("QBSCEIfExistByCode"),
+                                    QStringLiteral("QBSCEIsHaveTiaoma"),
+                                    QStringLiteral("QQURYGetBankRollMid"),
+                                    QStringLiteral("QQURYGetBaojing"),
+                                    QStringLiteral("QQURYGetBaojingCount"),
+                                    QStringLiteral("QQURYGetGlideBill"),
+                                    QStringLiteral("QQURYGetMoneyAccMtb"),
+                                    QStringLiteral("QQURYGetMoneyAccSub"),
+                                    QStringLiteral("QQURYGetShouKuanQK"),
+                                    QStringLiteral("QQURYGetShouldPaySub"),
+                                    QStringLiteral("QQURYGetShouldReceAndPayx"),
+                                    QStringLiteral("QQURYGetShouldReceveSub"),
+                                    QStringLiteral("QQURYGetShouldReceveSubGood"),
+                                    QStringLiteral("QueryReport"),
+                                    QStringLiteral("QueryStorageGroup"),
+                                    QStringLiteral("QueryTradeList")}));
     }
 
     // On one connection: a view shadows its table for unqualified names, a statement prepared before

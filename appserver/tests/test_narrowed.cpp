@@ -1,0 +1,395 @@
+// What a narrowed user's reports show, against a live server and a small shop: two customers, two
+// suppliers, two warehouses, goods of two categories, bills of the administrator and of a salesman who
+// holds every right and sees other users' bills and prices, but is granted one customer, one warehouse
+// and the goods of one category (and a clerk granted the same, who sees neither). The salesman's
+// figures of a bill, of a goods in a warehouse and of a goods' gross profit are those the administrator
+// sees over the same rows; every numbered report and query method answers both in the system's words,
+// never with the engine's. And one bill, one amount: purchases whose line amounts carry four places
+// count in the reports with the amount their payable takes.
+#include "BillCalls.h"
+#include "LiveBooks.h"
+#include "ReportCalls.h"
+
+#include "core/Command.h"
+#include "net/Methods.h"
+#include "query/ReportRunner.h"
+
+#include <QTest>
+
+#include <sqlite3.h>
+
+#include <cmath>
+
+using namespace belq;
+using namespace belq::test;
+
+namespace {
+
+// The arguments of a method's shape: integers and packets `x` (the first integer `first` when given),
+// dates from a year ago to tomorrow, flags false, texts `text`.
+VariantList argsOf(const char* shape, int first, int x, const QString& text) {
+    VariantList a;
+    bool firstInt = true;
+    for (const char* s = shape; *s; ++s) {
+        switch (*s | 0x20) {
+            case 'i':
+                a.push_back(Variant(int32_t(firstInt && first != INT32_MIN ? first : x)));
+                firstInt = false;
+                break;
+            case 'd':
+                a.push_back(Variant(QDate::currentDate().addDays(a.size() % 2 ? 1 : -400)));
+                break;
+            case 'b':
+                a.push_back(Variant(false));
+                break;
+            case 's':
+                a.push_back(Variant(text));
+                break;
+            default:
+                a.push_back(Variant(int32_t(x)));
+                break;
+        }
+    }
+    return a;
+}
+
+// A text of the engine's in an answer: SQLite's own messages, which the system never shows as they are.
+QString engineText(const QString& s) {
+    static const QStringList texts = [] {
+        QStringList t{QStringLiteral("not authorized"),   QStringLiteral("no such table"),     QStringLiteral("no such column"),
+                      QStringLiteral("no such function"), QStringLiteral("syntax error"),      QStringLiteral("ambiguous column name"),
+                      QStringLiteral("misuse of"),        QStringLiteral("unrecognized token")};
+        for (int rc = 1; rc <= 28; ++rc)
+            if (rc != SQLITE_ROW && rc != SQLITE_DONE) t << QString::fromUtf8(sqlite3_errstr(rc));
+        t.removeAll(QStringLiteral("unknown error"));
+        return t;
+    }();
+    for (const QString& t : texts)
+        if (s.contains(t, Qt::CaseInsensitive)) return s.left(160);
+    return {};
+}
+
+QString engineTextIn(const Variant& v) {
+    if (v.kind() == VariantKind::Text) return engineText(v.toString());
+    if (const DataPacket* p = v.packet())
+        for (const VariantList& r : p->rows)
+            for (const Variant& c : r)
+                if (const QString t = engineTextIn(c); !t.isEmpty()) return t;
+    return {};
+}
+
+// The rows of a packet keyed by `key` (texts joined by '|'), each row's `field` as a number.
+QHash<QString, double> figuresBy(const DataPacket& p, const QStringList& key, const char* field) {
+    QHash<QString, double> out;
+    const int f = p.fieldIndex(QString::fromLatin1(field));
+    for (const VariantList& r : p.rows) {
+        QStringList k;
+        for (const QString& n : key) k << r[size_t(p.fieldIndex(n))].toString();
+        out[k.join(QLatin1Char('|'))] += f < 0 ? 0.0 : r[size_t(f)].toDouble();
+    }
+    return out;
+}
+
+}  // namespace
+
+class NarrowedTest : public LiveBooks {
+    Q_OBJECT
+    int salesman = 0, clerk = 0;
+    int64_t customer = 0, otherCustomer = 0, supplier = 0, fourPlaces = 0, shop = 0, store = 0;
+    int64_t catA = 0, catB = 0, goodsA1 = 0, goodsA2 = 0, goodsB1 = 0;
+    int mixedSale = 0;       // the administrator's sale to the granted customer: goods of both categories
+    int fourPlacesSale = 0;  // two lines of 10.004
+    const QDate today = QDate::currentDate();
+
+    void fixture(Client& c, const QString& sql) { QVERIFY2(execFixture(c, sql), qPrintable(sql)); }
+    int64_t goodsOf(int64_t category, const QString& name) {
+        const int64_t g = nextGoods(QStringLiteral("NG"), name);
+        f->exec(QStringLiteral("UPDATE BEIM_GOODS SET SORTIDX = %1 WHERE IDX = %2").arg(category).arg(g));
+        return g;
+    }
+    // An audited goods bill of `type` by the user of `c` from (or into) `wh`: lines of (goods, quantity, price).
+    int bill(Client& c, int type, int64_t partner, int64_t wh, const std::vector<std::tuple<int64_t, double, double>>& lines) {
+        const auto& t = typeOf(type);
+        std::vector<Fields> rows;
+        for (const auto& [goods, q, price] : lines) rows.push_back(billLine(t, int(rows.size()) + 1, goods, q, price));
+        const BillAnswer a = saveNewBill(c.main, type, todaysHeader(t, partner, wh, wh), rows);
+        if (!a.ok) qWarning("save of a bill of type %d: %s", type, qPrintable(a.error));
+        const BillAnswer p = postBillAnswer(c.main, t.audit, t.auditMethod, a.idx);
+        if (!p.ok) qWarning("audit of a bill of type %d: %s", type, qPrintable(p.error));
+        return a.ok && p.ok ? a.idx : 0;
+    }
+    VariantList queryReport(Client& c, int user, int number) {
+        return call(
+            c.query, "QueryReport",
+            {Variant(int32_t(1)), Variant(kDb), Variant(int32_t(user)), Variant(false), Variant(false), Variant(int32_t(number)), Variant(), Variant(false)});
+    }
+    ReportAnswer report(int user, int number) {
+        Client c(server.port());
+        c.bind(user);
+        return reportAnswer(queryReport(c, user, number), 7, 6);
+    }
+    ReportAnswer stockMoves(int user, int64_t wh, int64_t goods, int mode) {
+        Client c(server.port());
+        c.bind(user);
+        return reportAnswer(call(c.query, "QueryStorageGroup",
+                                 {Variant(int32_t(1)), Variant(kDb), Variant(int32_t(user)), Variant(today.addDays(-400)), Variant(today.addDays(1)),
+                                  Variant(int32_t(wh)), Variant(int32_t(goods)), Variant(int32_t(mode)), Variant(), Variant(false)}),
+                            9, 8);
+    }
+    ReportAnswer twoDates(int user, const char* command, int second, const Variant& first, const Variant& second2 = Variant(), bool flag = false) {
+        Client c(server.port());
+        c.bind(user);
+        return reportAnswer(twoDatesCall(c.main, command, second, Variant(today.addDays(-400)), Variant(today.addDays(1)), first, second2, flag), 7, 4);
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY2(startBooks(), "AppServer did not start");
+        customer = newPartner(QStringLiteral("NC1"), QStringLiteral("东街超市"));
+        otherCustomer = newPartner(QStringLiteral("NC2"), QStringLiteral("西街便利店"));
+        supplier = newPartner(QStringLiteral("NS1"), QStringLiteral("南方批发"));
+        fourPlaces = newPartner(QStringLiteral("NS2"), QStringLiteral("北方食品厂"));
+        shop = newWarehouse(QStringLiteral("门店仓"));
+        store = newWarehouse(QStringLiteral("总仓"));
+        catA = f->insert(QStringLiteral("INSERT INTO BEIM_GOODSORT (SortCode, SortName) VALUES ('N01', '饮料')"));
+        catB = f->insert(QStringLiteral("INSERT INTO BEIM_GOODSORT (SortCode, SortName) VALUES ('N02', '烟酒')"));
+        goodsA1 = goodsOf(catA, QStringLiteral("矿泉水"));
+        goodsA2 = goodsOf(catA, QStringLiteral("果汁"));
+        goodsB1 = goodsOf(catB, QStringLiteral("白酒"));
+        Client admin(server.port());
+        admin.bind();
+        salesman = addUser(admin, "nsales", QStringLiteral("门店业务员"), false, true, true);
+        clerk = addUser(admin, "nclerk", QStringLiteral("门店店员"), false, false, false);
+        QVERIFY(salesman > 1 && clerk > 1);
+        // Both: every right on every object; granted one customer, one warehouse and the goods of
+        // category A. The salesman also sees other users' bills and the prices of every bill type.
+        QStringList prices;
+        for (const char* c : {"STOCKORDERPRICE", "STOCKPRICE", "STOCKRECEDEPRICE", "SALEORDERPRICE", "SALEPRICE", "SALERECEDEPRICE", "DRAWPRICE",
+                              "RESTUFFPRICE", "BSCINPRICE", "BSCOUTPRICE", "PRODUCTINPRICE", "PANDIANPRICE", "DIAOBOPRICE", "ZUZHUANGPRICE", "CHAIXIEPRICE"})
+            prices << QString::fromLatin1(c);
+        f->exec(QStringLiteral("INSERT INTO STM_USRPRICE (USERIDX, %1) VALUES (%2%3)")
+                    .arg(prices.join(QLatin1Char(',')))
+                    .arg(salesman)
+                    .arg(QStringLiteral(", 1").repeated(int(prices.size()))));
+        for (const int user : {salesman, clerk}) {
+            f->exec(QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 1200) "
+                                   "INSERT INTO STM_OPRATORPURVIEW (OBJECTIDX, OPRATORIDX, PURVIEWIDX) SELECT x, %1, 65535 FROM n")
+                        .arg(user));
+            fixture(admin, QStringLiteral("insert into BEIM_USERTRADEUNIT (USERIDX, TRADEUNITIDX) values (%1, %2)").arg(user).arg(customer));
+            fixture(admin, QStringLiteral("insert into STM_USRSTM (UserIDX, STMIDX) values (%1, %2)").arg(user).arg(shop));
+            fixture(admin,
+                    QStringLiteral("insert into STM_USRGOODS (USERIDX, GOODSIDX) select %1, IDX from BEIM_GOODS where SORTIDX = %2").arg(user).arg(catA));
+        }
+
+        // The administrator buys every goods into the shop and some into the store, sells to both
+        // customers from the shop (one sale of goods of both categories to the granted customer); the
+        // salesman sells to his customer.
+        QVERIFY(bill(admin, 2, supplier, shop, {{goodsA1, 40, 2.35}, {goodsA2, 24, 4.1}, {goodsB1, 12, 35}}));
+        QVERIFY(bill(admin, 2, supplier, store, {{goodsA1, 100, 2.3}}));
+        mixedSale = bill(admin, 14, customer, shop, {{goodsA1, 2, 3.5}, {goodsB1, 1.5, 59.64}});
+        QVERIFY(mixedSale);
+        QVERIFY(bill(admin, 14, otherCustomer, shop, {{goodsA1, 6, 3.4}, {goodsA2, 5, 6.5}}));
+        Client own(server.port());
+        own.bind(salesman);
+        QVERIFY(bill(own, 14, customer, shop, {{goodsA1, 3, 3.6}, {goodsA2, 2, 6.8}}));
+        // Three purchases whose line amount carries four places, and a sale of two such lines.
+        for (int i = 0; i < 3; ++i) QVERIFY(bill(admin, 2, fourPlaces, store, {{goodsA2, 1, 10.0049}}));
+        fourPlacesSale = bill(admin, 14, otherCustomer, store, {{goodsA1, 1, 10.004}, {goodsA2, 1, 10.004}});
+        QVERIFY(fourPlacesSale);
+    }
+
+    // The movements of a granted goods in his warehouse: every movement counts, whoever made the bill
+    // and whatever partner it names, so that his running balance is the administrator's, and his
+    // summary of the goods as well; the number of a bill he may not see is blank. An ungranted goods or
+    // warehouse shows nothing.
+    void stockDetailCountsEveryMovement() {
+        const QStringList visible = report(salesman, 193).texts("BillNumber");
+        QVERIFY(!visible.isEmpty());
+        for (const int64_t goods : {goodsA1, goodsA2}) {
+            const ReportAnswer admin = stockMoves(1, shop, goods, 3), own = stockMoves(salesman, shop, goods, 3);
+            QVERIFY2(admin.ok && own.ok, qPrintable(admin.error + own.error));
+            const QStringList columns = {QStringLiteral("DoDate"), QStringLiteral("BillTypeIDX"), QStringLiteral("InNum"),
+                                         QStringLiteral("OutNum"), QStringLiteral("BalanceNum"),  QStringLiteral("NowAmount")};
+            QCOMPARE(own.lines(columns), admin.lines(columns));
+            QStringList numbers = admin.texts("BillNo");
+            for (QString& n : numbers)
+                if (!visible.contains(n)) n.clear();
+            QCOMPARE(own.texts("BillNo"), numbers);
+            QVERIFY(numbers.count(QString()) > 1);  // the opening row and the administrator's bills of other partners
+            const double stock = f->num(QStringLiteral("SELECT STORAGENUMBER FROM BEIM_STOINFOR WHERE GOODSIDX = %1 AND STMIDX = %2").arg(goods).arg(shop));
+            QCOMPARE(own.rows.rows.back()[size_t(own.col("BalanceNum"))].toDouble(), stock);
+            const ReportAnswer adminSum = stockMoves(1, shop, catA, 2), ownSum = stockMoves(salesman, shop, catA, 2);
+            QVERIFY(adminSum.ok && ownSum.ok);
+            QCOMPARE(ownSum.lines({QStringLiteral("IDX"), QStringLiteral("InNum"), QStringLiteral("OutNum"), QStringLiteral("EndNum")}),
+                     adminSum.lines({QStringLiteral("IDX"), QStringLiteral("InNum"), QStringLiteral("OutNum"), QStringLiteral("EndNum")}));
+        }
+        for (const auto& [wh, goods] : {std::pair{shop, goodsB1}, std::pair{store, goodsA1}}) {
+            const ReportAnswer own = stockMoves(salesman, wh, goods, 3);
+            QVERIFY(own.ok);
+            QCOMPARE(own.rows.rows.size(), size_t(1));  // the opening row alone
+            QCOMPARE(own.rows.rows.front()[size_t(own.col("BalanceNum"))].toDouble(), 0.0);
+        }
+    }
+
+    // A bill he may see shows the bill's figures: its amount in the journal, its quantity and amount in
+    // the totals by bill and by customer, the lines of goods he may not use included.
+    void billFiguresAreTheBills() {
+        struct Case {
+            int number;
+            QStringList key;
+        };
+        for (const Case& k :
+             {Case{193, {QStringLiteral("BillTypeIDX"), QStringLiteral("IDX")}}, Case{38, {QStringLiteral("IDX")}}, Case{37, {QStringLiteral("IDX")}}}) {
+            const ReportAnswer admin = report(1, k.number), own = report(salesman, k.number);
+            QVERIFY2(admin.ok && own.ok, qPrintable(admin.error + own.error));
+            QVERIFY(!own.rows.rows.empty());
+            for (const char* field : {"SUMMONEY", "NUMBER"}) {
+                if (own.col(field) < 0) continue;
+                const QHash<QString, double> all = figuresBy(admin.rows, k.key, field), his = figuresBy(own.rows, k.key, field);
+                for (auto it = his.cbegin(); it != his.cend(); ++it)
+                    QVERIFY2(all.contains(it.key()) && std::fabs(all.value(it.key()) - it.value()) < 1e-9,
+                             qPrintable(QStringLiteral("report %1 row %2 %3: %4, the administrator's %5")
+                                            .arg(k.number)
+                                            .arg(it.key(), QLatin1String(field))
+                                            .arg(it.value())
+                                            .arg(all.value(it.key()))));
+            }
+        }
+        // The administrator's mixed sale: 2 + 1.5 units, 7.00 + 89.46.
+        const ReportAnswer byBill = report(salesman, 38);
+        const QHash<QString, double> number = figuresBy(byBill.rows, {QStringLiteral("IDX")}, "NUMBER"),
+                                     amount = figuresBy(byBill.rows, {QStringLiteral("IDX")}, "SUMMONEY");
+        QCOMPARE(number.value(QString::number(mixedSale)), 3.5);
+        QCOMPARE(amount.value(QString::number(mixedSale)), 96.46);
+        // His detail shows only the lines of goods he may use, with their own figures.
+        const ReportAnswer detail = report(salesman, 42);
+        QVERIFY(detail.ok);
+        QVERIFY(!detail.texts("GoodName").join(QLatin1Char('|')).contains(QStringLiteral("白酒")));
+    }
+
+    // Gross profit by goods answers him: the profit of each goods and customer he may see is the
+    // administrator's over the same bills.
+    void grossProfitAnswers() {
+        // The key of every goods, as a packet holding one integer.
+        DataPacket everyGoods;
+        everyGoods.fields = {FieldDef{QStringLiteral("K"), FieldType::Integer, 0, false}};
+        everyGoods.rows = {{Variant(int32_t(-1))}};
+        const ReportAnswer admin = twoDates(1, "QQURYGetSaleProfitMX", -1, Variant(everyGoods));
+        const ReportAnswer own = twoDates(salesman, "QQURYGetSaleProfitMX", -1, Variant(everyGoods));
+        QVERIFY2(admin.ok && own.ok, qPrintable(admin.error + QLatin1Char(' ') + own.error));
+        const QStringList key = {QStringLiteral("GOODSIDX"), QStringLiteral("TRADEUNITIDX")};
+        const QHash<QString, double> all = figuresBy(admin.rows, key, "PROFIT"), his = figuresBy(own.rows, key, "PROFIT");
+        QVERIFY(his.contains(QStringLiteral("%1|%2").arg(goodsA1).arg(customer)));
+        for (auto it = his.cbegin(); it != his.cend(); ++it) QCOMPARE(it.value(), all.value(it.key()));
+        QVERIFY(!his.contains(QStringLiteral("%1|%2").arg(goodsA1).arg(otherCustomer)));
+        for (const char* command : {"QQURYGetProfitByGoodsMtb", "QQURYGetProfitByGoodsSub"}) {
+            const ReportAnswer r = twoDates(salesman, command, salesman, Variant(int32_t(-1)));
+            QVERIFY2(r.ok, qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(command), r.error)));
+            QVERIFY(!r.rows.rows.empty());
+        }
+    }
+
+    // One bill, one amount: three purchases of one line at 10.0049 each owe 10.00 on the payable, and
+    // the reports count each bill so: 30.00 for the supplier, 10.00 a bill in the journal; the detail
+    // keeps the line's four places. A sale of two lines at 10.004 is owed 20.01, and its gross profit by
+    // bill, by customer and by salesman counts 20.01 of sales for it.
+    void oneBillOneAmount() {
+        const ReportAnswer ledger = twoDates(1, "QQURYGetShouldPaySub", 0, Variant(int32_t(fourPlaces)), Variant(QString()));
+        QVERIFY2(ledger.ok, qPrintable(ledger.error));
+        QCOMPARE(ledger.rows.rows.size(), size_t(3));
+        QCOMPARE(ledger.sum("ADDMONEY"), 30.0);
+        const QString supplierKey = QString::number(fourPlaces);
+        QCOMPARE(figuresBy(report(1, 25).rows, {QStringLiteral("IDX")}, "SUMMONEY").value(supplierKey), 30.0);
+        QCOMPARE(figuresBy(report(1, 26).rows, {QStringLiteral("UnitName")}, "SUMMONEY").value(QStringLiteral("北方食品厂")), 30.0);
+        QCOMPARE(figuresBy(report(1, 30).rows, {QStringLiteral("UnitName")}, "SUMMONEY").value(QStringLiteral("北方食品厂")), 30.0147);
+        // The journal's rows are amounts of money, so that its total is the sum of what it shows.
+        const ReportAnswer journal = report(1, 193);
+        QVERIFY(journal.ok);
+        const int fAmount = journal.col("SUMMONEY"), fUnit = journal.rows.fieldIndex(QStringLiteral("UnitName"));
+        for (const VariantList& r : journal.rows.rows) {
+            const double a = r[size_t(fAmount)].toDouble();
+            QVERIFY2(std::fabs(a * 100 - std::round(a * 100)) < 1e-6, qPrintable(QString::number(a, 'f', 6)));
+            if (r[size_t(fUnit)].toString() == QLatin1String("北方食品厂")) QCOMPARE(a, 10.0);
+        }
+        const QString sale = f->billNumber(typeOf(14).header, fourPlacesSale);
+        const ReportAnswer receivable = twoDates(1, "QQURYGetShouldReceveSub", 0, Variant(int32_t(otherCustomer)), Variant(QString()));
+        QVERIFY(receivable.ok);
+        QCOMPARE(figuresBy(receivable.rows, {QStringLiteral("BILLNUMBER")}, "ADDMONEY").value(sale), 20.01);
+        const QString bill = QString::number(fourPlacesSale);
+        QCOMPARE(figuresBy(twoDates(1, "QQURYGetXiaoshouMaoliBill", 0, Variant(int32_t(-1)), Variant(int32_t(-1))).rows, {QStringLiteral("MAINTABLEIDX")},
+                           "SUMMONEY")
+                     .value(bill),
+                 20.01);
+        QCOMPARE(figuresBy(twoDates(1, "QQURYGetRestockProfitMtb", 0, Variant(int32_t(otherCustomer))).rows, {QStringLiteral("MAINTABLEIDX")}, "SUMMONEY")
+                     .value(bill),
+                 20.01);
+        // The customer's other sale: 6 × 3.40 + 5 × 6.50.
+        QCOMPARE(figuresBy(twoDates(1, "QQURYGetSaleProfitHZ", 0, Variant()).rows, {QStringLiteral("TRADEUNITIDX")}, "SUMMONEY")
+                     .value(QString::number(otherCustomer)),
+                 52.9 + 20.01);
+    }
+
+    // Every numbered report answers the salesman and the clerk (who sees neither other users' bills nor
+    // prices); no read command or query method answers them with the engine's text, whatever keys it is
+    // given.
+    void everyReportAnswers_data() {
+        QTest::addColumn<bool>("salesmanWalks");
+        QTest::newRow("salesman") << true;
+        QTest::newRow("clerk") << false;
+    }
+    void everyReportAnswers() {
+        QFETCH(bool, salesmanWalks);
+        const int user = salesmanWalks ? salesman : clerk;
+        Client c(server.port());
+        c.bind(user);
+        int count = 0;
+        const server::ReportDef* reports = server::reportDefs(&count);
+        QStringList failed;
+        for (int i = 0; i < count; ++i) {
+            const ReportAnswer r = reportAnswer(queryReport(c, user, reports[i].number), 7, 6);
+            if (!r.ok) failed << QStringLiteral("report %1: %2").arg(reports[i].number).arg(r.error);
+        }
+        const QList<int> keys = {int(customer), int(shop), int(goodsA1), int(catA), mixedSale, 0, -1};
+        auto walk = [&](RemoteConnection& on, const char* method, VariantList a, const QString& row) {
+            QString text;
+            try {
+                on.call(QString::fromLatin1(method), a);
+                for (const Variant& v : a)
+                    if (text.isEmpty()) text = engineTextIn(v);
+            } catch (const std::exception& e) {
+                text = engineText(QString::fromUtf8(e.what()));
+            }
+            if (!text.isEmpty()) failed << QStringLiteral("%1: %2").arg(row, text);
+        };
+        for (const server::CommandDef* d : server::CommandRegistry::instance().all()) {
+            if (d->access != server::Access::Read) continue;
+            const server::MainMethod* m = server::findMainMethod(QString::fromLatin1(d->method));
+            if (!m || m->commandArg < 0 || m->write) continue;
+            for (int first : {INT32_MIN, 1})
+                for (int x : keys) {
+                    VariantList a = argsOf(m->shape, first, x, QString::number(x));
+                    a[size_t(m->commandArg)] = Variant(QString::fromLatin1(d->name));
+                    walk(c.main, m->name, a, QString::fromLatin1(d->name));
+                }
+        }
+        for (int i = 0; i < server::queryMethodCount(); ++i) {
+            const server::QueryMethod& q = server::queryMethodAt(i);
+            if (qstrcmp(q.name, "ExecSQL") == 0 || qstrcmp(q.name, "QuerySQL") == 0) continue;
+            const bool lead = qstrnicmp(q.shape, "isi", 3) == 0;
+            for (int first : {INT32_MIN, 1})
+                for (int x : keys) {
+                    VariantList a = argsOf(q.shape, first, x, kDb);
+                    if (lead) {
+                        a[0] = Variant(int32_t(1));
+                        a[2] = Variant(int32_t(user));
+                    }
+                    walk(c.query, q.name, a, QString::fromLatin1(q.name));
+                }
+        }
+        failed.removeDuplicates();
+        QVERIFY2(failed.isEmpty(), qPrintable(failed.join(QLatin1Char('\n'))));
+    }
+};
+
+QTEST_GUILESS_MAIN(NarrowedTest)
+#include "test_narrowed.moc"
