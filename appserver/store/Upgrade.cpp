@@ -231,7 +231,7 @@ static int layoutSteps(sqlite3* db, std::span<const char* const> steps) {
     Transaction tx(db);
     int changed = 0;
     for (const char* sql : steps) {
-        exec(db, QString::fromLatin1(sql));
+        exec(db, QString::fromUtf8(sql));
         changed += sqlite3_changes(db);
     }
     tx.commit();
@@ -451,6 +451,21 @@ int mendLayoutPrices(sqlite3* db) {
     return layoutSteps(db, kSteps);
 }
 
+int mendOrderLayoutPrices(sqlite3* db) {
+    if (tableColumns(db, QStringLiteral("GridItem")).isEmpty()) return 0;
+    // Only a layout of the two orders that lacks the price before discount; one a user gave it keeps its own.
+    static constexpr const char* kSteps[] = {
+        "UPDATE GridItem SET ItemIndex = ItemIndex + 1 WHERE ListID IN (1, 15) AND ItemIndex >= 7 "
+        "AND ListID NOT IN (SELECT ListID FROM GridItem WHERE FieldName = 'beunitpricebill' COLLATE NOCASE)",
+        "UPDATE GridItem SET ItemName = '折后单价', ShowName = '折后单价' WHERE ListID IN (1, 15) AND FieldName = 'UNITPRICEBILL' "
+        "AND ShowName = '单价' AND ListID NOT IN (SELECT ListID FROM GridItem WHERE FieldName = 'beunitpricebill' COLLATE NOCASE)",
+        "INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) "
+        "SELECT ID, 7, '单价', '单价', 'beunitpricebill', 80, '', 1, 0, 1 FROM GridList WHERE ID IN (1, 15) "
+        "AND ID IN (SELECT ListID FROM GridItem) AND ID NOT IN (SELECT ListID FROM GridItem WHERE FieldName = 'beunitpricebill' COLLATE NOCASE)",
+    };
+    return layoutSteps(db, kSteps);
+}
+
 int mendGridLayoutBounds(sqlite3* db) {
     if (tableColumns(db, QStringLiteral("GridItem")).isEmpty()) return 0;
     static constexpr const char* kSteps[] = {
@@ -545,6 +560,7 @@ void upgradeAccountSet(sqlite3* db) {
     if (from < 10) mendGridLayoutBounds(db);
     if (from < 11) mendItemPrintStyles(db);
     if (from < 12) addByBillReportRights(db);
+    if (from < 14) mendOrderLayoutPrices(db);
     exec(db, QStringLiteral("PRAGMA user_version = %1").arg(kAccountSchemaVersion));
 }
 
