@@ -44,6 +44,16 @@ FigureKind figureKindOfField(QStringView field) {
     if (n.endsWith(QLatin1String("idx")) || n.endsWith(QLatin1String("id")) || has(n, "code") || has(n, "name") || has(n, "date") || has(n, "type") ||
         has(n, "remark") || has(n, "memo") || has(n, "rate"))
         return FigureKind::None;
+    // Names in Chinese (a printed table of a grid takes its columns' titles): 单价, 进价 and 成本价 prices,
+    // the goods' list prices (零售价, 批发价...) and 金额, 合计, 税额, 毛利, 余额, 成本 money, 数量 and 赠送量
+    // quantities; 毛利率 and 比重 are rates.
+    if (n.contains(QChar(0x7387)) || n.contains(QStringLiteral("比重"))) return FigureKind::None;
+    for (const char* w : {"零售价", "批发价", "促销价", "会员价"})
+        if (n.endsWith(QString::fromUtf8(w))) return FigureKind::Money;
+    if (n.endsWith(QChar(0x4EF7))) return FigureKind::Price;  // 价
+    for (const char* w : {"金额", "合计", "税额", "毛利", "余额", "成本", "欠款"})
+        if (n.contains(QString::fromUtf8(w))) return FigureKind::Money;
+    if (n.contains(QStringLiteral("数量")) || n.endsWith(QStringLiteral("送量"))) return FigureKind::Quantity;
     // Names spelled in pinyin (the sales rankings): 单价 a price, 金额, 税额, 合计 and 毛利 money, 数量
     // and 赠送量 quantities; 毛利率 and 比重 are rates.
     if (n.endsWith(QLatin1String("lv")) || has(n, "bizhong")) return FigureKind::None;

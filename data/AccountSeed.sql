@@ -15,14 +15,15 @@ INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, C
  (1, 4, '条码', '条码', 'TiaoMa', 90, '', 0, 0, -100),
  (1, 5, '单位', '单位', 'GoodUnit', 50, '', 1, 0, 0),
  (1, 6, '数量', '数量', 'numbill', 70, '', 1, 1, 1),
- (1, 7, '单价', '单价', 'UNITPRICEBILL', 80, '', 1, 0, 1),
- (1, 8, '折扣', '折扣', 'AGIO', 50, '', 1, 0, 1),
- (1, 9, '金额', '金额', 'SUMMONEY', 90, '', 1, 1, 1),
- (1, 10, '批号', '批号', 'Batch', 80, '', 0, 0, -100),
- (1, 11, '自定义1', '自定义1', 'ZiDingYi1', 80, '', 0, 0, -100),
- (1, 12, '自定义2', '自定义2', 'ZiDingYi2', 80, '', 0, 0, -100),
- (1, 13, '自定义3', '自定义3', 'ZiDingYi3', 80, '', 0, 0, -100),
- (1, 14, '备注', '备注', 'REMARK', 150, '', 1, 0, -100)
+ (1, 7, '单价', '单价', 'beunitpricebill', 80, '', 1, 0, 1),
+ (1, 8, '折后单价', '折后单价', 'UNITPRICEBILL', 80, '', 1, 0, 1),
+ (1, 9, '折扣', '折扣', 'AGIO', 50, '', 1, 0, 1),
+ (1, 10, '金额', '金额', 'SUMMONEY', 90, '', 1, 1, 1),
+ (1, 11, '批号', '批号', 'Batch', 80, '', 0, 0, -100),
+ (1, 12, '自定义1', '自定义1', 'ZiDingYi1', 80, '', 0, 0, -100),
+ (1, 13, '自定义2', '自定义2', 'ZiDingYi2', 80, '', 0, 0, -100),
+ (1, 14, '自定义3', '自定义3', 'ZiDingYi3', 80, '', 0, 0, -100),
+ (1, 15, '备注', '备注', 'REMARK', 150, '', 1, 0, -100)
 GO
 INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (2, 1, 2, '采购开单', 2, 500)
 INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
@@ -72,15 +73,16 @@ INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, C
  (15, 4, '条码', '条码', 'TiaoMa', 90, '', 0, 0, -100),
  (15, 5, '单位', '单位', 'GoodUnit', 50, '', 1, 0, 0),
  (15, 6, '数量', '数量', 'numbill', 70, '', 1, 1, 1),
- (15, 7, '单价', '单价', 'UNITPRICEBILL', 80, '', 1, 0, 1),
- (15, 8, '折扣', '折扣', 'AGIO', 50, '', 1, 0, 1),
- (15, 9, '金额', '金额', 'AFAGIOMOMEY', 90, '', 1, 1, 1),
- (15, 10, '库存', '库存', 'MORELESSNUM', 70, '', 1, 0, 1),
- (15, 11, '批号', '批号', 'Batch', 80, '', 0, 0, -100),
- (15, 12, '自定义1', '自定义1', 'ZiDingYi1', 80, '', 0, 0, -100),
- (15, 13, '自定义2', '自定义2', 'ZiDingYi2', 80, '', 0, 0, -100),
- (15, 14, '自定义3', '自定义3', 'ZiDingYi3', 80, '', 0, 0, -100),
- (15, 15, '备注', '备注', 'REMARK', 150, '', 1, 0, -100)
+ (15, 7, '单价', '单价', 'beunitpricebill', 80, '', 1, 0, 1),
+ (15, 8, '折后单价', '折后单价', 'UNITPRICEBILL', 80, '', 1, 0, 1),
+ (15, 9, '折扣', '折扣', 'AGIO', 50, '', 1, 0, 1),
+ (15, 10, '金额', '金额', 'AFAGIOMOMEY', 90, '', 1, 1, 1),
+ (15, 11, '库存', '库存', 'MORELESSNUM', 70, '', 1, 0, 1),
+ (15, 12, '批号', '批号', 'Batch', 80, '', 0, 0, -100),
+ (15, 13, '自定义1', '自定义1', 'ZiDingYi1', 80, '', 0, 0, -100),
+ (15, 14, '自定义2', '自定义2', 'ZiDingYi2', 80, '', 0, 0, -100),
+ (15, 15, '自定义3', '自定义3', 'ZiDingYi3', 80, '', 0, 0, -100),
+ (15, 16, '备注', '备注', 'REMARK', 150, '', 1, 0, -100)
 GO
 INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (14, 2, 2, '销售开单', 2, 500)
 INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES

@@ -44,11 +44,13 @@ bool send(int first, const QString& text, const Variant& value, const Variant& p
 
 }  // namespace
 
+bool ConfirmAdministrator() {
+    const int account = AppClient->AccountIdx;
+    return ConfirmPassword(nullptr, PasswordCheck([account](const QString& digest) { return ServerCheckAdminPassword(account, digest); }));
+}
+
 std::function<bool()>& AdminPasswordConfirmation() {
-    static std::function<bool()> f = [] {
-        const int account = AppClient->AccountIdx;
-        return ConfirmAdminPassword(nullptr, PasswordCheck([account](const QString& digest) { return ServerCheckAdminPassword(account, digest); }));
-    };
+    static std::function<bool()> f = [] { return ConfirmAdministrator(); };
     return f;
 }
 

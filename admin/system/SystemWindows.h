@@ -95,7 +95,10 @@ public:
 };
 IFormInformation* ShowSQLExec();
 
-// The administrator's password confirmation, checked by the server; tests replace it.
+// The administrator's password typed into the password confirmation ("密码确认", "请输入密码： "),
+// checked by the server.
+bool ConfirmAdministrator();
+// What the clearing and the restore ask: ConfirmAdministrator; tests replace it.
 std::function<bool()>& AdminPasswordConfirmation();
 
 }  // namespace belq::admin

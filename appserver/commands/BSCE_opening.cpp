@@ -10,7 +10,9 @@
 //           or partner that does not exist; a second row of one account or partner is a duplicate key.
 //           The audit columns are the server's: a save never sets or clears them.
 //   audit / unaudit  UDeltaData(row IDX, user name, var account set, var ok, var error, command): audits
-//           or takes back exactly the row of that IDX.
+//           or takes back the list as one: the row of that IDX must exist, and every row of the list
+//           that the caller may use (its account or partner granted) and that is not yet in that state
+//           changes in the one transaction; none to change is refused ("数据已审核!" / "数据未审核!").
 // An audited row is the start of its account's or partner's balance: its audit writes one ledger row
 // (AccountLog for a money account, RecePayLog for a partner) with the bill type below (negative, so
 // that no bill type is ever taken for it) and BillID = the row's IDX, dated 1900-01-01 so that it lies
@@ -22,6 +24,7 @@
 #include "core/Command.h"
 
 #include "posting/Figures.h"
+#include "posting/UserScope.h"
 #include "store/Packet.h"
 #include "store/Resolver.h"
 
@@ -129,40 +132,58 @@ bool auditRow(CommandContext& c) {
     const Variant& acc = c.args[2];
     if (!acc.isNull() && acc.kind() != VariantKind::Text && acc.toInt() != 0 && acc.toInt() != c.who.accountIdx) return c.fail(QStringLiteral("帐套不符"));
     sqlite3* db = c.accountDb();
-    const int64_t idx = c.args[0].toInt64();
+    const int64_t named = c.args[0].toInt64();
     const QString table = L(T.table), flag = L(T.auditFlag);
-    int64_t key = 0;
-    double amount = 0;
-    bool audited = false;
     {
-        Stmt st(db, QStringLiteral("SELECT %1, ifnull(%2, 0), %3 FROM %4 WHERE IDX = ?1").arg(L(T.key), L(T.amount), flag, table));
-        st.bind(1, idx);
-        if (idx <= 0 || !st.step()) return c.fail(QStringLiteral("记录不存在，请先保存"));
-        key = st.int64(0);
-        amount = sqlite3_column_double(st.get(), 1);
-        audited = st.int64(2) != 0;
+        Stmt st(db, QStringLiteral("SELECT 1 FROM %1 WHERE IDX = ?1").arg(table));
+        st.bind(1, named);
+        if (named <= 0 || !st.step()) return c.fail(QStringLiteral("记录不存在，请先保存"));
     }
-    if (Audit && audited) return c.fail(QStringLiteral("数据已审核!"));
-    if (!Audit && !audited) return c.fail(QStringLiteral("数据未审核!"));
     if (anyClosedMonth(db)) return c.fail(QStringLiteral("已经月结，不能修改期初数据！"));
+    // The list is audited (or taken back) as one: every row of it the caller may use that is not yet
+    // in that state, in this one transaction, so that no typed balance stays out of the books.
+    struct Row {
+        int64_t idx, key;
+        double amount;
+    };
+    std::vector<Row> rows;
+    {
+        UserScope scope(db, c.who);
+        const Granted kind = QLatin1String(T.keyTable) == QLatin1String("BEIM_PAYMENTACCOUNT") ? Granted::MoneyAccount : Granted::TradeUnit;
+        Stmt st(db, QStringLiteral("SELECT IDX, %1, ifnull(%2, 0) FROM %3 WHERE ifnull(%4, 0) = ?1 ORDER BY IDX").arg(L(T.key), L(T.amount), table, flag));
+        st.bind(1, int64_t(Audit ? 0 : 1));
+        while (st.step()) {
+            const Row r{st.int64(0), st.int64(1), sqlite3_column_double(st.get(), 2)};
+            if (scope.allows(kind, r.key)) rows.push_back(r);
+        }
+    }
+    if (rows.empty()) return c.fail(Audit ? QStringLiteral("数据已审核!") : QStringLiteral("数据未审核!"));
     QString sets = flag + QStringLiteral(" = ?2");
     if (T.auditor) sets += QStringLiteral(", %1 = ?3").arg(L(T.auditor));
     if (T.auditDate) sets += QStringLiteral(", %1 = ?4").arg(L(T.auditDate));
     Stmt up(db, QStringLiteral("UPDATE %1 SET %2 WHERE IDX = ?1").arg(table, sets));
-    up.bind(1, idx).bind(2, int64_t(Audit ? 1 : 0));
-    if (Audit)
-        up.bind(3, c.who.userName).bind(4, nowText());
-    else
-        up.bindNull(3).bindNull(4);
-    up.step();
-    if (Audit) {
-        Stmt ins(db, QStringLiteral("INSERT INTO %1 (BillType, BillID, BillNo, BillDate, %2, %3, REMARK) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)")
-                         .arg(L(T.ledger), L(T.ledgerKey), L(T.ledgerAmount)));
-        ins.bind(1, int64_t(T.ledgerBillType)).bind(2, idx).bind(3, QString::fromUtf8(T.billNo)).bind(4, QString::fromLatin1(kOpeningDate));
-        ins.bind(5, key).bind(6, amount).bind(7, QString::fromUtf8(T.billNo));
-        ins.step();
-    } else {
-        exec(db, QStringLiteral("DELETE FROM %1 WHERE BillType = ?1 AND BillID = ?2").arg(L(T.ledger)), int64_t(T.ledgerBillType), idx);
+    Stmt ins(db, QStringLiteral("INSERT INTO %1 (BillType, BillID, BillNo, BillDate, %2, %3, REMARK) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)")
+                     .arg(L(T.ledger), L(T.ledgerKey), L(T.ledgerAmount)));
+    Stmt del(db, QStringLiteral("DELETE FROM %1 WHERE BillType = ?1 AND BillID = ?2").arg(L(T.ledger)));
+    const QString now = nowText();
+    for (const Row& r : rows) {
+        up.reset();
+        up.bind(1, r.idx).bind(2, int64_t(Audit ? 1 : 0));
+        if (Audit)
+            up.bind(3, c.who.userName).bind(4, now);
+        else
+            up.bindNull(3).bindNull(4);
+        up.step();
+        if (Audit) {
+            ins.reset();
+            ins.bind(1, int64_t(T.ledgerBillType)).bind(2, r.idx).bind(3, QString::fromUtf8(T.billNo)).bind(4, QString::fromLatin1(kOpeningDate));
+            ins.bind(5, r.key).bind(6, r.amount).bind(7, QString::fromUtf8(T.billNo));
+            ins.step();
+        } else {
+            del.reset();
+            del.bind(1, int64_t(T.ledgerBillType)).bind(2, r.idx);
+            del.step();
+        }
     }
     return true;
 }

@@ -99,6 +99,29 @@ void queryGetBillRelation(QueryContext& c) {
                              madeFrom ? QStringLiteral("L.MAINTABLEIDX") : QStringLiteral("S.MAINTABLEIDX")),
                     idx, madeFrom ? r.source : r.target, &found);
         }
+        // A receipt or payment is made from the bills it settled (its settled rows with an amount); a bill
+        // is made into the receipts and payments that settled it.
+        for (const bills::BillKind& k : bills::kBillKinds) {
+            if (!k.settled || !k.settledAmount) continue;
+            const QString settled = QString::fromLatin1(k.settled), amount = QString::fromLatin1(k.settledAmount);
+            if (kind == 1 && k.type == type) {
+                Stmt st(db, QStringLiteral("SELECT DISTINCT SETTLEBILLIDX, SETTLEBILLTYPE FROM %1 WHERE MAINTABLEIDX = ?1 AND %2 <> 0 "
+                                           "AND SETTLEBILLIDX IS NOT NULL AND SETTLEBILLTYPE IS NOT NULL")
+                                .arg(settled, amount));
+                st.bind(1, idx);
+                while (st.step()) {
+                    const Found f{st.int64(0), int(st.int64(1))};
+                    if (std::none_of(found.begin(), found.end(), [&](const Found& g) { return g.idx == f.idx && g.type == f.type; })) found.push_back(f);
+                }
+            } else if (kind == 2) {
+                collect(db,
+                        QStringLiteral("SELECT DISTINCT MAINTABLEIDX FROM %1 WHERE SETTLEBILLTYPE = %2 AND SETTLEBILLIDX = ?1 AND %3 <> 0")
+                            .arg(settled)
+                            .arg(type)
+                            .arg(amount),
+                        idx, k.type, &found);
+            }
+        }
         c.args[6] = Variant(chainPacket(db, found));
         return true;
     });

@@ -234,7 +234,7 @@ static int statementSteps(sqlite3* db, const char* table, std::span<const char* 
     Transaction tx(db);
     int changed = 0;
     for (const char* sql : steps) {
-        exec(db, QString::fromLatin1(sql));
+        exec(db, QString::fromUtf8(sql));
         changed += sqlite3_changes(db);
     }
     tx.commit();
@@ -445,6 +445,21 @@ int mendLayoutPrices(sqlite3* db) {
     return statementSteps(db, "GridItem", kSteps);
 }
 
+int mendOrderLayoutPrices(sqlite3* db) {
+    if (tableColumns(db, QStringLiteral("GridItem")).isEmpty()) return 0;
+    // Only a layout of the two orders that lacks the price before discount; one a user gave it keeps its own.
+    static constexpr const char* kSteps[] = {
+        "UPDATE GridItem SET ItemIndex = ItemIndex + 1 WHERE ListID IN (1, 15) AND ItemIndex >= 7 "
+        "AND ListID NOT IN (SELECT ListID FROM GridItem WHERE FieldName = 'beunitpricebill' COLLATE NOCASE)",
+        "UPDATE GridItem SET ItemName = '折后单价', ShowName = '折后单价' WHERE ListID IN (1, 15) AND FieldName = 'UNITPRICEBILL' "
+        "AND ShowName = '单价' AND ListID NOT IN (SELECT ListID FROM GridItem WHERE FieldName = 'beunitpricebill' COLLATE NOCASE)",
+        "INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) "
+        "SELECT ID, 7, '单价', '单价', 'beunitpricebill', 80, '', 1, 0, 1 FROM GridList WHERE ID IN (1, 15) "
+        "AND ID IN (SELECT ListID FROM GridItem) AND ID NOT IN (SELECT ListID FROM GridItem WHERE FieldName = 'beunitpricebill' COLLATE NOCASE)",
+    };
+    return layoutSteps(db, kSteps);
+}
+
 int mendGridLayoutBounds(sqlite3* db) {
     static constexpr const char* kSteps[] = {
         "UPDATE GridItem SET Width = CASE WHEN typeof(Width) <> 'integer' THEN 80 WHEN Width < 1 THEN 1 ELSE 4000 END "
@@ -537,6 +552,7 @@ void upgradeAccountSet(sqlite3* db) {
     if (from < 10) mendGridLayoutBounds(db);
     if (from < 11) mendItemPrintStyles(db);
     if (from < 12) addByBillReportRights(db);
+    if (from < 14) mendOrderLayoutPrices(db);
     exec(db, QStringLiteral("PRAGMA user_version = %1").arg(kAccountSchemaVersion));
 }
 

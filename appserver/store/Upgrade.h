@@ -26,6 +26,7 @@
 //   12 the rights objects of the six by-bill summaries (see addByBillReportRights)
 //   13 the warehouse grants' unique (user, warehouse) index, which the scope's grant conditions are looked
 //      up on (see mergeWarehouseGrants)
+//   14 the orders' grid layouts with the price before discount (see mendOrderLayoutPrices)
 // An account set of a later version than this server knows is refused: its layout holds what this
 // server would not keep.
 
@@ -87,6 +88,11 @@ int mendMoneyPrintStyles(sqlite3* db);
 // does not have are gone), the stock count's names the unit cost its lines carry (UNITPRICE).
 // Idempotent. Answers how many layout rows it changed. Throws DbError.
 int mendLayoutPrices(sqlite3* db);
+// The purchase and sales orders' grid layouts (1 and 15) with the price before discount (beunitpricebill,
+// "单价"), which the window shows whenever prices may be seen, the price after discount then titled
+// "折后单价" beside the discount; a layout that already has the column is left alone. Idempotent. Answers
+// how many rows it changed. Throws DbError.
+int mendOrderLayoutPrices(sqlite3* db);
 
 // The stored grid layouts within the bounds their writes keep now (a width of 1 to 4000, an order of 0
 // to 1000, visibility 0 or 1, a caption of at most 40 characters, never every column of a grid hidden),
@@ -114,7 +120,7 @@ int addByBillReportRights(sqlite3* db);
 // earliest row of each pair stays). Idempotent. Answers how many rows went. Throws DbError.
 int mergeWarehouseGrants(sqlite3* db);
 
-constexpr int kAccountSchemaVersion = 13;
+constexpr int kAccountSchemaVersion = 14;
 int accountSchemaVersion(sqlite3* db);
 
 // Brings an account set to kAccountSchemaVersion when it is older (an account set still being created,

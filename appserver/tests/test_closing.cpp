@@ -167,7 +167,9 @@ private slots:
         QVERIFY(udelta("UBANKBankIniAudit", Variant(int32_t(accRow)), Variant(int32_t(1))).ok);
         QVERIFY(udelta("UBANKUpdateShouReceAudit", Variant(int32_t(receRow)), Variant(int32_t(1))).ok);
         QVERIFY(udelta("UBANKUpdateShouPayAudit", Variant(int32_t(payRow)), Variant(int32_t(1))).ok);
-        QCOMPARE(f->num(QStringLiteral("SELECT AUDIT FROM DEIM_SHOUDRECEVEINI WHERE IDX = %1").arg(otherRow)), 0.0);  // only the row asked for
+        // The list is audited as one: the row named and every other row of it.
+        QCOMPARE(f->num(QStringLiteral("SELECT AUDIT FROM DEIM_SHOUDRECEVEINI WHERE IDX = %1").arg(otherRow)), 1.0);
+        QCOMPARE(f->num(QStringLiteral("SELECT total(ReceMoney) FROM RecePayLog WHERE TradeID = %1").arg(supplier)), 7.0);
         QCOMPARE(udelta("UBANKUpdateShouReceAudit", Variant(int32_t(receRow)), Variant(int32_t(1))).error, QStringLiteral("数据已审核!"));
         QCOMPARE(
             udelta("UBSCEUpdateShouRece", Variant(int32_t(1)), Variant(modify(receRow, QStringLiteral("ACCOUNTBALANCE"), Variant(100.0), Variant(1.0)))).error,

@@ -933,6 +933,11 @@ private slots:
             exec(old,
                  "INSERT INTO DEIM_SALEORDERMTB (BILLNUMBER, CONTACTTELNUMBER) VALUES ('XSDD202612150001', '0755-8888'), "
                  "('XSDD202612150002', 13800138000)");
+            // The orders' layouts as older sets hold them: the price after discount titled 单价, no price
+            // before discount.
+            exec(old, "DELETE FROM GridItem WHERE ListID IN (1, 15) AND FieldName = 'beunitpricebill'");
+            exec(old, "UPDATE GridItem SET ItemName = '单价', ShowName = '单价' WHERE ListID IN (1, 15) AND FieldName = 'UNITPRICEBILL'");
+            exec(old, "UPDATE GridItem SET ItemIndex = ItemIndex - 1 WHERE ListID IN (1, 15) AND ItemIndex >= 8");
             // A layout as older account sets hold it, and one a user changed.
             exec(old, "UPDATE GridItem SET FieldName = 'CalMoney' WHERE ListID = 1 AND ItemIndex = 9");
             exec(old, "UPDATE GridItem SET FieldName = 'NUMBER' WHERE ListID = 5 AND ItemIndex = 9");
@@ -1063,8 +1068,25 @@ private slots:
                 if (row.endsWith(QStringLiteral("|ReportFile=3:") + it.key())) row.replace(it.key(), it.value());
             row.replace(QStringLiteral("|ReportName=3:其他收入单基本样式|"), QStringLiteral("|ReportName=3:其它收入单基本样式|"));
         }
+        // The orders' layouts as a new set has them (the added column's row is a new one).
+        {
+            const auto orderLayout = [](sqlite3* db) {
+                QStringList rows;
+                Stmt st(db, QStringLiteral("SELECT ListID, ItemIndex, ShowName, FieldName, Visible FROM GridItem WHERE ListID IN (1, 15) AND ItemIndex > 0 "
+                                           "ORDER BY ListID, ItemIndex"));
+                while (st.step()) rows << QStringLiteral("%1|%2|%3|%4|%5").arg(st.int64(0)).arg(st.int64(1)).arg(st.text(2), st.text(3)).arg(st.int64(4));
+                return rows;
+            };
+            QCOMPARE(orderLayout(h), orderLayout(pool.get(QStringLiteral("Fresh"))));
+            QVERIFY(orderLayout(h).contains(QStringLiteral("1|7|单价|beunitpricebill|1")));
+        }
+        const auto orderRow = [](const QString& row) {
+            return row.startsWith(QLatin1String("GridItem|")) && (row.contains(QLatin1String("|ListID=1:1|")) || row.contains(QLatin1String("|ListID=1:15|")));
+        };
+        before.removeIf(orderRow);
         // The by-bill summaries' rights objects, as a new set seeds them; nothing else of the rights.
         QStringList after = contents(h, names);
+        after.removeIf(orderRow);
         const auto byBill = [](const QString& row) {
             for (int object : {24, 26, 32, 36, 38, 44})
                 if (row.startsWith(QStringLiteral("STM_RIGHTOBJECT|OBJECTIDX=1:%1|").arg(object))) return true;
@@ -1095,6 +1117,7 @@ private slots:
                      (QStringList{QStringLiteral("费用开支=3"), QStringLiteral("其它收入=1"), QStringLiteral("收款单=0"), QStringLiteral("付款单=1023")}));
         }
         QCOMPARE(mendLayoutPrices(h), 0);
+        QCOMPARE(mendOrderLayoutPrices(h), 0);
         // The upgraded set declares what a new one does.
         const QStringList differences = schemaDifferences(h, pool.get(QStringLiteral("Fresh")));
         QVERIFY2(differences.isEmpty(), qPrintable(differences.join(u'\n')));

@@ -56,6 +56,17 @@ private slots:
             {"XIAOSHOUSHULIANG", FigureKind::Quantity},
             {"QIZHONGZENGSONGLIANG", FigureKind::Quantity},
             {"XIAOSHOUBIZHONG", FigureKind::None},
+            // the titles a printed table of a grid takes as its field names
+            {"单价", FigureKind::Price},
+            {"成本价", FigureKind::Price},
+            {"零售价", FigureKind::Money},
+            {"金额", FigureKind::Money},
+            {"价税合计", FigureKind::Money},
+            {"数量", FigureKind::Quantity},
+            {"库存数量", FigureKind::Quantity},
+            {"毛利率", FigureKind::None},
+            {"单据编号", FigureKind::None},
+            {"单位", FigureKind::None},
             // none: keys, codes, names, dates, kinds, rates, flags and numbers that are codes
             {"BILLNUMBER", FigureKind::None},
             {"COSTCHECKIDX", FigureKind::None},
@@ -71,7 +82,7 @@ private slots:
             {"SNO", FigureKind::None},
             {"", FigureKind::None},
         };
-        for (const auto& r : rows) QTest::newRow(*r.field ? r.field : "empty") << QString::fromLatin1(r.field) << r.kind;
+        for (const auto& r : rows) QTest::newRow(*r.field ? r.field : "empty") << QString::fromUtf8(r.field) << r.kind;
     }
     void kinds() {
         QFETCH(QString, field);

@@ -314,10 +314,11 @@ TMasterList::TMasterList(const ListConfig& config, QWidget* parent) : TFRM_DANYI
     // The menu's 导出 exports where the list has an export of its own in the menu.
     if (cfg_.exportTitle && cfg_.add != AddStep::Name)
         connect(actActExportToXLS, &QAction::triggered, this, [this] { runGuarded([this] { ExportListToExcel(); }); });
-    // The menu's 添加 takes the list's own add step where the list has a dialog.
-    if (cfg_.add != AddStep::Base && !cfg_.rightsButtons) {
+    // The menu's 添加 takes the list's own add step where the list has a dialog: a code is written only
+    // through it (the menu keeps the base's entry without a rights question).
+    if (cfg_.add != AddStep::Base) {
         disconnect(acts.ActADD, &QAction::triggered, nullptr, nullptr);
-        connect(acts.ActADD, &QAction::triggered, this, [this] { runGuarded([this] { AddClicked(); }); });
+        connect(acts.ActADD, &QAction::triggered, this, [this] { runGuarded([this] { AddClicked(false); }); });
     }
     if (cfg_.fixedPlacement) setGeometry(190, 95, 650, 440);
 }
@@ -409,8 +410,8 @@ QStringList TMasterList::runAddDialog() {
     return {};
 }
 
-bool TMasterList::AddClicked() {
-    if (cfg_.rightsButtons && !hasRight(cfg_.rightsObject, 2)) {
+bool TMasterList::AddClicked(bool askRight) {
+    if (askRight && cfg_.rightsButtons && !hasRight(cfg_.rightsObject, 2)) {
         TAppClient::ShowMsgBox(QStringLiteral("您没有添加该单据的权限！"), QString::fromUtf8(cfg_.refusalCaption), 1);
         return false;
     }

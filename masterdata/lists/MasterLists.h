@@ -71,8 +71,9 @@ public:
     QCheckBox* chk1 = nullptr;  // "隐藏停用"
     bool FHideStopped = true;
 
-    // The list's own 添加 and 修改 buttons (rights-tested where the list says so).
-    bool AddClicked();
+    // The list's own 添加 and 修改 buttons (rights-tested where the list says so; the menu's 添加 runs the
+    // add step without the question, askRight false).
+    bool AddClicked(bool askRight = true);
     bool ModifyClicked();
     // 保存: SaveData, then both buttons enabled again.
     bool SaveClicked();

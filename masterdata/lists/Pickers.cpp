@@ -295,6 +295,9 @@ public:
             if (detail->fieldNameOfModelColumn(i.column()).compare(QLatin1String("SEL"), Qt::CaseInsensitive) == 0) toggleLine();
         });
         connect(detail, &QAbstractItemView::doubleClicked, this, [this] { toggleLine(); });
+        // The lines stay read-only to the grid, so that a click on a 选择 box ticks it once (here), never
+        // also through the grid's own check box; Space ticks the current line the same way.
+        detail->installEventFilter(this);
         cds.addListener([this](const DataSetEvent& e) {
             if (e.kind == DataSetEvent::CursorMoved && !busy) runGuarded([this] { billChanged(); });
         });
@@ -303,6 +306,14 @@ public:
     ~TQuotePicker() override {
         delete detail;
         delete detailModel;
+    }
+
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (watched == detail && e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Space) {
+            runGuarded([this] { toggleLine(); });
+            return true;
+        }
+        return TListPicker::eventFilter(watched, e);
     }
 
     ClientDataSet cdsDetail;
@@ -326,6 +337,7 @@ public:
         cds.setData(bills);
         cdsDetail.close();
         cdsDetail.setData(lines);
+        cdsDetail.setReadOnly(true);
         busy = false;
         setupColumns();
         billChanged();
@@ -359,11 +371,16 @@ public:
             if (fetch(bill, true, bills, lines) && lines.packet()) cdsDetail.appendData(lines.packetPtr());
         }
     }
+    void setLineTick(bool on) {
+        cdsDetail.setReadOnly(false);
+        cdsDetail.edit();
+        cdsDetail.fieldByName(QStringLiteral("SEL")).setValue(Variant(on));
+        cdsDetail.post();
+        cdsDetail.setReadOnly(true);
+    }
     void toggleLine() {
         if (!cdsDetail.active() || cdsDetail.isEmpty()) return;
-        cdsDetail.edit();
-        cdsDetail.fieldByName(QStringLiteral("SEL")).setValue(Variant(!cdsDetail.value("SEL").toBool()));
-        cdsDetail.post();
+        setLineTick(!cdsDetail.value("SEL").toBool());
     }
     // Ticking a bill ticks (or clears) all its lines.
     void toggleBill() {
@@ -377,11 +394,7 @@ public:
         cds.setReadOnly(true);
         busy = false;
         billChanged();
-        for (cdsDetail.first(); !cdsDetail.eof(); cdsDetail.next()) {
-            cdsDetail.edit();
-            cdsDetail.fieldByName(QStringLiteral("SEL")).setValue(Variant(on));
-            cdsDetail.post();
-        }
+        for (cdsDetail.first(); !cdsDetail.eof(); cdsDetail.next()) setLineTick(on);
     }
     Variant lineRows(bool ticked) {
         cdsDetail.setFiltered(false);

@@ -323,9 +323,9 @@ bool TOpeningList::sendAudit(const char* command, const QString& done, const QSt
     return true;
 }
 
-// 审核: the amounts are saved first (empty ones as 0), then the row the user stands on is audited:
-// found again by its account or partner after the save's reload, so a row saved just now is audited
-// and no other.
+// 审核: the amounts are saved first (empty ones as 0), then the list is audited as one: the server
+// audits every row of it that is not audited yet, named by the row the user stands on (found again by
+// its account or partner after the save's reload).
 bool TOpeningList::AuditRecord() {
     if (!cltdsMain.active() || cltdsMain.isEmpty()) return false;
     if (currentAudited()) return false;

@@ -1957,7 +1957,8 @@ TGoodsBillForm* OpenGoodsBill(int billType, bool openExisting, int billIdx, cons
     return prepareGoodsBill(billType, mask, make, [&](TGoodsBillForm* w) {
         if (openExisting) {
             w->FBillIdx = billIdx;
-            w->LoadBill(0);
+            // A bill that does not load (none the user may see) leaves no stored bill on screen.
+            if (!w->LoadBill(0)) w->FBillIdx = 0;
         } else if (AppClient->HasRight(AppClient->UserIdx, billType, kRightAdd)) {
             // Without the fields of its tables (the server said why) the window does not open.
             if (!w->NewBill()) throw std::runtime_error("no new bill");

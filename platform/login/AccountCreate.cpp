@@ -133,6 +133,7 @@ bool TFRM_AccountInfo::createSteps() {
         warn(QStringLiteral("帐套名称不能为空。"));
         return false;
     }
+    QStringList databases;  // of the company's account sets
     {
         Variant list(int32_t(1));
         bool ok = false;
@@ -140,11 +141,14 @@ bool TFRM_AccountInfo::createSteps() {
         if (ok && list.packet()) {
             const DataPacket* p = list.packet();
             const int f = p->fieldIndex(QStringLiteral("ACTNAME"));
-            for (const VariantList& row : p->rows)
+            const int dbField = p->fieldIndex(QStringLiteral("DATABASENAME"));
+            for (const VariantList& row : p->rows) {
                 if (f >= 0 && row[size_t(f)].toString() == name) {
                     warn(QStringLiteral("系统中已存在该帐套名称!"));
                     return false;
                 }
+                if (dbField >= 0) databases << row[size_t(dbField)].toString().trimmed();
+            }
         }
     }
     const QString d = WithoutBlanks(edtDatabaseName->text());
@@ -153,6 +157,11 @@ bool TFRM_AccountInfo::createSteps() {
         return false;
     }
     const QString database = kDatabasePrefix + d;
+    // A database name one of the company's account sets has is said in the window's own words.
+    if (databases.contains(database, Qt::CaseInsensitive)) {
+        warn(QStringLiteral("数据库名已经存在。"));
+        return false;
+    }
     // The script is read before the database is made: a script that cannot be read leaves no empty
     // database behind on the server.
     QStringList lines;
@@ -166,9 +175,9 @@ bool TFRM_AccountInfo::createSteps() {
         bool ok = false;
         OleCheck(AppClientIntf->UDeltaData(0, AppClient->UserName, delta, ok, param, QStringLiteral("UACNTCREATEDATABASE")));
         if (!ok) {
-            // The server says why (name taken, disk full, folder not writable, ...).
-            const QString reason = param.toString().trimmed();
-            warn(reason.isEmpty() ? QStringLiteral("数据库名已经存在。") : reason);
+            // The application-server client has shown the server's reason (a name another company's
+            // set has, disk full, folder not writable, ...); without one, the name is taken.
+            if (param.toString().trimmed().isEmpty()) warn(QStringLiteral("数据库名已经存在。"));
             return false;
         }
     }

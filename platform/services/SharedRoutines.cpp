@@ -3,6 +3,7 @@
 #include "AppClient.h"
 #include "BillCatalogue.h"
 #include "ClientDataSet.h"
+#include "FrmXxx.h"
 #include "QueryServer.h"
 #include "SmallDialogs.h"
 
@@ -147,6 +148,14 @@ bool OpenBillByType(int billType, int billIdx) {
         if (it == sharedOpeners().bills.end() || !it->second) return false;
         QWidget* window = it->second(true, billIdx, e.further ? 1 : 0);
         if (!window) return false;
+        // A bill the user may not see loads as none: the window refuses it as its view check does, and
+        // nothing opens (never an empty bill window).
+        if (const auto* bill = qobject_cast<TFRM_XXX*>(window); bill && bill->ShownBillIdx() >= 0 && bill->ShownBillIdx() != billIdx) {
+            const QString caption = window->windowTitle();
+            delete window;
+            TAppClient::ShowMsgBox(QStringLiteral("您没有查看该单据的权限！"), caption, 1);
+            return false;
+        }
         ShowModalAndFree(window);
         return true;
     }

@@ -1,5 +1,8 @@
 #include "Report.h"
 
+#include "DBGrid.h"
+#include "FigureKind.h"
+
 #include <QFile>
 #include <QFontDatabase>
 #include <QJsonArray>
@@ -25,6 +28,11 @@ constexpr int kMaxItems = 500;
 constexpr int kMaxColumns = 100;
 constexpr double kMaxLength = 2000.0;  // mm
 constexpr int kMaxText = 2000;
+
+// The decimals a printed figure takes: a field of a figure kind (money, price, quantity) prints in the
+// one form of its kind, as the grids show it, whatever decimals the layout names (-1 for FigureText);
+// any other number field takes the layout's.
+int printedDecimals(const QString& field, int layoutDecimals) { return figureKindOfField(field) != FigureKind::None ? -1 : layoutDecimals; }
 
 struct Checker {
     QString error;
@@ -323,7 +331,7 @@ QString Report::expand(const QString& text, int page, int pages) const {
         else if (key == QLatin1String("#PAGES"))
             out += QString::number(pages);
         else if (key.startsWith(QLatin1String("SUM:")))
-            out += QString::number(total(key.mid(4)), 'f', 2);
+            out += FigureText(key.mid(4), total(key.mid(4)), printedDecimals(key.mid(4), 2));
         else
             out += params_.value(key);
         last = match.capturedEnd();
@@ -336,7 +344,8 @@ QString Report::cellText(const Column& c, int row) const {
     if (fi < 0) return {};
     const Variant v = detail_->valueAt(row, fi);
     if (v.isNull()) return {};
-    if (c.decimals >= 0 && v.isNumber()) return QString::number(v.toDouble(), 'f', c.decimals);
+    if (v.isNumber() && (c.decimals >= 0 || figureKindOfField(c.field) != FigureKind::None))
+        return FigureText(c.field, v.toDouble(), printedDecimals(c.field, c.decimals));
     if (v.kind() == VariantKind::DateTime) return v.toDateTime().date().toString(QStringLiteral("yyyy-MM-dd"));
     return v.toString();
 }
@@ -463,8 +472,8 @@ bool Report::render(QPrinter& printer) {
             if (sums) {
                 drawRow(L.rowHeight, [&](size_t i, const Column& c, const QRectF& r) {
                     const bool first = i == 0;
-                    const QString t =
-                        c.sum ? QString::number(total(c.field), 'f', c.decimals >= 0 ? c.decimals : 2) : (first ? QStringLiteral("合计") : QString());
+                    const QString t = c.sum ? FigureText(c.field, total(c.field), printedDecimals(c.field, c.decimals >= 0 ? c.decimals : 2))
+                                            : (first ? QStringLiteral("合计") : QString());
                     drawText(r, t, L.detailFontSize, first && !c.sum, c.sum ? c.align : Qt::AlignLeft);
                 });
             }

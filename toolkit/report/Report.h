@@ -17,6 +17,9 @@
 // }
 // A detail without columns prints every field of the detail records, in their order, titled by the
 // field's name and sharing the page's width (numbers right-aligned, fractions with two decimals).
+// A field of a figure kind (money, price, quantity: common/FigureKind.h) prints in its kind's one form,
+// as every grid shows it (FigureText), whatever "decimals" its column names; other numbers round half
+// away from zero to the column's decimals.
 // ITEM: {"type": "text", "text": "单号：{{BILLCODE}}", "x": 0, "y": 0, "w": 60, "h": 6,
 //        "fontSize": 9, "bold": false, "align": "left"|"center"|"right"}
 //     | {"type": "line", "x": 0, "y": 0, "w": 190, "h": 0}

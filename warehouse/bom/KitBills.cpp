@@ -104,10 +104,12 @@ TKitBillForm::TKitBillForm(const WarehouseBillSpec& spec, kit::Kind kitKind, QWi
         runGuarded([&] {
             switch (ShowSetDialog()) {
                 case 1:
+                    refusedByCheck_ = false;
                     if (SaveBill()) {
                         LoadBill(0);
                         TAppClient::ShowMsgBox(utf16(u"保存成功！"), kitKind_ == kit::Kind::Assembly ? utf16(u"组装单！") : utf16(u"拆卸单！"), 0);
-                    } else {
+                    } else if (!refusedByCheck_) {
+                        // A refusal by a check is one message, its own.
                         TAppClient::ShowMsgBox(utf16(u"保存失败！"), kitKind_ == kit::Kind::Assembly ? utf16(u"组装单！") : utf16(u"拆卸单！"), 0);
                     }
                     break;
@@ -367,7 +369,8 @@ bool TKitBillForm::ValidateBill() {
     if (!CheckRight(rightsMask, kRightAdd)) return false;
     if (!ValidateBillDate(val(CdsMain, QStringLiteral("BILLDATE")).toDateTime().toQDateTime())) return false;
     if (!CdsMain.active() || !CdsDetail.active() || CdsMain.readOnly() || CdsDetail.readOnly()) return false;
-    const auto refuse = [](const QString& text, const QString& caption, int kind = 1) {
+    const auto refuse = [this](const QString& text, const QString& caption, int kind = 1) {
+        refusedByCheck_ = true;
         TAppClient::ShowMsgBox(text, caption, kind);
         return false;
     };

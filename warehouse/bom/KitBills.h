@@ -54,6 +54,8 @@ private:
     void recalcCurrentLine();
 
     kit::Kind kitKind_;
+    // The last save was stopped by one of the bill's checks, which said why: no "保存失败！" after it.
+    bool refusedByCheck_ = false;
 };
 
 // Openers and copiers of the two bills (208 assembly, 209 disassembly).

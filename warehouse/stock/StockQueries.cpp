@@ -484,8 +484,8 @@ TFRM_STORAGESELECT::TFRM_STORAGESELECT(bool perWarehouse, QWidget* parent) : TFR
         const double rate = ds.value(QStringLiteral("UNITRATE")).toDouble();
         if (unit.trimmed().isEmpty() || rate == 0) return;
         const double q = ds.value(QStringLiteral("Number")).toDouble() / rate;
-        ds.fieldByName(QStringLiteral("MNumber"))
-            .setValue(Variant(perWarehouse_ ? QString::number(q, 'f', 4) : QString::number(QString::number(q, 'f', 4).toDouble())));
+        // "#0.0000", rounded half away from zero as every figure is; the summary drops the trailing zeros.
+        ds.fieldByName(QStringLiteral("MNumber")).setValue(Variant(perWarehouse_ ? NumberText(q, 4) : NumberText(roundTo(q, 4), -1)));
     };
 
     connect(btnQuery, &QPushButton::clicked, this, [this] { RunQuery(); });

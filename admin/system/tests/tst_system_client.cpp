@@ -7,15 +7,19 @@
 
 #include "AccountChooser.h"
 #include "ClientLook.h"
+#include "ConfigPassword.h"
 #include "LiveClientTest.h"
 #include "MD5Text.h"
+#include "ModalSteps.h"
 #include "MsgBox.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QTest>
 #include <QTimeEdit>
 
@@ -105,6 +109,20 @@ private slots:
         QVERIFY(w.CleanClicked());
         QCOMPARE(mb::last().text, QStringLiteral("数据已清空！"));
         QCOMPARE(demoScalarText(QStringLiteral("select group_concat(IDX) from DEIM_SALEBILLMTB")), QStringLiteral("81"));
+
+        // The password the clearing asks for is typed into the password confirmation, in its own words.
+        QString caption, label;
+        test::onModal([&](QWidget* d) {
+            auto* dlg = qobject_cast<TFRM_ConfigPassWord*>(d);
+            QVERIFY(dlg);
+            caption = dlg->windowTitle();
+            label = dlg->lbllabpass->text();
+            shot(QStringLiteral("clean-data-password"));
+            dlg->Button1->click();
+        });
+        QVERIFY(!ConfirmAdministrator());
+        QCOMPARE(caption, QStringLiteral("密码确认"));
+        QCOMPARE(label, QStringLiteral("请输入密码： "));
     }
 
     // The two daily times: saved, and shown again by a new window.

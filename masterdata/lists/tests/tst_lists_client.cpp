@@ -12,6 +12,7 @@
 #include "MasterdataRegister.h"
 #include "MsgBox.h"
 #include "Pickers.h"
+#include "Screenshots.h"
 #include "SharedRoutines.h"
 #include "Wire.h"
 
@@ -158,6 +159,22 @@ private slots:
         TMasterList::setAddDialogHook({});
         QCOMPARE(scalar(QStringLiteral("select count(*) from DEIM_STM where STMCOD = ' W9 ' and STMNAM = '九号仓'")), 1);
         QVERIFY(f->btnAdd->isEnabled());
+        // The tool bar's 添加 goes through the same dialog: cancelled, no warehouse without a code.
+        {
+            const int before = scalar(QStringLiteral("select count(*) from DEIM_STM"));
+            int asked = 0;
+            TMasterList::setAddDialogHook([&asked](TMasterList&) {
+                ++asked;
+                return QStringList{};
+            });
+            f->acts.ActADD->trigger();
+            TMasterList::setAddDialogHook({});
+            QCOMPARE(asked, 1);
+            QVERIFY(f->cltdsMain.state() != DataSetState::Insert);
+            f->SaveClicked();
+            QCOMPARE(scalar(QStringLiteral("select count(*) from DEIM_STM")), before);
+            QCOMPARE(scalar(QStringLiteral("select count(*) from DEIM_STM where ifnull(trim(STMCOD), '') = ''")), 0);
+        }
         // A stop the server refuses: its text, then the list's note; the tick stays for correction.
         QVERIFY(f->cltdsMain.locate(QStringLiteral("IDX"), Variant(int32_t(815))));
         f->ModifyClicked();
@@ -327,8 +344,19 @@ private slots:
             auto* detail = q->findChild<DBGrid*>(QStringLiteral("gridDetail"));
             QVERIFY(detail);
             auto* lines = static_cast<DataSetModel*>(detail->model())->dataSet();
+            // The mouse on the second line's 选择 box, as a clerk unticks it.
             QVERIFY(lines->locate(QStringLiteral("IDX"), Variant(int32_t(9412))));
-            emit detail->doubleClicked(detail->model()->index(lines->recNo() - 1, 0));
+            const int row = lines->recNo() - 1;
+            lines->first();
+            const auto* model = static_cast<DataSetModel*>(detail->model());
+            const QRect cell = detail->visualRect(model->index(row, model->columnOfField(QStringLiteral("SEL"))));
+            QVERIFY(cell.isValid());
+            QTest::mouseClick(detail->viewport(), Qt::LeftButton, {}, cell.center());
+            QVERIFY(lines->locate(QStringLiteral("IDX"), Variant(int32_t(9412))));
+            QVERIFY2(!lines->value("SEL").toBool(), "the clicked line is still ticked");
+            test::shot(QStringLiteral("quote-line-unticked"));
+            QVERIFY(lines->locate(QStringLiteral("IDX"), Variant(int32_t(9411))));
+            QVERIFY(lines->value("SEL").toBool());
             QVERIFY(q->cds.locate(QStringLiteral("IDX"), Variant(int32_t(942))));
             press(q, QStringLiteral("确定"));
         });

@@ -10,6 +10,7 @@
 #include "MsgBox.h"
 #include "Openers.h"
 #include "PrintStyles.h"
+#include "QueryServer.h"
 #include "Report.h"
 #include "Screenshots.h"
 #include "SmallDialogs.h"
@@ -537,6 +538,23 @@ private slots:
                                  .arg(saleIdx)),
                      950.0);
             QCOMPARE(db->num(QStringLiteral("SELECT sum(ReceMoney) FROM RecePayLog WHERE TradeID = %1").arg(partner)), before - 950);
+            // The reference chain: the receipt is made from the sale it settled, the sale made into the receipt.
+            const auto chain = [](int direction, int type, int idx) {
+                Variant rows;
+                QStringList out;
+                if (FetchBillRelation(direction, type, idx, rows) && rows.packet()) {
+                    ClientDataSet ds;
+                    ds.setData(rows);
+                    for (ds.first(); !ds.eof(); ds.next())
+                        out << QStringLiteral("%1/%2")
+                                   .arg(ds.fieldByName(QStringLiteral("BillTypeIDX")).asInteger())
+                                   .arg(ds.fieldByName(QStringLiteral("BillNumber")).asString());
+                }
+                return out;
+            };
+            const QString receipt = db->text(QStringLiteral("SELECT BILLNUMBER FROM DEIM_GATHERMTB WHERE IDX = %1").arg(w->FCurBillIdx));
+            QCOMPARE(chain(1, 19, w->FCurBillIdx), QStringList{QStringLiteral("14/XSKDW0001")});
+            QVERIFY(chain(2, 14, int(saleIdx)).contains(QStringLiteral("19/") + receipt));
         }
     }
 

@@ -42,8 +42,9 @@ class PeriodsClientTest : public test::LiveClientTest {
 private slots:
     void init() { mb::script::clearShown(); }
 
-    // The receivable list: one row per trade unit, the amount typed on one row, 审核 saves and audits
-    // that row only; the audited row is locked until 反审核; the pinyin search narrows the rows.
+    // The receivable list: one row per trade unit, amounts typed on two rows, 审核 saves them and
+    // audits the list as one, so every typed balance is in the books; the audited row is locked until
+    // 反审核, which takes the list back likewise; the pinyin search narrows the rows.
     void receivableList() {
         auto w = open<TOpeningList>("TFRM_SHLDRECEVEINI");
         QVERIFY(w);
@@ -51,7 +52,12 @@ private slots:
         QVERIFY(units >= 2);
         QCOMPARE(w->cltdsMain.recordCount(), units);
         QVERIFY(w->cltdsMain.changeCount() > 0);  // the added rows wait for the save
-        // The second trade unit gets 55.
+        // The first trade unit gets 1234.56, the second 55; the user stands on the second.
+        w->cltdsMain.setRecNo(1);
+        const int first = w->cltdsMain.fieldByName(QStringLiteral("TRADEUNITIDX")).asInteger();
+        QVERIFY(w->ModifyRecord());
+        w->cltdsMain.fieldByName(QStringLiteral("ACCOUNTBALANCE")).setValue(Variant(1234.56));
+        w->cltdsMain.post();
         w->cltdsMain.setRecNo(2);
         const int unit = w->cltdsMain.fieldByName(QStringLiteral("TRADEUNITIDX")).asInteger();
         QVERIFY(w->ModifyRecord());
@@ -59,9 +65,10 @@ private slots:
         QVERIFY(w->AuditRecord());
         QCOMPARE(mb::script::last().text, QStringLiteral("审核成功！"));
         QCOMPARE(scalar(QStringLiteral("select count(*) from DEIM_SHOUDRECEVEINI")), double(units));
-        QCOMPARE(scalar(QStringLiteral("select count(*) from DEIM_SHOUDRECEVEINI where AUDIT = 1")), 1.0);
+        QCOMPARE(scalar(QStringLiteral("select count(*) from DEIM_SHOUDRECEVEINI where AUDIT = 1")), double(units));
         QCOMPARE(scalar(QStringLiteral("select ACCOUNTBALANCE from DEIM_SHOUDRECEVEINI where AUDIT = 1 and TRADEUNITIDX = %1").arg(unit)), 55.0);
         QCOMPARE(scalar(QStringLiteral("select total(ReceMoney) from RecePayLog where BillType < 0 and TradeID = %1").arg(unit)), 55.0);
+        QCOMPARE(scalar(QStringLiteral("select total(ReceMoney) from RecePayLog where BillType < 0 and TradeID = %1").arg(first)), 1234.56);
         // The window stays on the audited row: locked.
         QCOMPARE(w->cltdsMain.fieldByName(QStringLiteral("TRADEUNITIDX")).asInteger(), unit);
         QVERIFY(!w->btnAuditData->isEnabled());
@@ -73,7 +80,8 @@ private slots:
         QCOMPARE(mb::script::last().icon, mb::Icon::None);
         QVERIFY(w->UnauditRecord());
         QCOMPARE(mb::script::last().text, QStringLiteral("反审核成功！"));
-        QCOMPARE(scalar(QStringLiteral("select count(*) from RecePayLog where BillType < 0 and TradeID = %1").arg(unit)), 0.0);
+        QCOMPARE(scalar(QStringLiteral("select count(*) from RecePayLog where BillType < 0")), 0.0);
+        QCOMPARE(scalar(QStringLiteral("select count(*) from DEIM_SHOUDRECEVEINI where AUDIT = 1")), 0.0);
         QVERIFY(w->btnAuditData->isEnabled());
         // Search by pinyin: only rows whose code holds the text.
         const QString code = w->cltdsMain.fieldByName(QStringLiteral("PINYING")).asString();
@@ -91,21 +99,28 @@ private slots:
         w->cltdsMain.cancelUpdates();
     }
 
-    // The cash and bank list: one row per money account with empty amounts; 审核 stores them as 0 and
-    // audits the current row.
+    // The cash and bank list: one row per money account with empty amounts; 审核 stores them as 0, the
+    // one typed as typed, and audits the whole list: the typed balance is in the books.
     void cashAndBankList() {
         auto w = open<TOpeningList>("TFRM_BankMoneyInitia");
         QVERIFY(w);
         const int accounts = int(scalar(QStringLiteral("select count(*) from BEIM_PAYMENTACCOUNT")));
+        QVERIFY(accounts >= 2);
         QCOMPARE(w->cltdsMain.recordCount(), accounts);
         QVERIFY(w->cltdsMain.fieldByName(QStringLiteral("SUMMONEY")).isNull());
+        w->cltdsMain.last();
+        const int typed = w->cltdsMain.fieldByName(QStringLiteral("ACCOUNTIDX")).asInteger();
+        QVERIFY(w->ModifyRecord());
+        w->cltdsMain.fieldByName(QStringLiteral("SUMMONEY")).setValue(Variant(5000.50));
+        w->cltdsMain.post();
         w->cltdsMain.first();
         const int account = w->cltdsMain.fieldByName(QStringLiteral("ACCOUNTIDX")).asInteger();
         w->btnAuditData->click();
         QCOMPARE(mb::script::last().text, QStringLiteral("审核成功！"));
-        QCOMPARE(scalar(QStringLiteral("select count(*) from DEIM_ACCOUNTINI where SUMMONEY = 0")), double(accounts));
-        QCOMPARE(scalar(QStringLiteral("select count(*) from DEIM_ACCOUNTINI where AUDIT = 1")), 1.0);
+        QCOMPARE(scalar(QStringLiteral("select count(*) from DEIM_ACCOUNTINI where SUMMONEY = 0")), double(accounts - 1));
+        QCOMPARE(scalar(QStringLiteral("select count(*) from DEIM_ACCOUNTINI where AUDIT = 1")), double(accounts));
         QCOMPARE(scalar(QStringLiteral("select AUDIT from DEIM_ACCOUNTINI where ACCOUNTIDX = %1").arg(account)), 1.0);
+        QCOMPARE(scalar(QStringLiteral("select total(InMoney) - total(OutMoney) from AccountLog where BillType < 0 and AccountID = %1").arg(typed)), 5000.50);
         QVERIFY(!w->btnModify->isEnabled());
     }
 

@@ -285,13 +285,13 @@ private slots:
         noDb.Create();
         QCOMPARE(shownTexts(), QStringList{QStringLiteral("数据库名称不能为空。")});
 
-        // A database name that exists: the server's reason, not one fixed text for every failure.
+        // A database name of one of the company's sets: said once, in the window's own words.
         mb::script::clearShown();
         TFRM_AccountInfo sameDb;
         sameDb.edtAccountName->setText(QStringLiteral("另一个"));
         sameDb.edtDatabaseName->setText(QStringLiteral("cszt"));
         sameDb.Create();
-        QCOMPARE(mb::script::last().text, QStringLiteral("数据库 Quorvel_cszt 已经存在"));
+        QCOMPARE(shownTexts(), QStringList{QStringLiteral("数据库名已经存在。")});
         QCOMPARE(mb::script::last().caption, QStringLiteral("帐套"));
         QVERIFY(!sameDb.Created);
         QCOMPARE(AccountSetFields::capture(*AppClient), before);

@@ -670,6 +670,44 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("铜管接头")));
         QVERIFY(text.contains(QStringLiteral("6.00")));
 
+        // Prices of four places print as the bill's window shows them: 单价 "12.0771" beside the quantity
+        // "7" and the amount "84.54", never "12.08" and "7.00"; money rounds half away from zero, as the
+        // grid does ("1.01" of 1.005), in the lines and in the totals.
+        QVERIFY(test::ExecFixtureSQL(
+            QStringLiteral("INSERT INTO DEIM_STOCKMTB (BILLNUMBER, BILLDATE, BILLTYPEIDX, REMARK) VALUES ('CGKD-P-10', getdate(), 2, '')")));
+        const int priced = scalar(QStringLiteral("SELECT max(IDX) FROM DEIM_STOCKMTB"));
+        QVERIFY(test::ExecFixtureSQL(QStringLiteral("INSERT INTO DEIM_STOCKSUB (MAINTABLEIDX, SNO, GoodCode, GoodName, NUMBER, UNITPRICE, CalMoney) "
+                                                    "VALUES (%1, 1, 'A2', '黄铜阀门', 7, 12.0771, 84.54), (%1, 2, 'A3', '铜垫片', 1, 1.005, 1.005)")
+                                         .arg(priced)));
+        const QString pricedPdf = work_.filePath(QStringLiteral("priced.pdf"));
+        report::Report::setPrintDialogHook([pricedPdf](QPrinter& p) {
+            p.setOutputFormat(QPrinter::PdfFormat);
+            p.setOutputFileName(pricedPdf);
+            return true;
+        });
+        later([] {
+            TPrintMainForm* c = CurrentPrintStyles();
+            QVERIFY(c);
+            c->styleBox->setCurrentIndex(0);
+            c->printChosen();
+            c->reject();
+        });
+        PrintBill(2, priced, false);
+        report::Report::setPrintDialogHook({});
+        const QString pricedText = pdfText(pricedPdf);
+        const auto lineOf = [&pricedText](const QString& goods) {
+            for (const QString& l : pricedText.split(QLatin1Char('\n')))
+                if (l.contains(goods)) return l.simplified();
+            return QString();
+        };
+        QVERIFY2(lineOf(QStringLiteral("黄铜阀门")).endsWith(QStringLiteral(" 7 12.0771 84.54")), qPrintable(pricedText));
+        QVERIFY2(lineOf(QStringLiteral("铜垫片")).endsWith(QStringLiteral(" 1 1.0050 1.01")), qPrintable(pricedText));
+        QVERIFY2(!pricedText.contains(QStringLiteral("12.08")) && !pricedText.contains(QStringLiteral("7.00")), qPrintable(pricedText));
+        QVERIFY2(pricedText.contains(QStringLiteral("85.55")), qPrintable(pricedText));  // 84.54 + 1.005
+        if (const QString dir = qEnvironmentVariable("BELQ_SHOTS"); !dir.isEmpty())
+            QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"), QStringLiteral("-singlefile"),
+                                                           pricedPdf, dir + QStringLiteral("/windows-printed-bill")});
+
         // A demo sale on its base style carries the own company's phone and address as stored.
         const QString name = AppClient->CompanyName, phone = AppClient->CompanyPhone;
         AppClient->LoadOwnCompanyInfo();

@@ -105,7 +105,9 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("XSKD-20261214-0001")));
         QVERIFY(text.contains(QStringLiteral("货品1 ")) || text.contains(QStringLiteral("货品1\n")));
         QVERIFY(text.contains(QStringLiteral("货品60")));
-        QVERIFY(text.contains(QStringLiteral("1830.00")));  // the total of 1..60
+        // The total of 1..60: a quantity prints as the grids show it, as stored, whatever decimals the
+        // layout names.
+        QVERIFY2(text.contains(QStringLiteral("1830")) && !text.contains(QStringLiteral("1830.00")), qPrintable(text.right(300)));
         QVERIFY(text.contains(QStringLiteral("共%1页").arg(r.lastPageCount())));
     }
 

@@ -9,6 +9,7 @@
 #include "DataModule.h"
 #include "Dispatcher.h"
 #include "LiveAppServer.h"
+#include "ModalSteps.h"
 #include "MsgBox.h"
 #include "MsgBoxTexts.h"
 #include "Openers.h"
@@ -498,6 +499,23 @@ private slots:
         QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM DEIM_SALEBILLMTB WHERE IDX = 906")), 0.0);
         QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM BEIM_TRADEUNIT")), 1.0);
         QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM BEIM_STOINFOR WHERE COSTPRICE IS NOT NULL")), 0.0);
+
+        // A double click on a list row opens the bill by type: his own bill opens, another user's is
+        // refused in the view check's words and nothing opens (no empty bill window with 保存).
+        w.reset();
+        registerBills();
+        QString opened;
+        test::onModal([&opened](QWidget* d) {
+            if (auto* b = qobject_cast<TFM_SALEBILL*>(d)) opened = QString::number(b->CurrentBillIdx());
+            d->close();
+        });
+        QVERIFY(OpenBillByType(14, idx));
+        QCOMPARE(opened, QString::number(idx));
+        mb::script::clearShown();
+        QVERIFY(!OpenBillByType(14, 906));
+        QCOMPARE(shownTexts(), QStringList{QStringLiteral("您没有查看该单据的权限！")});
+        QCOMPARE(mb::script::last().caption, QStringLiteral("销售开单"));
+        for (QWidget* t : QApplication::topLevelWidgets()) QVERIFY2(!qobject_cast<TFM_SALEBILL*>(t), "a bill window was left open");
         sharedOpeners() = SharedOpeners{};
     }
 

@@ -11,6 +11,7 @@
 #include "MsgBox.h"
 #include "Openers.h"
 #include "QueryServer.h"
+#include "Screenshots.h"
 #include "TestAppClient.h"
 #include "bills/SaleBill.h"
 #include "bills/StockBill.h"
@@ -455,6 +456,34 @@ private slots:
         exitAsk->trigger();
         QCOMPARE(mb::script::last().text, QStringLiteral("是否确认退出？"));
         QVERIFY(order->isVisible());
+    }
+
+    // Both orders show the administrator their price: 单价 (before discount) in either style, the
+    // discount and the price after it in the discount style.
+    void ordersShowTheirPrices() {
+        const int style = AppClient->BillStyle;
+        for (const int billStyle : {0, 1}) {
+            AppClient->BillStyle = billStyle;
+            for (const bool sale : {false, true}) {
+                std::unique_ptr<QWidget> w(sale ? ShowSaleOrder(false, -1) : ShowStockOrder(false, -1));
+                auto* bill = qobject_cast<TGoodsBillForm*>(w.get());
+                QVERIFY(bill);
+                const QString what = QStringLiteral("%1, style %2").arg(sale ? QStringLiteral("销售订单") : QStringLiteral("采购订单")).arg(billStyle);
+                const std::optional<DBGridColumn> price = bill->GrdDetail->column(QStringLiteral("beunitpricebill"));
+                QVERIFY2(price && price->visible && price->title == QStringLiteral("单价"), qPrintable(what));
+                for (const char* f : {"AGIO", "UNITPRICEBILL"}) {
+                    const std::optional<DBGridColumn> c = bill->GrdDetail->column(QString::fromLatin1(f));
+                    QVERIFY2(c && c->visible == (billStyle == 1), qPrintable(what + QLatin1Char(' ') + QLatin1String(f)));
+                }
+                if (billStyle == 1) {
+                    w->resize(867, 589);
+                    w->show();
+                    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+                    test::shot(sale ? QStringLiteral("sale-order-prices") : QStringLiteral("stock-order-prices"));
+                }
+            }
+        }
+        AppClient->BillStyle = style;
     }
 
     // "现款退货" hands the audited return to the money bill made for returns (a negative amount), not

@@ -7,10 +7,12 @@
 #include "DBGrid.h"
 #include "DataSetModel.h"
 #include "Dispatcher.h"
+#include "ModalSteps.h"
 #include "MsgBox.h"
 #include "Openers.h"
 #include "QueryServer.h"
 #include "SharedRoutines.h"
+#include "SmallDialogs.h"
 #include "TestAppClient.h"
 #include "WarehouseRegister.h"
 #include "bom/KitBills.h"
@@ -18,6 +20,7 @@
 #include <QAction>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include <cmath>
@@ -251,6 +254,27 @@ private slots:
         posted([&] { w->AuditAction(); }, QStringLiteral("审核成功！"), {{931, 912, 2.0}, {932, 902, 17.0}, {933, 902, 9.0}});
 
         posted([&] { w->acts.actUnAuditData->trigger(); }, QStringLiteral("红冲成功！"), {{931, 912, 4.0}, {932, 902, 14.0}, {933, 902, 8.0}});
+    }
+
+    // A disassembly without the goods taken apart is refused by the same check, with the one text,
+    // each time it is saved from the save choice.
+    void disassemblyWithoutGoodsRefusedAlike() {
+        auto w = open(209);
+        QVERIFY(w);
+        header(w.get(), "INSTMIDX", 912, 902);
+        sharedOpeners().findGoods = [](Variant& picked) { picked = Variant(test::pickedGoods({{.goods = 932, .cost = 2.5, .inStock = 20}})); };
+        w->AddPickedGoods();
+        sharedOpeners().findGoods = nullptr;
+        QCOMPARE(w->CdsDetail.recordCount(), 1);
+        for (int round = 0; round < 3; ++round) {
+            mb::script::clearShown();
+            test::onModal([](QWidget* d) {
+                if (auto* set = qobject_cast<TFRM_SetDialog*>(d)) set->btnSave->click();
+            });
+            w->acts.actSaveData->trigger();
+            QCOMPARE(shownTexts(), QStringList{QStringLiteral("被拆金额和明细总额应该一致!")});
+        }
+        QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM DEIM_CHAIXIEMTB WHERE GOODIDX IS NULL OR GOODIDX = 0")), 0);
     }
 
     // A batch-costed component takes the chosen batch with its price and usable stock; other lines
