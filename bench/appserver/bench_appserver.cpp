@@ -9,8 +9,9 @@
 // that he reads the same rows as user 1 but through the views of his scope on his own connection) ÷
 // the same calls by user 1, whom no scope narrows, medians of five; target within 10 %, and report 42
 // within a second for user 1. Then a clerk's walk: every numbered report (the narrow user granted the
-// view right of each) once per user in turns, in a new order each round, so that what a connection
-// keeps from one report does not outlast the others; each report's median ratio with its 95 % interval.
+// view right of each) once per user in turns, in a new order each round, so that a report's statements
+// are taken again only if its connection kept them through all the others; each report's median ratio
+// with its 95 % interval.
 // Arguments: the parts to run ("a" to "f"); all when none is given.
 #include "BenchSupport.h"
 #include "LiveAppServer.h"
