@@ -663,12 +663,26 @@ void ConnectionScope::forget(sqlite3* db) {
 
 static QByteArray keptKey(bool fullTables, const QByteArray& sql) { return (fullTables ? QByteArrayLiteral("F") : QByteArrayLiteral("V")) + sql; }
 
+namespace {
+std::atomic<qint64> allKept{0};
+}
+
+qint64 ConnectionScope::allKeptBytes() { return allKept.load(std::memory_order_relaxed); }
+
+void ConnectionScope::dropKept(QHash<QByteArray, Kept>::iterator it) {
+    keptBytes_ -= it->bytes;
+    allKept.fetch_sub(it->bytes, std::memory_order_relaxed);
+    kept_.erase(it);
+}
+
 sqlite3_stmt* ConnectionScope::takeStatement(const QByteArray& sql) {
-    const auto it = kept_.find(keptKey(fullTables_, sql));
+    const QByteArray key = keptKey(fullTables_, sql);
+    const auto it = kept_.find(key);
     if (it == kept_.end()) return nullptr;
     sqlite3_stmt* st = it->st;
     applied_ |= it->applied;
-    kept_.erase(it);  // in use: a second statement of the same text at once is prepared anew
+    prepared_.insert(key, it->applied);  // kept again with it when given back
+    dropKept(it);                        // in use: a second statement of the same text at once is prepared anew
     return st;
 }
 
@@ -676,32 +690,44 @@ void ConnectionScope::giveStatement(const QByteArray& sql, sqlite3_stmt* st) {
     sqlite3_reset(st);
     sqlite3_clear_bindings(st);
     const QByteArray key = keptKey(fullTables_, sql);
-    if (!inCall_ || freeSql || kept_.contains(key)) {
+    const unsigned applied = prepared_.take(key);
+    const qint64 bytes = sqlite3_stmt_status(st, SQLITE_STMTSTATUS_MEMUSED, 0);
+    if (!inCall_ || freeSql || kept_.contains(key) || bytes > kKeptBytes) {
         sqlite3_finalize(st);
         return;
     }
-    if (kept_.size() >= kKeptStatements) {
-        // The least recently used goes.
+    // The least recently used go until this one fits, within the connection's bound and all of theirs.
+    while (!kept_.isEmpty() &&
+           (kept_.size() >= kKeptStatements || keptBytes_ + bytes > kKeptBytes || allKept.load(std::memory_order_relaxed) + bytes > kAllKeptBytes)) {
         auto oldest = kept_.begin();
         for (auto it = kept_.begin(); it != kept_.end(); ++it)
             if (it->used < oldest->used) oldest = it;
         sqlite3_finalize(oldest->st);
-        kept_.erase(oldest);
+        dropKept(oldest);
     }
-    kept_.insert(key, Kept{st, prepared_.value(key), ++uses_});
+    // Other connections hold all there is: this one is not kept.
+    if (allKept.load(std::memory_order_relaxed) + bytes > kAllKeptBytes) {
+        sqlite3_finalize(st);
+        return;
+    }
+    kept_.insert(key, Kept{st, applied, ++uses_, bytes});
+    keptBytes_ += bytes;
+    allKept.fetch_add(bytes, std::memory_order_relaxed);
 }
 
 void ConnectionScope::beginPrepare() { beforePrepare_ = applied_, applied_ = 0; }
 
 void ConnectionScope::endPrepare(const QByteArray& sql) {
     prepared_.insert(keptKey(fullTables_, sql), applied_);
-    if (prepared_.size() > 4 * kKeptStatements) prepared_.clear();
+    if (prepared_.size() > kKeptStatements) prepared_.clear();
     applied_ |= beforePrepare_;
 }
 
 void ConnectionScope::dropStatements() {
     for (const Kept& k : std::as_const(kept_)) sqlite3_finalize(k.st);
     kept_.clear();
+    allKept.fetch_sub(keptBytes_, std::memory_order_relaxed);
+    keptBytes_ = 0;
     prepared_.clear();
 }
 

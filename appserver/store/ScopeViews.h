@@ -133,7 +133,16 @@ public:
     void giveStatement(const QByteArray& sql, sqlite3_stmt* st);
     void beginPrepare();
     void endPrepare(const QByteArray& sql);
-    static constexpr int kKeptStatements = 24;
+    // What the kept statements may hold, by the SQLite memory each one takes (a statement over the
+    // views weighs tens to hundreds of kB): per connection enough for the statements of every window a
+    // clerk opens in turn, all connections together a sixteenth of the server's SQLite bound
+    // (store/SqliteHeap.h); the least recently used go first. The count only bounds the search for them.
+    static constexpr qint64 kKeptBytes = qint64(8) << 20;
+    static constexpr qint64 kAllKeptBytes = qint64(128) << 20;
+    static constexpr int kKeptStatements = 256;
+    // The kept statements' memory, of this connection and of all.
+    qint64 keptBytes() const { return keptBytes_; }
+    static qint64 allKeptBytes();
 
     // While free SQL's guard lives, it judges every action.
     const FreeSqlGuard* freeSql = nullptr;
@@ -159,12 +168,15 @@ private:
         sqlite3_stmt* st = nullptr;
         unsigned applied = 0;
         quint64 used = 0;
+        qint64 bytes = 0;
     };
     void dropStatements();
+    void dropKept(QHash<QByteArray, Kept>::iterator it);
     QHash<QByteArray, Kept> kept_;          // by (full tables or not) and text
     QHash<QByteArray, unsigned> prepared_;  // what the views applied when the text was prepared
     unsigned beforePrepare_ = 0;
     quint64 uses_ = 0;
+    qint64 keptBytes_ = 0;
 };
 
 // Whether the statement-level read of the connection is narrowed now (a narrowed call runs on it):

@@ -446,7 +446,6 @@ int mendLayoutPrices(sqlite3* db) {
 }
 
 int mendOrderLayoutPrices(sqlite3* db) {
-    if (tableColumns(db, QStringLiteral("GridItem")).isEmpty()) return 0;
     // Only a layout of the two orders that lacks the price before discount; one a user gave it keeps its own.
     static constexpr const char* kSteps[] = {
         "UPDATE GridItem SET ItemIndex = ItemIndex + 1 WHERE ListID IN (1, 15) AND ItemIndex >= 7 "
@@ -457,7 +456,7 @@ int mendOrderLayoutPrices(sqlite3* db) {
         "SELECT ID, 7, '单价', '单价', 'beunitpricebill', 80, '', 1, 0, 1 FROM GridList WHERE ID IN (1, 15) "
         "AND ID IN (SELECT ListID FROM GridItem) AND ID NOT IN (SELECT ListID FROM GridItem WHERE FieldName = 'beunitpricebill' COLLATE NOCASE)",
     };
-    return layoutSteps(db, kSteps);
+    return statementSteps(db, "GridItem", kSteps);
 }
 
 int mendGridLayoutBounds(sqlite3* db) {

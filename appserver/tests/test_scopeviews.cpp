@@ -495,6 +495,35 @@ private slots:
         QCOMPARE(tempViews(), int64_t(0));
     }
 
+    // A clerk who opens one window after another: the statements of many calls in turn are all kept
+    // (each runs again as the one prepared before), within the connection's bound of memory.
+    void ownerKeepsManyStatements() {
+        server::Store store(server.dataDir());
+        server::DbPool pool(store);
+        sqlite3* db = pool.get(kDb);
+        server::ConnectionScope& s = server::ConnectionScope::of(db);
+        server::ScopeKey k;
+        k.user = narrow;
+        k.ownBills = true;
+        k.narrowed[server::kScopeGoods] = true;
+        s.useViews(k);
+        const auto runs = [&](int i) {
+            s.beginCall(false);
+            int n = 0;
+            {
+                server::Stmt st(db, QStringLiteral("SELECT count(*) + %1 FROM BEIM_GOODS WHERE GOODNAME LIKE '%%'").arg(i));
+                st.step();
+                n = sqlite3_stmt_status(st.get(), SQLITE_STMTSTATUS_RUN, 0);
+            }
+            s.endCall();
+            return n;
+        };
+        for (int i = 0; i < 80; ++i) QCOMPARE(runs(i), 1);
+        for (int i = 0; i < 80; ++i) QCOMPARE(runs(i), 2);
+        QVERIFY(s.keptBytes() > 0 && s.keptBytes() <= server::ConnectionScope::kKeptBytes);
+        QVERIFY(server::ConnectionScope::allKeptBytes() >= s.keptBytes());
+    }
+
     // The handler views test grants in sets kept per connection: a grant given or taken holds from the
     // next statement (a kept one too), whether another connection or this one wrote it, for either of a
     // kind's grant tables; a key that names nothing passes, one of another value is refused.

@@ -8,7 +8,10 @@
 // and 210 (no LOOKPRICE, grants of every partner, warehouse, goods and account named one by one, so
 // that he reads the same rows as user 1 but through the views of his scope on his own connection) ÷
 // the same calls by user 1, whom no scope narrows, medians of five; target within 10 %, and report 42
-// within a second for user 1.
+// within a second for user 1. Then a clerk's walk: every numbered report (the narrow user granted the
+// view right of each) once per user in turns, in a new order each round, so that a report's statements
+// are taken again only if its connection kept them through all the others; each report's median ratio
+// with its 95 % interval.
 // The bench writes into the account set's file (the wide table, the grown books) only while its server
 // is stopped (writeBooks), and a part that fails is named with the server's text; the other parts run.
 // Arguments: the parts to run ("a" to "f"); all when none is given.
@@ -17,6 +20,7 @@
 #include "ServerSession.h"
 
 #include "Wire.h"
+#include "query/ReportRunner.h"
 #include "store/FreeSqlPolicy.h"
 #include "store/Store.h"
 
@@ -41,10 +45,12 @@
 #include <cstring>
 #include <functional>
 #include <latch>
+#include <map>
 #include <memory>
 #include <random>
 #include <string_view>
 #include <thread>
+#include <tuple>
 
 using namespace belq;
 using namespace belq::test;
@@ -152,6 +158,45 @@ struct GrownBooks {
     int loadBill = 0;  // a sales bill of six lines
     int bills = 0, sales = 0, salesLines = 0, partners = 0, warehouses = 0, goods = 0, makers = 0;
 };
+
+// Every numbered report of the report runner.
+QList<int> reportNumbers() {
+    int count = 0;
+    const server::ReportDef* defs = server::reportDefs(&count);
+    QList<int> numbers;
+    for (int i = 0; i < count; ++i) numbers << defs[i].number;
+    return numbers;
+}
+
+// The median of the samples and an order-statistic 95 % interval around it: the k-th smallest and the
+// k-th largest sample, k the largest with P(Binomial(n, 1/2) < k) <= 2.5 % (no assumption on the
+// distribution; a normal approximation of the binomial beyond 60 samples).
+struct Interval {
+    double median = 0, low = 0, high = 0;
+};
+Interval medianInterval(std::vector<double> v) {
+    Interval r;
+    if (v.empty()) return r;
+    std::sort(v.begin(), v.end());
+    const int n = int(v.size());
+    r.median = n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    int k = 0;  // samples below the interval on each side
+    if (n > 60) {
+        k = int(std::floor(n / 2.0 - 1.96 * std::sqrt(n) / 2.0));
+    } else {
+        double cumulative = 0, term = std::pow(0.5, n);  // P(X = 0)
+        for (int j = 0; j < n; ++j) {
+            cumulative += term;
+            if (cumulative > 0.025) break;
+            k = j + 1;
+            term = term * (n - j) / (j + 1);
+        }
+    }
+    k = std::clamp(k, 0, (n - 1) / 2);
+    r.low = v[k];
+    r.high = v[n - 1 - k];
+    return r;
+}
 
 int64_t maxIdx(sqlite3* db, const char* table) {
     server::Stmt st(db, QStringLiteral("SELECT ifnull(max(IDX), 0) FROM %1").arg(QLatin1String(table)));
@@ -302,7 +347,8 @@ GrownBooks growBooks(sqlite3* db) {
     server::exec(db, QStringLiteral("INSERT INTO STM_USRSTM (UserIDX, STMIDX) SELECT %1, IDX FROM DEIM_STM").arg(u));
     server::exec(db, QStringLiteral("INSERT INTO STM_USRGOODS (USERIDX, GOODSIDX) SELECT %1, IDX FROM BEIM_GOODS").arg(u));
     server::exec(db, QStringLiteral("INSERT INTO STM_USRACCOUNT (USRIDX, ACCOUNTIDX) SELECT %1, IDX FROM BEIM_PAYMENTACCOUNT").arg(u));
-    for (int object : {37, 41, 42, 210, 14})
+    const QList<int> objects = reportNumbers() << 14;
+    for (int object : objects)
         server::exec(db, QStringLiteral("INSERT INTO STM_OPRATORPURVIEW (OBJECTIDX, OPRATORIDX, PURVIEWIDX) VALUES (%1, %2, 1023)").arg(object).arg(u));
     server::exec(db,
                  QStringLiteral("INSERT INTO STM_USRPRICE (USERIDX, STOCKORDERPRICE, STOCKPRICE, SALEORDERPRICE, SALEPRICE) VALUES (%1, 1, 1, 1, 1)").arg(u));
@@ -765,6 +811,69 @@ int main(int argc, char** argv) {
                 if (std::string_view(m.label).starts_with("report 42")) adminDetail = median(adminMs);
             }
             printf("%-60s %10.2f ms  (target ≤ 1000)\n", "(f) report 42 as user 1", adminDetail);
+
+            // A clerk who opens one report after another: every numbered report the narrow user may run, in
+            // a new order each round, each once as the narrow user and once as user 1 (who goes first
+            // alternating), so that no statement of a report is still prepared from the call before. A
+            // sample is the ratio of the pair; each report's median ratio with its 95 % interval, then over
+            // all. BELQ_WALK_ROUNDS sets the rounds (100 by default).
+            const int rounds = qEnvironmentVariableIsSet("BELQ_WALK_ROUNDS") ? qMax(3, qEnvironmentVariableIntValue("BELQ_WALK_ROUNDS")) : 100;
+            QList<int> walk;
+            for (const int number : reportNumbers()) {
+                VariantList a{Variant(int32_t(1)),
+                              Variant(QStringLiteral("Quorvel_demo")),
+                              Variant(int32_t(books.narrow)),
+                              Variant(false),
+                              Variant(false),
+                              Variant(int32_t(number)),
+                              reportPeriod(QDate::currentDate().addYears(-3), QDate::currentDate()),
+                              Variant(false)};
+                user.query.call(QStringLiteral("QueryReport"), a);
+                if (a[7].toBool())
+                    walk << number;
+                else
+                    fprintf(stderr, "report %d: refused to the narrow user (%s), not walked\n", number, qPrintable(a[6].toString()));
+            }
+            std::map<int, std::vector<double>> ratios, narrowWalkMs, adminWalkMs;
+            std::map<int, size_t> walkRows;
+            std::vector<double> allRatios;
+            std::mt19937 order(7);
+            for (int round = 0; round < rounds; ++round) {
+                std::shuffle(walk.begin(), walk.end(), order);
+                for (const int number : walk) {
+                    const auto run = report(number);
+                    double nMs = 0, aMs = 0;
+                    size_t nRows = 0, aRows = 0;
+                    if (round % 2) {
+                        std::tie(aMs, aRows) = run(admin);
+                        std::tie(nMs, nRows) = run(user);
+                    } else {
+                        std::tie(nMs, nRows) = run(user);
+                        std::tie(aMs, aRows) = run(admin);
+                    }
+                    if (nRows != aRows && round == 0) fprintf(stderr, "report %d: %zu rows as the narrow user, %zu as user 1\n", number, nRows, aRows);
+                    walkRows[number] = aRows;
+                    narrowWalkMs[number].push_back(nMs);
+                    adminWalkMs[number].push_back(aMs);
+                    ratios[number].push_back(nMs / aMs);
+                    allRatios.push_back(nMs / aMs);
+                }
+            }
+            printf("(f) walk: %lld reports in turns, %d rounds, one call of each user per report and round\n", qlonglong(walk.size()), rounds);
+            printf("    %-8s %8s %12s %12s %8s %18s\n", "report", "rows", "narrow ms", "user 1 ms", "ratio", "95 % interval");
+            int above = 0;
+            for (const auto& [number, rs] : ratios) {
+                const Interval i = medianInterval(rs);
+                if (i.median > 1.10) ++above;
+                printf("    %-8d %8zu %12.2f %12.2f %8.3f   [%6.3f, %6.3f]%s\n", number, walkRows[number], median(narrowWalkMs[number]),
+                       median(adminWalkMs[number]), i.median, i.low, i.high, i.median > 1.10 ? "  > 1.10" : "");
+            }
+            const Interval all = medianInterval(allRatios);
+            double logSum = 0;
+            for (const double r : allRatios) logSum += std::log(r);
+            printf("%-60s %6.3f  [%6.3f, %6.3f]  geometric mean %6.3f; %d of %lld reports above 1.10  (target ≤ 1.10)\n",
+                   "(f) walk: narrow user / user 1, median ratio over all", all.median, all.low, all.high,
+                   allRatios.empty() ? 0 : std::exp(logSum / double(allRatios.size())), above, qlonglong(walk.size()));
         }))
         ++failed;
     return 0;
