@@ -286,7 +286,7 @@ bool updateUser(CommandContext& c) {
         if (pwd >= 0 && changed.contains(QStringLiteral("PWD"))) {
             const QString digest = r.current[size_t(pwd)].toString().trimmed();
             if (!validDigest(digest)) return c.fail(QStringLiteral("密码格式无效"));
-            const QString stored = hashUserDigest(digest);
+            const QString stored = hashUserDigest(digest, c.peerAddress);
             if (!digest.isEmpty() && stored.isEmpty()) return c.fail(QStringLiteral("密码加密失败"));
             r.current[size_t(pwd)] = Variant(stored);
         }
@@ -595,14 +595,14 @@ bool updateNewPass(CommandContext& c) {
     if (user == c.who.userIdx) {
         const QString old = c.args[4].isNull() ? QString() : c.args[4].toString().trimmed();
         const QString refusal = checkRefusal(throttledCheck(c.server, c.peerAddress, userKey(c.who.databaseName, user), QStringLiteral("password change"),
-                                                            [&] { return verifyUserDigest(stored, old); }),
+                                                            [&] { return verifyUserDigest(stored, old, c.peerAddress); }),
                                              QStringLiteral("原密码填写错误！"));
         if (!refusal.isEmpty()) return c.fail(refusal);
     } else {
         if (user == 1) return c.fail(QStringLiteral("只有超级用户本人才能修改超级用户的密码！"));
         if (!isAdmin(c.who) || !has(c, roUserPowerManage, kModify)) return c.fail(QStringLiteral("只能修改自己的密码！"));
     }
-    const QString hash = hashUserDigest(digest);
+    const QString hash = hashUserDigest(digest, c.peerAddress);
     if (!digest.isEmpty() && hash.isEmpty()) return c.fail(QStringLiteral("密码加密失败"));
     exec(db, QStringLiteral("UPDATE STM_USR SET PWD = ?1, UPDATEPSN = ?2, UPDATEDAY = ?3 WHERE IDX = ?4"), hash, c.who.userName, nowText(), user);
     return true;
