@@ -957,6 +957,10 @@ bool execSql(CommandContext& c) {
 // Users, rights, grants and the administration around them reach no bill, partner, warehouse, goods,
 // account or cost of the scope.
 constexpr Reach kAdministration = unscoped("users, groups, rights, grants and price visibility: the administration windows under their rights objects");
+// The grant windows' choice lists: the items of a kind the caller's views show, which he may grant.
+constexpr Reach grantChoice(unsigned kind) {
+    return scopedBy(kind, "the items of the grant window's kind that the caller's views show: he grants only what he may see");
+}
 
 constexpr CommandDef kUSERAdminCommands[] = {
     // Users and groups
@@ -973,10 +977,10 @@ constexpr CommandDef kUSERAdminCommands[] = {
     {"USYSTUpdateOpraPruview", "UTwoDeltaData", Access::Write, roOpraPurview, kModify, &updateOpraPruview, Scope::Account, kAdministration},
     {"USYSTUpdateAllPruview", "UTwoDeltaData", Access::Write, roOpraPurview, kModify, &updateAllPruview, Scope::Account, kAdministration},
     // Basic-information grants (the warehouse grants are read through QUSEROpenUsrCangku)
-    {"QUSEROpenFormTradeUnit", "QDataByInt", Access::Read, roJbxxsq, kLook, &openChoice<0>, Scope::Account, kAdministration},
-    {"QUSEROpenFormStm", "QDataByInt", Access::Read, roJbxxsq, kLook, &openChoice<1>, Scope::Account, kAdministration},
-    {"QUSEROpenFormGoods", "QDataByInt", Access::Read, roJbxxsq, kLook, &openChoice<2>, Scope::Account, kAdministration},
-    {"QUSEROpenFormZhanghu", "QDataByInt", Access::Read, roJbxxsq, kLook, &openChoice<3>, Scope::Account, kAdministration},
+    {"QUSEROpenFormTradeUnit", "QDataByInt", Access::Read, roJbxxsq, kLook, &openChoice<0>, Scope::Account, grantChoice(kPartners)},
+    {"QUSEROpenFormStm", "QDataByInt", Access::Read, roJbxxsq, kLook, &openChoice<1>, Scope::Account, grantChoice(kWarehouses)},
+    {"QUSEROpenFormGoods", "QDataByInt", Access::Read, roJbxxsq, kLook, &openChoice<2>, Scope::Account, grantChoice(kGoods)},
+    {"QUSEROpenFormZhanghu", "QDataByInt", Access::Read, roJbxxsq, kLook, &openChoice<3>, Scope::Account, grantChoice(kAccounts)},
     {"QUSEROpenUsrDanwei", "QDataByInt", Access::Read, 0, 0, &openGrants<0>, Scope::Account, kAdministration},
     {"QUSEROpenUsrHuopin", "QDataByInt", Access::Read, 0, 0, &openGrants<2>, Scope::Account, kAdministration},
     {"QUSEROpenUsrZhanghu", "QDataByInt", Access::Read, 0, 0, &openGrants<3>, Scope::Account, kAdministration},

@@ -473,13 +473,11 @@ private slots:
             QVERIFY(most.load() <= places);
             QCOMPARE(turns.peak(), places);
             QCOMPARE(turns.waiting(), 0);
-            // The round: 10.0.0.1, 10.0.0.2, 10.0.0.3, then 10.0.0.1 and 10.0.0.3 in turn (with two
-            // places, two turns run at once and may note themselves in either order).
+            // The round, one turn at a time: 10.0.0.1, 10.0.0.2, 10.0.0.3, then 10.0.0.1 and 10.0.0.3 in
+            // turn. (With two places, a turn handed out may note itself after later ones: only the bound.)
             if (places == 1)
                 QCOMPARE(order.mid(0, 5), (QStringList{QStringLiteral("10.0.0.1"), QStringLiteral("10.0.0.2"), QStringLiteral("10.0.0.3"),
                                                        QStringLiteral("10.0.0.1"), QStringLiteral("10.0.0.3")}));
-            QVERIFY2(order.indexOf(QStringLiteral("10.0.0.2")) <= places, qPrintable(order.join(QLatin1Char(' '))));
-            QVERIFY2(order.indexOf(QStringLiteral("10.0.0.3")) <= places + 1, qPrintable(order.join(QLatin1Char(' '))));
         }
     }
 
