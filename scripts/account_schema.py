@@ -46,10 +46,17 @@ The description, one item a line ('#' starts a comment):
       scope none COLUMN ...: WHY
                                 the columns name something no grant narrows (a bill type, a
                                 department, the quoted line), and why
-    Every integer column whose name ends in ID or IDX, but the table's primary key, is named by one of
-    its table's scope lines (or its block's): a key column nobody declared fails the build, so a new
-    table or column that names a partner, warehouse, goods, money account or owner cannot be read whole
-    by a narrowed user for want of a line.
+    Every integer column but the table's own key (its identity, IDX or a primary key of one column) is
+    named by one of its table's scope lines (or its block's) or is a value ("scope values"): a key
+    column nobody declared fails the build, whatever its name, so a new table or column that names a
+    partner, warehouse, goods, money account or owner cannot be read whole by a narrowed user for want
+    of a line. A column of a composite primary key is no exception.
+    scope keys KIND NAME ...    the columns that hold KIND's key (partner, warehouse, goods, account):
+                                NAME in any table, TABLE.NAME in that table alone (a master's IDX). A
+                                scope line of KIND (and a grant of KIND, a "scope names") names only a
+                                column that holds that kind's key, and a column that holds one is
+                                declared by a scope line of its kind (or "scope names"), never "none"
+    scope values NAME ...: WHY  integer columns of these names hold no key (counts, flags, orders, kinds)
       primary key (A, ...)
       unique NAME (A, ...)      a unique constraint of the table
       index NAME (A, ...)       an index; "unique index" for a unique one; "... where CONDITION"
@@ -59,7 +66,9 @@ The description, one item a line ('#' starts a comment):
                                 statement after "CREATE TABLE NAME" (or "CREATE VIRTUAL TABLE NAME"
                                 when it starts with USING) follows, indented
     scope derived NAME ...      tables made from every goods and stock row (a name stands also for the
-                                tables it starts): nothing of them while goods or warehouses are narrowed
+                                tables it starts): nothing of them while goods or warehouses are narrowed;
+                                a server table that holds a key column or an integer that is no value
+                                is one of them (it carries no scope lines)
     trigger NAME                a trigger, which the server makes too; the statement after
                                 "CREATE TRIGGER NAME" follows, indented
 The server's objects are not in the script: its dialect has no such statements, and the free SQL of
@@ -122,6 +131,24 @@ class Block:
 
 SCOPE_KINDS = {'owner': 1, 'partner': 1, 'warehouse': 1, 'goods': 1, 'account': 1, 'lines': 1, 'ledger': 0, 'names': 1, 'grant': 3}
 DERIVED = []  # the names of "scope derived" lines
+KEY_KINDS = ('partner', 'warehouse', 'goods', 'account')
+
+
+class Keys:
+    """What the description declares of its columns beside the tables: which kind of key a column holds
+    ("scope keys"), the integer columns that hold none ("scope values") and the derived tables."""
+
+    def __init__(self):
+        self.kinds = {}       # upper-case NAME or TABLE.NAME -> kind
+        self.values = set()   # upper-case names
+        self.derived = []
+
+    def kind_of(self, table, column):
+        qualified = self.kinds.get('%s.%s' % (table.upper(), column.upper()))
+        return qualified or self.kinds.get(column.upper())
+
+    def is_derived(self, table):
+        return any(table.upper().startswith(n.upper()) for n in self.derived)
 
 
 class ServerObject:
@@ -154,6 +181,7 @@ def read_schema(path, keys_declared=True):
     keys_declared, every key column declared (check_declared_keys: a layout read back from a script
     carries no scope lines)."""
     blocks, tables, objects, current, target, body = {}, [], [], None, None, None
+    keys = Keys()
     with open(path, encoding='utf-8') as f:
         text = f.read()
     for number, raw in enumerate(text.split('\n'), 1):
@@ -174,6 +202,19 @@ def read_schema(path, keys_declared=True):
                 target = current
             elif word == 'scope' and name.startswith('derived '):
                 DERIVED.extend(name.split()[1:])
+                keys.derived.extend(name.split()[1:])
+            elif word == 'scope' and name.startswith('keys '):
+                kind, *names = name.split()[1:]
+                if kind not in KEY_KINDS or not names:
+                    raise SystemExit(where + 'scope keys names a kind (%s) and its columns' % ', '.join(KEY_KINDS))
+                for n in names:
+                    if keys.kinds.setdefault(n.upper(), kind) != kind:
+                        raise SystemExit(where + '%s holds the key of two kinds' % n)
+            elif word == 'scope' and name.startswith('values '):
+                columns, _, why = name[len('values '):].partition(':')
+                if not columns.split() or not why.strip():
+                    raise SystemExit(where + 'scope values names its columns and says why: ' + line)
+                keys.values.update(c.upper() for c in columns.split())
             elif word in ('trigger', 'server') and re.match(r'^(table\s+)?\w+$', name) and (word == 'server') == name.startswith('table'):
                 body = []
                 objects.append((word == 'trigger' and 'trigger' or 'table', name.split()[-1], body, where))
@@ -239,6 +280,8 @@ def read_schema(path, keys_declared=True):
         if not lines:
             raise SystemExit(where + 'no statement for ' + name)
         server.append(ServerObject(kind, name, ' '.join(lines)))
+        if keys_declared and kind == 'table':
+            check_server_table(where, server[-1], keys)
     for t in tables:
         have = set(c.name.upper() for c in t.columns)
         tables_by = set(x.name.upper() for x in tables)
@@ -256,7 +299,7 @@ def read_schema(path, keys_declared=True):
                 if c.upper() not in have:
                     raise SystemExit('%s: %s: scope %s names no column %s' % (path, t.name, kind, c))
         if keys_declared:
-            check_declared_keys(path, t)
+            check_declared_keys(path, t, keys)
     names = [n.upper() for n, *_ in (i for t in tables for i in t.indexes)] + [t.name.upper() for t in tables]
     names += [o.name.upper() for o in server]
     for n in set(n for n in names if names.count(n) > 1):
@@ -268,32 +311,58 @@ KEY_COLUMN_RE = re.compile(r'(ID|IDX)$', re.I)
 INTEGER_TYPES = ('int', 'bigint', 'smallint', 'tinyint')
 
 
-def scoped_columns(t):
-    """The upper-case names of the columns the table's scope lines name."""
-    named = set()
+def declared_columns(t):
+    """(upper-case column, what declares it) for every column the table's scope lines name: the kind of
+    key for a scope line of a key kind or a grant's key, else the line's kind."""
+    named = []
     for kind, words in t.scopes:
         if kind == 'lines':
-            named.add('MAINTABLEIDX')
+            named.append(('MAINTABLEIDX', kind))
         elif kind == 'ledger':
-            named.update(('BILLTYPE', 'BILLID'))
+            named += [('BILLTYPE', kind), ('BILLID', kind)]
         elif kind == 'grant':
-            named.update(w.upper() for w in words[1:])
+            named += [(words[1].upper(), 'grant'), (words[2].upper(), words[0])]
         else:
-            named.update(w.upper() for w in words)
+            named += [(w.upper(), kind) for w in words]
     return named
 
 
-def check_declared_keys(path, t):
-    """Every key column of the table is declared (see "scope none"), and a grant table has the unique
-    (user, key) index its views read."""
-    named = scoped_columns(t)
-    own = set(c.upper() for c in (t.primary or []))
+def is_integer(type_):
+    return type_.lower() in INTEGER_TYPES or type_.upper() == 'INTEGER'
+
+
+def check_declared_keys(path, t, keys):
+    """Every key column of the table is declared, by a scope line of the kind of key it holds (see
+    "scope none", "scope keys"), every other integer column is a value, and a grant table has the
+    unique (user, key) index its views read."""
+    declared = declared_columns(t)
+    for c, kind in declared:
+        held = keys.kind_of(t.name, c)
+        if kind in KEY_KINDS and held != kind:
+            raise SystemExit('%s: %s: scope %s %s: %s' % (path, t.name, kind, c, 'the column holds a %s key' % held if held else
+                                                             'no "scope keys %s" line names the column' % kind))
+        if kind == 'names' and not held:
+            raise SystemExit('%s: %s: scope names %s: no "scope keys" line names the column' % (path, t.name, c))
+    by_column = {}
+    for c, kind in declared:
+        by_column.setdefault(c, set()).add(kind)
+    # The table's own key: its identity, IDX, or a primary key of one column (each column of a composite
+    # key names something).
+    own = set(c.upper() for c in (t.primary or [])) if t.primary and len(t.primary) == 1 else set()
     for c in t.columns:
-        if c.identity or c.name.upper() == 'IDX' or c.name.upper() in own:
+        held = keys.kind_of(t.name, c.name)
+        kinds = by_column.get(c.name.upper(), set())
+        if held and not kinds & {held, 'names'}:
+            raise SystemExit('%s: %s.%s holds a %s key: declare it "scope %s %s" (or "scope names %s")' %
+                             (path, t.name, c.name, held, held, c.name, c.name))
+        if held or c.identity or c.name.upper() == 'IDX' or c.name.upper() in own or kinds or not is_integer(c.type):
             continue
-        if c.type in INTEGER_TYPES and KEY_COLUMN_RE.search(c.name) and c.name.upper() not in named:
+        if KEY_COLUMN_RE.search(c.name):
             raise SystemExit('%s: %s.%s names a key that no scope line declares: add "scope partner|warehouse|goods|account|'
                              'owner|names %s" or "scope none %s: why no grant narrows it"' % (path, t.name, c.name, c.name, c.name))
+        if c.name.upper() not in keys.values:
+            raise SystemExit('%s: %s.%s is an integer column that no scope line declares: a key is declared by its scope line '
+                             '(and its kind\'s "scope keys"), a count, flag or order is named by "scope values"' % (path, t.name, c.name))
     for kind, words in t.scopes:
         if kind != 'grant':
             continue
@@ -301,6 +370,45 @@ def check_declared_keys(path, t):
         keyed = [cols for _, unique, cols, where in t.indexes if unique and not where] + [cols for _, cols in t.uniques]
         if not any([x.upper() for x in cols] == pair for cols in keyed):
             raise SystemExit('%s: %s: a grant table carries a unique index over (%s, %s)' % (path, t.name, words[1], words[2]))
+
+
+SERVER_CONSTRAINTS = ('PRIMARY', 'UNIQUE', 'CHECK', 'FOREIGN', 'CONSTRAINT')
+
+
+def server_columns(body):
+    """(name, type) of each column a server table's statement declares (a virtual table's columns have
+    no type)."""
+    m = re.match(r'^(?:USING\s+\w+\s*)?\((.*)\)', body, re.I | re.S)
+    if not m:
+        return []
+    inner, depth, items, item = m.group(1), 0, [], ''
+    for ch in inner:
+        depth += (ch == '(') - (ch == ')')
+        if ch == ',' and depth == 0:
+            items.append(item)
+            item = ''
+        else:
+            item += ch
+    items.append(item)
+    out = []
+    for it in items:
+        words = it.split()
+        if not words or words[0].upper() in SERVER_CONSTRAINTS or '=' in it:
+            continue
+        out.append((words[0].strip('[]"'), words[1] if len(words) > 1 else ''))
+    return out
+
+
+def check_server_table(where, table, keys):
+    """A server table carries no scope lines: one that holds a key column, or an integer column that is
+    no value, is a derived table, which a narrowed user reads nothing of."""
+    if keys.is_derived(table.name):
+        return
+    for name, type_ in server_columns(table.body):
+        held = keys.kind_of(table.name, name)
+        if held or (is_integer(type_) and (KEY_COLUMN_RE.search(name) or name.upper() not in keys.values)):
+            raise SystemExit(where + 'server table %s holds %s, and no scope line can declare it there: name the table in '
+                             '"scope derived"' % (table.name, 'a %s key (%s)' % (held, name) if held else 'the integer column %s' % name))
 
 
 def read_description(path, keys_declared=True):

@@ -529,7 +529,8 @@ constexpr CommandDef kBSCEImportCommands[] = {
     {"QBSCEGetGodsortBySortID", "QDataByInt", Access::Read, 0, 0, &getGodsortBySortID, Scope::Account, kImports},
     {"UREPTExcelImportGoods", "UDeltaData", Access::Write, roDataImport, 1, &importGoodsCommand, Scope::Account, kImports},
     {"UREPTExcelSaveDeltaLs", "UDeltaData", Access::Read, roDataImport, 1, &excelSaveDeltaLs, Scope::Account, kImports},
-    {"UREPTExcelSaveDeltaTradeCd", "UDeltaData", Access::Read, roDataImport, 1, &excelSaveDeltaTradeCd, Scope::Account, kImports},
+    {"UREPTExcelSaveDeltaTradeCd", "UDeltaData", Access::Read, roDataImport, 1, &excelSaveDeltaTradeCd, Scope::Account,
+     scopedBy(kPartners, "the duplicate codes of an import of partners among the partners the caller's views show")},
     {"UREPTExcelSaveDelta", "UDeltaData", Access::Write, roDataImport, 1, &excelSaveDelta, Scope::Account, kImports},
 };
 

@@ -197,15 +197,13 @@ bool getUnitSort(CommandContext& c) {
 
 constexpr CommandDef kBSCEOpeningCommands[] = {
     {"QBANKGetBankInI", "QDataByInt", Access::Read, kMoney.rightsObject, 1, &getRows<kMoney>, Scope::Account,
-     scopedBy(kBills | kPartners | kAccounts,
-              "opening balances of every partner and account, under the opening right of their window; the account ledger it reads keeps "
-              "another user's bills out")},
+     scopedBy(kAccounts, "opening balances of the accounts the caller's views show, under the opening right of their window")},
     {"UBSCEUpdateBankInI", "UDeltaData", Access::Write, kMoney.rightsObject, 1, &updateRows<kMoney>, Scope::Account,
      scopedBy(kPartners | kAccounts, "opening balances of every partner and account, under the opening right of their window")},
     {"UBANKBankIniAudit", "UDeltaData", Access::Write, kMoney.rightsObject, 1, &auditRow<kMoney, true>, Scope::Account,
      scopedBy(kPartners | kAccounts, "opening balances of every partner and account, under the opening right of their window")},
     {"QBSCEGetShouRece", "QDataByInt", Access::Read, kReceivable.rightsObject, 1, &getRows<kReceivable>, Scope::Account,
-     scopedBy(kPartners | kAccounts, "opening balances of every partner and account, under the opening right of their window")},
+     scopedBy(kPartners, "opening balances of the partners the caller's views show, under the opening right of their window")},
     {"UBSCEUpdateShouRece", "UDeltaData", Access::Write, kReceivable.rightsObject, 1, &updateRows<kReceivable>, Scope::Account,
      scopedBy(kPartners | kAccounts, "opening balances of every partner and account, under the opening right of their window")},
     {"UBANKUpdateShouReceAudit", "UDeltaData", Access::Write, kReceivable.rightsObject, 1, &auditRow<kReceivable, true>, Scope::Account,
@@ -213,7 +211,7 @@ constexpr CommandDef kBSCEOpeningCommands[] = {
     {"UBANKUpdateShouReceUnAudit", "UDeltaData", Access::Write, kReceivable.rightsObject, 1, &auditRow<kReceivable, false>, Scope::Account,
      scopedBy(kPartners | kAccounts, "opening balances of every partner and account, under the opening right of their window")},
     {"QBSCEGetShouPay", "QDataByInt", Access::Read, kPayable.rightsObject, 1, &getRows<kPayable>, Scope::Account,
-     scopedBy(kPartners | kAccounts, "opening balances of every partner and account, under the opening right of their window")},
+     scopedBy(kPartners, "opening balances of the partners the caller's views show, under the opening right of their window")},
     {"UBSCEUpdateShouPay", "UDeltaData", Access::Write, kPayable.rightsObject, 1, &updateRows<kPayable>, Scope::Account,
      scopedBy(kPartners | kAccounts, "opening balances of every partner and account, under the opening right of their window")},
     {"UBANKUpdateShouPayAudit", "UDeltaData", Access::Write, kPayable.rightsObject, 1, &auditRow<kPayable, true>, Scope::Account,

@@ -252,7 +252,8 @@ bool updateBaojingInfo(CommandContext& c) {
 
 constexpr CommandDef kQURYAlertsCommands[] = {
     {"QQURYGetBaojing", "QDataByInt", Access::Read, 0, 0, &getBaojing, Scope::Account, settledByAnyone()},
-    {"QQURYGetKucunBaojin", "QTwoDataByIntAndDate", Access::Read, 233, 1, &getKucunBaojin, Scope::Account, reportScope()},
+    {"QQURYGetKucunBaojin", "QTwoDataByIntAndDate", Access::Read, 233, 1, &getKucunBaojin, Scope::Account,
+     scopedBy(kWarehouses | kGoods | kCosts, "the stock alarm's statements over stock rows, through the caller's views")},
     {"QQURYGetBaojingCount", "QDataByInt", Access::Read, 0, 0, &getBaojingCount, Scope::Account, settledByAnyone()},
     {"QQURYGetBaojingInfo", "QDataByInt", Access::Read, 0, 0, &getBaojingInfo, Scope::Account, reportScope()},
     {"UQURYUpdateBaojingInfo", "UDeltaData", Access::Write, 0, 0, &updateBaojingInfo, Scope::Account,

@@ -140,13 +140,16 @@ bool paymentSummary(CommandContext& c) { return summary(c, kPayments); }
 bool paymentDetail(CommandContext& c) { return detail(c, kPayments); }
 bool paymentBills(CommandContext& c) { return bills(c, kPayments); }
 
+constexpr Reach kReceiptReport =
+    scopedBy(kBills | kPartners | kAccounts | kCosts, "the report's statements over money bills (no warehouse or goods), through the caller's views");
+
 constexpr CommandDef kQURYReceiptsCommands[] = {
-    {"QQURYGetShouKuanMtb", "QTwoDataByIntAndDate", Access::Read, 204, 1, &receiptSummary, Scope::Account, reportScope()},
-    {"QQURYGetShouKuanSub", "QTwoDataByIntAndDate", Access::Read, 205, 1, &receiptDetail, Scope::Account, reportScope()},
-    {"QQURYGetShouKuanSubBill", "QTwoDataByIntAndDate", Access::Read, 0, 0, &receiptBills, Scope::Account, reportScope()},
-    {"QQURYGetFuKuanMtb", "QTwoDataByIntAndDate", Access::Read, 206, 1, &paymentSummary, Scope::Account, reportScope()},
-    {"QQURYGetFuKuanSub", "QTwoDataByIntAndDate", Access::Read, 207, 1, &paymentDetail, Scope::Account, reportScope()},
-    {"QQURYGetFuKuanSubBill", "QTwoDataByIntAndDate", Access::Read, 0, 0, &paymentBills, Scope::Account, reportScope()},
+    {"QQURYGetShouKuanMtb", "QTwoDataByIntAndDate", Access::Read, 204, 1, &receiptSummary, Scope::Account, kReceiptReport},
+    {"QQURYGetShouKuanSub", "QTwoDataByIntAndDate", Access::Read, 205, 1, &receiptDetail, Scope::Account, kReceiptReport},
+    {"QQURYGetShouKuanSubBill", "QTwoDataByIntAndDate", Access::Read, 0, 0, &receiptBills, Scope::Account, kReceiptReport},
+    {"QQURYGetFuKuanMtb", "QTwoDataByIntAndDate", Access::Read, 206, 1, &paymentSummary, Scope::Account, kReceiptReport},
+    {"QQURYGetFuKuanSub", "QTwoDataByIntAndDate", Access::Read, 207, 1, &paymentDetail, Scope::Account, kReceiptReport},
+    {"QQURYGetFuKuanSubBill", "QTwoDataByIntAndDate", Access::Read, 0, 0, &paymentBills, Scope::Account, kReceiptReport},
 };
 
 }  // namespace

@@ -201,8 +201,8 @@ bool getPassByCode(CommandContext& c) {
     if (data.kind() == VariantKind::Array && data.list().size() == 1 && data.list()[0].kind() == VariantKind::Text) {
         // Every check is counted, also for an account that does not exist, so that guessing learns nothing.
         const QString typed = data.list()[0].toString();
-        const CheckResult r =
-            throttledCheck(c.server, c.peerAddress, companyKey(code), QStringLiteral("company log-in"), [&] { return idx > 0 && verifyPassword(hash, typed); });
+        const CheckResult r = throttledCheck(c.server, c.peerAddress, companyKey(code), QStringLiteral("company log-in"),
+                                             [&] { return idx > 0 && verifyPassword(hash, typed, c.peerAddress); });
         if (r == CheckResult::Locked) return c.fail(lockedText());
         const bool match = r == CheckResult::Match;
         if (match) {

@@ -76,9 +76,9 @@ bool checkLogin(CommandContext& c) {
         stored = st.text(0);
     }
     const QString digest = c.args[2].toString();
-    const QString refusal = checkRefusal(
-        throttledCheck(c.server, c.peerAddress, userKey(a.database, user), QStringLiteral("user log-in"), [&] { return verifyUserDigest(stored, digest); }),
-        QStringLiteral("用户密码错误，请再次输入!"));
+    const QString refusal = checkRefusal(throttledCheck(c.server, c.peerAddress, userKey(a.database, user), QStringLiteral("user log-in"),
+                                                        [&] { return verifyUserDigest(stored, digest, c.peerAddress); }),
+                                         QStringLiteral("用户密码错误，请再次输入!"));
     if (!refusal.isEmpty()) return c.fail(refusal);
     Transaction tx(db, Transaction::Mode::Deferred);
     Stmt row(db, QStringLiteral("SELECT IDX, USRCOD, USRNAM, GRPIDX, ORGIDX, SYS, CNL, LOOKPRICE, LOOKOTHERBILL FROM STM_USR WHERE IDX = ?1"));
@@ -108,7 +108,7 @@ bool getAdminPass(CommandContext& c) {
     }
     const QString digest = c.args[2].toString();
     const CheckResult r = throttledCheck(c.server, c.peerAddress, userKey(a.database, 1), QStringLiteral("administrator password check"),
-                                         [&] { return verifyUserDigest(stored, digest); });
+                                         [&] { return verifyUserDigest(stored, digest, c.peerAddress); });
     if (r == CheckResult::Locked) return c.fail(lockedText());
     const bool match = r == CheckResult::Match;
     if (match) c.session.setAdminConfirmed(a.idx);
@@ -129,11 +129,11 @@ bool updateCorpPass(CommandContext& c) {
     const int64_t idx = st.int64(0);
     const QString stored = st.text(1);
     const QString refusal = checkRefusal(throttledCheck(c.server, c.peerAddress, companyKey(code), QStringLiteral("company password check (change)"),
-                                                        [&] { return verifySecret(stored, oldPass); }),
+                                                        [&] { return verifySecret(stored, oldPass, c.peerAddress); }),
                                          QStringLiteral("原密码错误！"));
     if (!refusal.isEmpty()) return c.fail(refusal);
     if (newPass.isEmpty()) return c.fail(QStringLiteral("请输入新密码！"));
-    const QString hash = hashPassword(newPass);
+    const QString hash = hashPassword(newPass, c.peerAddress);
     if (hash.isEmpty()) return c.fail(QStringLiteral("密码加密失败"));
     exec(sys, QStringLiteral("UPDATE DEIM_CORP SET PWDHASH = ?1 WHERE IDX = ?2"), hash, idx);
     return true;

@@ -293,7 +293,7 @@ bool updateUser(CommandContext& c) {
         if (pwd >= 0 && changed.contains(QStringLiteral("PWD"))) {
             const QString digest = r.current[size_t(pwd)].toString().trimmed();
             if (!validDigest(digest)) return c.fail(QStringLiteral("密码格式无效"));
-            const QString stored = hashUserDigest(digest);
+            const QString stored = hashUserDigest(digest, c.peerAddress);
             if (!digest.isEmpty() && stored.isEmpty()) return c.fail(QStringLiteral("密码加密失败"));
             r.current[size_t(pwd)] = Variant(stored);
         }
@@ -609,14 +609,14 @@ bool updateNewPass(CommandContext& c) {
     if (user == c.who.userIdx) {
         const QString old = c.args[4].isNull() ? QString() : c.args[4].toString().trimmed();
         const QString refusal = checkRefusal(throttledCheck(c.server, c.peerAddress, userKey(c.who.databaseName, user), QStringLiteral("password change"),
-                                                            [&] { return verifyUserDigest(stored, old); }),
+                                                            [&] { return verifyUserDigest(stored, old, c.peerAddress); }),
                                              QStringLiteral("原密码填写错误！"));
         if (!refusal.isEmpty()) return c.fail(refusal);
     } else {
         if (user == 1) return c.fail(QStringLiteral("只有超级用户本人才能修改超级用户的密码！"));
         if (!isAdmin(c.who) || !has(c, roUserPowerManage, kModify)) return c.fail(QStringLiteral("只能修改自己的密码！"));
     }
-    const QString hash = hashUserDigest(digest);
+    const QString hash = hashUserDigest(digest, c.peerAddress);
     if (!digest.isEmpty() && hash.isEmpty()) return c.fail(QStringLiteral("密码加密失败"));
     exec(db, QStringLiteral("UPDATE STM_USR SET PWD = ?1, UPDATEPSN = ?2, UPDATEDAY = ?3 WHERE IDX = ?4"), hash, c.who.userName, nowText(), user);
     return true;
@@ -991,6 +991,10 @@ bool execSql(CommandContext& c) {
 // Users, rights, grants and the administration around them reach no bill, partner, warehouse, goods,
 // account or cost of the scope.
 constexpr Reach kAdministration = unscoped("users, groups, rights, grants and price visibility: the administration windows under their rights objects");
+// The grant windows' choice lists: the items of a kind the caller's views show, which he may grant.
+constexpr Reach grantChoice(unsigned kind) {
+    return scopedBy(kind, "the items of the grant window's kind that the caller's views show: he grants only what he may see");
+}
 
 constexpr CommandDef kUSERAdminCommands[] = {
     // Users and groups
@@ -1007,10 +1011,10 @@ constexpr CommandDef kUSERAdminCommands[] = {
     {"USYSTUpdateOpraPruview", "UTwoDeltaData", Access::Write, roOpraPurview, kModify, &updateOpraPruview, Scope::Account, kAdministration},
     {"USYSTUpdateAllPruview", "UTwoDeltaData", Access::Write, roOpraPurview, kModify, &updateAllPruview, Scope::Account, kAdministration},
     // Basic-information grants (the warehouse grants are read through QUSEROpenUsrCangku)
-    {"QUSEROpenFormTradeUnit", "QDataByInt", Access::Read, roJbxxsq, kLook, &openChoice<0>, Scope::Account, kAdministration},
-    {"QUSEROpenFormStm", "QDataByInt", Access::Read, roJbxxsq, kLook, &openChoice<1>, Scope::Account, kAdministration},
-    {"QUSEROpenFormGoods", "QDataByInt", Access::Read, roJbxxsq, kLook, &openChoice<2>, Scope::Account, kAdministration},
-    {"QUSEROpenFormZhanghu", "QDataByInt", Access::Read, roJbxxsq, kLook, &openChoice<3>, Scope::Account, kAdministration},
+    {"QUSEROpenFormTradeUnit", "QDataByInt", Access::Read, roJbxxsq, kLook, &openChoice<0>, Scope::Account, grantChoice(kPartners)},
+    {"QUSEROpenFormStm", "QDataByInt", Access::Read, roJbxxsq, kLook, &openChoice<1>, Scope::Account, grantChoice(kWarehouses)},
+    {"QUSEROpenFormGoods", "QDataByInt", Access::Read, roJbxxsq, kLook, &openChoice<2>, Scope::Account, grantChoice(kGoods)},
+    {"QUSEROpenFormZhanghu", "QDataByInt", Access::Read, roJbxxsq, kLook, &openChoice<3>, Scope::Account, grantChoice(kAccounts)},
     {"QUSEROpenUsrDanwei", "QDataByInt", Access::Read, 0, 0, &openGrants<0>, Scope::Account, kAdministration},
     {"QUSEROpenUsrHuopin", "QDataByInt", Access::Read, 0, 0, &openGrants<2>, Scope::Account, kAdministration},
     {"QUSEROpenUsrZhanghu", "QDataByInt", Access::Read, 0, 0, &openGrants<3>, Scope::Account, kAdministration},

@@ -1,6 +1,7 @@
 #pragma once
-// The connections whose session has not logged its company in yet, and the room a new connection finds
-// among them and among all connections, so that one client's connections cannot keep the others out.
+// The connections whose session has no user logged in yet (the company's log-in alone does not count:
+// every clerk knows the company password), and the room a new connection finds among them and among all
+// connections, so that one client's connections cannot keep the others out.
 //
 // When the connections before log-in are at their budget, or all connections at the total, a new one
 // closes one that waits before log-in:
@@ -32,7 +33,7 @@ class WaitingRoom {
 public:
     struct Rules {
         int maxConnections = 512;  // connections open at once
-        int maxBeforeLogin = 256;  // connections whose session has not logged its company in
+        int maxBeforeLogin = 256;  // connections whose session has no user logged in
         qint64 graceMs = 2000;     // from its accept, a connection is never closed to make room
     };
     // What the room does with the sockets: whether bytes wait unread on one, shutting one down (its
@@ -72,7 +73,7 @@ public:
     bool callBegins(quint64 id);   // the first bytes of a call came
     bool callArrived(quint64 id);  // the call came whole: not closed for room until answered
     void answered(quint64 id);     // its call answered (or refused), the session still logged out
-    void loggedIn(quint64 id);     // leaves the room: a logged-in connection is never closed for room
+    void loggedIn(quint64 id);     // a user logged in: it leaves the room and is never closed for room
     void ended(quint64 id);        // the connection's thread ends (also one closed for room)
 
     int open() const;

@@ -74,7 +74,7 @@ bool ensureDemo(const Store& store, const QString& script, const QString& passwo
             if (st.step()) corp = st.int64(0);
         }
         if (corp == 0) {
-            const QString hash = hashPassword(password);
+            const QString hash = hashPassword(password, QString());
             if (hash.isEmpty()) return *error = QStringLiteral("cannot hash the demo password"), false;
             exec(sys.db, QStringLiteral("INSERT INTO DEIM_CORP (CORPCODE, CORPNAME, PWDHASH, EDITION, BUILDATE) VALUES ('demo', ?1, ?2, 1, ?3)"),
                  QStringLiteral("演示公司"), hash, nowText());

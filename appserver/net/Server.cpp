@@ -666,7 +666,7 @@ void serveConnection(ServerContext& ctx, int fd, quint64 id) {
         ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
         ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes);
     }
-    // A client speaks first (its TLS hello). Until the session logs in, the room hears of every step, so
+    // A client speaks first (its TLS hello). Until a user logs in, the room hears of every step, so
     // that a connection idle before log-in can make room for another and one whose call came is spared.
     auto closedForRoom = [&](bool stillIn) {
         if (!stillIn) logLine(QStringLiteral("connection %1 closed to make room for another").arg(c.peer));
@@ -773,8 +773,10 @@ void serveConnection(ServerContext& ctx, int fd, quint64 id) {
         // Until the company has logged in (on any connection of the session) frames stay small and the
         // log-in must come within its time; afterwards the session's idle limit applies.
         const bool loggedIn = c.session->identity().hasCompany();
-        if (loggedIn && id) {
-            ctx.room.loggedIn(id);  // a logged-in connection is never closed to make room
+        // The connection waits in the room until a user has logged in: the company password, which
+        // every clerk knows, holds no place. A user's connection is never closed to make room.
+        if (id && c.session->identity().hasUser()) {
+            ctx.room.loggedIn(id);
             id = 0;
         }
         const qint64 left = loggedIn ? c.session->lastActivity() + ctx.options.idleTimeoutMs - QDateTime::currentMSecsSinceEpoch()
@@ -834,7 +836,7 @@ void serveConnection(ServerContext& ctx, int fd, quint64 id) {
                 }
             }
             c.session->touch();
-            if (id && c.session->identity().hasCompany()) {
+            if (id && c.session->identity().hasUser()) {
                 ctx.room.loggedIn(id);
                 id = 0;
             } else if (id) {

@@ -871,7 +871,7 @@ QStringList rebuildRegistry(const Store& store, const QString& password) {
                 }
                 bool newCompany = false;
                 if (corp == 0) {
-                    const QString hash = password.isEmpty() ? QString() : hashPassword(password);
+                    const QString hash = password.isEmpty() ? QString() : hashPassword(password, QString());
                     if (hash.isEmpty()) {
                         lines << QStringLiteral(
                                      "%1.db belongs to the company %2, which the system database lacks; no rebuild password given, "

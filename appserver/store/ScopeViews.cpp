@@ -4,7 +4,10 @@
 #include "FreeSqlPolicy.h"
 #include "Store.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
+#include <iterator>
 #include <mutex>
 #include <shared_mutex>
 
@@ -820,6 +823,9 @@ unsigned ConnectionScope::endCall() {
     return std::exchange(applied_, 0);
 }
 
+// The row's own key (a table's IDX is its rowid): reading it marks no column of the table as used.
+static bool rowidColumn(const char* c) { return qstricmp(c, "IDX") == 0 || qstricmp(c, "ROWID") == 0; }
+
 int ConnectionScope::authorize(void* p, int action, const char* a3, const char* a4, const char* a5, const char* a6) {
     auto* s = static_cast<ConnectionScope*>(p);
     if (s->freeSql) return freeSqlAuthorize(s->freeSql, action, a3, a4, a5, a6);
@@ -828,10 +834,16 @@ int ConnectionScope::authorize(void* p, int action, const char* a3, const char* 
         // The views whose SELECTs were resolved since the statement's own last one: a table of such a
         // view that the query flattened and used no column of is reported after them, as a read of no
         // column from outside any view.
-        if (!a6)
+        if (!a6) {
             s->selectsVia_.clear();
-        else if (!s->selectsVia_.contains(QByteArray(a6).toUpper()))
+            s->viewsReadingColumns_.clear();
+            s->viewColumnsRead_.clear();
+            s->columnlessTaken_.clear();
+        } else if (!s->selectsVia_.contains(QByteArray(a6).toUpper())) {
             s->selectsVia_.append(QByteArray(a6).toUpper());
+        }
+        s->resolving_[0] = 0;  // a view's SELECT comes after the reads that resolved it
+        s->resolvedCount_ = 0;
         return SQLITE_OK;
     }
     if (action != SQLITE_READ || !a3) return SQLITE_OK;
@@ -844,16 +856,54 @@ int ConnectionScope::authorize(void* p, int action, const char* a3, const char* 
         for (; a6[n] && n < sizeof upper; ++n) upper[n] = (a6[n] >= 'a' && a6[n] <= 'z') ? char(a6[n] - 32) : a6[n];
         if (n < sizeof upper) {
             const auto it = s->viewDims_.constFind(QByteArray::fromRawData(upper, qsizetype(n)));
-            if (it != s->viewDims_.cend()) s->applied_ |= *it;
+            if (it != s->viewDims_.cend()) {
+                s->applied_ |= *it;
+                // A view reads every column of its table once for its `*`; a column other than the row's
+                // key read again is one its condition reads, so its table is never read without a column.
+                if (a4 && *a4 && !rowidColumn(a4) && qstricmp(a3, a6) == 0) {
+                    if (qstrncmp(s->resolving_, upper, n) != 0 || s->resolving_[n] != 0) {
+                        memcpy(s->resolving_, upper, n);
+                        s->resolving_[n] = 0;
+                        s->resolvedCount_ = 0;
+                    }
+                    const char* const* begin = s->resolvedColumns_;
+                    const char* const* end = begin + s->resolvedCount_;
+                    if (std::find(begin, end, a4) != end || s->resolvedCount_ == int(std::size(s->resolvedColumns_))) {
+                        if (!s->viewsReadingColumns_.contains(QByteArray::fromRawData(upper, qsizetype(n))))
+                            s->viewsReadingColumns_.append(QByteArray(upper, qsizetype(n)));
+                    } else {
+                        s->resolvedColumns_[s->resolvedCount_++] = a4;
+                    }
+                }
+            }
         }
         return SQLITE_OK;
     }
-    if (!isMainSchema(a5) || s->fullTables_ || !s->shadowed_.contains(QString::fromUtf8(a3).toUpper())) return SQLITE_OK;
+    if (s->fullTables_) return SQLITE_OK;
+    if (!isMainSchema(a5)) {
+        // The query reads a column of a view (other than the row's key): the view's table is read with
+        // that column.
+        if (a4 && *a4 && !rowidColumn(a4) && s->shadowed_.contains(QString::fromUtf8(a3).toUpper())) {
+            const QByteArray view = QByteArray(a3).toUpper();
+            if (!s->viewColumnsRead_.contains(view)) s->viewColumnsRead_.append(view);
+        }
+        return SQLITE_OK;
+    }
+    if (!s->shadowed_.contains(QString::fromUtf8(a3).toUpper())) return SQLITE_OK;
     // A read that names no column of the table (count(*), EXISTS (SELECT 1 ...)) comes with an empty
-    // column name: it is a read of the table all the same, unless it is the table of the view whose
-    // SELECT was resolved in the same query (the caller's own view, flattened into a query that used none
-    // of it).
-    if (a4 && !*a4 && s->selectsVia_.contains(QByteArray(a3).toUpper())) return SQLITE_OK;
+    // column name: it is a read of the table all the same, unless it is the one read of the table of a
+    // view whose SELECT was resolved in the same query and whose table the query can have left without a
+    // column (the caller's own view, flattened into a query that used none of it). `SELECT count(*) FROM
+    // T, main.T` reads the table without a column twice, and `... FROM T, main.T WHERE T.NAME = ''` once
+    // beside a view that read a column: both are refused.
+    if (a4 && !*a4) {
+        const QByteArray table = QByteArray(a3).toUpper();
+        if (s->selectsVia_.contains(table) && !s->viewsReadingColumns_.contains(table) && !s->viewColumnsRead_.contains(table) &&
+            !s->columnlessTaken_.contains(table)) {
+            s->columnlessTaken_.append(table);
+            return SQLITE_OK;
+        }
+    }
     return SQLITE_DENY;
 }
 

@@ -162,6 +162,15 @@ private:
     bool inCall_ = false;
     bool fullTables_ = false;
     QList<QByteArray> selectsVia_;  // upper-case: the views whose SELECTs the authorizer saw since the statement's own
+    // Of the same stretch, upper-case: the views that read a column of their table beside the `*` (their
+    // table is never read without a column), the views a column of which the query read, and the tables
+    // whose one read without a column was taken as their view's.
+    QList<QByteArray> viewsReadingColumns_, viewColumnsRead_, columnlessTaken_;
+    // The view whose columns are being resolved (upper-case) and the columns of its table it read so far
+    // (SQLite names a column by the same text each time).
+    char resolving_[64]{};
+    const char* resolvedColumns_[512]{};
+    int resolvedCount_ = 0;
     unsigned applied_ = 0;
     int builds_ = 0;
     struct Kept {

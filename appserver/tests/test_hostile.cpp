@@ -19,6 +19,9 @@
 #include <QTest>
 #include "TestTls.h"
 
+#include <atomic>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 using namespace belq;
@@ -408,25 +411,74 @@ private slots:
         QVERIFY(!locked[4].toBool());
 
         // What is stored is a salted hash; sending it back as the digest logs nobody in.
-        const QString hash = server::hashUserDigest(QStringLiteral("3CD24FB0D6963F7D"));
+        const QString hash = server::hashUserDigest(QStringLiteral("3CD24FB0D6963F7D"), QString());
         QVERIFY(hash.startsWith(QLatin1String("$argon2")));
-        QVERIFY(hash != server::hashUserDigest(QStringLiteral("3CD24FB0D6963F7D")));
-        QVERIFY(server::verifyUserDigest(hash, QStringLiteral("3CD24FB0D6963F7D")));
-        QVERIFY(!server::verifyUserDigest(hash, hash));
-        QVERIFY(!server::verifyUserDigest(QStringLiteral("3CD24FB0D6963F7D"), QStringLiteral("3CD24FB0D6963F7D")));
-        QVERIFY(server::verifyUserDigest(QString(), QString()));
-        QVERIFY(!server::verifyUserDigest(QString(), QStringLiteral("3CD24FB0D6963F7D")));
+        QVERIFY(hash != server::hashUserDigest(QStringLiteral("3CD24FB0D6963F7D"), QString()));
+        QVERIFY(server::verifyUserDigest(hash, QStringLiteral("3CD24FB0D6963F7D"), QString()));
+        QVERIFY(!server::verifyUserDigest(hash, hash, QString()));
+        QVERIFY(!server::verifyUserDigest(QStringLiteral("3CD24FB0D6963F7D"), QStringLiteral("3CD24FB0D6963F7D"), QString()));
+        QVERIFY(server::verifyUserDigest(QString(), QString(), QString()));
+        QVERIFY(!server::verifyUserDigest(QString(), QStringLiteral("3CD24FB0D6963F7D"), QString()));
     }
 
     // The memory-hard hashes queue: however many checks arrive at once, only a few run together.
     void hashesQueue() {
-        const QString hash = server::hashSecret(QStringLiteral("pw"));
+        const QString hash = server::hashSecret(QStringLiteral("pw"), QString());
         std::vector<std::thread> threads;
         std::atomic<int> matched{0};
-        for (int i = 0; i < 8; ++i) threads.emplace_back([&] { matched += server::verifySecret(hash, QStringLiteral("pw")) ? 1 : 0; });
+        for (int i = 0; i < 8; ++i)
+            threads.emplace_back([&, i] { matched += server::verifySecret(hash, QStringLiteral("pw"), QStringLiteral("10.0.0.%1").arg(i % 3)) ? 1 : 0; });
         for (auto& t : threads) t.join();
         QCOMPARE(matched.load(), 8);
         QVERIFY(server::peakConcurrentHashes() <= server::kConcurrentHashes);
+    }
+
+    // Waiting checks are taken in turn across addresses: one machine that logs the company in again and
+    // again on many connections (each check queued anew behind its own) holds one turn of each round,
+    // and checks from two other addresses that came after all of its have the next turns.
+    void hashTurnsGoRoundTheAddresses() {
+        for (int places : {1, 2}) {
+            server::TurnsByAddress turns(places);
+            std::vector<std::unique_ptr<server::TurnsByAddress::Turn>> held;
+            for (int i = 0; i < places; ++i) held.push_back(std::make_unique<server::TurnsByAddress::Turn>(turns.take(QStringLiteral("10.0.0.9"))));
+            std::mutex m;
+            QStringList order;
+            std::atomic<int> inside{0}, most{0};
+            auto queueOne = [&](const QString& address, int times) {
+                const int before = turns.waiting();
+                std::thread t([&, address, times] {
+                    for (int i = 0; i < times; ++i) {
+                        const auto turn = turns.take(address);
+                        const int now = ++inside;
+                        for (int seen = most.load(); now > seen && !most.compare_exchange_weak(seen, now);) {
+                        }
+                        {
+                            const std::lock_guard<std::mutex> g(m);
+                            order << address;
+                        }
+                        --inside;
+                    }
+                });
+                // The next one queues only once this one waits, so that the queue's order is known.
+                while (turns.waiting() == before) std::this_thread::yield();
+                return t;
+            };
+            std::vector<std::thread> threads;
+            for (int i = 0; i < 8; ++i) threads.push_back(queueOne(QStringLiteral("10.0.0.1"), 4));
+            threads.push_back(queueOne(QStringLiteral("10.0.0.2"), 1));
+            for (int i = 0; i < 2; ++i) threads.push_back(queueOne(QStringLiteral("10.0.0.3"), 1));
+            held.clear();
+            for (auto& t : threads) t.join();
+            QCOMPARE(order.size(), 35);
+            QVERIFY(most.load() <= places);
+            QCOMPARE(turns.peak(), places);
+            QCOMPARE(turns.waiting(), 0);
+            // The round, one turn at a time: 10.0.0.1, 10.0.0.2, 10.0.0.3, then 10.0.0.1 and 10.0.0.3 in
+            // turn. (With two places, a turn handed out may note itself after later ones: only the bound.)
+            if (places == 1)
+                QCOMPARE(order.mid(0, 5), (QStringList{QStringLiteral("10.0.0.1"), QStringLiteral("10.0.0.2"), QStringLiteral("10.0.0.3"),
+                                                       QStringLiteral("10.0.0.1"), QStringLiteral("10.0.0.3")}));
+        }
     }
 
     // The log file: a flood within one second is cut and counted; the file is rotated by size.

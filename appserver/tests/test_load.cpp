@@ -74,8 +74,10 @@ private slots:
     // way to the others until each holds four, a client still logs in, and a session that logged in
     // before keeps working.
     void silentConnectionsGiveWay() {
+        // A session whose user logged in before (the company's log-in alone would still wait in the room).
         Client before(server.port());
         QVERIFY(companyLogin(before, QStringLiteral("demo"), kDemoPassword));
+        before.bind();
         std::vector<std::unique_ptr<QTcpSocket>> silent;
         for (int a = 2; a <= 6; ++a)
             for (int i = 0; i < 8; ++i) {

@@ -172,7 +172,7 @@ private slots:
         // A user with a password (the digest of "abc", kept as its salted hash) and a stopped user.
         call(c.main, "TestExecSQL",
              {Variant(QStringLiteral("insert into STM_USR (USRCOD, USRNAM, PWD, SYS, CNL) values ('u2', '用户二', '%1', 0, 0)")
-                          .arg(server::hashUserDigest(QStringLiteral("3CD24FB0D6963F7D"))))});
+                          .arg(server::hashUserDigest(QStringLiteral("3CD24FB0D6963F7D"), QString())))});
         call(c.main, "TestExecSQL", {Variant(QStringLiteral("insert into STM_USR (USRCOD, USRNAM, PWD, SYS, CNL) values ('u3', '停用', '', 0, 1)"))});
         DataPacket ids;
         QVERIFY(querySql(c, QStringLiteral("Quorvel_demo"), QStringLiteral("select IDX from STM_USR where USRCOD in ('u2','u3') order by USRCOD"), &ids));

@@ -45,6 +45,14 @@ bool companyLogin(Client& c) {
     return r[4].toBool() && r[2].toBool();
 }
 
+// A real log-in: the company, then the super user of its account set (who has no password).
+bool logIn(Client& c) {
+    if (!companyLogin(c)) return false;
+    const VariantList r =
+        call(c.main, "QDataByIntAndStr", {Variant(int32_t(1)), Variant(int32_t(1)), Variant(QString()), Variant(), Variant("QUSERCheckLogin"), Variant(false)});
+    return r[5].toBool();
+}
+
 // Frames of the write-ahead log of `path` that a checkpoint could not copy back (a reader holds an
 // older state of the database); -1 when the file cannot be opened.
 int pinnedFrames(const QString& path) {
@@ -62,11 +70,12 @@ int pinnedFrames(const QString& path) {
 // A flood of connections that never log in: `perAddress` from each of `addresses` loopback addresses
 // (127.0.0.2 and up), each opened again as soon as the server closes or refuses it, until the flood
 // ends. Silent ones connect and send nothing; half-handshakes send the first bytes of a TLS client
-// hello and nothing more; greeted ones finish the TLS handshake and the hello, then send nothing. The
+// hello and nothing more; greeted ones finish the TLS handshake and the hello, then send nothing;
+// company ones log the company in with its password (which every clerk knows), then send nothing. The
 // constructor returns once every connection was opened once.
 class Flood {
 public:
-    enum class Kind { Silent, HalfHandshake, Greeted };
+    enum class Kind { Silent, HalfHandshake, Greeted, Company };
     Flood(int port, Kind kind, int addresses, int perAddress) : port_(port), kind_(kind) {
         std::atomic<int> filled{0};
         thread_ = std::thread([this, addresses, perAddress, &filled] {
@@ -103,7 +112,7 @@ public:
     int reopened() const { return reopened_.load(); }
 
 private:
-    // One connection of the flood: a socket of its own (silent) or a session's (greeted).
+    // One connection of the flood: a socket of its own (silent) or a session's (greeted, company).
     struct Slot {
         int address = 0;
         int raw = -1;
@@ -136,10 +145,14 @@ private:
     Slot open(int address) const {
         Slot slot;
         slot.address = address;
-        if (kind_ == Kind::Greeted) {
+        if (kind_ == Kind::Greeted || kind_ == Kind::Company) {
             slot.greeted = std::make_unique<RawSession>();
             slot.greeted->s.bind(QHostAddress(addressOf(address)), 0);
-            slot.greeted->open(port_, QString());  // refused or closed: the loop opens it again
+            // Refused or closed: the loop opens it again.
+            if (slot.greeted->open(port_, QString()) && kind_ == Kind::Company)
+                slot.greeted->exchange(wire::frameMessage(wire::Message::call(
+                    QStringLiteral("QDataByStr"), {Variant(int32_t(0)), Variant(QStringLiteral("demo")), Variant(VariantList{Variant(kDemoPassword)}),
+                                                   Variant("QSYSTGetPassByCode"), Variant(false)})));
             return slot;
         }
         slot.raw = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -362,7 +375,9 @@ private slots:
 
     // Floods of connections that never log in, each connection opened again as soon as the server
     // closes or refuses it, fill the room before log-in (24 here; 48 connections in all) over and over:
-    // every real log-in from another address goes through all the same, the password check included.
+    // every real log-in from another address goes through all the same, the password checks included.
+    // Connections that logged the company in and keep silent are still before log-in: they would
+    // otherwise hold all 48 places.
     // The server closes idle flood connections from its first moment here (--speak-grace 0), so that
     // the floods' connections make room whenever the room is full; the grace itself is the room's
     // test below.
@@ -374,6 +389,7 @@ private slots:
         QTest::newRow("silent, 8 addresses x 4") << int(Flood::Kind::Silent) << 8 << 4;
         QTest::newRow("half-handshakes, 4 addresses x 8") << int(Flood::Kind::HalfHandshake) << 4 << 8;
         QTest::newRow("greeted, 4 addresses x 12") << int(Flood::Kind::Greeted) << 4 << 12;
+        QTest::newRow("company, 4 addresses x 12") << int(Flood::Kind::Company) << 4 << 12;
     }
     void logInThroughFloods() {
         QFETCH(int, kind);
@@ -384,7 +400,7 @@ private slots:
         for (int i = 0; i < 6; ++i) {
             Client c(server.port());
             try {
-                if (companyLogin(c)) ++through;
+                if (logIn(c)) ++through;
             } catch (const std::exception& e) {
                 qWarning("log-in %d: %s", i, e.what());
             }

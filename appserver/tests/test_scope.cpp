@@ -1,6 +1,7 @@
 // One scope for every command, against a live server: a clerk (no rights, no grants), a narrow user
 // (sales rights, no LOOKPRICE, no LOOKOTHERBILL, grants of one customer, one warehouse and two goods)
-// and a wide user (other users' bills, the same goods and warehouse, one granted customer) walk every row
+// and a wide user (other users' bills, the same goods and warehouse, one granted customer), and in the walk
+// a user of every right granted what the narrow user is, walk every row
 // of the command registry and every query method with arguments that name the fixture's bills and keys
 // and with write deltas that name what was never granted; no answer carries another user's bill number,
 // quantity or price, an ungranted partner, warehouse, goods or money account, or a cost; no write changes
@@ -136,7 +137,7 @@ VariantList argsOf(const char* shape, int first, int x, const QString& text) {
 
 class ScopeTest : public LiveBooks {
     Q_OBJECT
-    int narrow = 0, clerk = 0, wide = 0;
+    int narrow = 0, clerk = 0, wide = 0, every = 0;
     int64_t okPartner = 0, okWarehouse = 0, okGoods = 0, batchGoods = 0;
     int64_t badPartner = 0, badWarehouse = 0, badGoods = 0, badBatchGoods = 0, badAccount = 0;
     // The administrator's bills: purchases from the ungranted supplier (one of batches at kBatchPrice),
@@ -767,6 +768,27 @@ private slots:
     // bill types, and for writes deltas on the administrator's bills and naming ungranted keys; no
     // answer, refusal text included, carries a mark of its user, and the protected rows stay as they were.
     void walkEveryRow() {
+        // The walk's other way (what a row's calls read through against what it declares) is held with a
+        // user whom no right stops: every right on every rights object, granted what the narrow user is,
+        // without other users' bills or costs, so that every row runs into the views, writes included.
+        {
+            Client admin(server.port());
+            admin.bind();
+            fixture(admin, QStringLiteral("insert into STM_USR (USRCOD, USRNAM, PWD, SYS, CNL, LOOKPRICE, LOOKOTHERBILL, LOOKDanwei, LOOKGoods, LOOKCangku, "
+                                          "LOOKZhanghu) values ('every', '全权用户', '', 0, 0, 0, 0, 0, 0, 0, 0)"));
+            every = int(f->num(QStringLiteral("SELECT IDX FROM STM_USR WHERE USRCOD = 'every'")));
+            QVERIFY(every > 1);
+            fixture(admin, QStringLiteral("insert into STM_OPRATORPURVIEW (OBJECTIDX, OPRATORIDX, PURVIEWIDX) select OBJECTIDX, %1, 2147483647 "
+                                          "from STM_RIGHTOBJECT")
+                               .arg(every));
+            for (const char* grant :
+                 {"insert into BEIM_USERTRADEUNIT (USERIDX, TRADEUNITIDX) select %1, TRADEUNITIDX from BEIM_USERTRADEUNIT where USERIDX = %2",
+                  "insert into STM_USRSTM (UserIDX, STMIDX) select %1, STMIDX from STM_USRSTM where UserIDX = %2",
+                  "insert into STM_USRGOODS (USERIDX, GOODSIDX) select %1, GOODSIDX from STM_USRGOODS where USERIDX = %2",
+                  "insert into STM_USRACCOUNT (USRIDX, ACCOUNTIDX) select %1, ACCOUNTIDX from STM_USRACCOUNT where USRIDX = %2"})
+                fixture(admin, QString::fromLatin1(grant).arg(every).arg(narrow));
+            marks[every] = marks[narrow];
+        }
         const QString before = protectedRows();
         QList<const server::CommandDef*> defs = server::CommandRegistry::instance().all().values();
         std::sort(defs.begin(), defs.end(), [](auto* a, auto* b) { return qstrcmp(a->name, b->name) < 0; });
@@ -851,7 +873,7 @@ private slots:
         int calls = 0;
         QHash<int, int> answered;       // calls that ran and answered their flag true, by user
         QHash<int, int> scopeRefusals;  // writes that reached the scope checks and were refused there, by user
-        for (int user : {clerk, narrow, wide}) {
+        for (int user : {clerk, narrow, wide, every}) {
             Client c(server.port());
             c.bind(user);
             // One call: its answer or refusal searched for the user's marks, its reach held to the row's.
@@ -893,7 +915,7 @@ private slots:
                 if (read && (*read & ~declared.what)) reach << QStringLiteral("%1 read through %2, declares %3").arg(row).arg(*read).arg(declared.what);
                 // A row that reads the tables of the bill type an argument names is held to its declaration
                 // one way only: the walk names a few bill types.
-                if (read && user == narrow && !declared.fullTables && declared.billTypeArg < 0) {
+                if (read && user == every && !declared.fullTables && declared.billTypeArg < 0) {
                     readThrough[row] |= *read;
                     if (*read) readRows.insert(row, declared.what);
                 }
@@ -901,6 +923,10 @@ private slots:
             for (const server::CommandDef* d : defs) {
                 const server::MainMethod* m = server::findMainMethod(QString::fromLatin1(d->method));
                 if (!m || m->commandArg < 0) continue;
+                // The user of every right leaves the writes that name no bill (master data, lists, users and
+                // grants) to their own walk: a write reads nothing through the views, and whether it keeps
+                // to the caller's grants is not this walk's question.
+                if (user == every && d->access == server::Access::Write && !(d->reach.what & server::kBills)) continue;
                 const QString row = QString::fromLatin1(d->name);
                 for (const auto& [first, x] : reads) {
                     VariantList a = argsOf(m->shape, first, x, QString::number(x));
@@ -986,7 +1012,7 @@ private slots:
         QVERIFY(calls > 1000);
         // The narrow user's rights let his hostile writes past the rights checks, to the scope checks.
         QVERIFY2(scopeRefusals.value(narrow) > 0, "no write of the narrow user reached a scope check");
-        // A read row of the narrow user (narrowed in every dimension) that read through the views declares
+        // A row walked by the user of every right (narrowed in every dimension) that read through the views declares
         // no dimension its calls never read through: a declaration that says more than the row does
         // cannot be trusted either (costs are the dispatcher's, not the views').
         constexpr unsigned viewed = server::kBills | server::kPartners | server::kWarehouses | server::kGoods | server::kAccounts;

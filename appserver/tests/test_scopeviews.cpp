@@ -460,6 +460,21 @@ private slots:
         QCOMPARE(count("SELECT count(*) FROM STM_USR U LEFT JOIN BEIM_GOODS G ON G.IDX = NULL", false, &refused),
                  0.0 + count("SELECT count(*) FROM STM_USR", false, &refused));
         QVERIFY(!refused);
+        for (const char* sql : {"SELECT count(*) FROM BEIM_GOODS", "SELECT count(*) FROM BEIM_GOODS WHERE IDX > 0", "SELECT count(*) FROM DEIM_SALEBILLMTB"}) {
+            count(sql, false, &refused);
+            QVERIFY2(!refused, sql);
+        }
+        // The full table beside the view in one query, read without a column: beside a view left without
+        // a column too, beside one whose column the query read, and beside a view whose condition reads a
+        // column of its table (a bill's maker).
+        for (const char* sql :
+             {"SELECT count(*) FROM BEIM_GOODS, main.BEIM_GOODS M", "SELECT count(*) FROM main.BEIM_GOODS M, BEIM_GOODS",
+              "SELECT count(*) FROM BEIM_GOODS G, main.BEIM_GOODS M WHERE G.IDX > 0",
+              "SELECT count(*) FROM BEIM_GOODS G, main.BEIM_GOODS M WHERE G.GOODNAME IS NOT NULL",
+              "SELECT count(*) FROM DEIM_SALEBILLMTB B, main.DEIM_SALEBILLMTB M", "SELECT count(*) FROM main.DEIM_SALEBILLMTB M, DEIM_SALEBILLMTB B"}) {
+            count(sql, false, &refused);
+            QVERIFY2(refused, sql);
+        }
         k.narrowed[server::kScopeGoods] = false;
         s.useViews(k);
         QCOMPARE(s.builds(), 2);

@@ -270,12 +270,19 @@ class Migration(unittest.TestCase):
                           'T.QTY: its step 7 is not one of 1..kAccountSchemaVersion (6)'])
 
 
+# The key kinds of the fixtures below (a description declares which columns hold which kind of key).
+KEYS = 'scope keys partner TRADEUNITIDX TRADEUNIT\nscope keys warehouse STMIDX\nscope keys goods BEIM_GOODS.IDX GoodID\n'
+
+
 class Description(unittest.TestCase):
     def read(self, text):
+        return self.read_schema(text)[0]
+
+    def read_schema(self, text):
         with tempfile.NamedTemporaryFile('w', suffix='.txt', delete=False, encoding='utf-8') as f:
             f.write(text)
         try:
-            return account_schema.read_description(f.name)
+            return account_schema.read_schema(f.name)
         finally:
             os.unlink(f.name)
 
@@ -301,7 +308,7 @@ class Description(unittest.TestCase):
     def test_block_indexes_and_the_servers_declarations(self):
         with tempfile.NamedTemporaryFile('w', suffix='.txt', delete=False, encoding='utf-8') as f:
             f.write('block flagged\n  FLAG int\n  index IX_*_Flag (FLAG) where FLAG <> 0\n'
-                    'table A\n  IDX int identity\n  use flagged\ntable B\n  use flagged\n'
+                    'table A\n  IDX int identity\n  use flagged\ntable B\n  use flagged\nscope values FLAG K: a flag and a count\n'
                     '# made by the server\nserver table S\n  (K INTEGER NOT NULL, PRIMARY KEY (K))\n  WITHOUT ROWID\n'
                     'server table X\n  USING fts5(NAME, tokenize=\'trigram\')\n'
                     '# kept by\ntrigger S_ins\n  AFTER INSERT ON A BEGIN\n    INSERT INTO S (K) VALUES ("#" || NEW.IDX);\n  END\n')
@@ -321,6 +328,16 @@ class Description(unittest.TestCase):
             '{.kind = "trigger", .name = "S_ins", .sql = "CREATE TRIGGER S_ins AFTER INSERT ON A BEGIN INSERT INTO S (K) VALUES (\\"#\\" || NEW.IDX); END"},',
         ])
 
+    def test_declared_keys_read(self):
+        # Every key declared by its kind, the other integers values, the server table with keys derived.
+        tables, server = self.read_schema(KEYS + 'table BEIM_GOODS\n  IDX int identity\n  GoodID int\n  SORTNO int\n  scope goods IDX\n'
+                                          '  scope names GoodID\ntable T\n  A_ID int\n  STMIDX int\n  TRADEUNIT int\n  primary key (A_ID)\n'
+                                          '  scope warehouse STMIDX\n  scope partner TRADEUNIT\nscope values SORTNO: an order\n'
+                                          'server table Totals\n  (STMIDX INTEGER, N INTEGER)\nserver table Plain\n  (SORTNO INTEGER, NAME TEXT)\n'
+                                          'scope derived Totals\n')
+        self.assertEqual([t.name for t in tables], ['BEIM_GOODS', 'T'])
+        self.assertEqual([o.name for o in server], ['Totals', 'Plain'])
+
     def test_mistakes_name_their_line(self):
         cases = [
             ('table T\n  use nothing\n', ':2: no block nothing'),
@@ -335,13 +352,34 @@ class Description(unittest.TestCase):
             ('table T\n  IDX int identity\n  TRADEUNITIDX int\n  primary key (IDX)\n',
              'T.TRADEUNITIDX names a key that no scope line declares'),
             ('block b\n  GoodID int\ntable T\n  IDX int identity\n  use b\n', 'T.GoodID names a key that no scope line declares'),
-            ('table T\n  IDX int identity\n  STMIDX int\n  scope partner STMIDX\n  OwnerID int\n',
+            (KEYS + 'table T\n  IDX int identity\n  STMIDX int\n  scope warehouse STMIDX\n  OwnerID int\n',
              'T.OwnerID names a key that no scope line declares'),
             ('table T\n  IDX int identity\n  KINDIDX int\n  scope none KINDIDX\n', 'scope none names its columns and says why'),
             ('table T\n  IDX int identity\n  scope none KINDIDX: a kind\n', 'scope none names no column KINDIDX'),
             # A grant table carries its unique (user, key) index.
-            ('table G\n  IDX int identity\n  USERIDX int\n  STMIDX int\n  primary key (IDX)\n  index IX_G (USERIDX, STMIDX)\n'
-             '  scope grant warehouse USERIDX STMIDX\n', 'G: a grant table carries a unique index over (USERIDX, STMIDX)'),
+            (KEYS + 'table G\n  IDX int identity\n  USERIDX int\n  STMIDX int\n  primary key (IDX)\n  index IX_G (USERIDX, STMIDX)\n'
+             '  scope none USERIDX: the user\n  scope grant warehouse USERIDX STMIDX\n', 'G: a grant table carries a unique index over (USERIDX, STMIDX)'),
+            # A key column inside a composite primary key is declared like any other.
+            ('table T\n  KINDIDX int\n  SORTIDX int\n  primary key (KINDIDX, SORTIDX)\n  scope none KINDIDX: a kind\n',
+             'T.SORTIDX names a key that no scope line declares'),
+            # A key whatever its name: an integer column is a declared key or a value.
+            ('table T\n  IDX int identity\n  TRADEUNIT int\n', 'T.TRADEUNIT is an integer column that no scope line declares'),
+            (KEYS + 'table T\n  IDX int identity\n  TRADEUNIT int\n  scope none TRADEUNIT: the partner\n',
+             'T.TRADEUNIT holds a partner key: declare it "scope partner TRADEUNIT"'),
+            # The kind of key a column holds: a scope line of another kind, a grant of another kind, "none"
+            # and a master's own IDX left undeclared.
+            (KEYS + 'table T\n  IDX int identity\n  STMIDX int\n  scope partner STMIDX\n', 'T: scope partner STMIDX: the column holds a warehouse key'),
+            (KEYS + 'table G\n  IDX int identity\n  USERIDX int\n  STMIDX int\n  unique UX_G (USERIDX, STMIDX)\n'
+             '  scope grant goods USERIDX STMIDX\n', 'G: scope goods STMIDX: the column holds a warehouse key'),
+            (KEYS + 'table T\n  IDX int identity\n  STMIDX int\n  scope none STMIDX: a store\n', 'T.STMIDX holds a warehouse key'),
+            (KEYS + 'table T\n  IDX int identity\n  KINDIDX int\n  scope goods KINDIDX\n', 'T: scope goods KINDIDX: no "scope keys goods" line'),
+            (KEYS + 'table BEIM_GOODS\n  IDX int identity\n', 'BEIM_GOODS.IDX holds a goods key'),
+            (KEYS + 'scope keys partner GoodID\n', ':4: GoodID holds the key of two kinds'),
+            # A server table carries no scope lines: one with a key or an integer that is no value is derived.
+            (KEYS + 'server table S\n  (STMIDX INTEGER NOT NULL, QTY REAL, PRIMARY KEY (STMIDX)) WITHOUT ROWID\n',
+             'server table S holds a warehouse key (STMIDX)'),
+            (KEYS + 'server table X\n  USING fts5(GoodID, NAME, tokenize=\'trigram\')\n', 'server table X holds a goods key (GoodID)'),
+            ('server table S\n  (SLOT INTEGER, NAME TEXT)\n', 'server table S holds the integer column SLOT'),
         ]
         for text, message in cases:
             with self.subTest(text=text):
