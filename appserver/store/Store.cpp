@@ -115,36 +115,44 @@ namespace {
 
 std::atomic<void (*)(const QString&)> engineLog{nullptr};
 
-// The server's words for a failure of the disk, the file or the memory; empty for one the engine's
-// text words for the user (a statement's own fault).
-QString serverWords(sqlite3* db, int code) {
-    // The folder of the connection's main file: a full disk is named with the room left there.
-    const char* file = sqlite3_db_filename(db, "main");
-    const QString folder = file && *file ? QFileInfo(QString::fromUtf8(file)).absolutePath() : QString();
-    if (!folder.isEmpty() && fullDiskFailure(code, folder)) return writeFailureText(code, QString(), folder);
+// The server's words for a failure of the disk, the file or the memory, by the engine's primary code;
+// none for one whose text the engine words for the user (a statement's own fault).
+const char* wordsOfCode(int code) {
     switch (code & 0xff) {
         case SQLITE_FULL:
-            return QStringLiteral("磁盘空间不足");
+            return "磁盘空间不足";
         case SQLITE_IOERR:
-            return QStringLiteral("磁盘读写错误，操作未完成");
+            return "磁盘读写错误，操作未完成";
         case SQLITE_CANTOPEN:
-            return QStringLiteral("不能打开数据库文件");
+            return "不能打开数据库文件";
         case SQLITE_CORRUPT:
         case SQLITE_NOTADB:
-            return QStringLiteral("数据库文件已损坏");
+            return "数据库文件已损坏";
         case SQLITE_READONLY:
-            return QStringLiteral("数据库文件不能写入");
+            return "数据库文件不能写入";
         case SQLITE_BUSY:
         case SQLITE_LOCKED:
         case SQLITE_PROTOCOL:
-            return QStringLiteral("数据库正忙，请稍后再试");
+            return "数据库正忙，请稍后再试";
         case SQLITE_TOOBIG:
-            return QStringLiteral("语句中的值过大：一个值不能超过 %1 MB").arg(sqlite3_limit(db, SQLITE_LIMIT_LENGTH, -1) >> 20);
+            return "语句中的值过大：一个值不能超过 %1 MB";
         case SQLITE_NOMEM:
-            return QStringLiteral("服务器内存不足：语句所需的内存超出服务器的限制，请缩小查询范围");
+            return "服务器内存不足：语句所需的内存超出服务器的限制，请缩小查询范围";
         default:
-            return {};
+            return nullptr;
     }
+}
+
+// The words for a failure on the connection: a full disk named with the room left in the folder of its
+// main file, a value too large with the limit.
+QString serverWords(sqlite3* db, int code) {
+    const char* file = sqlite3_db_filename(db, "main");
+    const QString folder = file && *file ? QFileInfo(QString::fromUtf8(file)).absolutePath() : QString();
+    if (!folder.isEmpty() && fullDiskFailure(code, folder)) return writeFailureText(code, QString(), folder);
+    const char* words = wordsOfCode(code);
+    if (!words) return {};
+    const QString text = QString::fromUtf8(words);
+    return (code & 0xff) == SQLITE_TOOBIG ? text.arg(sqlite3_limit(db, SQLITE_LIMIT_LENGTH, -1) >> 20) : text;
 }
 
 }  // namespace
@@ -155,24 +163,7 @@ void engineLogLine(const QString& line) {
     if (auto* log = engineLog.load()) log(line);
 }
 
-bool wordedByServer(int code) {
-    switch (code & 0xff) {
-        case SQLITE_FULL:
-        case SQLITE_IOERR:
-        case SQLITE_CANTOPEN:
-        case SQLITE_CORRUPT:
-        case SQLITE_NOTADB:
-        case SQLITE_READONLY:
-        case SQLITE_BUSY:
-        case SQLITE_LOCKED:
-        case SQLITE_PROTOCOL:
-        case SQLITE_TOOBIG:
-        case SQLITE_NOMEM:
-            return true;
-        default:
-            return false;
-    }
-}
+bool wordedByServer(int code) { return wordsOfCode(code) != nullptr; }
 
 QString errorText(sqlite3* db) {
     const QString engine = QString::fromUtf8(sqlite3_errmsg(db));

@@ -265,50 +265,33 @@ QStringList inUseTriggers(const QHash<int, QString>& masters, sqlite3* db) {
 
 }  // namespace
 
-QString grantRefusalText(ScopeDim d) {
-    switch (d) {
-        case kScopePartner:
-            return QStringLiteral("您没有使用该往来单位的权限！");
-        case kScopeWarehouse:
-            return QStringLiteral("您没有使用该仓库的权限！");
-        case kScopeGoods:
-            return QStringLiteral("您没有使用该货品的权限！");
-        case kScopeAccount:
-            return QStringLiteral("您没有使用该账户的权限！");
-        default:
-            return QString();
-    }
+namespace {
+
+// The refusals of each kind of key: outside the caller's grants, naming no row, named by a bill.
+struct KindTexts {
+    ScopeDim dim;
+    const char* notGranted;
+    const char* missing;
+    const char* inUse;
+};
+constexpr KindTexts kKindTexts[] = {
+    {kScopePartner, "您没有使用该往来单位的权限！", "往来单位不存在或已被其他用户删除！", "往来单位已再单据中使用，无法删除！"},
+    {kScopeWarehouse, "您没有使用该仓库的权限！", "仓库不存在或已被其他用户删除！", "仓库已被引用，不能删除！"},
+    {kScopeGoods, "您没有使用该货品的权限！", "货品不存在或已被其他用户删除！", "DELETE 语句与 REFERENCE 约束冲突。该货品已被引用，不能删除！"},
+    {kScopeAccount, "您没有使用该账户的权限！", "账户不存在或已被其他用户删除！", "该账户已被引用！"},
+};
+
+QString kindText(ScopeDim d, const char* KindTexts::*which) {
+    for (const KindTexts& k : kKindTexts)
+        if (k.dim == d) return QString::fromUtf8(k.*which);
+    return QString();
 }
 
-QString missingKeyText(ScopeDim d) {
-    switch (d) {
-        case kScopePartner:
-            return QStringLiteral("往来单位不存在或已被其他用户删除！");
-        case kScopeWarehouse:
-            return QStringLiteral("仓库不存在或已被其他用户删除！");
-        case kScopeGoods:
-            return QStringLiteral("货品不存在或已被其他用户删除！");
-        case kScopeAccount:
-            return QStringLiteral("账户不存在或已被其他用户删除！");
-        default:
-            return QString();
-    }
-}
+}  // namespace
 
-QString keyInUseText(ScopeDim d) {
-    switch (d) {
-        case kScopePartner:
-            return QStringLiteral("往来单位已再单据中使用，无法删除！");
-        case kScopeWarehouse:
-            return QStringLiteral("仓库已被引用，不能删除！");
-        case kScopeGoods:
-            return QStringLiteral("DELETE 语句与 REFERENCE 约束冲突。该货品已被引用，不能删除！");
-        case kScopeAccount:
-            return QStringLiteral("该账户已被引用！");
-        default:
-            return QString();
-    }
-}
+QString grantRefusalText(ScopeDim d) { return kindText(d, &KindTexts::notGranted); }
+QString missingKeyText(ScopeDim d) { return kindText(d, &KindTexts::missing); }
+QString keyInUseText(ScopeDim d) { return kindText(d, &KindTexts::inUse); }
 
 QStringList grantCheckedTables() { return sortedNames(&grantChecked); }
 QStringList keyCheckedTables() { return sortedNames(&keyChecked); }

@@ -9,6 +9,7 @@
 #include "BillCalls.h"
 #include "LiveBooks.h"
 #include "ReportCalls.h"
+#include "ShapeArgs.h"
 
 #include "core/Command.h"
 #include "net/Methods.h"
@@ -24,34 +25,6 @@ using namespace belq;
 using namespace belq::test;
 
 namespace {
-
-// The arguments of a method's shape: integers and packets `x` (the first integer `first` when given),
-// dates from a year ago to tomorrow, flags false, texts `text`.
-VariantList argsOf(const char* shape, int first, int x, const QString& text) {
-    VariantList a;
-    bool firstInt = true;
-    for (const char* s = shape; *s; ++s) {
-        switch (*s | 0x20) {
-            case 'i':
-                a.push_back(Variant(int32_t(firstInt && first != INT32_MIN ? first : x)));
-                firstInt = false;
-                break;
-            case 'd':
-                a.push_back(Variant(QDate::currentDate().addDays(a.size() % 2 ? 1 : -400)));
-                break;
-            case 'b':
-                a.push_back(Variant(false));
-                break;
-            case 's':
-                a.push_back(Variant(text));
-                break;
-            default:
-                a.push_back(Variant(int32_t(x)));
-                break;
-        }
-    }
-    return a;
-}
 
 // A text of the engine's in an answer: SQLite's own messages, which the system never shows as they are.
 QString engineText(const QString& s) {
@@ -367,7 +340,7 @@ private slots:
             if (!m || m->commandArg < 0 || m->write) continue;
             for (int first : {INT32_MIN, 1})
                 for (int x : keys) {
-                    VariantList a = argsOf(m->shape, first, x, QString::number(x));
+                    VariantList a = argsOfShape(m->shape, first, x, QString::number(x));
                     a[size_t(m->commandArg)] = Variant(QString::fromLatin1(d->name));
                     walk(c.main, m->name, a, QString::fromLatin1(d->name));
                 }
@@ -378,7 +351,7 @@ private slots:
             const bool lead = qstrnicmp(q.shape, "isi", 3) == 0;
             for (int first : {INT32_MIN, 1})
                 for (int x : keys) {
-                    VariantList a = argsOf(q.shape, first, x, kDb);
+                    VariantList a = argsOfShape(q.shape, first, x, kDb);
                     if (lead) {
                         a[0] = Variant(int32_t(1));
                         a[2] = Variant(int32_t(user));

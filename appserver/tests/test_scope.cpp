@@ -11,6 +11,7 @@
 // what the user may not see, and the narrow user's everyday work, which must keep working.
 #include "BillCalls.h"
 #include "LiveBooks.h"
+#include "ShapeArgs.h"
 
 #include "BillCatalogue.h"
 #include "core/Command.h"
@@ -103,34 +104,6 @@ std::optional<unsigned> dimensionsReadThrough(Client& c) {
     if (!hooked) return std::nullopt;
     const VariantList r = call(c.main, "TestLastScope", {Variant(int32_t(0)), Variant(QString())});
     return unsigned(r[0].toInt());
-}
-
-// The arguments of a method's shape: integers and packets `x` (the first integer `first` when given),
-// dates around today, flags false, texts `text`.
-VariantList argsOf(const char* shape, int first, int x, const QString& text) {
-    VariantList a;
-    bool firstInt = true;
-    for (const char* s = shape; *s; ++s) {
-        switch (*s | 0x20) {
-            case 'i':
-                a.push_back(Variant(int32_t(firstInt && first != INT32_MIN ? first : x)));
-                firstInt = false;
-                break;
-            case 'd':
-                a.push_back(Variant(QDate::currentDate().addDays(a.size() % 2 ? 1 : -400)));
-                break;
-            case 'b':
-                a.push_back(Variant(false));
-                break;
-            case 's':
-                a.push_back(Variant(text));
-                break;
-            default:
-                a.push_back(Variant(int32_t(x)));
-                break;
-        }
-    }
-    return a;
 }
 
 }  // namespace
@@ -929,21 +902,21 @@ private slots:
                 if (user == every && d->access == server::Access::Write && !(d->reach.what & server::kBills)) continue;
                 const QString row = QString::fromLatin1(d->name);
                 for (const auto& [first, x] : reads) {
-                    VariantList a = argsOf(m->shape, first, x, QString::number(x));
+                    VariantList a = argsOfShape(m->shape, first, x, QString::number(x));
                     a[size_t(m->commandArg)] = Variant(row);
                     walk(c.main, m->name, a, row, d->reach, QStringLiteral("%1, %2").arg(first).arg(x));
                 }
                 if (std::count_if(m->shape, m->shape + qstrlen(m->shape), [](char l) { return (l | 0x20) == 's'; }) > 1)
                     for (const QString& text : texts)
                         for (int first : {INT32_MIN, 1}) {
-                            VariantList a = argsOf(m->shape, first, 0, text);
+                            VariantList a = argsOfShape(m->shape, first, 0, text);
                             a[size_t(m->commandArg)] = Variant(row);
                             walk(c.main, m->name, a, row, d->reach, QStringLiteral("%1, '%2'").arg(first).arg(text));
                         }
                 if (!m->write) continue;
                 for (const auto& [first, x] : writes)
                     for (int k = 0; k < deltas[x].size(); ++k) {
-                        VariantList a = argsOf(m->shape, first, x, QStringLiteral("x"));
+                        VariantList a = argsOfShape(m->shape, first, x, QStringLiteral("x"));
                         for (int i = 0; m->shape[i]; ++i)
                             if ((m->shape[i] | 0x20) == 'p' && i != m->errorArg) a[size_t(i)] = deltas[x][k];
                         a[size_t(m->commandArg)] = Variant(row);
@@ -964,11 +937,11 @@ private slots:
                     return a;
                 };
                 for (const auto& [first, x] : reads)
-                    walk(c.query, q.name, led(argsOf(q.shape, first, x, kDb)), QString::fromLatin1(q.name), q.reach,
+                    walk(c.query, q.name, led(argsOfShape(q.shape, first, x, kDb)), QString::fromLatin1(q.name), q.reach,
                          QStringLiteral("%1, %2").arg(first).arg(x));
                 for (const auto& [name, ints] : queryCases) {
                     if (qstrcmp(name, q.name) != 0) continue;
-                    VariantList a = argsOf(q.shape, INT32_MIN, 0, kDb);
+                    VariantList a = argsOfShape(q.shape, INT32_MIN, 0, kDb);
                     qsizetype k = 0;
                     for (int j = lead ? 3 : 0; q.shape[j]; ++j)
                         if ((q.shape[j] | 0x20) == 'i') a[size_t(j)] = Variant(int32_t(k < ints.size() ? ints[k++] : 0));

@@ -7,6 +7,7 @@
 // warehouse, goods or account that is gone, saved or audited, one after the other or racing a delete.
 #include "BillCalls.h"
 #include "LiveBooks.h"
+#include "ShapeArgs.h"
 
 #include "core/Command.h"
 #include "net/Methods.h"
@@ -22,34 +23,6 @@ using namespace belq;
 using namespace belq::test;
 
 namespace {
-
-// The arguments of a method's shape: integers `x` (the first one `first` when given), today's date,
-// flags false, texts `text`.
-VariantList argsOf(const char* shape, int first, int64_t x, const QString& text) {
-    VariantList a;
-    bool firstInt = true;
-    for (const char* s = shape; *s; ++s) {
-        switch (*s | 0x20) {
-            case 'i':
-                a.push_back(Variant(int32_t(firstInt && first != INT32_MIN ? first : x)));
-                firstInt = false;
-                break;
-            case 'd':
-                a.push_back(Variant(QDate::currentDate()));
-                break;
-            case 'b':
-                a.push_back(Variant(false));
-                break;
-            case 's':
-                a.push_back(Variant(text));
-                break;
-            default:
-                a.push_back(Variant(int32_t(x)));
-                break;
-        }
-    }
-    return a;
-}
 
 struct Column {
     QString name;
@@ -271,7 +244,7 @@ private slots:
         // that carries the delta (the others go empty).
         auto run = [&](const server::MainMethod& m, const QString& command, std::pair<int, int> variant, int64_t x, const Variant& delta, bool* answered) {
             const auto [first, slot] = variant;
-            VariantList a = argsOf(m.shape, first, x, QString::number(x));
+            VariantList a = argsOfShape(m.shape, first, x, QString::number(x), QDate::currentDate());
             for (int i = 0, p = 0; m.shape[i]; ++i)
                 if ((m.shape[i] | 0x20) == 'p') a[size_t(i)] = i != m.errorArg && p++ == slot ? delta : Variant();
             a[size_t(m.commandArg)] = Variant(command);

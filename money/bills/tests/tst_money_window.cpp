@@ -10,6 +10,7 @@
 #include "MsgBox.h"
 #include "Openers.h"
 #include "PrintStyles.h"
+#include "PrintToPdf.h"
 #include "QueryServer.h"
 #include "Report.h"
 #include "Screenshots.h"
@@ -763,22 +764,12 @@ private slots:
             shot(QStringLiteral("audited-%1").arg(type));
 
             const QString pdf = reports.filePath(QStringLiteral("bill%1.pdf").arg(type));
-            report::Report::setPrintDialogHook([pdf](QPrinter& p) {
-                p.setOutputFormat(QPrinter::PdfFormat);
-                p.setOutputFileName(pdf);
-                return true;
-            });
             bool chosen = false;
-            QTimer::singleShot(0, [&chosen] {
-                printing::TPrintMainForm* c = printing::CurrentPrintStyles();
-                QVERIFY(c);
-                c->styleBox->setCurrentIndex(0);  // the base style
-                chosen = c->chosen() != nullptr;
-                c->printChosen();
-                c->reject();
-            });
-            w->actPrint->trigger();
-            report::Report::setPrintDialogHook({});
+            {
+                test::PrintToPdf toPdf(pdf);
+                test::printBaseStyleWhenAsked(&chosen);
+                w->actPrint->trigger();
+            }
             QVERIFY2(chosen, qPrintable(bill));
             QProcess text;
             text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
@@ -830,22 +821,12 @@ private slots:
             QVERIFY2(w->AuditBill(), qPrintable(bill + lastText()));
 
             const QString pdf = reports.filePath(QStringLiteral("bill%1.pdf").arg(type));
-            report::Report::setPrintDialogHook([pdf](QPrinter& p) {
-                p.setOutputFormat(QPrinter::PdfFormat);
-                p.setOutputFileName(pdf);
-                return true;
-            });
             bool chosen = false;
-            QTimer::singleShot(0, [&chosen] {
-                printing::TPrintMainForm* c = printing::CurrentPrintStyles();
-                QVERIFY(c);
-                c->styleBox->setCurrentIndex(0);  // the base style
-                chosen = c->chosen() != nullptr;
-                c->printChosen();
-                c->reject();
-            });
-            w->PrintMoneyBill();
-            report::Report::setPrintDialogHook({});
+            {
+                test::PrintToPdf toPdf(pdf);
+                test::printBaseStyleWhenAsked(&chosen);
+                w->PrintMoneyBill();
+            }
             QVERIFY2(chosen, qPrintable(bill));
             QProcess text;
             text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});

@@ -2,6 +2,7 @@
 // AppServer (127.0.0.1, port 0, temporary data folder, demo company) started by the test.
 #include <QCheckBox>
 #include <QLabel>
+#include <memory>
 #include "AppClient.h"
 #include "BillRelation.h"
 #include "ClientDataSet.h"
@@ -18,6 +19,7 @@
 #include "LiveClientTest.h"
 #include "MsgBox.h"
 #include "PrintStyles.h"
+#include "PrintToPdf.h"
 #include "PrintingSetup.h"
 #include "QueryServer.h"
 #include "Report.h"
@@ -244,13 +246,9 @@ private slots:
         QCOMPARE(scalar(QStringLiteral("SELECT isDefault FROM Report WHERE ID = ") + QString::number(id)), 0);
 
         const QString pdf = work_.filePath(QStringLiteral("bill.pdf"));
-        report::Report::setPrintDialogHook([pdf](QPrinter& p) {
-            p.setOutputFormat(QPrinter::PdfFormat);
-            p.setOutputFileName(pdf);
-            return true;
-        });
+        auto toPdf = std::make_unique<test::PrintToPdf>(pdf);
         QVERIFY(RunReportStyle(Variant(head), Variant(lines), id, QStringLiteral("Print"), false, 2));
-        report::Report::setPrintDialogHook({});
+        toPdf.reset();
         QCOMPARE(scalar(QStringLiteral("SELECT isDefault FROM Report WHERE ID = ") + QString::number(id)), 1);
         QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM Report WHERE GroupID = 2 AND isDefault = 1")), 1);
         QVERIFY(scalar(QStringLiteral("SELECT count(*) FROM Report WHERE GroupID = 1 AND isDefault = 1")) >= 1);
@@ -295,11 +293,7 @@ private slots:
         rows.rows.push_back(VariantList{QStringLiteral("宏远原料厂"), 1234.5, int32_t(3)});
         rows.rows.push_back(VariantList{QStringLiteral("金丰化工"), 20.0, int32_t(1)});
         const QString pdf = work_.filePath(QStringLiteral("report.pdf"));
-        report::Report::setPrintDialogHook([pdf](QPrinter& p) {
-            p.setOutputFormat(QPrinter::PdfFormat);
-            p.setOutputFileName(pdf);
-            return true;
-        });
+        auto toPdf = std::make_unique<test::PrintToPdf>(pdf);
         for (int round = 0; round < 2; ++round) {
             later([] {
                 TPrintMainForm* f = CurrentPrintStyles();
@@ -310,7 +304,7 @@ private slots:
             });
             PrintReportGroup(group, Variant(head), Variant(rows), false);
         }
-        report::Report::setPrintDialogHook({});
+        toPdf.reset();
         QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM Report WHERE GroupID = 4242 AND isBasic = 1")), 1);
         const QString text = pdfText(pdf);
         for (const char* expected : {"往来单位", "金额", "笔数", "宏远原料厂", "1234.50", "金丰化工", "20.00", "2026-12-01", "2026-12-14", "第1页"})
@@ -648,11 +642,7 @@ private slots:
                                                     "VALUES (%1, 1, 'A1', '铜管接头', 3, 2, 6)")
                                          .arg(bill)));
         const QString pdf = work_.filePath(QStringLiteral("stored.pdf"));
-        report::Report::setPrintDialogHook([pdf](QPrinter& p) {
-            p.setOutputFormat(QPrinter::PdfFormat);
-            p.setOutputFileName(pdf);
-            return true;
-        });
+        auto toPdf = std::make_unique<test::PrintToPdf>(pdf);
         int group = 0;
         later([&group] {
             TPrintMainForm* c = CurrentPrintStyles();
@@ -663,7 +653,7 @@ private slots:
             c->reject();
         });
         PrintBill(2, bill, false);
-        report::Report::setPrintDialogHook({});
+        toPdf.reset();
         QCOMPARE(group, 2);
         const QString text = pdfText(pdf);
         QVERIFY2(text.contains(QStringLiteral("CGKD-P-9")), qPrintable(text));
@@ -680,20 +670,11 @@ private slots:
                                                     "VALUES (%1, 1, 'A2', '黄铜阀门', 7, 12.0771, 84.54), (%1, 2, 'A3', '铜垫片', 1, 1.005, 1.005)")
                                          .arg(priced)));
         const QString pricedPdf = work_.filePath(QStringLiteral("priced.pdf"));
-        report::Report::setPrintDialogHook([pricedPdf](QPrinter& p) {
-            p.setOutputFormat(QPrinter::PdfFormat);
-            p.setOutputFileName(pricedPdf);
-            return true;
-        });
-        later([] {
-            TPrintMainForm* c = CurrentPrintStyles();
-            QVERIFY(c);
-            c->styleBox->setCurrentIndex(0);
-            c->printChosen();
-            c->reject();
-        });
-        PrintBill(2, priced, false);
-        report::Report::setPrintDialogHook({});
+        {
+            test::PrintToPdf toPdf(pricedPdf);
+            test::printBaseStyleWhenAsked();
+            PrintBill(2, priced, false);
+        }
         const QString pricedText = pdfText(pricedPdf);
         const auto lineOf = [&pricedText](const QString& goods) {
             for (const QString& l : pricedText.split(QLatin1Char('\n')))
@@ -717,20 +698,11 @@ private slots:
         const int sale = scalar(QStringLiteral("SELECT min(IDX) FROM DEIM_SALEBILLMTB"));
         QVERIFY(sale > 0);
         const QString salePdf = work_.filePath(QStringLiteral("sale.pdf"));
-        report::Report::setPrintDialogHook([salePdf](QPrinter& p) {
-            p.setOutputFormat(QPrinter::PdfFormat);
-            p.setOutputFileName(salePdf);
-            return true;
-        });
-        later([] {
-            TPrintMainForm* c = CurrentPrintStyles();
-            QVERIFY(c);
-            c->styleBox->setCurrentIndex(0);
-            c->printChosen();
-            c->reject();
-        });
-        PrintBill(14, sale, false);
-        report::Report::setPrintDialogHook({});
+        {
+            test::PrintToPdf toPdf(salePdf);
+            test::printBaseStyleWhenAsked();
+            PrintBill(14, sale, false);
+        }
         AppClient->CompanyName = name;
         AppClient->CompanyPhone = phone;
         AppClient->CompanyAddress.clear();
