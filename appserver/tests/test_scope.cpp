@@ -897,8 +897,9 @@ private slots:
                 const server::MainMethod* m = server::findMainMethod(QString::fromLatin1(d->method));
                 if (!m || m->commandArg < 0) continue;
                 // The user of every right leaves the writes that name no bill (master data, lists, users and
-                // grants) to their own walk: a write reads nothing through the views, and whether it keeps
-                // to the caller's grants is not this walk's question.
+                // grants) to their own walk (test_writescope.cpp): a write reads nothing through the views,
+                // and with every right he may change other users' rights and records, which this walk's
+                // check of the protected rows would count against him.
                 if (user == every && d->access == server::Access::Write && !(d->reach.what & server::kBills)) continue;
                 const QString row = QString::fromLatin1(d->name);
                 for (const auto& [first, x] : reads) {
