@@ -381,17 +381,8 @@ def server_columns(body):
     m = re.match(r'^(?:USING\s+\w+\s*)?\((.*)\)', body, re.I | re.S)
     if not m:
         return []
-    inner, depth, items, item = m.group(1), 0, [], ''
-    for ch in inner:
-        depth += (ch == '(') - (ch == ')')
-        if ch == ',' and depth == 0:
-            items.append(item)
-            item = ''
-        else:
-            item += ch
-    items.append(item)
     out = []
-    for it in items:
+    for it in split_top(m.group(1)):
         words = it.split()
         if not words or words[0].upper() in SERVER_CONSTRAINTS or '=' in it:
             continue

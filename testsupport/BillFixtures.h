@@ -76,6 +76,10 @@ inline bool insertStock(int idx, int goods, int warehouse, double cost, double q
                               .arg(cost)
                               .arg(quantity));
 }
+// The quantity of a goods item in a warehouse as the stock rows hold it (0 without a row).
+inline double stockIn(int goods, int warehouse) {
+    return scalar(QStringLiteral("SELECT coalesce(sum(STORAGENUMBER), 0) FROM BEIM_STOINFOR WHERE GOODSIDX = %1 AND STMIDX = %2").arg(goods).arg(warehouse));
+}
 
 // ---- the goods picker's answer
 

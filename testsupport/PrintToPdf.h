@@ -4,6 +4,7 @@
 #include "PrintStyles.h"
 #include "Report.h"
 
+#include <QComboBox>
 #include <QPrinter>
 #include <QTest>
 #include <QTimer>

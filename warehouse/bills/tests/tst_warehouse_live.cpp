@@ -40,10 +40,7 @@ namespace {
 using test::ExecFixtureSQL;
 using test::scalar;
 using test::shownTexts;
-
-double stock(int goods, int stm) {
-    return scalar(QStringLiteral("SELECT STORAGENUMBER FROM BEIM_STOINFOR WHERE GOODSIDX = %1 AND STMIDX = %2").arg(goods).arg(stm));
-}
+using test::stockIn;
 
 void pick(TWarehouseBillForm* w, int goods, int costMethod, double cost, double inStock) {
     sharedOpeners().findGoods = [=](Variant& out) {
@@ -278,7 +275,7 @@ private slots:
         w->AuditAction();
         QCOMPARE(shownTexts(), QStringList{QStringLiteral("请输入批号！")});
         QVERIFY(w->missingBatch);
-        QCOMPARE(stock(903, 902), 40.0);
+        QCOMPARE(stockIn(903, 902), 40.0);
 
         // The batch picker gives B1: the line takes it, one unit at the batch's price; SNO stays 1..n.
         sharedOpeners().selectBatches = [](int stm, int goods, Variant& out) {
@@ -307,8 +304,8 @@ private slots:
         QVERIFY(!w->dateMoved);
         w->AuditAction();
         QVERIFY2(shownTexts().contains(QStringLiteral("审核成功！")), qPrintable(shownTexts().join(QLatin1Char('|'))));
-        QCOMPARE(stock(903, 902), 35.0);
-        QCOMPARE(stock(903, 912), 5.0);
+        QCOMPARE(stockIn(903, 902), 35.0);
+        QCOMPARE(stockIn(903, 912), 5.0);
         QCOMPARE(scalar(QStringLiteral("SELECT UnitPrice FROM StorLog WHERE BillID = %1 AND BillType = 12 AND GoodID = 903 "
                                        "AND StmID = 912")
                             .arg(idx)),
@@ -324,8 +321,8 @@ private slots:
         w->acts.actUnAuditData->trigger();
         QVERIFY2(shownTexts().contains(QStringLiteral("红冲成功！")), qPrintable(shownTexts().join(QLatin1Char('|'))));
         QCOMPARE(w->lblState->text(), QStringLiteral("已红冲"));
-        QCOMPARE(stock(903, 902), 40.0);
-        QCOMPARE(stock(903, 912), 0.0);
+        QCOMPARE(stockIn(903, 902), 40.0);
+        QCOMPARE(stockIn(903, 912), 0.0);
         QCOMPARE(scalar(QStringLiteral("SELECT USABLENUMBER FROM DEIM_INPRICETAB WHERE IDX = 915")), 10.0);
 
         // Its copy: a new bill of the same warehouses and lines.
@@ -349,7 +346,7 @@ private slots:
         auto w = open(13);
         QVERIFY(w);
         header(w.get());
-        pick(w.get(), 903, 10002, 8, stock(903, 902));
+        pick(w.get(), 903, 10002, 8, stockIn(903, 902));
         QCOMPARE(line(w.get(), 1, "ACCOUNTNUMBER"), 40.0);
         QCOMPARE(line(w.get(), 1, "ACTUALNUMBER"), 40.0);
         // The grid: the book quantity with two decimals, the unit cost the line carries under 单价.
@@ -372,12 +369,12 @@ private slots:
         mb::script::clearShown();
         w->AuditAction();
         QVERIFY2(shownTexts().contains(QStringLiteral("审核成功！")), qPrintable(shownTexts().join(QLatin1Char('|'))));
-        QCOMPARE(stock(903, 902), 37.0);
+        QCOMPARE(stockIn(903, 902), 37.0);
         QCOMPARE(scalar(QStringLiteral("SELECT MOREORLESSNUMBER FROM DEIM_STOCHECKSUB WHERE MAINTABLEIDX = %1").arg(w->CurrentBillIdx())), -3.0);
         mb::script::clearShown();
         w->acts.actUnAuditData->trigger();
         QCOMPARE(shownTexts(), QStringList{QStringLiteral("盘点单不能红冲！")});
-        QCOMPARE(stock(903, 902), 37.0);
+        QCOMPARE(stockIn(903, 902), 37.0);
 
         // Stored without the window: a negative count, and a batch goods without its batch.
         QVERIFY(ExecFixtureSQL(
@@ -396,7 +393,7 @@ private slots:
         mb::script::clearShown();
         QVERIFY(!s->AuditBill());
         QVERIFY2(shownTexts().contains(QStringLiteral("请输入批号！")), qPrintable(shownTexts().join(QLatin1Char('|'))));
-        QCOMPARE(stock(913, 902), 10.0);
+        QCOMPARE(stockIn(913, 902), 10.0);
         QCOMPARE(scalar(QStringLiteral("SELECT AUDIT FROM DEIM_STOCHECKMTB WHERE IDX = 930")), 0.0);
     }
 
@@ -420,7 +417,7 @@ private slots:
         w->AuditAction();
         QVERIFY2(shownTexts().contains(QStringLiteral("审核成功！")), qPrintable(shownTexts().join(QLatin1Char('|'))));
         QCOMPARE(scalar(QStringLiteral("SELECT COSTPRICE FROM BEIM_STOINFOR WHERE GOODSIDX = 923 AND STMIDX = 902")), 12.5);
-        QCOMPARE(stock(923, 902), 4.0);
+        QCOMPARE(stockIn(923, 902), 4.0);
         mb::script::clearShown();
         w->acts.actUnAuditData->trigger();
         QCOMPARE(shownTexts(), QStringList{QStringLiteral("调价单不能红冲！")});
@@ -429,7 +426,7 @@ private slots:
     // Draw 2 of goods 903, audit and reverse; a material return is deleted only after Yes, and an
     // audited one not at all.
     void requisitionAndReturn() {
-        const double before = stock(903, 902);
+        const double before = stockIn(903, 902);
         auto w = open(5);
         QVERIFY(w);
         QVERIFY(w->cmbWorkshop && w->cmbWorkshop->count() > 1);
@@ -448,11 +445,11 @@ private slots:
         mb::script::clearShown();
         w->AuditAction();
         QVERIFY2(shownTexts().contains(QStringLiteral("审核成功！")), qPrintable(shownTexts().join(QLatin1Char('|'))));
-        QCOMPARE(stock(903, 902), before - 2);
+        QCOMPARE(stockIn(903, 902), before - 2);
         mb::script::clearShown();
         w->acts.actUnAuditData->trigger();
         QVERIFY2(shownTexts().contains(QStringLiteral("红冲成功！")), qPrintable(shownTexts().join(QLatin1Char('|'))));
-        QCOMPARE(stock(903, 902), before);
+        QCOMPARE(stockIn(903, 902), before);
 
         auto r = open(6);
         QVERIFY(r);
@@ -486,7 +483,7 @@ private slots:
         pick(a.get(), 903, 10002, 8, before);
         QVERIFY(a->SaveBill());
         a->AuditAction();
-        QCOMPARE(stock(903, 902), before + 1);
+        QCOMPARE(stockIn(903, 902), before + 1);
         // An audited bill offers no 删除; asked all the same, it refuses.
         QVERIFY(!a->acts.ActDelete->isEnabled());
         mb::script::clearShown();
@@ -510,9 +507,9 @@ private slots:
         QVERIFY(p->SaveBill());
         p->AuditAction();
         QVERIFY2(shownTexts().contains(QStringLiteral("审核成功！")), qPrintable(shownTexts().join(QLatin1Char('|'))));
-        QCOMPARE(stock(903, 912), 3.0);
+        QCOMPARE(stockIn(903, 912), 3.0);
 
-        const double before = stock(903, 902);
+        const double before = stockIn(903, 902);
         auto o = open(8);
         header(o.get());
         pick(o.get(), 903, 10002, 8, before);
@@ -525,7 +522,7 @@ private slots:
         mb::script::clearShown();
         o->AuditAction();
         QVERIFY2(shownTexts().contains(QStringLiteral("审核成功！")), qPrintable(shownTexts().join(QLatin1Char('|'))));
-        QCOMPARE(stock(903, 902), before - 2);
+        QCOMPARE(stockIn(903, 902), before - 2);
 
         auto i = open(7);
         header(i.get());
@@ -533,7 +530,7 @@ private slots:
         type(i.get(), 0, "numbill", 2);
         QVERIFY(i->SaveBill());
         i->AuditAction();
-        QCOMPARE(stock(903, 902), before);
+        QCOMPARE(stockIn(903, 902), before);
     }
 
     // The receipt (and the opening stock, the same window) is priced by the user: its 单价 is the
@@ -598,7 +595,7 @@ private slots:
         QCOMPARE(ledger(963, "Amount"), 60.0);
         QCOMPARE(cost(953), 42.0);
         QCOMPARE(cost(963), 2.0);
-        QCOMPARE(stock(963, 912), 30.0);
+        QCOMPARE(stockIn(963, 912), 30.0);
         sharedOpeners().findGoods = nullptr;
     }
 
@@ -622,7 +619,7 @@ private slots:
             QStringLiteral("INSERT INTO DEIM_BSCOUTSTOMTB (IDX, BILLNUMBER, BILLDATE, BILLTYPEIDX, STORAGEIDX, DepartID, OperID, AUDIT, ISCANCLE, "
                            "ishongchong) VALUES (942, 'QTCK-T-2', '%1', 8, 902, 1, 2, 1, 0, 0)")
                 .arg(d)));
-        const double before = stock(903, 902);
+        const double before = stockIn(903, 902);
         auto w = open(8, true, 940);
         QVERIFY(w);
         QCOMPARE(w->lblState->text(), QStringLiteral("未审核且月结"));
@@ -632,7 +629,7 @@ private slots:
         mb::script::clearShown();
         QVERIFY(!w->AuditBill());
         QVERIFY2(shownTexts().contains(QStringLiteral("已经月结，不能审核！")), qPrintable(shownTexts().join(QLatin1Char('|'))));
-        QCOMPARE(stock(903, 902), before);
+        QCOMPARE(stockIn(903, 902), before);
 
         auto a = open(8, true, 942);
         QCOMPARE(a->lblState->text(), QStringLiteral("审核已结转"));
@@ -737,8 +734,8 @@ private slots:
         auto w = open(7);
         QVERIFY(w);
         header(w.get());
-        pick(w.get(), 903, 10002, 8, stock(903, 902));
-        pick(w.get(), 913, 10003, 5, stock(913, 902));
+        pick(w.get(), 903, 10002, 8, stockIn(903, 902));
+        pick(w.get(), 913, 10003, 5, stockIn(913, 902));
         QCOMPARE(w->CdsDetail.recordCount(), 2);
         DBGrid* grid = w->GrdDetail;
         QVERIFY(grid->column(QStringLiteral("Batch")) && grid->column(QStringLiteral("Batch"))->visible);
@@ -773,12 +770,12 @@ private slots:
         QVERIFY(model->index(plainRow, batchCol).data().toString().isEmpty());
         w->hide();
 
-        const double before = stock(913, 902);
+        const double before = stockIn(913, 902);
         QVERIFY(w->SaveBill());
         mb::script::clearShown();
         w->AuditAction();
         QVERIFY2(shownTexts().contains(QStringLiteral("审核成功！")), qPrintable(shownTexts().join(QLatin1Char('|'))));
-        QCOMPARE(stock(913, 902), before + 1);
+        QCOMPARE(stockIn(913, 902), before + 1);
         QCOMPARE(scalar(QStringLiteral("SELECT USABLENUMBER FROM DEIM_INPRICETAB WHERE GOODSIDX = 913 AND STMIDX = 902 "
                                        "AND BATCHCODE = 'R7'")),
                  1.0);

@@ -36,10 +36,7 @@ namespace {
 using test::ExecFixtureSQL;
 using test::scalar;
 using test::shownTexts;
-
-double stock(int goods, int stm) {
-    return scalar(QStringLiteral("SELECT coalesce(sum(STORAGENUMBER), 0) FROM BEIM_STOINFOR WHERE GOODSIDX = %1 AND STMIDX = %2").arg(goods).arg(stm));
-}
+using test::stockIn;
 
 double line(TKitBillForm* w, int goods, const char* field) {
     ClientDataSet& l = w->CdsDetail;
@@ -58,7 +55,7 @@ void posted(const std::function<void()>& act, const QString& told, const QList<S
     mb::script::clearShown();
     act();
     QVERIFY2(shownTexts().contains(told), qPrintable(shownTexts().join(QLatin1Char('|'))));
-    for (const Stock& s : after) QCOMPARE(stock(s.goods, s.stm), s.qty);
+    for (const Stock& s : after) QCOMPARE(stockIn(s.goods, s.stm), s.qty);
 }
 
 double head(TKitBillForm* w, const char* field) { return w->CdsMain.fieldByName(QString::fromLatin1(field)).asFloat(); }
@@ -221,7 +218,7 @@ private slots:
             a->SetHeaderValue(QStringLiteral("NUM"), Variant(4.0));
             QVERIFY(a->SaveBill());
             a->AuditAction();
-            QCOMPARE(stock(931, 912), 4.0);
+            QCOMPARE(stockIn(931, 912), 4.0);
         }
         auto w = open(209);
         QVERIFY(w);
