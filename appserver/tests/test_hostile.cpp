@@ -87,6 +87,18 @@ bool closedByServer(QTcpSocket& s, int ms) {
     return s.state() != QAbstractSocket::ConnectedState;
 }
 
+// A free-SQL case of a data table: its tag, the statement and whether it is sent as a query.
+struct SqlCase {
+    const char* tag;
+    const char* sql;
+    bool query;
+};
+void addSqlCases(std::initializer_list<SqlCase> rows) {
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<bool>("query");
+    for (const SqlCase& r : rows) QTest::newRow(r.tag) << QString::fromUtf8(r.sql) << r.query;
+}
+
 }  // namespace
 
 class HostileTest : public QObject {
@@ -150,13 +162,7 @@ private slots:
     // Every user, the super user too, stays inside the policy: no schema change, no pragma, no internal
     // or dangerous function, no write outside the tables the client composes writes for.
     void policyRefuses_data() {
-        QTest::addColumn<QString>("sql");
-        QTest::addColumn<bool>("query");
-        const struct {
-            const char* tag;
-            const char* sql;
-            bool query;
-        } rows[] = {
+        addSqlCases({
             {"schema: computed column over PWD", "ALTER TABLE STM_USR ADD ZZ AS (PWD)", false},
             {"schema: new table", "create table Leak (p varchar(64))", false},
             {"schema: drop", "drop table Report", false},
@@ -175,8 +181,7 @@ private slots:
             {"pragma in a join", "select s.name from STM_USR u, pragma_table_info('STM_USR') s", true},
             {"engine version", "select sqlite_version()", true},
             {"copy into a table of one's own", "select PWD into PwdCopy from STM_USR", false},
-        };
-        for (const auto& r : rows) QTest::newRow(r.tag) << QString::fromUtf8(r.sql) << r.query;
+        });
     }
     void policyRefuses() {
         QFETCH(QString, sql);
@@ -204,13 +209,7 @@ private slots:
     // The SQL the client composes still runs: the platform's queries and writes, the category tree's
     // counter, the alert check and the print layouts.
     void clientSqlStillRuns_data() {
-        QTest::addColumn<QString>("sql");
-        QTest::addColumn<bool>("query");
-        const struct {
-            const char* tag;
-            const char* sql;
-            bool query;
-        } rows[] = {
+        addSqlCases({
             {"alert days", "select daycount from BEIM_ALARMCOMPUTE where ALARMCOMPUTE='开机提醒'", true},
             {"alert rows",
              "select b.IDX from deim_stockordermtb a inner join deim_stockordersub b on a.IDX=b.MAINTABLEIDX "
@@ -230,8 +229,7 @@ private slots:
             {"batch column switch", "UPDATE GridItem SET Visible=1 WHERE ItemName = 'zz' ", false},
             {"category rename", "UPDATE BEIM_GOODSORT SET SortName='x' WHERE IDX=-1", false},
             {"picker customisation", "delete from UserCustom where IDX = -1", false},
-        };
-        for (const auto& r : rows) QTest::newRow(r.tag) << QString::fromUtf8(r.sql) << r.query;
+        });
     }
     void clientSqlStillRuns() {
         QFETCH(QString, sql);
