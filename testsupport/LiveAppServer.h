@@ -44,6 +44,12 @@ inline constexpr bool kAppServerInBuild = false;
         }                                                                                                                                      \
     } while (false)
 
+// A fixture batch that deletes the demo account set's own bills (a purchase and a sale of its first
+// goods into its first warehouse): a fixture that deletes the demo's goods or warehouses runs it first,
+// since a row a bill names cannot be deleted.
+inline constexpr const char* kDeleteDemoBillsSql =
+    "DELETE FROM DEIM_SALEBILLSUB; DELETE FROM DEIM_SALEBILLMTB; DELETE FROM DEIM_STOCKSUB; DELETE FROM DEIM_STOCKMTB";
+
 struct LiveAppServerOptions {
     bool demo = true;          // --demo: the demo company, its account set and super user
     bool testHooks = true;     // --test-hooks: the hidden session-binding method

@@ -227,7 +227,9 @@ bool WriteQueue::run(const Store& store, const QString& dbName, const std::funct
     }
     if (thrown) std::rethrow_exception(thrown);
     if (!batch->committed) {
-        if (error) *error = batch->error;
+        // A batch undone for this command's own failure has no text of its own: the command's reason
+        // (often written to the same string) stands.
+        if (error && !batch->error.isEmpty()) *error = batch->error;
         return false;
     }
     return ok;

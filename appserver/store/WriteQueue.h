@@ -33,7 +33,7 @@ public:
 
     // The work of one command on the writer connection of the database. Answers the work's own result
     // once the transaction that holds it is committed; false with `error` set when that commit failed or
-    // the engine abandoned the transaction. An exception of the work is rethrown after its changes were
+    // the engine abandoned the transaction (otherwise `error` is left as the work left it). An exception of the work is rethrown after its changes were
     // undone (and the batch it was in was ended).
     static bool run(const Store& store, const QString& dbName, const std::function<bool(sqlite3*)>& work, QString* error);
 

@@ -422,6 +422,16 @@ private slots:
             },
             &err));
         QVERIFY2(err.isEmpty(), qPrintable(err));
+        // The command's own reason, in the string that also takes a failed commit's, is kept.
+        QVERIFY(!WriteQueue::run(
+            *store, set,
+            [&](sqlite3* w) {
+                unit(w, "戊");
+                err = QStringLiteral("own reason");
+                return false;
+            },
+            &err));
+        QCOMPARE(err, QStringLiteral("own reason"));
         QVERIFY_THROWS_EXCEPTION(DbError, WriteQueue::run(
                                               *store, set,
                                               [&](sqlite3* w) -> bool {

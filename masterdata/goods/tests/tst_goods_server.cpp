@@ -109,6 +109,7 @@ private slots:
         c->bind();
         // Fixture: warehouses 1 and 2, three units, category tree 001 > 001001, 1,000 goods G0000..G0999
         // in 001001 (every tenth stopped), stock 2 in warehouse 1 and 3 in warehouse 2 for each goods.
+        QVERIFY(execFixture(*c, QString::fromLatin1(kDeleteDemoBillsSql)));  // they name the demo's goods and warehouses
         QVERIFY(execFixture(*c, QStringLiteral("delete from BEIM_STOINFOR; delete from BEIM_GOODSUB; delete from BEIM_GOODS; delete from BEIM_GOODSORT; "
                                                "delete from DEIM_STM; delete from BEIM_UNIT")));
         QVERIFY(execFixture(*c, QStringLiteral("insert into DEIM_STM (IDX, STMNAM) values (1, '一号库'), (2, '二号库')")));

@@ -83,7 +83,8 @@ class ListsClientTest : public test::LiveClientTest {
         QVERIFY(
             exec(QStringLiteral("insert into DEIM_INPRICETAB (GOODSIDX, STMIDX, BATCHCODE, STOCKPRICE, STOCKNUMBER, USABLENUMBER) "
                                 "values (1, 815, 'P5', 1, 0, 0)")));
-        QVERIFY(exec(QStringLiteral("insert into DEIM_STOADJUSTMTB (IDX, BILLNUMBER, BILLTYPEIDX, OUTSTOIDX, INSTOIDX) values (911, 'DB-9', 12, 811, 1)")));
+        // A transfer from 811 into the demo's main warehouse 11.
+        QVERIFY(exec(QStringLiteral("insert into DEIM_STOADJUSTMTB (IDX, BILLNUMBER, BILLTYPEIDX, OUTSTOIDX, INSTOIDX) values (911, 'DB-9', 12, 811, 11)")));
         QVERIFY(exec(QStringLiteral("insert into BEIM_STOINFOR (GOODSIDX, STMIDX, STORAGENUMBER) values (1, 812, -3)")));
     }
 

@@ -66,8 +66,9 @@ private slots:
     void warehouseDeleteAndStop() {
         Client c(server.port());
         c.bind();
+        // A transfer from the demo's main warehouse 11 into 801.
         QVERIFY(execFixture(
-            c, QStringLiteral("insert into DEIM_STOADJUSTMTB (IDX, BILLNUMBER, BILLTYPEIDX, OUTSTOIDX, INSTOIDX) values (901, 'DB-1', 12, 1, 801)")));
+            c, QStringLiteral("insert into DEIM_STOADJUSTMTB (IDX, BILLNUMBER, BILLTYPEIDX, OUTSTOIDX, INSTOIDX) values (901, 'DB-1', 12, 11, 801)")));
         QVERIFY(execFixture(c, QStringLiteral("insert into DEIM_CHAIXIEMTB (IDX, BILLNUMBER, BILLTYPEIDX, INSTMIDX) values (901, 'CX-1', 209, 804)")));
         QVERIFY(execFixture(c, QStringLiteral("insert into BEIM_STOINFOR (GOODSIDX, STMIDX, STORAGENUMBER) values (1, 802, -3), (1, 803, 0)")));
         const struct {

@@ -65,7 +65,9 @@ class TestServicesLive : public test::LiveClientTest {
 private slots:
     // Codes of new categories, a drag that recodes descendants, and the refusals that send no SQL.
     void categoryCodes() {
-        // The tree of this test starts empty: the demo catalogue's goods and categories go first.
+        // The tree of this test starts empty: the demo catalogue's goods and categories go first, after
+        // the demo bills that name the goods.
+        QVERIFY(test::ExecFixtureSQL(QString::fromLatin1(test::kDeleteDemoBillsSql)));
         QVERIFY(test::ExecFixtureSQL(QStringLiteral("DELETE FROM BEIM_GOODSUB; DELETE FROM BEIM_STOINFOR; DELETE FROM BEIM_GOODS; DELETE FROM BEIM_GOODSORT")));
         QVERIFY(test::ExecFixtureSQL(QStringLiteral("INSERT INTO BEIM_GOODSORT (IDX,PareantIDX,SortCode,SortName) VALUES (40,0,'004','家电')")));
         QTreeWidget tree;

@@ -164,16 +164,20 @@ private slots:
         QVERIFY(!none[8].toBool() && !none[6].toString().isEmpty());
     }
 
-    // Adding needs the add right, changing and removing the modify right of object 211.
+    // Adding needs the add right, changing and removing the modify right of object 211 (for a user who
+    // may use every goods item, so that only the rights decide).
     void rights() {
-        const int64_t user =
-            insert(QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, PWD, SYS, CNL, LOOKPRICE, LOOKOTHERBILL) VALUES ('bomu', '配置员', '', 0, 0, 1, 1)"));
+        const int64_t user = insert(QStringLiteral(
+            "INSERT INTO STM_USR (USRCOD, USRNAM, PWD, SYS, CNL, LOOKPRICE, LOOKOTHERBILL, LOOKGoods) VALUES ('bomu', '配置员', '', 0, 0, 1, 1, 1)"));
         Client c(server.port());
         c.bind(int(user));
         const int64_t other = insert(QStringLiteral("INSERT INTO BEIM_GOODS (GOODCODE, GOODNAME, COSTCHECKIDX) VALUES ('BOM9', '货9', 10002)"));
-        QVERIFY(!saveNew(c, other, 1, {{p1, 1}}).ok);
+        const Answer refused = saveNew(c, other, 1, {{p1, 1}});
+        QVERIFY(!refused.ok);
+        QCOMPARE(refused.error, QStringLiteral("您没有执行该操作的权限！"));
         server::exec(db, QStringLiteral("INSERT INTO STM_OPRATORPURVIEW (OPRATORIDX, OBJECTIDX, PURVIEWIDX) VALUES (%1, 211, 3)").arg(user));
-        QVERIFY(saveNew(c, other, 1, {{p1, 1}}).ok);
+        const Answer granted = saveNew(c, other, 1, {{p1, 1}});
+        QVERIFY2(granted.ok, qPrintable(granted.error));
         const int bom = int(num(QStringLiteral("SELECT IDX FROM BEIM_GOODPEIZHIMTB WHERE GOODIDX = %1").arg(other)));
         QVERIFY(!save(c, bom, Variant(deletion(bom)), Variant()).ok);
         QCOMPARE(num(QStringLiteral("SELECT count(*) FROM BEIM_GOODPEIZHIMTB WHERE IDX = %1").arg(bom)), 1.0);
