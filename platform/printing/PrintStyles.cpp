@@ -7,6 +7,7 @@
 #include "DBGrid.h"
 #include "DataSetModel.h"
 #include "Designer.h"
+#include "FigureKind.h"
 #include "FileAsk.h"
 #include "MsgBox.h"
 #include "QueryServer.h"
@@ -530,12 +531,16 @@ void TReportPrintForm::FillParameters() {
     header_->first();
     for (int i = 0; i < header_->fieldCount(); ++i) {
         const Variant v = header_->isEmpty() ? Variant() : header_->value(i);
+        // The header prints as the bill window shows it: a date as its day, a figure in its kind's form.
+        const QString& name = header_->fields()[i].name;
         QString text;
         if (v.kind() == VariantKind::DateTime)
-            text = v.toDateTime().toText();
+            text = v.toDateTime().date().toString(QStringLiteral("yyyy-MM-dd"));
+        else if (v.isNumber() && figureKindOfField(name) != FigureKind::None)
+            text = FigureText(name, v.toDouble());
         else if (!v.isNull())
             text = v.toString();
-        report_->setParameter(header_->fields()[i].name, text);
+        report_->setParameter(name, text);
     }
 }
 

@@ -2,6 +2,7 @@
 // AppServer (127.0.0.1, port 0, temporary data folder, demo company) started by the test.
 #include <QCheckBox>
 #include <QLabel>
+#include <QRegularExpression>
 #include <memory>
 #include "AppClient.h"
 #include "BillRelation.h"
@@ -685,6 +686,10 @@ private slots:
         QVERIFY2(lineOf(QStringLiteral("铜垫片")).endsWith(QStringLiteral(" 1 1.0050 1.01")), qPrintable(pricedText));
         QVERIFY2(!pricedText.contains(QStringLiteral("12.08")) && !pricedText.contains(QStringLiteral("7.00")), qPrintable(pricedText));
         QVERIFY2(pricedText.contains(QStringLiteral("85.55")), qPrintable(pricedText));  // 84.54 + 1.005
+        // The header's date prints as the window shows it, the day alone.
+        const QRegularExpressionMatch printedDay = QRegularExpression(QStringLiteral("日期：(\\S+)( +\\d+:\\d+)?")).match(pricedText);
+        QCOMPARE(printedDay.captured(1), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+        QVERIFY2(printedDay.captured(2).isEmpty(), qPrintable(printedDay.captured(0)));
         if (const QString dir = qEnvironmentVariable("BELQ_SHOTS"); !dir.isEmpty())
             QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"), QStringLiteral("-singlefile"),
                                                            pricedPdf, dir + QStringLiteral("/windows-printed-bill")});
