@@ -299,15 +299,16 @@ bool getMoneyAccSub(CommandContext& c) {
 
 enum Heading { Sales = 1, Cost = 2, Gross = 3, Expenses = 4, Income = 5, Net = 6 };
 
-// The sales and sales-return lines of the range, per bill: btype, hidx, BillNumber, BillDate, oper,
+// The sales and sales-return bills of the range (every line of a bill the caller's views show), each
+// with the amount it books (its ledger row's) and its lines' costs: btype, hidx, BillNumber, BillDate, oper,
 // amount, cost.
 DataPacket salesPerBill(CommandContext& c) {
     const Range r = rangeOf(c);
     return report::runSql(
         c.accountDb(),
-        QStringLiteral("SELECT btype, hidx, BillNumber, BillDate, oper, belq_money(total(billShare)) AS amount, total(cost) AS cost FROM (%1) "
+        QStringLiteral("SELECT btype, hidx, BillNumber, BillDate, oper, belq_money(total(billShare), max(favour)) AS amount, total(cost) AS cost FROM (%1) "
                        "WHERE BillDate >= ?1 AND BillDate < ?2 GROUP BY btype, hidx ORDER BY BillDate, BillNumber")
-            .arg(report::profitLineSource()),
+            .arg(report::profitLineSource(true)),
         {Variant(r.from), Variant(r.until)});
 }
 
@@ -438,9 +439,9 @@ constexpr CommandDef kQURYMoneyCommands[] = {
            .how = "the money accounts the caller's views show, with their balances",
            .fullTables = "an account's balance is a fact of the account: its whole ledger and month balances, of the accounts the caller's views "
                          "show"}},
-    {"QQURYGetFareStatusMtb", "QTwoDataByIntAndDate", Access::Read, 232, 1, &getFareStatusMtb, Scope::Account, reportScope()},
+    {"QQURYGetFareStatusMtb", "QTwoDataByIntAndDate", Access::Read, 232, 1, &getFareStatusMtb, Scope::Account, wholeBills()},
     // The item window is reached only from the summary and shows its figures: the summary's right.
-    {"QQURYGetFareStatusItem", "QTwoDataByIntAndDate", Access::Read, 232, 1, &getFareStatusItem, Scope::Account, reportScope()},
+    {"QQURYGetFareStatusItem", "QTwoDataByIntAndDate", Access::Read, 232, 1, &getFareStatusItem, Scope::Account, wholeBills()},
 };
 
 }  // namespace

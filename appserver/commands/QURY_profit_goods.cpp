@@ -2,8 +2,9 @@
 // one source of profit lines (report::profitLineSource: audited, not void sales and sales-return lines,
 // signed), read line by line and grouped here, so that every view partitions the same lines and their
 // totals agree: a line's amount and cost are rounded to money first, a group sums them, and its profit
-// is amount - cost; the view by bill takes each bill's amount as its ledger row does (its lines'
-// unrounded amounts summed, then rounded to money once).
+// is amount - cost; the view by bill counts every line of a bill the caller's views show and takes the
+// bill's amount as its ledger row does (its lines' unrounded amounts summed, rounded to money once,
+// less its rebate).
 //
 // All of them come through QTwoDataByIntAndDate(account set, second integer, begin, end, var data 1,
 // data 2, command, var flag); the range is whole days (the time of day of begin and end is ignored; an
@@ -44,8 +45,9 @@ struct GoodsProfitView {
     const char* order;
     std::vector<const char*> groupBy;  // empty: one row per line
     const char* profit = "PROFIT";     // the profit column's name
-    // One row per bill: SUMMONEY selects the lines' unrounded amounts (P.billShare), summed and rounded
-    // to money once per bill, as the bill's ledger row takes it.
+    // One row per bill: every line of a bill the caller's views show, and SUMMONEY the amount the bill
+    // books (on each of its lines: its lines' unrounded amounts summed and rounded to money once, less
+    // its rebate), as its ledger row takes it.
     bool billAmounts = false;
 };
 
@@ -66,7 +68,7 @@ DataPacket lines(sqlite3* db, const Identity& who, const GoodsProfitView& v, con
                             "SELECT %1 FROM (%2) P%5 "
                             "WHERE (?1 = '' OR P.BillDate >= ?1) AND (?2 = '' OR P.BillDate < ?2)%3 "
                             "ORDER BY %4, P.subIdx")
-                            .arg(QLatin1String(v.select), report::profitLineSource(),
+                            .arg(QLatin1String(v.select), report::profitLineSource(v.billAmounts),
                                  *v.where ? QStringLiteral(" AND (%1)").arg(QLatin1String(v.where)) : QString(), QLatin1String(v.order), joins);
     // The bills are those the caller's views show.
     std::vector<Variant> binds{Variant(begin.isValid() ? report::day(begin) : QString()), Variant(end.isValid() ? report::day(end.addDays(1)) : QString())};
@@ -74,22 +76,21 @@ DataPacket lines(sqlite3* db, const Identity& who, const GoodsProfitView& v, con
     DataPacket p = report::runSql(db, sql, binds);
     retype(p, {"NUM", "SUMMONEY", "COST"}, FieldType::Float);
     for (const char* money : {"SUMMONEY", "COST"}) {
-        if (v.billAmounts && qstrcmp(money, "SUMMONEY") == 0) continue;
         const int i = p.fieldIndex(QString::fromLatin1(money));
         for (VariantList& r : p.rows) r[size_t(i)] = Variant(roundMoney(r[size_t(i)].toDouble()));
     }
     return p;
 }
 
-// Rows with equal key columns become one (the first row's other columns), NUM, SUMMONEY and COST
-// summed (the amounts rounded to money, the quantity to six places); groups keep the order of their
-// first line.
-void group(DataPacket& p, const std::vector<const char*>& keys) {
+// Rows with equal key columns become one (the first row's other columns), NUM, SUMMONEY (but for a
+// view of bill amounts, where each line carries its bill's) and COST summed (the amounts rounded to
+// money, the quantity to six places); groups keep the order of their first line.
+void group(DataPacket& p, const std::vector<const char*>& keys, bool billAmounts) {
     if (keys.empty()) return;
     std::vector<int> k, sums;
     for (const char* n : keys) k.push_back(p.fieldIndex(QString::fromLatin1(n)));
     for (const char* n : {"NUM", "SUMMONEY", "COST"})
-        if (const int i = p.fieldIndex(QString::fromLatin1(n)); i >= 0) sums.push_back(i);
+        if (const int i = p.fieldIndex(QString::fromLatin1(n)); i >= 0 && !(billAmounts && qstrcmp(n, "SUMMONEY") == 0)) sums.push_back(i);
     const bool hasNum = p.fieldIndex(QStringLiteral("NUM")) >= 0;
     QHash<QString, size_t> at;
     std::vector<VariantList> out;
@@ -116,7 +117,7 @@ void group(DataPacket& p, const std::vector<const char*>& keys) {
 bool answer(CommandContext& c, const GoodsProfitView& v, const std::vector<Variant>& extra) {
     sqlite3* db = c.accountDb();
     DataPacket p = lines(db, c.who, v, c.args, extra);
-    group(p, v.groupBy);
+    group(p, v.groupBy, v.billAmounts);
     const int amount = p.fieldIndex(QStringLiteral("SUMMONEY")), cost = p.fieldIndex(QStringLiteral("COST")),
               profit = p.fieldIndex(QString::fromLatin1(v.profit)), type = p.fieldIndex(QStringLiteral("BILLTYPEIDX")),
               typeName = p.fieldIndex(QStringLiteral("BILLOFDOCUTYPE"));
@@ -204,7 +205,8 @@ bool xiaoshouMaoliBill(CommandContext& c) {
     static const GoodsProfitView v{
         "P.BillDate AS BILLDATE, P.BillNumber AS billnumber, TS.SortCode AS SORTCODE, TS.SortName AS sortname, "
         "ifnull(P.unitIdx, 0) AS TRADEUNITIDX, TU.UNITNAME AS UNITNAME, P.btype AS BILLTYPEIDX, '' AS BILLOFDOCUTYPE, "
-        "P.oper AS OPRATORIDX, E.EMPLOYEENAME AS EMPLOYEENAME, P.qty AS NUM, P.billShare AS SUMMONEY, P.cost AS COST, "
+        "P.oper AS OPRATORIDX, E.EMPLOYEENAME AS EMPLOYEENAME, P.qty AS NUM, "
+        "belq_money(total(P.billShare) OVER (PARTITION BY P.btype, P.hidx), max(P.favour) OVER (PARTITION BY P.btype, P.hidx)) AS SUMMONEY, P.cost AS COST, "
         "0.0 AS profit, P.hc AS ishongchong, P.hidx AS MAINTABLEIDX",
         "(?3 = -1 OR P.unitIdx = ?3) AND (?4 = -1 OR P.oper = ?4)",
         "P.BillDate, P.BillNumber, P.btype",
@@ -232,7 +234,7 @@ constexpr CommandDef kQURYProfitGoodsCommands[] = {
     {"QQURYGetProfitByGoodsMtb", "QTwoDataByIntAndDate", Access::Read, 185, 1, &profitByGoodsMtb, Scope::Account, reportScope()},
     {"QQURYGetProfitByGoodsSub", "QTwoDataByIntAndDate", Access::Read, 186, 1, &profitByGoodsSub, Scope::Account, reportScope()},
     {"QQURYGetSaleProfitMX", "QTwoDataByIntAndDate", Access::Read, 188, 1, &saleProfitMX, Scope::Account, reportScope()},
-    {"QQURYGetXiaoshouMaoliBill", "QTwoDataByIntAndDate", Access::Read, 185, 1, &xiaoshouMaoliBill, Scope::Account, reportScope()},
+    {"QQURYGetXiaoshouMaoliBill", "QTwoDataByIntAndDate", Access::Read, 185, 1, &xiaoshouMaoliBill, Scope::Account, wholeBills()},
     {"QQURYGetXiaoshouMaoliBillSub", "QTwoDataByIntAndDate", Access::Read, 185, 1, &xiaoshouMaoliBillSub, Scope::Account, reportScope()},
 };
 

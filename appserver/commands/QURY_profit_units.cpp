@@ -2,8 +2,9 @@
 // figure comes from the one source of profit lines (report::profitLineSource: audited, not void sales
 // and sales-return lines, signed, so that returns and red reversals net out); the views only group it.
 // A line's cost is rounded to cents once, and its profit is its amount less that cost; the views by
-// partner, salesman and bill add up bills, each with its amount rounded to money once, as its ledger
-// row takes it (so a bill shows the amount its receivable does), and the lines' costs.
+// partner, salesman and bill add up whole bills (every line of a bill the caller's views show), each
+// with the amount it books (its lines rounded to money once, less its rebate), as its ledger row takes
+// it (so a bill shows the amount its receivable does), and the lines' costs.
 //
 // All six come through QTwoDataByIntAndDate(account set, user IDX, begin, end, var rows, 0, command,
 // var flag). The user is the session's; the second integer is not read. Dates count as whole days.
@@ -30,11 +31,12 @@ enum class KeyOn { None, Unit, Salesman, BillNumber };
 
 QString grainSql(Grain g) {
     // L: the profit lines of the range with their cost in cents and the salesman's name. B: one row per
-    // bill, its amount rounded to money once (as its ledger row takes it) and its lines' costs.
+    // bill, the amount it books (its lines rounded to money once, less its rebate: its ledger row's)
+    // and its lines' costs.
     static const QString bills = QStringLiteral(
         "(SELECT btype, hidx, max(BillDate) AS BillDate, max(BillNumber) AS BillNumber, max(unitIdx) AS unitIdx, max(UnitName) AS UnitName, "
         "max(UnitCode) AS UnitCode, max(oper) AS oper, max(EMPLOYEENAME) AS EMPLOYEENAME, max(EMPLOYEENUMBER) AS EMPLOYEENUMBER, max(hc) AS hc, "
-        "total(qty) AS qty, belq_money(total(billShare)) AS amount, total(lcost) AS lcost FROM L GROUP BY btype, hidx) B");
+        "total(qty) AS qty, belq_money(total(billShare), max(favour)) AS amount, total(lcost) AS lcost FROM L GROUP BY btype, hidx) B");
     switch (g) {
         case Grain::Unit:
             return QStringLiteral(
@@ -97,7 +99,7 @@ DataPacket profitRows(sqlite3* db, const Identity& who, const VariantList& args,
                             "WITH L AS (SELECT P.*, round(P.cost, 2) AS lcost, E.EMPLOYEENAME AS EMPLOYEENAME, E.EMPLOYEENUMBER AS EMPLOYEENUMBER, "
                             "M.USRNAM AS BUILDPSN FROM (%1) P LEFT JOIN BEIM_EMPLOYEE E ON E.IDX = P.oper LEFT JOIN STM_USR M ON M.IDX = P.maker "
                             "WHERE %2) %3")
-                            .arg(report::profitLineSource(), where, grainSql(grain));
+                            .arg(report::profitLineSource(grain != Grain::Line), where, grainSql(grain));
     DataPacket p = report::runSql(db, sql, binds);
     report::retype(p, {"TRADEUNITIDX", "IDX", "BILLTYPEIDX", "OPRATORIDX", "ishongchong", "MAINTABLEIDX", "GOODSIDX"}, FieldType::Integer);
     report::retype(p, {"UnitName", "UNITNAME", "GOODNAME", "BATCHCODE", "BUILDPSN"}, FieldType::String, 100);
@@ -194,11 +196,11 @@ bool getRestockProfitSub(CommandContext& c) {
 bool getProfitByEmplySub(CommandContext& c) { return answer(c, {Grain::Line, KeyOn::Salesman, {}}); }
 
 constexpr CommandDef kQURYProfitUnitsCommands[] = {
-    {"QQURYGetSaleProfitHZ", "QTwoDataByIntAndDate", Access::Read, 187, 1, &getSaleProfitHZ, Scope::Account, reportScope()},
-    {"QQURYGetRestockProfitMtb", "QTwoDataByIntAndDate", Access::Read, 187, 1, &getRestockProfitMtb, Scope::Account, reportScope()},
+    {"QQURYGetSaleProfitHZ", "QTwoDataByIntAndDate", Access::Read, 187, 1, &getSaleProfitHZ, Scope::Account, wholeBills()},
+    {"QQURYGetRestockProfitMtb", "QTwoDataByIntAndDate", Access::Read, 187, 1, &getRestockProfitMtb, Scope::Account, wholeBills()},
     {"QQURYGetProfitBillSub", "QTwoDataByIntAndDate", Access::Read, 0, 0, &getProfitBillSub, Scope::Account, reportScope()},
-    {"QQURYGetProfitByEmplyMtb", "QTwoDataByIntAndDate", Access::Read, 183, 1, &getProfitByEmplyMtb, Scope::Account, reportScope()},
-    {"QQURYGetRestockProfitSub", "QTwoDataByIntAndDate", Access::Read, 183, 1, &getRestockProfitSub, Scope::Account, reportScope()},
+    {"QQURYGetProfitByEmplyMtb", "QTwoDataByIntAndDate", Access::Read, 183, 1, &getProfitByEmplyMtb, Scope::Account, wholeBills()},
+    {"QQURYGetRestockProfitSub", "QTwoDataByIntAndDate", Access::Read, 183, 1, &getRestockProfitSub, Scope::Account, wholeBills()},
     {"QQURYGetProfitByEmplySub", "QTwoDataByIntAndDate", Access::Read, 184, 1, &getProfitByEmplySub, Scope::Account, reportScope()},
 };
 

@@ -8,9 +8,13 @@
 //   gift quantity     the quantity of lines given for nothing (amount after discount 0)
 //   before discount   the list price (beunitpricebill) times the bill quantity, or the amount when a
 //                     line carries no list price; signed like the amount
-//   discount          before discount - after discount
-//   after discount    sum of amount; the bills carry no tax, so tax is 0 and the after-tax amount and
-//                     the total with tax equal it
+//   discount          before discount - after discount (a header rebate included)
+//   after discount    the rankings by customer and salesman add up whole bills (every line of a bill the
+//                     caller's views show), each with the amount it books (its lines' unrounded amounts
+//                     rounded to money once, less its rebate), so that a customer's figure is what these
+//                     bills raised his receivable by; the analysis of one goods sums its lines' amounts.
+//                     The bills carry no tax, so tax is 0 and the after-tax amount and the total with
+//                     tax equal it
 //   cost              sum of cost (the unit cost stored at audit times the quantity)
 //   gross profit      after discount - cost; profit rate = profit / after discount in per cent
 //   shares            the row's after-discount amount and profit in per cent of the totals of all rows
@@ -30,16 +34,16 @@ namespace belq::server {
 namespace {
 
 // The profit lines with their before-discount amount, over whole days ?1 (first day) to ?2 (the day
-// after the last), of the bills the caller's views show.
-QString rankedLines() {
+// after the last), of the bills the caller's views show (`wholeBills`: every line of each).
+QString rankedLines(bool wholeBills) {
     return QStringLiteral(
                "SELECT P.*, CASE WHEN ifnull(coalesce(S.beunitpricebill, R.beunitpricebill), 0) <> 0 "
                "THEN (CASE WHEN P.btype = 16 THEN -1 ELSE 1 END) * coalesce(S.beunitpricebill, R.beunitpricebill) * ifnull(coalesce(S.numbill, R.numbill), 0) "
                "ELSE P.amount END AS listAmount "
-               "FROM (%1) P LEFT JOIN DEIM_SALEBILLSUB S ON P.btype = 14 AND S.IDX = P.subIdx "
-               "LEFT JOIN DEIM_SALERECEDESUB R ON P.btype = 16 AND R.IDX = P.subIdx "
+               "FROM (%1) P LEFT JOIN %2DEIM_SALEBILLSUB S ON P.btype = 14 AND S.IDX = P.subIdx "
+               "LEFT JOIN %2DEIM_SALERECEDESUB R ON P.btype = 16 AND R.IDX = P.subIdx "
                "WHERE P.BillDate >= ?1 AND P.BillDate < ?2")
-        .arg(report::profitLineSource());
+        .arg(report::profitLineSource(wholeBills), wholeBills ? QStringLiteral("main.") : QString());
 }
 
 std::vector<Variant> rangeBinds(const CommandContext& c, const QDate& begin, const QDate& endExclusive) {
@@ -125,10 +129,14 @@ bool ranking(CommandContext& c, bool customers) {
                                           "X.k AS DWIDX, ifnull(nullif(U.ALLNAME, ''), U.UNITNAME) AS DWQUANCHENG, U.ADRRESS AS DWDIZHI, "
                                           "U.OPENBANK AS KAIHUYINHANG FROM (%1) X LEFT JOIN BEIM_TRADEUNIT U ON U.IDX = X.k")
                                     : QStringLiteral("X.k AS YWYBH, E.EMPLOYEENAME AS YWYQM FROM (%1) X LEFT JOIN BEIM_EMPLOYEE E ON E.IDX = X.k");
-    const QString grouped = QStringLiteral(
-                                "SELECT %1 AS k, total(qty) AS qty, total(CASE WHEN amount = 0 THEN qty ELSE 0 END) AS gift, "
-                                "total(listAmount) AS listAmt, total(amount) AS netAmt, total(cost) AS costAmt FROM (%2) GROUP BY k")
-                                .arg(key, rankedLines());
+    // One row per bill (its amount the one it books), then per key.
+    const QString grouped =
+        QStringLiteral(
+            "SELECT k, total(qty) AS qty, total(gift) AS gift, total(listAmt) AS listAmt, total(netAmt) AS netAmt, total(costAmt) AS costAmt "
+            "FROM (SELECT max(%1) AS k, total(qty) AS qty, total(CASE WHEN amount = 0 THEN qty ELSE 0 END) AS gift, "
+            "total(listAmount) AS listAmt, belq_money(total(billShare), max(favour)) AS netAmt, total(cost) AS costAmt FROM (%2) "
+            "GROUP BY btype, hidx) GROUP BY k")
+            .arg(key, rankedLines(true));
     Stmt st(db, QStringLiteral("SELECT X.qty, X.gift, X.listAmt, X.netAmt, X.costAmt, %1").arg(names.arg(grouped)));
     const std::vector<Variant> binds = rangeBinds(c, begin, end.isValid() ? end.addDays(1) : QDate());
     for (size_t i = 0; i < binds.size(); ++i) bindVariant(st.get(), int(i + 1), binds[i]);
@@ -199,7 +207,7 @@ bool goodsAnalysis(CommandContext& c) {
     Month m[13];
     Stmt st(db, QStringLiteral("SELECT CAST(substr(BillDate, 6, 2) AS INTEGER), btype, total(qty), total(amount), total(cost) FROM (%1) "
                                "WHERE goodsIdx = ?3 GROUP BY 1, 2")
-                    .arg(rankedLines()));
+                    .arg(rankedLines(false)));
     const std::vector<Variant> binds = rangeBinds(c, QDate(year, 1, 1), QDate(year + 1, 1, 1));
     for (size_t i = 0; i < binds.size(); ++i) bindVariant(st.get(), int(i + 1), binds[i]);
     st.bind(3, goods);
@@ -259,8 +267,8 @@ bool goodsAnalysis(CommandContext& c) {
 }
 
 constexpr CommandDef kSELERankingsCommands[] = {
-    {"QSELEGetCustorSaleConpo", "QTwoDataByIntAndDate", Access::Read, 47, 1, &customerRanking, Scope::Account, reportScope()},
-    {"QSELEGetOperatorSaleConpo", "QTwoDataByIntAndDate", Access::Read, 50, 1, &salesmanRanking, Scope::Account, reportScope()},
+    {"QSELEGetCustorSaleConpo", "QTwoDataByIntAndDate", Access::Read, 47, 1, &customerRanking, Scope::Account, wholeBills()},
+    {"QSELEGetOperatorSaleConpo", "QTwoDataByIntAndDate", Access::Read, 50, 1, &salesmanRanking, Scope::Account, wholeBills()},
     {"QSELEGetGoodsSingleAnalyse", "QTwoDataByIntAndDate", Access::Read, 49, 1, &goodsAnalysis, Scope::Account, reportScope()},
 };
 

@@ -559,7 +559,7 @@ void postMoney(sqlite3* db, const BillType& t, const Row& h, const std::vector<R
     if (trade <= 0) return;
     double amount = 0;
     for (const Row& l : lines) amount += l.num(t.amount);
-    amount = roundMoney(roundMoney(amount) - (t.favour ? h.num(t.favour) : 0.0)) * t.moneySign;
+    amount = billMoney(amount, t.favour ? h.num(t.favour) : 0.0) * t.moneySign;
     Stmt ins(db, QStringLiteral("INSERT INTO RecePayLog (BillType, BillID, BillNo, BillDate, TradeID, ReceMoney, PayMoney, OperID, DepartID, REMARK) "
                                 "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)"));
     ins.bind(1, int64_t(t.type)).bind(2, h.id("IDX")).bind(3, h.text("BILLNUMBER")).bind(4, date).bind(5, trade);

@@ -87,14 +87,15 @@ QHash<int, double> accountBalancesBefore(sqlite3* db, const QDate& day, int acco
 // stmIdx, STMNAM, stmInIdx, InSTMNAM, goodsIdx, GoodCode, GoodName, GoodSpec, GoodUnit, sortCode,
 // batchIdx, Batch, qty, price, amount (after discount), dept, oper (salesman), maker, auditor, audit,
 // void, hc (ishongchong), subIdx (line IDX), cost (the unit cost stored at audit times the quantity; 0
-// for a type that stores none). A reversing bill's lines carry negated quantities and amounts, so sums
-// over the audited, not void lines net reversals out. `uses`, when given, is the text of what the
-// statement reads of the rows (its select list, grouping, order and conditions): the partner, warehouse
-// and goods names are joined only where it names them (a name it does not name is NULL), so that a
-// report by goods reads no partner and a report by partner no goods. `wholeBills`: every line of each
-// bill the caller's header view shows, whatever its goods (the figures of a bill are the bill's; the
-// goods' names stay NULL), read from the full lines table, so only in a row that declares `fullTables`.
+// for a type that stores none), favour (the header's rebate, on every line of the bill; 0 for a type
+// without one: a whole bill counts belq_money(sum of amount, its favour), what its ledger row books). A reversing bill's lines carry negated quantities and
+// amounts, so sums over the audited, not void lines net reversals out. `uses`, when given, is the text of what the statement reads of the rows (its select
+// list, grouping, order and conditions): the partner, warehouse and goods names are joined only where it names them (a name it does not name is NULL), so that
+// a report by goods reads no partner and a report by partner no goods. `wholeBills`: every line of each bill the caller's header view shows, whatever its goods
+// (the figures of a bill are the bill's; the goods' names stay NULL), read from the full lines table, so only in a row that declares `fullTables`.
 QString billLineSource(const posting::BillType& t, const QString& uses = QString(), bool wholeBills = false);
+// The header's rebate of a bill of type `t` whose header is `alias`, as SQL (0.0 for a type without one).
+QString rebate(const posting::BillType& t, const char* alias);
 
 // The lines gross profit is computed from: the audited, not void lines of the sales bills (btype 14)
 // and of the sales returns (btype 16), with the columns of billLineSource; for a return qty, amount
@@ -102,9 +103,10 @@ QString billLineSource(const posting::BillType& t, const QString& uses = QString
 // amount - cost (amount is the line's amount after discount; cost the unit cost stored at audit times
 // the quantity), both rounded to cents once per line here, so that every grouping of the lines adds
 // up to the same totals. A view of whole bills (by bill, partner or salesman) takes each bill's amount
-// as its ledger row does instead: the sum of its lines' unrounded amounts (`billShare`, signed as
-// `amount`) rounded to money once.
-QString profitLineSource();
+// as its ledger row does instead: belq_money(the sum of its lines' unrounded amounts (`billShare`,
+// signed as `amount`), its rebate (`favour`, signed alike)). `wholeBills`: every line of each bill
+// the caller's views show, as billLineSource's, for the views that count whole bills (no goods named).
+QString profitLineSource(bool wholeBills = false);
 
 }  // namespace report
 }  // namespace belq::server

@@ -16,6 +16,11 @@ namespace belq::server {
 
 namespace report {
 
+// The header's rebate of a goods bill of type `t` under `alias` (0 for a type that has none).
+QString rebate(const posting::BillType& t, const char* alias) {
+    return t.favour ? QStringLiteral("CAST(ifnull(%1.%2, 0) AS REAL)").arg(QLatin1String(alias), QLatin1String(t.favour)) : QStringLiteral("0.0");
+}
+
 // The line-level rows of one goods bill type, every column a condition or a report may name. The header
 // comes first with what it names, then its lines: where the planner takes them in that order, what is
 // read once per bill (the header, its partner and warehouses) is not read again for each line.
@@ -62,23 +67,25 @@ QString billLineSource(const posting::BillType& t, const QString& uses, bool who
                .arg(QLatin1String(t.qty), QLatin1String(t.price), QLatin1String(t.amount));
     sql += QStringLiteral(
                "H.DepartID AS dept, H.OperID AS oper, H.BillManID AS maker, H.AuditManID AS auditor, H.AUDIT AS audit, "
-               "H.ISCANCLE AS void, ifnull(H.ishongchong, 0) AS hc, L.IDX AS subIdx, %1 AS cost ")
-               .arg(cost) +
+               "H.ISCANCLE AS void, ifnull(H.ishongchong, 0) AS hc, L.IDX AS subIdx, %1 AS cost, %2 AS favour ")
+               .arg(cost, rebate(t, "H")) +
            names;
     if (t.shared) sql += QStringLiteral(" WHERE H.BILLTYPEIDX = %1").arg(t.type);
     return sql;
 }
 
-QString profitLineSource() {
+QString profitLineSource(bool wholeBills) {
     static const QString cols = QStringLiteral(
         "hidx, btype, BillNumber, BillDate, unitIdx, UnitCode, UnitName, stmIdx, STMNAM, stmInIdx, InSTMNAM, goodsIdx, GoodCode, GoodName, "
         "GoodSpec, GoodUnit, sortCode, batchIdx, Batch, %1 * qty AS qty, price, round(%1 * amount, 2) AS amount, dept, oper, maker, auditor, audit, "
-        "void, hc, subIdx, round(%1 * cost, 2) AS cost, %1 * amount AS billShare");
+        "void, hc, subIdx, round(%1 * cost, 2) AS cost, %1 * amount AS billShare, %1 * favour AS favour");
+    // Whole bills name no goods: only the partner's names are read.
+    const QString uses = wholeBills ? QStringLiteral("UnitCode UnitName") : QString();
     QStringList parts;
     // The goods bills on a customer's ledger (the sale and its return), signed as they book there.
     for (const posting::BillType& t : posting::allGoodsBillTypes())
         if (t.money == posting::MoneyEffect::Receivable)
-            parts << QStringLiteral("SELECT %1 FROM (%2) WHERE audit <> 0 AND void = 0").arg(cols.arg(t.moneySign), billLineSource(t));
+            parts << QStringLiteral("SELECT %1 FROM (%2) WHERE audit <> 0 AND void = 0").arg(cols.arg(t.moneySign), billLineSource(t, uses, wholeBills));
     return parts.join(QStringLiteral(" UNION ALL "));
 }
 
@@ -136,13 +143,14 @@ QString headerSource() {
         // The partner: a goods bill's counterpart, a money bill's partner column.
         const char* partner = t.tradeUnit ? t.counterpart : (t.cash && t.cash->partner ? t.cash->partner : nullptr);
         const QString unit = partner ? opt(partner) : QStringLiteral("NULL");
-        // A goods bill's amount is the sum of all its lines after discount (headers keep their totals in
-        // columns that differ by type, and a header total is only what the window last wrote), whatever
-        // goods the caller may use; other bills keep theirs in SUMMONEY. Either rounded to money, as the
-        // bill's ledger row takes it, so that the rows add up to their total.
-        const QString amount = (t.goods && t.lines && t.amount) ? QStringLiteral("belq_money((SELECT total(L.%1) FROM main.%2 L WHERE L.MAINTABLEIDX = H.IDX))")
-                                                                      .arg(QLatin1String(t.amount), QLatin1String(t.lines))
-                                                                : QStringLiteral("belq_money(%1)").arg(opt("SUMMONEY"));
+        // A goods bill's amount is what it books (billMoney): the sum of all its lines after discount,
+        // whatever goods the caller may use, less the header's rebate (headers keep their totals in
+        // columns that differ by type); other bills keep theirs in SUMMONEY. Either rounded to money, as
+        // the bill's ledger row takes it, so that the rows add up to their total.
+        const QString amount = (t.goods && t.lines && t.amount)
+                                   ? QStringLiteral("belq_money((SELECT total(L.%1) FROM main.%2 L WHERE L.MAINTABLEIDX = H.IDX), %3)")
+                                         .arg(QLatin1String(t.amount), QLatin1String(t.lines), report::rebate(t, "H"))
+                                   : QStringLiteral("belq_money(%1)").arg(opt("SUMMONEY"));
         // A header that keeps no name of its maker or auditor names them by their user IDX.
         const auto person = [&](const char* name, const char* id) {
             const QString byId = QStringLiteral("(SELECT USRNAM FROM STM_USR WHERE IDX = H.%1)").arg(QLatin1String(id));
@@ -484,15 +492,21 @@ report::Query reportQuery(sqlite3* db, const Identity& who, int number, const Da
             if (n.kind == r->kind) named = &n;
     if (named) select = QStringLiteral("%1 AS IDX, sum(qty) AS NUMBER, sum(amount) AS SUMMONEY").arg(QLatin1String(named->key));
     // The totals by bill, partner and warehouse add up bills: each bill counts with every line the
-    // conditions take, whatever goods the caller may use, and with its amount rounded to money once, as
-    // its ledger row takes it.
+    // conditions take, whatever goods the caller may use, and with the amount it books (its lines
+    // rounded to money once, less its rebate), as its ledger row takes it. Conditions on goods, a
+    // category or a batch take part of a bill: those lines count with their amount, the rebate of the
+    // whole bill belongs to none of them.
     const bool byBills = lineType && (r->kind == K::ByBill || r->kind == K::ByUnit || r->kind == K::ByWarehouse);
+    const bool partOfBills = std::any_of(conds.begin(), conds.end(), [](const Cond& c) {
+        int64_t id = 0;
+        return (c.id == 4 || c.id == 5 || c.id == 16) && positiveId(c.v1, &id);
+    });
     // What the statement reads of the source rows (the order names the answer's own columns).
     if (lineType) source = report::billLineSource(*lineType, QStringList{select, group, w.terms.join(QLatin1Char(' '))}.join(QLatin1Char(' ')), byBills);
     QString inner = byBills ? QStringLiteral(
                                   "SELECT %1 FROM (SELECT hidx, btype, BillNumber, BillDate, unitIdx, UnitCode, UnitName, stmIdx, STMNAM, hc, "
-                                  "sum(qty) AS qty, belq_money(sum(amount)) AS amount FROM (%2) B%3 GROUP BY hidx) B%4")
-                                  .arg(select, source, w.sql(), group)
+                                  "sum(qty) AS qty, belq_money(sum(amount), %5) AS amount FROM (%2) B%3 GROUP BY hidx) B%4")
+                                  .arg(select, source, w.sql(), group, partOfBills ? QStringLiteral("0") : QStringLiteral("max(favour)"))
                             : QStringLiteral("SELECT %1 FROM (%2) B%3%4").arg(select, source, w.sql(), group);
     if (named)
         inner = QStringLiteral("SELECT A.IDX AS IDX, %1, A.NUMBER AS NUMBER, A.SUMMONEY AS SUMMONEY FROM (%2) A LEFT JOIN %3 N ON N.IDX = A.IDX")

@@ -26,12 +26,14 @@ void funGetPy(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 }
 
 // belq_money(x): x rounded to money by the one rounding of the books (roundMoney); NULL stays NULL.
+// belq_money(lines, rebate): the amount a bill books (billMoney); a NULL rebate is none.
 void funMoney(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     if (argc < 1 || sqlite3_value_type(argv[0]) == SQLITE_NULL) {
         sqlite3_result_null(ctx);
         return;
     }
-    sqlite3_result_double(ctx, roundMoney(sqlite3_value_double(argv[0])));
+    const double x = sqlite3_value_double(argv[0]);
+    sqlite3_result_double(ctx, argc < 2 ? roundMoney(x) : billMoney(x, sqlite3_value_double(argv[1])));
 }
 
 #if !BELQ_HAVE_DIALECT
@@ -77,9 +79,10 @@ QString rewrite(QString s) {
 bool registerSqlFunctions(sqlite3* db) {
     bool ok = sqlite3_create_function_v2(db, "fun_GetPY", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, funGetPy, nullptr, nullptr, nullptr) == SQLITE_OK;
     // The server's own statements only (free SQL allows no function it does not list).
-    ok = sqlite3_create_function_v2(db, "belq_money", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr, funMoney, nullptr, nullptr, nullptr) ==
-             SQLITE_OK &&
-         ok;
+    for (const int args : {1, 2})
+        ok = sqlite3_create_function_v2(db, "belq_money", args, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr, funMoney, nullptr, nullptr,
+                                        nullptr) == SQLITE_OK &&
+             ok;
 #if BELQ_HAVE_DIALECT
     ok = belq::sql::registerFunctions(db) && ok;
 #else

@@ -12,7 +12,8 @@
 namespace belq::server {
 
 // Registers the dialect's SQL functions (and fun_GetPY) on a connection, and the server's own
-// belq_money(x): x rounded to money as common/Rounding.h rounds it (the amount a bill contributes).
+// belq_money(x): x rounded to money as common/Rounding.h rounds it; belq_money(lines, rebate): the
+// amount a goods bill books (billMoney), the one figure of a whole bill in every report.
 bool registerSqlFunctions(sqlite3* db);
 
 // The SQLite statements of one T-SQL batch; false with the error text when it cannot be translated.

@@ -5,7 +5,9 @@
 // figures of a bill, of a goods in a warehouse and of a goods' gross profit are those the administrator
 // sees over the same rows; every numbered report and query method answers both in the system's words,
 // never with the engine's. And one bill, one amount: purchases whose line amounts carry four places
-// count in the reports with the amount their payable takes.
+// count in the reports with the amount their payable takes; a customer's sales with line discounts, a
+// header rebate, a return and a reversed sale count alike in every report of a bill's or a partner's
+// money, for the administrator and for the salesman, who may not use all of their goods.
 #include "BillCalls.h"
 #include "LiveBooks.h"
 #include "ReportCalls.h"
@@ -20,6 +22,7 @@
 #include <sqlite3.h>
 
 #include <cmath>
+#include <functional>
 
 using namespace belq;
 using namespace belq::test;
@@ -72,6 +75,10 @@ class NarrowedTest : public LiveBooks {
     int64_t catA = 0, catB = 0, goodsA1 = 0, goodsA2 = 0, goodsB1 = 0;
     int mixedSale = 0;       // the administrator's sale to the granted customer: goods of both categories
     int fourPlacesSale = 0;  // two lines of 10.004
+    // A granted customer's bills, all by one salesman (employee `rep`): two sales with line discounts
+    // and a header rebate (one of them the salesman's), a return with a rebate, and a sale reversed.
+    int64_t rebated = 0, rep = 0, rebatedSupplier = 0;
+    int rebatedSale = 0, ownRebatedSale = 0, rebatedReturn = 0, reversedSale = 0, rebatedPurchase = 0;
     const QDate today = QDate::currentDate();
 
     void fixture(Client& c, const QString& sql) { QVERIFY2(execFixture(c, sql), qPrintable(sql)); }
@@ -81,15 +88,35 @@ class NarrowedTest : public LiveBooks {
         return g;
     }
     // An audited goods bill of `type` by the user of `c` from (or into) `wh`: lines of (goods, quantity, price).
-    int bill(Client& c, int type, int64_t partner, int64_t wh, const std::vector<std::tuple<int64_t, double, double>>& lines) {
+    // `header` adds to (or replaces) the header's columns; each line's price before discount is `list`
+    // (none: the price) with its discount rate.
+    int bill(Client& c, int type, int64_t partner, int64_t wh, const std::vector<std::tuple<int64_t, double, double>>& lines, const Fields& header = {},
+             const std::vector<double>& list = {}) {
         const auto& t = typeOf(type);
         std::vector<Fields> rows;
-        for (const auto& [goods, q, price] : lines) rows.push_back(billLine(t, int(rows.size()) + 1, goods, q, price));
-        const BillAnswer a = saveNewBill(c.main, type, todaysHeader(t, partner, wh, wh), rows);
+        for (const auto& [goods, q, price] : lines) {
+            rows.push_back(billLine(t, int(rows.size()) + 1, goods, q, price));
+            if (rows.size() <= list.size())
+                rows.back() << std::pair{QStringLiteral("beunitpricebill"), Variant(list[rows.size() - 1])}
+                            << std::pair{QStringLiteral("AGIO"), Variant(price / list[rows.size() - 1])};
+        }
+        Fields h = todaysHeader(t, partner, wh, wh);
+        for (const auto& [column, value] : header) {
+            h.removeIf([&](const auto& f) { return f.first.compare(column, Qt::CaseInsensitive) == 0; });
+            h << std::pair{column, value};
+        }
+        const BillAnswer a = saveNewBill(c.main, type, h, rows);
         if (!a.ok) qWarning("save of a bill of type %d: %s", type, qPrintable(a.error));
         const BillAnswer p = postBillAnswer(c.main, t.audit, t.auditMethod, a.idx);
         if (!p.ok) qWarning("audit of a bill of type %d: %s", type, qPrintable(p.error));
         return a.ok && p.ok ? a.idx : 0;
+    }
+    // The key of every goods, as a packet holding one integer.
+    static Variant everyGoods() {
+        DataPacket p;
+        p.fields = {FieldDef{QStringLiteral("K"), FieldType::Integer, 0, false}};
+        p.rows = {{Variant(int32_t(-1))}};
+        return Variant(std::move(p));
     }
     VariantList queryReport(Client& c, int user, int number) {
         return call(
@@ -169,6 +196,28 @@ private slots:
         for (int i = 0; i < 3; ++i) QVERIFY(bill(admin, 2, fourPlaces, store, {{goodsA2, 1, 10.0049}}));
         fourPlacesSale = bill(admin, 14, otherCustomer, store, {{goodsA1, 1, 10.004}, {goodsA2, 1, 10.004}});
         QVERIFY(fourPlacesSale);
+
+        // The rebated customer's bills (what each books in brackets): a sale of 3 × 3.3335 (list 3.70)
+        // and 1 × 59.6449 of goods the salesman may not use, less 0.50 (69.6454 → 69.65 - 0.50 = 69.15);
+        // the salesman's sale of 6.8025 and 3.4025 less 0.21 (10.205 → 10.21 - 0.21 = 10.00); a return
+        // of 1 × 3.3325 less 0.03 (3.33 - 0.03 = 3.30 off); a sale of 2 × 1.0025 less 0.01 (2.00), reversed.
+        // And a purchase from a granted supplier of 2 × 2.3345 and 1 × 35.0049 less 0.67 (39.6739 →
+        // 39.67 - 0.67 = 39.00).
+        rebated = newPartner(QStringLiteral("NC3"), QStringLiteral("南街商店"));
+        rebatedSupplier = newPartner(QStringLiteral("NS3"), QStringLiteral("东方贸易"));
+        rep = f->insert(QStringLiteral("INSERT INTO BEIM_EMPLOYEE (EMPLOYEENUMBER, EMPLOYEENAME) VALUES ('N9', '南街业务员')"));
+        for (const int user : {salesman, clerk})
+            for (const int64_t partner : {rebated, rebatedSupplier})
+                fixture(admin, QStringLiteral("insert into BEIM_USERTRADEUNIT (USERIDX, TRADEUNITIDX) values (%1, %2)").arg(user).arg(partner));
+        const auto rebate = [&](double v) { return Fields{{QStringLiteral("FAVOURMONEY"), Variant(v)}, {QStringLiteral("OperID"), Variant(rep)}}; };
+        rebatedSale = bill(admin, 14, rebated, shop, {{goodsA1, 3, 3.3335}, {goodsB1, 1, 59.6449}}, rebate(0.5), {3.7, 59.6449});
+        ownRebatedSale = bill(own, 14, rebated, shop, {{goodsA2, 1, 6.8025}, {goodsA1, 1, 3.4025}}, rebate(0.21));
+        rebatedReturn = bill(admin, 16, rebated, shop, {{goodsA1, 1, 3.3325}}, rebate(0.03));
+        reversedSale = bill(admin, 14, rebated, shop, {{goodsA1, 2, 1.0025}}, rebate(0.01));
+        rebatedPurchase = bill(admin, 2, rebatedSupplier, shop, {{goodsA1, 2, 2.3345}, {goodsB1, 1, 35.0049}}, rebate(0.67));
+        QVERIFY(rebatedSale && ownRebatedSale && rebatedReturn && reversedSale && rebatedPurchase);
+        const BillAnswer reversal = postBillAnswer(admin.main, typeOf(14).unaudit, typeOf(14).unauditMethod, reversedSale);
+        QVERIFY2(reversal.ok, qPrintable(reversal.error));
     }
 
     // The movements of a granted goods in his warehouse: every movement counts, whoever made the bill
@@ -243,12 +292,8 @@ private slots:
     // Gross profit by goods answers him: the profit of each goods and customer he may see is the
     // administrator's over the same bills.
     void grossProfitAnswers() {
-        // The key of every goods, as a packet holding one integer.
-        DataPacket everyGoods;
-        everyGoods.fields = {FieldDef{QStringLiteral("K"), FieldType::Integer, 0, false}};
-        everyGoods.rows = {{Variant(int32_t(-1))}};
-        const ReportAnswer admin = twoDates(1, "QQURYGetSaleProfitMX", -1, Variant(everyGoods));
-        const ReportAnswer own = twoDates(salesman, "QQURYGetSaleProfitMX", -1, Variant(everyGoods));
+        const ReportAnswer admin = twoDates(1, "QQURYGetSaleProfitMX", -1, everyGoods());
+        const ReportAnswer own = twoDates(salesman, "QQURYGetSaleProfitMX", -1, everyGoods());
         QVERIFY2(admin.ok && own.ok, qPrintable(admin.error + QLatin1Char(' ') + own.error));
         const QStringList key = {QStringLiteral("GOODSIDX"), QStringLiteral("TRADEUNITIDX")};
         const QHash<QString, double> all = figuresBy(admin.rows, key, "PROFIT"), his = figuresBy(own.rows, key, "PROFIT");
@@ -300,6 +345,142 @@ private slots:
         QCOMPARE(figuresBy(twoDates(1, "QQURYGetSaleProfitHZ", 0, Variant()).rows, {QStringLiteral("TRADEUNITIDX")}, "SUMMONEY")
                      .value(QString::number(otherCustomer)),
                  52.9 + 20.01);
+    }
+
+    // Every report and query that shows a bill's or a partner's money counts each of the rebated
+    // customer's bills with what it books on his receivable, for the administrator and for the salesman
+    // alike: report × rows of (key) × figure × the cents expected. The views by goods keep the lines'.
+    void everyFigureIsTheLedgers_data() {
+        QTest::addColumn<int>("user");
+        QTest::newRow("administrator") << 1;
+        QTest::newRow("salesman") << salesman;
+    }
+    void everyFigureIsTheLedgers() {
+        QFETCH(int, user);
+        const QString sale = f->billNumber(typeOf(14).header, rebatedSale), ownSale = f->billNumber(typeOf(14).header, ownRebatedSale),
+                      back = f->billNumber(typeOf(16).header, rebatedReturn), reversed = f->billNumber(typeOf(14).header, reversedSale);
+        const QString purchase = f->billNumber(typeOf(2).header, rebatedPurchase);
+        const QString unit = QString::number(rebated), seller = QString::number(rep), saleIdx = QString::number(rebatedSale),
+                      supplierKey = QString::number(rebatedSupplier);
+        // The sources, each as the user asks it.
+        const auto numbered = [&](int number) { return [this, number](int u) { return report(u, number); }; };
+        const auto dates = [&](const char* command, int second, const Variant& first, const Variant& second2 = Variant(), bool flag = false) {
+            return [=, this](int u) { return twoDates(u, command, second, first, second2, flag); };
+        };
+        const auto openBills = [&](const char* command, int64_t partner) {
+            return [this, command, partner](int u) {
+                Client c(server.port());
+                c.bind(u);
+                return reportAnswer(call(c.main, "QDataByInt", {Variant(int32_t(1)), Variant(int32_t(partner)), Variant(), Variant(command), Variant(false)}),
+                                    4, 2);
+            };
+        };
+        struct Case {
+            const char* what;
+            std::function<ReportAnswer(int)> source;
+            QStringList key;
+            QString row;  // the key's value (texts joined by '|'); the rows of one key add up
+            const char* field;
+            double expected;
+            bool adminOnly = false;  // a view by goods or line: the salesman sees only his goods' lines
+        };
+        const QList<Case> cases = {
+            {"receivable ledger",
+             dates("QQURYGetShouldReceveSub", 0, Variant(int32_t(rebated)), Variant(QString())),
+             {"TRADEUNITIDX"},
+             unit,
+             "ADDMONEY",
+             81.15},
+            {"receivable ledger",
+             dates("QQURYGetShouldReceveSub", 0, Variant(int32_t(rebated)), Variant(QString())),
+             {"TRADEUNITIDX"},
+             unit,
+             "DECREEMONEY",
+             5.30},
+            {"receivable ledger", dates("QQURYGetShouldReceveSub", 0, Variant(int32_t(rebated)), Variant(QString())), {"BILLNUMBER"}, sale, "ADDMONEY", 69.15},
+            {"balances",
+             dates("QQURYGetShouldReceAndPayx", user, Variant(int32_t(3)), Variant(QStringLiteral("南街商店"))),
+             {"TRADEUNITIDX"},
+             unit,
+             "SHOUDRECEVE",
+             75.85},
+            {"receivable summary", dates("QQURYGetShoudReceveMtb", 0, Variant()), {"TRADEUNITIDX"}, unit, "SUMMONEY", 79.15},
+            {"receivable detail", dates("QQURYGetShoudReceveSub", 0, Variant(int32_t(rebated))), {"BILLNUMBER"}, sale, "HAPPENMONEY", 69.15},
+            {"reconciliation", dates("QQURYGetShouldReceveSubGood", 0, Variant(int32_t(rebated)), Variant(), true), {"BILLNUMBER"}, sale, "HAPPENMONEY", 69.15},
+            {"settlement per bill", dates("QQURYGetShouKuanQK", user, Variant()), {"BILLNUMBER"}, sale, "AFDISCNTMONEY", 69.15},
+            {"a receipt's open bills", openBills("QBANKGetGatherSaleMtb", rebated), {"BILLNUMBER"}, sale, "WJJE", 69.15},
+            {"payable ledger",
+             dates("QQURYGetShouldPaySub", 0, Variant(int32_t(rebatedSupplier)), Variant(QString())),
+             {"BILLNUMBER"},
+             purchase,
+             "ADDMONEY",
+             39.00},
+            {"payable summary", dates("QQURYGetShoudPayMtb", 0, Variant()), {"PROVIDERIDX"}, supplierKey, "SUMMONEY", 39.00},
+            {"a payment's open bills", openBills("QBANKGetPayMentStockMtb", rebatedSupplier), {"BILLNUMBER"}, purchase, "WJJE", 39.00},
+            {"journal", numbered(193), {"BillNumber"}, purchase, "SUMMONEY", 39.00},
+            {"purchases by bill", numbered(26), {"BillNumber"}, purchase, "SUMMONEY", 39.00},
+            {"purchases by supplier", numbered(25), {"IDX"}, supplierKey, "SUMMONEY", 39.00},
+            {"settlement per bill", dates("QQURYGetShouKuanQK", user, Variant()), {"BILLNUMBER"}, back, "LeftJieSuan", -3.30},
+            {"journal", numbered(193), {"BillNumber"}, sale, "SUMMONEY", 69.15},
+            {"journal", numbered(193), {"BillNumber"}, ownSale, "SUMMONEY", 10.00},
+            {"journal", numbered(193), {"BillNumber"}, back, "SUMMONEY", 3.30},
+            {"journal", numbered(193), {"BillNumber"}, reversed, "SUMMONEY", 2.00},
+            {"journal", numbered(193), {"UnitName", "BillTypeIDX"}, QStringLiteral("南街商店|14"), "SUMMONEY", 79.15},
+            {"sales by bill", numbered(38), {"BillNumber"}, sale, "SUMMONEY", 69.15},
+            {"sales by customer", numbered(37), {"IDX"}, unit, "SUMMONEY", 79.15},
+            {"returns by bill", numbered(44), {"BillNumber"}, back, "SUMMONEY", 3.30},
+            {"returns by customer", numbered(43), {"IDX"}, unit, "SUMMONEY", 3.30},
+            {"sales detail", numbered(42), {"BillNumber"}, sale, "SUMMONEY", 69.6454, true},
+            {"gross profit by customer", dates("QQURYGetSaleProfitHZ", 0, Variant()), {"TRADEUNITIDX"}, unit, "SUMMONEY", 75.85},
+            {"gross profit of a customer's bills",
+             dates("QQURYGetRestockProfitMtb", 0, Variant(int32_t(rebated))),
+             {"MAINTABLEIDX"},
+             saleIdx,
+             "SUMMONEY",
+             69.15},
+            {"gross profit of a customer's bills", dates("QQURYGetRestockProfitMtb", 0, Variant(int32_t(rebated))), {"billnumber"}, back, "SUMMONEY", -3.30},
+            {"gross profit by salesman", dates("QQURYGetProfitByEmplyMtb", 0, Variant()), {"IDX"}, seller, "SUMMONEY", 75.85},
+            {"gross profit of a salesman's bills", dates("QQURYGetRestockProfitSub", 0, Variant(int32_t(rep))), {"billnumber"}, sale, "summoney", 69.15},
+            {"gross profit per sales bill",
+             dates("QQURYGetXiaoshouMaoliBill", 0, Variant(int32_t(-1)), Variant(int32_t(rebated))),
+             {"TRADEUNITIDX"},
+             unit,
+             "SUMMONEY",
+             75.85},
+            {"gross profit per sales bill",
+             dates("QQURYGetXiaoshouMaoliBill", 0, Variant(int32_t(-1)), Variant(int32_t(-1))),
+             {"billnumber"},
+             sale,
+             "SUMMONEY",
+             69.15},
+            {"gross profit by goods and customer",
+             dates("QQURYGetSaleProfitMX", -1, everyGoods()),
+             {"GOODSIDX", "TRADEUNITIDX"},
+             QStringLiteral("%1|%2").arg(goodsB1).arg(rebated),
+             "SUMMONEY",
+             59.64,
+             true},
+            {"business status, sales", dates("QQURYGetFareStatusItem", 1, Variant(int32_t(-1)), Variant(int32_t(-1))), {"BILLNUMBER"}, sale, "ADDMONEY", 69.15},
+            {"business status, sales", dates("QQURYGetFareStatusItem", 1, Variant(int32_t(-1)), Variant(int32_t(-1))), {"BILLNUMBER"}, back, "DEMONEY", 3.30},
+            {"ranking by customer", dates("QSELEGetCustorSaleConpo", 0, Variant()), {"DWIDX"}, unit, "ZEHOUJINE", 75.85},
+            {"ranking by customer", dates("QSELEGetCustorSaleConpo", 0, Variant()), {"DWIDX"}, unit, "ZEKOUJINE", 1.76},
+            {"ranking by salesman", dates("QSELEGetOperatorSaleConpo", 0, Variant()), {"YWYBH"}, seller, "ZEHOUJINE", 75.85},
+        };
+        QStringList wrong;
+        for (const Case& k : cases) {
+            if (k.adminOnly && user != 1) continue;
+            const ReportAnswer a = k.source(user);
+            if (!a.ok) {
+                wrong << QStringLiteral("%1: %2").arg(QLatin1String(k.what), a.error);
+                continue;
+            }
+            const QHash<QString, double> rows = figuresBy(a.rows, k.key, k.field);
+            const double got = rows.value(k.row, std::nan(""));
+            if (!(std::fabs(got - k.expected) < 1e-9))
+                wrong << QStringLiteral("%1 %2 %3: %4, expected %5").arg(QLatin1String(k.what), k.row, QLatin1String(k.field)).arg(got).arg(k.expected);
+        }
+        for (const QString& w : wrong) qWarning("%s", qPrintable(w));
+        QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("%1 of %2 figures disagree").arg(wrong.size()).arg(cases.size())));
     }
 
     // Every numbered report answers the salesman and the clerk (who sees neither other users' bills nor
