@@ -61,9 +61,11 @@
 //                  BatchID, Number (negative on a reversing bill), UnitPrice, TradeID, InOutType (1 in,
 //                  2 out, 3 revaluation: Amount is the change of value), BillType, Amount;
 //   RecePayLog     one row per sale, purchase or return: TradeID, ReceMoney (+ sale, - sales return),
-//                  PayMoney (+ purchase, - purchase return) = line amounts - FAVOURMONEY;
+//                  PayMoney (+ purchase, - purchase return) = billMoney(line amounts, FAVOURMONEY)
+//                  (common/Rounding.h: the lines rounded to money once, less the rebate);
 //   CostPrice      the unit cost on the lines of the outgoing bills (and of the sales return); the sales
-//                  header gets COSTPRICE, SELLPRICE, GROSSPROFIT and GROSSPROFITRATE (percent);
+//                  header gets COSTPRICE, SELLPRICE (what the bill books, as its RecePayLog row),
+//                  GROSSPROFIT and GROSSPROFITRATE (percent);
 //   open quantities: an audited order opens LEAVENUMbill = numbill and LEAVENUM (sales order: bill unit,
 //                  purchase order: base units); an audited purchase or sales bill opens LEAVENUMbill for
 //                  its returns; quoting lines lower them by their quantity, reversals raise them back, a

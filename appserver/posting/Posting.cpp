@@ -1285,13 +1285,13 @@ bool auditBill(sqlite3* db, const Settings& s, const Identity& who, const BillTy
         }
         lowerQuoted(db, t, lines);
         postMoney(db, t, h, lines, date);
-        // A sale keeps its cost, sales value and gross profit on its header.
+        // A sale keeps its cost, sales value (what it books) and gross profit on its header.
         if (t.profit.profit && describedTable(headerTable(t)).has(t.profit.profit)) {
             double costTotal = 0, sold = 0;
             for (const Move& m : moves) costTotal += m.amount;
             for (const Row& l : lines) sold += l.num(t.amount);
             costTotal = roundMoney(costTotal);
-            sold = roundMoney(sold);
+            sold = billMoney(sold, t.favour ? h.num(t.favour) : 0.0);
             const double profit = roundMoney(sold - costTotal);
             setHeader(db, t, idx,
                       {{t.profit.cost, Variant(costTotal)},

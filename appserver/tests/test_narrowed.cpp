@@ -118,15 +118,15 @@ class NarrowedTest : public LiveBooks {
         p.rows = {{Variant(int32_t(-1))}};
         return Variant(std::move(p));
     }
-    VariantList queryReport(Client& c, int user, int number) {
+    VariantList queryReport(Client& c, int user, int number, const Variant& conditions = Variant()) {
         return call(
             c.query, "QueryReport",
-            {Variant(int32_t(1)), Variant(kDb), Variant(int32_t(user)), Variant(false), Variant(false), Variant(int32_t(number)), Variant(), Variant(false)});
+            {Variant(int32_t(1)), Variant(kDb), Variant(int32_t(user)), Variant(false), Variant(false), Variant(int32_t(number)), conditions, Variant(false)});
     }
-    ReportAnswer report(int user, int number) {
+    ReportAnswer report(int user, int number, const Variant& conditions = Variant()) {
         Client c(server.port());
         c.bind(user);
-        return reportAnswer(queryReport(c, user, number), 7, 6);
+        return reportAnswer(queryReport(c, user, number, conditions), 7, 6);
     }
     ReportAnswer stockMoves(int user, int64_t wh, int64_t goods, int mode) {
         Client c(server.port());
@@ -363,7 +363,9 @@ private slots:
         const QString unit = QString::number(rebated), seller = QString::number(rep), saleIdx = QString::number(rebatedSale),
                       supplierKey = QString::number(rebatedSupplier);
         // The sources, each as the user asks it.
-        const auto numbered = [&](int number) { return [this, number](int u) { return report(u, number); }; };
+        const auto numbered = [&](int number, const Variant& conditions = Variant()) {
+            return [this, number, conditions](int u) { return report(u, number, conditions); };
+        };
         const auto dates = [&](const char* command, int second, const Variant& first, const Variant& second2 = Variant(), bool flag = false) {
             return [=, this](int u) { return twoDates(u, command, second, first, second2, flag); };
         };
@@ -428,6 +430,8 @@ private slots:
             {"journal", numbered(193), {"UnitName", "BillTypeIDX"}, QStringLiteral("南街商店|14"), "SUMMONEY", 79.15},
             {"sales by bill", numbered(38), {"BillNumber"}, sale, "SUMMONEY", 69.15},
             {"sales by customer", numbered(37), {"IDX"}, unit, "SUMMONEY", 79.15},
+            // Of one goods, a bill counts with those lines only: the rebate belongs to none of them.
+            {"sales by bill of one goods", numbered(38, conditionPacket({{5, QString::number(goodsA1)}})), {"BillNumber"}, sale, "SUMMONEY", 10.00},
             {"returns by bill", numbered(44), {"BillNumber"}, back, "SUMMONEY", 3.30},
             {"returns by customer", numbered(43), {"IDX"}, unit, "SUMMONEY", 3.30},
             {"sales detail", numbered(42), {"BillNumber"}, sale, "SUMMONEY", 69.6454, true},
@@ -479,6 +483,10 @@ private slots:
             if (!(std::fabs(got - k.expected) < 1e-9))
                 wrong << QStringLiteral("%1 %2 %3: %4, expected %5").arg(QLatin1String(k.what), k.row, QLatin1String(k.field)).arg(got).arg(k.expected);
         }
+        // The sale keeps on its header the sales value it books.
+        const QString header = QStringLiteral("SELECT %2 FROM DEIM_SALEBILLMTB WHERE IDX = %1").arg(rebatedSale);
+        if (const double sold = f->num(header.arg(QStringLiteral("SELLPRICE"))); std::fabs(sold - 69.15) > 1e-9)
+            wrong << QStringLiteral("the sale's header SELLPRICE: %1, expected 69.15").arg(sold);
         for (const QString& w : wrong) qWarning("%s", qPrintable(w));
         QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("%1 of %2 figures disagree").arg(wrong.size()).arg(cases.size())));
     }
