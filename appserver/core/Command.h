@@ -142,8 +142,9 @@ constexpr Reach settledByAnyone() {
     return r;
 }
 // The reports that show a bill's own figures (the journal's amounts, the totals by bill, partner and
-// warehouse): every line of a bill the caller's views show counts, whatever its goods (the lines read
-// whole, `main.T`; no goods of such a line is named).
+// warehouse, gross profit by bill, partner and salesman, the sales rankings by customer and salesman,
+// the business status): every line of a bill the caller's views show counts, whatever its goods (the
+// lines read whole, `main.T`; no goods of such a line is named).
 constexpr Reach wholeBills() {
     Reach r = reportScope();
     r.fullTables = "a bill's figures are the bill's: every line of a bill the caller's views show counts, whatever its goods (no goods named)";
