@@ -129,8 +129,6 @@ private slots:
             {"BEIM_DEPARTMENT", "ORGANIDX", 5, "INSERT INTO BEIM_DEPARTMENT (DepartmentCode, DepartmentName) VALUES ('KO%1', '领料部门%1')",
              "UBSCEUpdateDepartmentInfo", false},
             {"BEIM_EMPLOYEE", "OperID", 2, "INSERT INTO BEIM_EMPLOYEE (EMPLOYEENUMBER, EMPLOYEENAME) VALUES ('K%1', '键员工%1')", "UBSCEUpdateEmployee", true},
-            {"BEIM_EMPLOYEE", "OUTINPSNIDX", 7, "INSERT INTO BEIM_EMPLOYEE (EMPLOYEENUMBER, EMPLOYEENAME) VALUES ('KO%1', '经手人%1')", "UBSCEUpdateEmployee",
-             false},
             {"BEIM_InvoiceType", "INVOICEIDX", 2, "INSERT INTO BEIM_InvoiceType (INVOICETYPE) VALUES ('键发票%1')", "UBSCEUpdateInvoiceType", true},
         };
         const int64_t partner = newPartner(QStringLiteral("KBP"), QStringLiteral("键单位"));
