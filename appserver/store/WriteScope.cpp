@@ -198,35 +198,40 @@ QStringList grantTriggers(const ScopeTable& t) {
     return out;
 }
 
-// A master a bill's key names: a granted kind's table, or one a "scope refers" line declares.
+// The masters a bill's keys name: a granted kind's table, or one a "scope refers" line declares; each with
+// its refusals (a bill names a row that is not there; a delete of a row a bill names).
 struct KeyTarget {
     QString master;
-    QString missing, inUse;  // the refusals: a bill names a row that is not there; a delete of a row a bill names
+    QString missing, inUse;
 };
+struct KeyTargets {
+    QList<KeyTarget> all;
+    QHash<int, int> ofDim;         // a kind -> its target
+    QHash<QString, int> ofMaster;  // an upper-case "scope refers" table -> its target
 
-// The key columns of a table, each with the target it names (an index into the targets).
-QList<QPair<QString, int>> keyColumns(const ScopeTable& t, const QHash<int, int>& dimTarget, const QHash<QString, int>& masterTarget) {
-    QList<QPair<QString, int>> out;
-    for (int d = 0; d < kScopeDims; ++d)
-        if (dimTarget.contains(d))
-            for (const QString& column : t.keys[d]) out << qMakePair(column, dimTarget.value(d));
-    for (const auto& [column, master] : t.refers)
-        if (masterTarget.contains(master.toUpper())) out << qMakePair(column, masterTarget.value(master.toUpper()));
-    return out;
-}
+    // The key columns of a table, each with the target it names (an index into `all`).
+    QList<QPair<QString, int>> columnsOf(const ScopeTable& t) const {
+        QList<QPair<QString, int>> out;
+        for (int d = 0; d < kScopeDims; ++d)
+            if (ofDim.contains(d))
+                for (const QString& column : t.keys[d]) out << qMakePair(column, ofDim.value(d));
+        for (const auto& [column, master] : t.refers)
+            if (ofMaster.contains(master.toUpper())) out << qMakePair(column, ofMaster.value(master.toUpper()));
+        return out;
+    }
+};
 
 // A bill's keys name rows that exist: on every write of the key, and over the header and its lines when
 // the bill is audited.
-QStringList keyTriggers(const ScopeTable& t, const QList<KeyTarget>& targets, const QHash<int, int>& dimTarget, const QHash<QString, int>& masterTarget,
-                        sqlite3* db) {
+QStringList keyTriggers(const ScopeTable& t, const KeyTargets& targets, sqlite3* db) {
     QStringList out;
     const QString on = QStringLiteral("main.") + quoted(t.name);
     auto missing = [&](int target, const QString& value) {
         return QStringLiteral("SELECT RAISE(ABORT, %1) WHERE ifnull(%2, 0) > 0 AND NOT EXISTS (SELECT 1 FROM main.%3 WHERE IDX = %2);")
-            .arg(sqlText(targets[target].missing), value, quoted(targets[target].master));
+            .arg(sqlText(targets.all[target].missing), value, quoted(targets.all[target].master));
     };
     int n = 0;
-    for (const auto& [column, target] : keyColumns(t, dimTarget, masterTarget)) {
+    for (const auto& [column, target] : targets.columnsOf(t)) {
         const QString body = missing(target, QStringLiteral("NEW.") + quoted(column));
         out << QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 BEFORE INSERT ON %2 BEGIN %3 END")
                    .arg(quoted(QStringLiteral("belq_key_%1_ins%2").arg(t.name).arg(n)), on, body);
@@ -237,14 +242,14 @@ QStringList keyTriggers(const ScopeTable& t, const QList<KeyTarget>& targets, co
     // The audit: the header's keys and those of its lines.
     if (!t.owner.isEmpty() && tableColumns(db, t.name).contains(QStringLiteral("AUDIT"))) {
         QStringList body;
-        for (const auto& [column, target] : keyColumns(t, dimTarget, masterTarget)) body << missing(target, QStringLiteral("NEW.") + quoted(column));
+        for (const auto& [column, target] : targets.columnsOf(t)) body << missing(target, QStringLiteral("NEW.") + quoted(column));
         for (const ScopeTable& l : scopeTables()) {
             if (l.header.compare(t.name, Qt::CaseInsensitive) != 0 || l.name.compare(t.name, Qt::CaseInsensitive) == 0 || !tableThere(db, l.name)) continue;
-            for (const auto& [column, target] : keyColumns(l, dimTarget, masterTarget))
+            for (const auto& [column, target] : targets.columnsOf(l))
                 body << QStringLiteral(
                             "SELECT RAISE(ABORT, %1) WHERE EXISTS (SELECT 1 FROM main.%2 l WHERE l.MAINTABLEIDX = NEW.IDX AND ifnull(l.%3, 0) > 0 "
                             "AND NOT EXISTS (SELECT 1 FROM main.%4 m WHERE m.IDX = l.%3));")
-                            .arg(sqlText(targets[target].missing), quoted(l.name), quoted(column), quoted(targets[target].master));
+                            .arg(sqlText(targets.all[target].missing), quoted(l.name), quoted(column), quoted(targets.all[target].master));
         }
         if (!body.isEmpty())
             out << QStringLiteral(
@@ -256,19 +261,20 @@ QStringList keyTriggers(const ScopeTable& t, const QList<KeyTarget>& targets, co
 }
 
 // A delete of a row that a bill names.
-QStringList inUseTriggers(const QList<KeyTarget>& targets, const QHash<int, int>& dimTarget, const QHash<QString, int>& masterTarget, sqlite3* db) {
-    QList<QStringList> uses(targets.size());
+QStringList inUseTriggers(const KeyTargets& targets, sqlite3* db) {
+    QList<QStringList> uses(targets.all.size());
     for (const QString& name : keyCheckedTables()) {
         const ScopeTable* t = tableOf(name);
         if (!t || !tableThere(db, t->name)) continue;
-        for (const auto& [column, target] : keyColumns(*t, dimTarget, masterTarget))
+        for (const auto& [column, target] : targets.columnsOf(*t))
             uses[target] << QStringLiteral("SELECT 1 FROM main.%1 WHERE %2 = OLD.IDX").arg(quoted(t->name), quoted(column));
     }
     QStringList out;
-    for (int i = 0; i < targets.size(); ++i) {
+    for (int i = 0; i < targets.all.size(); ++i) {
         if (uses[i].isEmpty()) continue;
+        const KeyTarget& m = targets.all[i];
         out << QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 BEFORE DELETE ON main.%2 BEGIN SELECT RAISE(ABORT, %3) WHERE EXISTS (%4); END")
-                   .arg(quoted(QStringLiteral("belq_key_%1_inuse").arg(targets[i].master)), quoted(targets[i].master), sqlText(targets[i].inUse),
+                   .arg(quoted(QStringLiteral("belq_key_%1_inuse").arg(m.master)), quoted(m.master), sqlText(m.inUse),
                         uses[i].join(QStringLiteral(" UNION ALL ")));
     }
     return out;
@@ -359,27 +365,25 @@ void installWriteScope(sqlite3* db) {
         throw DbError(errorText(db));
     // The masters a bill's keys name: those of the granted kinds, then those "scope refers" lines name.
     QHash<int, QString> masters;
-    QList<KeyTarget> targets;
-    QHash<int, int> dimTarget;
-    QHash<QString, int> masterTarget;
+    KeyTargets targets;
     for (int d = 0; d < kScopeDims; ++d)
         if (const QString m = masterOf(ScopeDim(d)); !m.isEmpty() && tableThere(db, m)) {
             masters.insert(d, m);
-            dimTarget.insert(d, int(targets.size()));
-            targets << KeyTarget{m, missingKeyText(ScopeDim(d)), keyInUseText(ScopeDim(d))};
+            targets.ofDim.insert(d, int(targets.all.size()));
+            targets.all << KeyTarget{m, missingKeyText(ScopeDim(d)), keyInUseText(ScopeDim(d))};
         }
     for (const QString& name : sortedNames(&isBillTable))
         for (const auto& [column, master] : tableOf(name)->refers)
-            if (!masterTarget.contains(master.toUpper()) && tableThere(db, master)) {
-                masterTarget.insert(master.toUpper(), int(targets.size()));
-                targets << KeyTarget{master, missingRowText(master), rowInUseText(master)};
+            if (!targets.ofMaster.contains(master.toUpper()) && tableThere(db, master)) {
+                targets.ofMaster.insert(master.toUpper(), int(targets.all.size()));
+                targets.all << KeyTarget{master, missingRowText(master), rowInUseText(master)};
             }
     QStringList statements;
     for (const QString& name : grantCheckedTables())
         if (tableThere(db, name)) statements << grantTriggers(*tableOf(name));
     for (const QString& name : keyCheckedTables())
-        if (tableThere(db, name)) statements << keyTriggers(*tableOf(name), targets, dimTarget, masterTarget, db);
-    statements << inUseTriggers(targets, dimTarget, masterTarget, db);
+        if (tableThere(db, name)) statements << keyTriggers(*tableOf(name), targets, db);
+    statements << inUseTriggers(targets, db);
     statements << grantRowsGo(masters, db);
     for (const QString& sql : statements) exec(db, sql);
 }
