@@ -43,6 +43,14 @@ The description, one item a line ('#' starts a comment):
                                 that the check of the bill catalogue's columns finds it)
       scope grant KIND USER KEY the grant table of a kind: USER names the user, KEY the granted item;
                                 it carries a unique index over (USER, KEY), which its views read
+      scope made KIND           on a grant table of KIND: the one a KIND item that a narrowed user makes
+                                is granted to him in (the grants window's); every kind that has grant
+                                tables has one such table
+      scope refers TABLE COLUMN ...
+                                the columns name a row of TABLE (by its IDX) that no grant narrows: a
+                                department, an employee, an invoice kind; on a bill's header or lines
+                                the row must exist when the bill is written and audited, and it is not
+                                deleted while a bill names it
       scope none COLUMN ...: WHY
                                 the columns name something no grant narrows (a bill type, a
                                 department, the quoted line), and why
@@ -129,7 +137,7 @@ class Block:
         self.scopes = []
 
 
-SCOPE_KINDS = {'owner': 1, 'partner': 1, 'warehouse': 1, 'goods': 1, 'account': 1, 'lines': 1, 'ledger': 0, 'names': 1, 'grant': 3}
+SCOPE_KINDS = {'owner': 1, 'partner': 1, 'warehouse': 1, 'goods': 1, 'account': 1, 'lines': 1, 'ledger': 0, 'names': 1, 'grant': 3, 'made': 1}
 DERIVED = []  # the names of "scope derived" lines
 KEY_KINDS = ('partner', 'warehouse', 'goods', 'account')
 
@@ -241,6 +249,12 @@ def read_schema(path, keys_declared=True):
                 raise SystemExit(where + 'scope none names its columns and says why: ' + line)
             target.scopes.append(('none', columns.split()))
             continue
+        if line.startswith('scope refers '):
+            words = line.split()[2:]
+            if len(words) < 2:
+                raise SystemExit(where + 'scope refers names a table and its columns: ' + line)
+            target.scopes.append(('refers', words))
+            continue
         if line.startswith('scope '):
             words = line.split()[1:]
             if words[0] not in SCOPE_KINDS or len(words) != 1 + SCOPE_KINDS[words[0]]:
@@ -286,7 +300,7 @@ def read_schema(path, keys_declared=True):
         have = set(c.name.upper() for c in t.columns)
         tables_by = set(x.name.upper() for x in tables)
         for kind, words in t.scopes:
-            named = words[-2:] if kind == 'grant' else [] if kind in ('lines', 'ledger') else words
+            named = words[-2:] if kind == 'grant' else [] if kind in ('lines', 'ledger', 'made') else words[1:] if kind == 'refers' else words
             if kind == 'ledger':
                 named = ['BillType', 'BillID']
             if kind == 'lines':
@@ -295,16 +309,45 @@ def read_schema(path, keys_declared=True):
                     raise SystemExit('%s: %s: scope lines of an unknown table %s' % (path, t.name, words[0]))
             if kind == 'grant' and words[0] not in ('partner', 'warehouse', 'goods', 'account'):
                 raise SystemExit('%s: %s: a grant of an unknown kind %s' % (path, t.name, words[0]))
+            if kind == 'made' and ('grant', words[0]) not in [(k, w[0]) for k, w in t.scopes]:
+                raise SystemExit('%s: %s: scope made %s on a table that holds no grant of the kind' % (path, t.name, words[0]))
+            if kind == 'refers':
+                check_refers(path, t, words, tables, keys if keys_declared else None)
             for c in named:
                 if c.upper() not in have:
                     raise SystemExit('%s: %s: scope %s names no column %s' % (path, t.name, kind, c))
         if keys_declared:
             check_declared_keys(path, t, keys)
+    check_made(path, tables)
     names = [n.upper() for n, *_ in (i for t in tables for i in t.indexes)] + [t.name.upper() for t in tables]
     names += [o.name.upper() for o in server]
     for n in set(n for n in names if names.count(n) > 1):
         raise SystemExit('%s: the name %s declared twice' % (path, n))
     return tables, server
+
+
+def check_made(path, tables):
+    """Each kind that has grant tables names one of them as the table a new item is granted in."""
+    for kind in KEY_KINDS:
+        grants = [t.name for t in tables for k, w in t.scopes if k == 'grant' and w[0] == kind]
+        made = [t.name for t in tables for k, w in t.scopes if k == 'made' and w[0] == kind]
+        if grants and len(made) != 1:
+            raise SystemExit('%s: the %s grants (%s) need one "scope made %s" line, on the table a new %s is granted in%s' %
+                             (path, kind, ', '.join(grants), kind, kind, ' (found on %s)' % ', '.join(made) if made else ''))
+
+
+def check_refers(path, t, words, tables, keys):
+    """A "scope refers" line names a table keyed by IDX and integer columns that hold no granted kind's key."""
+    target = next((x for x in tables if x.name.upper() == words[0].upper()), None)
+    if target is None or 'IDX' not in [c.name.upper() for c in target.columns]:
+        raise SystemExit('%s: %s: scope refers %s: no table of that name keyed by IDX' % (path, t.name, words[0]))
+    types = {c.name.upper(): c.type for c in t.columns}
+    for c in words[1:]:
+        if not is_integer(types.get(c.upper(), '')):
+            raise SystemExit('%s: %s: scope refers names %s, which holds no integer key' % (path, t.name, c))
+        held = keys.kind_of(t.name, c) if keys else None
+        if held:
+            raise SystemExit('%s: %s: scope refers %s: the column holds a %s key (declare it "scope %s %s")' % (path, t.name, c, held, held, c))
 
 
 KEY_COLUMN_RE = re.compile(r'(ID|IDX)$', re.I)
@@ -322,6 +365,10 @@ def declared_columns(t):
             named += [('BILLTYPE', kind), ('BILLID', kind)]
         elif kind == 'grant':
             named += [(words[1].upper(), 'grant'), (words[2].upper(), words[0])]
+        elif kind == 'made':
+            pass
+        elif kind == 'refers':
+            named += [(w.upper(), kind) for w in words[1:]]
         else:
             named += [(w.upper(), kind) for w in words]
     return named
@@ -550,8 +597,11 @@ def columns(tables):
 
 def scopes(tables, server):
     """The C++ include of the tables' scope declarations: {table, kind, words...} a row, in the
-    description's order; the derived tables as {name, "derived", "", "", ""}."""
-    rows = [(t.name, k, (w + ['', '', ''])[:3]) for t in tables for k, w in t.scopes if k != 'none']
+    description's order (a refers line a row per column, after the others); the derived tables as
+    {name, "derived", "", "", ""}."""
+    rows = [(t.name, k, (w + ['', '', ''])[:3]) for t in tables for k, w in t.scopes if k not in ('none', 'refers')]
+    # A refers line a row per column: {table, "refers", target, column, ""}.
+    rows += [(t.name, k, [w[0], c, '']) for t in tables for k, w in t.scopes if k == 'refers' for c in w[1:]]
     known = set(t.name.upper() for t in tables) | set(o.name.upper() for o in server)
     for n in DERIVED:
         if n.upper() not in known:

@@ -195,8 +195,6 @@ bool saveGoods(sqlite3* db, const QString& user, int64_t goodsIdx, const Variant
                 for (const char* sql : {"DELETE FROM BEIM_GOODSUB WHERE MAINTABLEIDX = ?1", "DELETE FROM BEIM_STOINFOR WHERE GOODSIDX = ?1"}) {
                     exec(db, QString::fromLatin1(sql), idx);
                 }
-                for (const ScopeTable& g : scopeTables())
-                    if (g.grantOf == kScopeGoods) exec(db, QStringLiteral("DELETE FROM \"%1\" WHERE \"%2\" = ?1").arg(g.name, g.grantKey), idx);
                 applyDelta(db, QStringLiteral("BEIM_GOODS"), *goods, user);
                 out->goodsIdx = idx;
                 out->deleted = true;

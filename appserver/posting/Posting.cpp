@@ -12,6 +12,7 @@
 #include "store/DeltaValues.h"
 #include "store/Packet.h"
 #include "store/Resolver.h"
+#include "store/WriteQueue.h"
 
 #include <QHash>
 #include <QSet>
@@ -753,27 +754,62 @@ const DeltaPacket* deltaOf(const Variant& v) {
     return d && !d->rows.empty() ? d : nullptr;
 }
 
-// The header totals that are sums of the lines (the catalogue's `totals`), from the lines as stored now:
-// every save writes them, so that a header never keeps totals of lines another save changed since.
-void keepLineTotals(sqlite3* db, const BillType& t, int64_t bill) {
-    const bills::BillKind* k = bills::billKind(t.type);
-    if (!k || !t.lines) return;
-    QString cols;
+// The statements that keep a bill type's header totals (the catalogue's `totals`): the sum of the lines'
+// columns and the update of the header's, composed once per type of the bill types' table.
+struct LineTotalsSql {
+    QString sum, update;
     QList<const bills::LineTotal*> totals;
-    for (const bills::LineTotal& total : k->totals) {
-        if (!total.header) continue;
-        cols += (cols.isEmpty() ? QString() : QStringLiteral(", ")) + L(total.line);
-        totals << &total;
+};
+
+const LineTotalsSql* lineTotalsSql(const BillType& t) {
+    static const QHash<const BillType*, LineTotalsSql> all = [] {
+        QHash<const BillType*, LineTotalsSql> out;
+        int n = 0;
+        const BillType* types = billTypes(&n);
+        for (const BillType* type = types; type != types + n; ++type) {
+            const bills::BillKind* k = bills::billKind(type->type);
+            if (!k || !type->lines) continue;
+            LineTotalsSql s;
+            QString cols, sets;
+            for (const bills::LineTotal& total : k->totals) {
+                if (!total.header || !describedTable(headerTable(*type)).has(total.header)) continue;
+                s.totals << &total;
+                cols += (cols.isEmpty() ? QString() : QStringLiteral(", ")) + L(total.line);
+                sets += (sets.isEmpty() ? QString() : QStringLiteral(", ")) + QStringLiteral("%1 = ?%2").arg(L(total.header)).arg(s.totals.size() + 1);
+            }
+            if (s.totals.isEmpty()) continue;
+            s.sum = QStringLiteral("SELECT %1 FROM %2 WHERE MAINTABLEIDX = ?1").arg(cols, lineTable(*type));
+            s.update = QStringLiteral("UPDATE %1 SET %2 WHERE IDX = ?1").arg(headerTable(*type), sets);
+            out.insert(type, s);
+        }
+        return out;
+    }();
+    const auto it = all.constFind(&t);
+    return it == all.constEnd() ? nullptr : &it.value();
+}
+
+// The header totals that are sums of the lines, from the lines as stored now: every save writes them, so
+// that a header never keeps totals of lines another save changed since. Its two statements stay prepared
+// on the writer connection from save to save (WriteQueue::statements).
+void keepLineTotals(sqlite3* db, const BillType& t, int64_t bill) {
+    const LineTotalsSql* q = lineTotalsSql(t);
+    if (!q) return;
+    StmtCache own(db);
+    StmtCache* kept = WriteQueue::statements(db);
+    StmtCache& cache = kept ? *kept : own;
+    std::vector<double> sums(size_t(q->totals.size()), 0.0);
+    {
+        Stmt& st = cache(q->sum);
+        const ResetOnExit done{st.get()};
+        st.bind(1, bill);
+        while (st.step())
+            for (size_t i = 0; i < sums.size(); ++i) sums[i] += roundTo(st.real(int(i)), 4);
     }
-    if (totals.isEmpty()) return;
-    std::vector<double> sums(size_t(totals.size()), 0.0);
-    Stmt st(db, QStringLiteral("SELECT %1 FROM %2 WHERE MAINTABLEIDX = ?1").arg(cols, lineTable(t)));
-    st.bind(1, bill);
-    while (st.step())
-        for (size_t i = 0; i < sums.size(); ++i) sums[i] += roundTo(st.real(int(i)), 4);
-    QList<std::pair<const char*, Variant>> values;
-    for (size_t i = 0; i < sums.size(); ++i) values.append({totals[int(i)]->header, Variant(roundTo(sums[i], totals[int(i)]->places))});
-    setHeader(db, t, bill, values);
+    Stmt& up = cache(q->update);
+    const ResetOnExit done{up.get()};
+    up.bind(1, bill);
+    for (size_t i = 0; i < sums.size(); ++i) up.bind(int(i) + 2, roundTo(sums[i], q->totals[int(i)]->places));
+    up.step();
 }
 
 // Refuses edits of a bill that is audited, void or stopped (whatever its month).

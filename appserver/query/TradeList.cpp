@@ -3,6 +3,7 @@
 #include "ReportKit.h"
 #include "core/Command.h"
 #include "store/Packet.h"
+#include "store/ScopeViews.h"
 
 #include <QRegularExpression>
 
@@ -194,7 +195,8 @@ bool deletePartner(sqlite3* db, int64_t idx, QString* error) {
         const char* table;
         const char* column;
     };
-    static constexpr Owned kOwned[] = {{"BEIM_USERTRADEUNIT", "TRADEUNITIDX"}, {"C_PriceTrack", "TradeUnitID"}};
+    // (Its grants go with it too, by the writer's own rule: store/WriteScope.h.)
+    static constexpr Owned kOwned[] = {{"C_PriceTrack", "TradeUnitID"}};
     auto owned = [](const QString& table) {
         for (const Owned& o : kOwned)
             if (table.compare(QLatin1String(o.table), Qt::CaseInsensitive) == 0) return true;
@@ -205,7 +207,8 @@ bool deletePartner(sqlite3* db, int64_t idx, QString* error) {
     static const QStringList kPartnerColumns{QStringLiteral("TRADEUNITIDX"), QStringLiteral("PROVIDERIDX"),   QStringLiteral("PRIVIDERIDX"),
                                              QStringLiteral("PAYUNITIDX"),   QStringLiteral("GATHERUNITIDX"), QStringLiteral("TRADEUNITID")};
     for (const QString& table : allTables(db)) {
-        if (owned(table) || table.compare(QLatin1String("BEIM_TRADEUNIT"), Qt::CaseInsensitive) == 0) continue;
+        const ScopeTable* grants = scopeTable(table);
+        if (owned(table) || (grants && grants->grantOf >= 0) || table.compare(QLatin1String("BEIM_TRADEUNIT"), Qt::CaseInsensitive) == 0) continue;
         const QHash<QString, QString> cols = tableColumns(db, table);
         for (const QString& c : kPartnerColumns) {
             if (!cols.contains(c)) continue;

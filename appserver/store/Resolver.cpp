@@ -19,20 +19,15 @@ namespace {
 
 // References that refuse a delete, for tables whose links are not declared as foreign keys (their
 // "none" value is 0, which a foreign key would not accept): parent table, child table, child column.
+// Grant rows are no reference: they go with their item (store/WriteScope.h).
 struct Reference {
     const char* parent;
     const char* child;
     const char* column;
 };
 constexpr Reference kReferences[] = {
-    {"BEIM_UNIT", "BEIM_GOODSUB", "UNITIDX"},
-    {"BEIM_GOODS", "BEIM_STOINFOR", "GOODSIDX"},
-    {"DEIM_STM", "BEIM_STOINFOR", "STMIDX"},
-    {"DEIM_STM", "STM_USRSTM", "STMIDX"},
-    {"BEIM_TRADEUNIT", "BEIM_USERTRADEUNIT", "TRADEUNITIDX"},
-    {"STM_USRGROUP", "STM_USR", "GRPIDX"},
-    {"BEIM_GOODSORT", "BEIM_GOODS", "SORTIDX"},
-    {"BEIM_TRADEUNITSORT", "BEIM_TRADEUNIT", "SORTIDX"},
+    {"BEIM_UNIT", "BEIM_GOODSUB", "UNITIDX"}, {"BEIM_GOODS", "BEIM_STOINFOR", "GOODSIDX"}, {"DEIM_STM", "BEIM_STOINFOR", "STMIDX"},
+    {"STM_USRGROUP", "STM_USR", "GRPIDX"},    {"BEIM_GOODSORT", "BEIM_GOODS", "SORTIDX"},  {"BEIM_TRADEUNITSORT", "BEIM_TRADEUNIT", "SORTIDX"},
 };
 
 void checkReferences(sqlite3* db, const QString& table, int64_t key) {
@@ -52,15 +47,6 @@ StmtCache& statementsFor(sqlite3* db, StmtCache& own) {
     StmtCache* kept = WriteQueue::statements(db);
     return kept ? *kept : own;
 }
-
-// Leaves a statement reset and unbound once it is done with (see WriteQueue::statements).
-struct Done {
-    sqlite3_stmt* st;
-    ~Done() {
-        sqlite3_reset(st);
-        sqlite3_clear_bindings(st);
-    }
-};
 
 // Inserted rows per statement (fewer when the row's parameters would pass the engine's limit).
 constexpr int kRowsPerInsert = 32;
@@ -90,13 +76,13 @@ int64_t takeKeys(sqlite3* db, const QString& table, int64_t count) {
     int64_t next = 1;
     {
         Stmt& st = cache(QStringLiteral("SELECT max(IDXVAL) FROM stm_idx WHERE TBLNAM = ?1 COLLATE NOCASE"));
-        const Done done{st.get()};
+        const ResetOnExit done{st.get()};
         st.bind(1, table);
         if (st.step() && !st.isNull(0)) next = st.int64(0);
     }
     {
         Stmt& st = cache(QStringLiteral("SELECT max(IDX) FROM %1").arg(table));
-        const Done done{st.get()};
+        const ResetOnExit done{st.get()};
         if (st.step() && !st.isNull(0)) {
             const int64_t top = st.int64(0);
             if (top >= kMaxKey) throw DbError(QStringLiteral("表 %1 的键值已用完，不能再添加记录").arg(table));
@@ -108,12 +94,12 @@ int64_t takeKeys(sqlite3* db, const QString& table, int64_t count) {
     if (count < 1 || __builtin_add_overflow(next, count, &after) || after - 1 > kMaxKey)
         throw DbError(QStringLiteral("表 %1 的键值已用完，不能再添加记录").arg(table));
     Stmt& up = cache(QStringLiteral("UPDATE stm_idx SET IDXVAL = ?1, DTE = ?2 WHERE TBLNAM = ?3 COLLATE NOCASE"));
-    const Done updated{up.get()};
+    const ResetOnExit updated{up.get()};
     up.bind(1, after).bind(2, todayText()).bind(3, table);
     up.step();
     if (sqlite3_changes(db) == 0) {
         Stmt& ins = cache(QStringLiteral("INSERT INTO stm_idx (TBLNAM, DTE, IDXVAL) VALUES (?1, ?2, ?3)"));
-        const Done inserted{ins.get()};
+        const ResetOnExit inserted{ins.get()};
         ins.bind(1, table).bind(2, todayText()).bind(3, after);
         ins.step();
     }
@@ -224,7 +210,7 @@ std::vector<int64_t> applyDelta(sqlite3* db, const QString& table, const DeltaPa
             st = prepared(QStringLiteral("INSERT INTO %1 (%2) VALUES %3").arg(table, names, rows));
             insertFor.emplace(std::move(key), st);
         }
-        const Done done{st};
+        const ResetOnExit done{st};
         int b = 1;
         for (int j = 0; j < n; ++j) {
             const DeltaRow& r = delta.rows[from + size_t(j)];
@@ -291,7 +277,7 @@ std::vector<int64_t> applyDelta(sqlite3* db, const QString& table, const DeltaPa
                 if (hasUpdDeg) sets += QString(sets.isEmpty() ? "" : ",") + QStringLiteral("UPDATEDEGREE=ifnull(UPDATEDEGREE,0)+1");
                 if (vals.empty() && sets.isEmpty()) break;
                 sqlite3_stmt* st = prepared(QStringLiteral("UPDATE %1 SET %2 WHERE IDX=?").arg(table, sets));
-                const Done done{st};
+                const ResetOnExit done{st};
                 int b = 1;
                 for (const Variant* v : vals) bindVariant(st, b++, *v);
                 const QByteArray u = user.toUtf8(), t = now.toUtf8();
@@ -307,7 +293,7 @@ std::vector<int64_t> applyDelta(sqlite3* db, const QString& table, const DeltaPa
                 if (!hasIdx || !originalKey(r, &key)) throw DbError(QStringLiteral("删除的记录没有 IDX"));
                 checkReferences(db, table, key);
                 sqlite3_stmt* st = prepared(QStringLiteral("DELETE FROM %1 WHERE IDX=?").arg(table));
-                const Done done{st};
+                const ResetOnExit done{st};
                 sqlite3_bind_int64(st, 1, key);
                 run(st, true);
                 if (sqlite3_changes(db) == 0) throw DbError(staleRowText(ChangeKind::Delete, true));
@@ -426,7 +412,7 @@ void refuseStaleRows(sqlite3* db, const QString& table, const DeltaPacket& delta
             held.push_back(i);
         }
         Stmt& st = cache(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?1").arg(names.isEmpty() ? QStringLiteral("1") : names, table, key));
-        const Done done{st.get()};
+        const ResetOnExit done{st.get()};
         st.bind(1, src[size_t(idxField)].toInt64());
         if (!st.step()) throw DbError(staleRowText(r.kind, true));
         for (size_t k = 0; k < held.size(); ++k)

@@ -174,6 +174,10 @@ const QHash<QString, ScopeTable>& scopeTables() {
                 t.derived = true;
             else if (qstrcmp(r.kind, "names") == 0)
                 t.names << a;
+            else if (qstrcmp(r.kind, "made") == 0)
+                t.takesMade = true;
+            else if (qstrcmp(r.kind, "refers") == 0)
+                t.refers << qMakePair(QString::fromLatin1(r.b), a);
             else if (qstrcmp(r.kind, "grant") == 0) {
                 t.grantOf = dimOfWord(r.a);
                 t.grantUser = QString::fromLatin1(r.b);

@@ -23,6 +23,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QPair>
 #include <QSet>
 #include <QString>
 
@@ -74,9 +75,13 @@ struct ScopeTable {
     bool ledger = false;              // rows go with the bill BillType/BillID names
     bool derived = false;             // made from every goods and stock row
     QList<QString> names;             // columns naming a master without scoping
-    // A grant table: the kind it grants, its user and key columns.
+    // A grant table: the kind it grants, its user and key columns, and whether a new item of the kind
+    // that a narrowed user makes is granted to him here.
     int grantOf = -1;
     QString grantUser, grantKey;
+    bool takesMade = false;
+    // Columns naming a row of a master no grant narrows (a department, an employee): (column, table).
+    QList<QPair<QString, QString>> refers;
 };
 // Every declared table, by upper-case name.
 const QHash<QString, ScopeTable>& scopeTables();

@@ -261,6 +261,16 @@ private:
     std::pair<QString, sqlite3*> lent_{};
 };
 
+// Leaves a statement reset and unbound once its user is done with it: one kept on the writer connection
+// (WriteQueue::statements) must hold no read open past its command, nor pointers into the command's values.
+struct ResetOnExit {
+    sqlite3_stmt* st;
+    ~ResetOnExit() {
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+    }
+};
+
 // Statements prepared once for the life of the cache (one posting, one delta), each reset and unbound
 // when it is taken again. All of them belong to one connection, which must outlive the cache.
 class StmtCache {

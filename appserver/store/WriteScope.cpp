@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <iterator>
 #include <mutex>
 
 namespace belq::server {
@@ -49,13 +50,12 @@ QString masterOf(ScopeDim d) {
     return names.value(0);
 }
 
-// The grant table a new item of the kind is granted to its maker in: of the warehouses' two, the one the
-// grants window keeps (STM_USRSTM, the last by name), so that the grant shows there.
+// The grant table a new item of the kind is granted to its maker in, as the schema declares it ("scope
+// made": the one the grants window keeps, so that the grant shows there).
 const ScopeTable* grantTableOf(ScopeDim d) {
-    const ScopeTable* found = nullptr;
     for (const ScopeTable& t : scopeTables())
-        if (t.grantOf == int(d) && (!found || t.name.compare(found->name, Qt::CaseInsensitive) > 0)) found = &t;
-    return found;
+        if (t.grantOf == int(d) && t.takesMade) return &t;
+    return nullptr;
 }
 
 QStringList sortedNames(bool (*keep)(const ScopeTable&)) {
@@ -73,7 +73,7 @@ bool grantChecked(const ScopeTable& t) {
     return h && hasKeys(*h);
 }
 
-bool keyChecked(const ScopeTable& t) { return isBillTable(t) && hasKeys(t); }
+bool keyChecked(const ScopeTable& t) { return isBillTable(t) && (hasKeys(t) || !t.refers.isEmpty()); }
 
 QString quoted(const QString& name) { return QLatin1Char('"') + name + QLatin1Char('"'); }
 
@@ -198,42 +198,58 @@ QStringList grantTriggers(const ScopeTable& t) {
     return out;
 }
 
+// The masters a bill's keys name: a granted kind's table, or one a "scope refers" line declares; each with
+// its refusals (a bill names a row that is not there; a delete of a row a bill names).
+struct KeyTarget {
+    QString master;
+    QString missing, inUse;
+};
+struct KeyTargets {
+    QList<KeyTarget> all;
+    QHash<int, int> ofDim;         // a kind -> its target
+    QHash<QString, int> ofMaster;  // an upper-case "scope refers" table -> its target
+
+    // The key columns of a table, each with the target it names (an index into `all`).
+    QList<QPair<QString, int>> columnsOf(const ScopeTable& t) const {
+        QList<QPair<QString, int>> out;
+        for (int d = 0; d < kScopeDims; ++d)
+            if (ofDim.contains(d))
+                for (const QString& column : t.keys[d]) out << qMakePair(column, ofDim.value(d));
+        for (const auto& [column, master] : t.refers)
+            if (ofMaster.contains(master.toUpper())) out << qMakePair(column, ofMaster.value(master.toUpper()));
+        return out;
+    }
+};
+
 // A bill's keys name rows that exist: on every write of the key, and over the header and its lines when
 // the bill is audited.
-QStringList keyTriggers(const ScopeTable& t, const QHash<int, QString>& masters, sqlite3* db) {
+QStringList keyTriggers(const ScopeTable& t, const KeyTargets& targets, sqlite3* db) {
     QStringList out;
     const QString on = QStringLiteral("main.") + quoted(t.name);
-    auto missing = [&](int d, const QString& value) {
+    auto missing = [&](int target, const QString& value) {
         return QStringLiteral("SELECT RAISE(ABORT, %1) WHERE ifnull(%2, 0) > 0 AND NOT EXISTS (SELECT 1 FROM main.%3 WHERE IDX = %2);")
-            .arg(sqlText(missingKeyText(ScopeDim(d))), value, quoted(masters.value(d)));
+            .arg(sqlText(targets.all[target].missing), value, quoted(targets.all[target].master));
     };
     int n = 0;
-    for (int d = 0; d < kScopeDims; ++d) {
-        if (!masters.contains(d)) continue;
-        for (const QString& column : t.keys[d]) {
-            const QString body = missing(d, QStringLiteral("NEW.") + quoted(column));
-            out << QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 BEFORE INSERT ON %2 BEGIN %3 END")
-                       .arg(quoted(QStringLiteral("belq_key_%1_ins%2").arg(t.name).arg(n)), on, body);
-            out << QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 BEFORE UPDATE OF %2 ON %3 BEGIN %4 END")
-                       .arg(quoted(QStringLiteral("belq_key_%1_upd%2").arg(t.name).arg(n)), quoted(column), on, body);
-            ++n;
-        }
+    for (const auto& [column, target] : targets.columnsOf(t)) {
+        const QString body = missing(target, QStringLiteral("NEW.") + quoted(column));
+        out << QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 BEFORE INSERT ON %2 BEGIN %3 END")
+                   .arg(quoted(QStringLiteral("belq_key_%1_ins%2").arg(t.name).arg(n)), on, body);
+        out << QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 BEFORE UPDATE OF %2 ON %3 BEGIN %4 END")
+                   .arg(quoted(QStringLiteral("belq_key_%1_upd%2").arg(t.name).arg(n)), quoted(column), on, body);
+        ++n;
     }
     // The audit: the header's keys and those of its lines.
     if (!t.owner.isEmpty() && tableColumns(db, t.name).contains(QStringLiteral("AUDIT"))) {
         QStringList body;
-        for (int d = 0; d < kScopeDims; ++d)
-            if (masters.contains(d))
-                for (const QString& column : t.keys[d]) body << missing(d, QStringLiteral("NEW.") + quoted(column));
+        for (const auto& [column, target] : targets.columnsOf(t)) body << missing(target, QStringLiteral("NEW.") + quoted(column));
         for (const ScopeTable& l : scopeTables()) {
             if (l.header.compare(t.name, Qt::CaseInsensitive) != 0 || l.name.compare(t.name, Qt::CaseInsensitive) == 0 || !tableThere(db, l.name)) continue;
-            for (int d = 0; d < kScopeDims; ++d)
-                if (masters.contains(d))
-                    for (const QString& column : l.keys[d])
-                        body << QStringLiteral(
-                                    "SELECT RAISE(ABORT, %1) WHERE EXISTS (SELECT 1 FROM main.%2 l WHERE l.MAINTABLEIDX = NEW.IDX AND ifnull(l.%3, 0) > 0 "
-                                    "AND NOT EXISTS (SELECT 1 FROM main.%4 m WHERE m.IDX = l.%3));")
-                                    .arg(sqlText(missingKeyText(ScopeDim(d))), quoted(l.name), quoted(column), quoted(masters.value(d)));
+            for (const auto& [column, target] : targets.columnsOf(l))
+                body << QStringLiteral(
+                            "SELECT RAISE(ABORT, %1) WHERE EXISTS (SELECT 1 FROM main.%2 l WHERE l.MAINTABLEIDX = NEW.IDX AND ifnull(l.%3, 0) > 0 "
+                            "AND NOT EXISTS (SELECT 1 FROM main.%4 m WHERE m.IDX = l.%3));")
+                            .arg(sqlText(targets.all[target].missing), quoted(l.name), quoted(column), quoted(targets.all[target].master));
         }
         if (!body.isEmpty())
             out << QStringLiteral(
@@ -244,21 +260,39 @@ QStringList keyTriggers(const ScopeTable& t, const QHash<int, QString>& masters,
     return out;
 }
 
-// A delete of an item that a bill names.
-QStringList inUseTriggers(const QHash<int, QString>& masters, sqlite3* db) {
+// A delete of a row that a bill names.
+QStringList inUseTriggers(const KeyTargets& targets, sqlite3* db) {
+    QList<QStringList> uses(targets.all.size());
+    for (const QString& name : keyCheckedTables()) {
+        const ScopeTable* t = tableOf(name);
+        if (!t || !tableThere(db, t->name)) continue;
+        for (const auto& [column, target] : targets.columnsOf(*t))
+            uses[target] << QStringLiteral("SELECT 1 FROM main.%1 WHERE %2 = OLD.IDX").arg(quoted(t->name), quoted(column));
+    }
+    QStringList out;
+    for (int i = 0; i < targets.all.size(); ++i) {
+        if (uses[i].isEmpty()) continue;
+        const KeyTarget& m = targets.all[i];
+        out << QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 BEFORE DELETE ON main.%2 BEGIN SELECT RAISE(ABORT, %3) WHERE EXISTS (%4); END")
+                   .arg(quoted(QStringLiteral("belq_key_%1_inuse").arg(m.master)), quoted(m.master), sqlText(m.inUse),
+                        uses[i].join(QStringLiteral(" UNION ALL ")));
+    }
+    return out;
+}
+
+// The grants of a partner, warehouse, goods or money account go with it: they are the rights of users
+// over the item, not uses of it. (A trigger's writes name their table unqualified; the writer connection
+// keeps no temporary tables that could shadow it.)
+QStringList grantRowsGo(const QHash<int, QString>& masters, sqlite3* db) {
     QStringList out;
     for (auto m = masters.cbegin(); m != masters.cend(); ++m) {
-        QStringList uses;
-        for (const QString& name : keyCheckedTables()) {
-            const ScopeTable* t = tableOf(name);
-            if (!t || !tableThere(db, t->name)) continue;
-            for (const QString& column : t->keys[m.key()])
-                uses << QStringLiteral("SELECT 1 FROM main.%1 WHERE %2 = OLD.IDX").arg(quoted(t->name), quoted(column));
-        }
-        if (uses.isEmpty()) continue;
-        out << QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 BEFORE DELETE ON main.%2 BEGIN SELECT RAISE(ABORT, %3) WHERE EXISTS (%4); END")
-                   .arg(quoted(QStringLiteral("belq_key_%1_inuse").arg(m.value())), quoted(m.value()), sqlText(keyInUseText(ScopeDim(m.key()))),
-                        uses.join(QStringLiteral(" UNION ALL ")));
+        QStringList deletes;
+        for (const ScopeTable& g : scopeTables())
+            if (g.grantOf == m.key() && tableThere(db, g.name))
+                deletes << QStringLiteral("DELETE FROM %1 WHERE %2 = OLD.IDX;").arg(quoted(g.name), quoted(g.grantKey));
+        if (deletes.isEmpty()) continue;
+        out << QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 AFTER DELETE ON main.%2 BEGIN %3 END")
+                   .arg(quoted(QStringLiteral("belq_key_%1_grants").arg(m.value())), quoted(m.value()), deletes.join(QLatin1Char(' ')));
     }
     return out;
 }
@@ -287,11 +321,32 @@ QString kindText(ScopeDim d, const char* KindTexts::*which) {
     return QString();
 }
 
+// The refusals of the masters that "scope refers" lines name; a master not listed here has the last row's.
+struct MasterTexts {
+    const char* table;
+    const char* missing;
+    const char* inUse;
+};
+constexpr MasterTexts kMasterTexts[] = {
+    {"BEIM_DEPARTMENT", "部门不存在或已被其他用户删除！", "DELETE 语句与 REFERENCE 约束冲突。该部门已被引用，不能删除！"},
+    {"BEIM_EMPLOYEE", "员工不存在或已被其他用户删除！", "员工已被引用！"},
+    {"BEIM_InvoiceType", "发票类型不存在或已被其他用户删除！", "DELETE 语句与 REFERENCE 约束冲突。该发票类型已被引用，不能删除！"},
+    {"", "单据引用的资料不存在或已被其他用户删除！", "DELETE 语句与 REFERENCE 约束冲突。该记录已被引用，不能删除！"},
+};
+
+const MasterTexts& masterTexts(const QString& table) {
+    for (const MasterTexts& m : kMasterTexts)
+        if (table.compare(QLatin1String(m.table), Qt::CaseInsensitive) == 0) return m;
+    return kMasterTexts[std::size(kMasterTexts) - 1];
+}
+
 }  // namespace
 
 QString grantRefusalText(ScopeDim d) { return kindText(d, &KindTexts::notGranted); }
 QString missingKeyText(ScopeDim d) { return kindText(d, &KindTexts::missing); }
 QString keyInUseText(ScopeDim d) { return kindText(d, &KindTexts::inUse); }
+QString missingRowText(const QString& master) { return QString::fromUtf8(masterTexts(master).missing); }
+QString rowInUseText(const QString& master) { return QString::fromUtf8(masterTexts(master).inUse); }
 
 QStringList grantCheckedTables() { return sortedNames(&grantChecked); }
 QStringList keyCheckedTables() { return sortedNames(&keyChecked); }
@@ -308,15 +363,28 @@ void installWriteScope(sqlite3* db) {
         sqlite3_create_function_v2(db, "belq_write_user", 1, flags, s, writeUser, nullptr, nullptr, nullptr) != SQLITE_OK ||
         sqlite3_create_function_v2(db, "belq_write_granted", 2, flags, s, writeGranted, nullptr, nullptr, nullptr) != SQLITE_OK)
         throw DbError(errorText(db));
+    // The masters a bill's keys name: those of the granted kinds, then those "scope refers" lines name.
     QHash<int, QString> masters;
+    KeyTargets targets;
     for (int d = 0; d < kScopeDims; ++d)
-        if (const QString m = masterOf(ScopeDim(d)); !m.isEmpty() && tableThere(db, m)) masters.insert(d, m);
+        if (const QString m = masterOf(ScopeDim(d)); !m.isEmpty() && tableThere(db, m)) {
+            masters.insert(d, m);
+            targets.ofDim.insert(d, int(targets.all.size()));
+            targets.all << KeyTarget{m, missingKeyText(ScopeDim(d)), keyInUseText(ScopeDim(d))};
+        }
+    for (const QString& name : sortedNames(&isBillTable))
+        for (const auto& [column, master] : tableOf(name)->refers)
+            if (!targets.ofMaster.contains(master.toUpper()) && tableThere(db, master)) {
+                targets.ofMaster.insert(master.toUpper(), int(targets.all.size()));
+                targets.all << KeyTarget{master, missingRowText(master), rowInUseText(master)};
+            }
     QStringList statements;
     for (const QString& name : grantCheckedTables())
         if (tableThere(db, name)) statements << grantTriggers(*tableOf(name));
     for (const QString& name : keyCheckedTables())
-        if (tableThere(db, name)) statements << keyTriggers(*tableOf(name), masters, db);
-    statements << inUseTriggers(masters, db);
+        if (tableThere(db, name)) statements << keyTriggers(*tableOf(name), targets, db);
+    statements << inUseTriggers(targets, db);
+    statements << grantRowsGo(masters, db);
     for (const QString& sql : statements) exec(db, sql);
 }
 

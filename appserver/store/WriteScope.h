@@ -9,13 +9,15 @@
 // each key it holds (and, for lines, each key of their header), and may be stored only with keys his
 // grants allow; refused with the texts of a bill that names an ungranted key ("您没有使用该往来单位的权限！"
 // and so on), the statement and so the command undone. A partner, warehouse, goods or money account that
-// such a caller makes is granted to him in the same statement: he may use what he made, and no other
-// narrowed user may.
+// such a caller makes is granted to him in the same statement, in the grant table the schema names for
+// it ("scope made"): he may use what he made, and no other narrowed user may.
 //
-// Existing keys. A partner, warehouse, goods or money account that a bill's header or line names must
+// Existing keys. A partner, warehouse, goods or money account that a bill's header or line names, and a
+// row of a master its "scope refers" lines name (a department, an employee, an invoice kind), must
 // exist when the row is written and when the bill is audited, and such a row cannot be deleted while
 // a bill names it. The writer connection runs one command at a time, so the check and the write are
-// one step for every other session.
+// one step for every other session. The grants of a deleted partner, warehouse, goods or money account
+// go with it, in the same statement: they are users' rights over the item, not uses of it.
 
 #include "store/ScopeViews.h"
 
@@ -33,6 +35,9 @@ QString grantRefusalText(ScopeDim d);
 // The refusal for a bill that names a row that does not exist, and for a delete of a row a bill names.
 QString missingKeyText(ScopeDim d);
 QString keyInUseText(ScopeDim d);
+// The same two for a row of a master that a bill's "scope refers" column names (a department, an employee).
+QString missingRowText(const QString& master);
+QString rowInUseText(const QString& master);
 
 // Around one write command of a narrowed caller on the writer connection: the grants hold for its
 // statements. Nothing for a caller the key does not narrow (or a connection without the triggers).

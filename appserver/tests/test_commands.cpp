@@ -6,6 +6,8 @@
 
 #include <QTest>
 
+#include <algorithm>
+
 using namespace belq;
 using namespace belq::test;
 
@@ -217,15 +219,23 @@ private slots:
         QVERIFY(sortHas(7, 1));
         QVERIFY(!sortHas(998, 1));  // a category that holds no goods
         QVERIFY(!sortHas(7, 2));
-        // One department and one employee of its own in place of the demo's.
-        QVERIFY(execSql(c, QStringLiteral("delete from BEIM_EMPLOYEE")));
-        QVERIFY(execSql(c, QStringLiteral("delete from BEIM_DEPARTMENT")));
-        QVERIFY(execSql(c, QStringLiteral("insert into BEIM_DEPARTMENT (IDX, DepartmentName) values (1, '销售部')")));
-        QVERIFY(execSql(c, QStringLiteral("insert into BEIM_EMPLOYEE (EMPLOYEENAME, EMPLOYEENUMBER, DEPARTMENTIDX) values ('张三', 'E1', 1)")));
+        // A department and an employee of its own beside the demo's (which the demo's bills name): every
+        // department and every employee, the new ones among them.
+        QVERIFY(execSql(c, QStringLiteral("insert into BEIM_DEPARTMENT (DepartmentName) values ('新销售部')")));
+        QVERIFY(execSql(
+            c, QStringLiteral("insert into BEIM_EMPLOYEE (EMPLOYEENAME, EMPLOYEENUMBER, DEPARTMENTIDX) select '张三', 'E1', max(IDX) from BEIM_DEPARTMENT")));
         r = call(c.query, "GetDepartOper", {Variant(kDb), Variant(), Variant(), Variant(false)});
         QVERIFY(r[3].toBool());
-        QCOMPARE(r[1].packet()->rows.size(), size_t(1));
-        QCOMPARE(r[2].packet()->rows[0][size_t(r[2].packet()->fieldIndex(QStringLiteral("EMPLOYEENAME")))].toString(), QStringLiteral("张三"));
+        QCOMPARE(r[1].packet()->rows.size(), size_t(queryScalar(c, QStringLiteral("select count(*) from BEIM_DEPARTMENT")).toInt()));
+        QCOMPARE(r[2].packet()->rows.size(), size_t(queryScalar(c, QStringLiteral("select count(*) from BEIM_EMPLOYEE")).toInt()));
+        const DataPacket& people = *r[2].packet();
+        const int name = people.fieldIndex(QStringLiteral("EMPLOYEENAME")), dept = people.fieldIndex(QStringLiteral("DEPARTMENTIDX"));
+        QCOMPARE(std::count_if(people.rows.begin(), people.rows.end(),
+                               [&](const VariantList& row) {
+                                   return row[size_t(name)].toString() == QStringLiteral("张三") &&
+                                          row[size_t(dept)].toInt() == queryScalar(c, QStringLiteral("select max(IDX) from BEIM_DEPARTMENT")).toInt();
+                               }),
+                 std::ptrdiff_t(1));
         QCOMPARE(codeExists(c, QStringLiteral("E1"), 3), 1);
         r = call(c.main, "QTwoDataByIntAndDate",
                  {Variant(int32_t(2)), Variant(int32_t(1)), Variant(QDate::currentDate()), Variant(0.0), Variant(), Variant(), Variant("QSYSTGetUpdateIdValue"),

@@ -7,6 +7,7 @@
 #include "Wire.h"
 #include "core/Command.h"
 #include "posting/BillTypes.h"
+#include "posting/Posting.h"
 #include "posting/UserScope.h"
 #include "query/ReportKit.h"
 #include "store/GoodsTotals.h"
@@ -541,6 +542,73 @@ private slots:
         QStringList want{QStringLiteral("开"), QStringLiteral("合")};
         want.sort();
         QCOMPARE(units, want);
+    }
+
+    // The header totals of a bill are summed by statements the writer keeps from save to save: the
+    // second bill's save runs the statements the first one prepared.
+    void lineTotalsKeptFromSaveToSave() {
+        const QString set = QStringLiteral("LineTotals");
+        QVERIFY(makeAccountSet(set));
+        sqlite3* h = store->open(set);
+        exec(h,
+             "INSERT INTO DEIM_STM (IDX, STMNAM) VALUES (1, '总仓'); INSERT INTO BEIM_TRADEUNIT (IDX, UNITCODE, UNITNAME) VALUES (1, 'P1', '供应商'); "
+             "INSERT INTO BEIM_GOODS (IDX, GOODCODE, GOODNAME, COSTCHECKIDX) VALUES (1, 'G1', '货品', 10002)");
+        sqlite3_close(h);
+        const posting::BillType& t = *posting::goodsBillType(2);
+        Identity who;
+        who.accountIdx = 1;
+        who.databaseName = set;
+        who.userIdx = 1;
+        who.userName = QStringLiteral("admin");
+        who.sysUser = true;
+        auto one = [](const QList<std::pair<QString, Variant>>& fields) {
+            DeltaPacket d;
+            DeltaRow r;
+            r.kind = ChangeKind::Insert;
+            for (const auto& [name, value] : fields) {
+                d.fields.push_back(FieldDef{name, value.kind() == VariantKind::Text ? FieldType::WideString : FieldType::Float, 0, false});
+                r.current.push_back(value);
+            }
+            d.rows.push_back(r);
+            return Variant(d);
+        };
+        const Variant header = one({{QStringLiteral("BILLDATE"), Variant(QStringLiteral("2026-01-05"))},
+                                    {QLatin1String(t.counterpart), Variant(int64_t(1))},
+                                    {QLatin1String(t.whIn), Variant(int64_t(1))}});
+        const Variant lines = one({{QStringLiteral("IDX"), Variant(int64_t(-1))},
+                                   {QLatin1String(t.goods), Variant(int64_t(1))},
+                                   {QLatin1String(t.qty), Variant(2.0)},
+                                   {QStringLiteral("numbill"), Variant(2.0)},
+                                   {QStringLiteral("unitrate"), Variant(1.0)},
+                                   {QLatin1String(t.price), Variant(5.0)},
+                                   {QLatin1String(t.amount), Variant(10.0)}});
+        // The kept statements that read the purchase's lines by their bill, and how often each ran.
+        QStringList runs;
+        for (int save = 0; save < 2; ++save) {
+            QString err;
+            const bool ok = WriteQueue::run(
+                *store, set,
+                [&](sqlite3* w) {
+                    int64_t idx = -1;
+                    QString e;
+                    if (!posting::saveBill(w, who, t.type, header, lines, &idx, &e)) throw DbError(e);
+                    runs.clear();
+                    for (sqlite3_stmt* s = sqlite3_next_stmt(w, nullptr); s; s = sqlite3_next_stmt(w, s))
+                        if (QString::fromUtf8(sqlite3_sql(s)).endsWith(QStringLiteral("FROM %1 WHERE MAINTABLEIDX = ?1").arg(QLatin1String(t.lines))))
+                            runs << QString::number(sqlite3_stmt_status(s, SQLITE_STMTSTATUS_RUN, 0));
+                    return true;
+                },
+                &err);
+            QVERIFY2(ok, qPrintable(err));
+        }
+        QCOMPARE(runs, QStringList{QStringLiteral("2")});
+        h = store->open(set);
+        {
+            Stmt st(h, QStringLiteral("SELECT group_concat(NUM, ',') FROM DEIM_STOCKMTB"));
+            QVERIFY(st.step());
+            QCOMPARE(st.text(0), QStringLiteral("2,2"));
+        }
+        sqlite3_close(h);
     }
 
     // The writer keeps the statements of deltas and key reservations from command to command: each
@@ -1273,23 +1341,27 @@ private slots:
         }
     }
 
-    // A delta that deletes a partner or a warehouse a user's grant names is refused with the text the
-    // client maps ("DELETE"), and the row stays; once the grant is gone the same delete goes through.
-    void deleteOfAGrantedRowRefused_data() {
+    // A grant is a user's right over an item, no use of it: a delta that deletes a partner or a warehouse
+    // a user's grant names goes through on the writer, and the grant rows of its kind go with it.
+    void deleteOfAGrantedRowTakesItsGrants_data() {
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("insert");  // the row, in a new account set
-        QTest::addColumn<QString>("grant");   // a grant naming it (%1: its IDX)
+        QTest::addColumn<QString>("grant");   // grants naming it (%1: its IDX)
+        QTest::addColumn<QString>("grants");  // counts them
         QTest::newRow("partner") << "BEIM_TRADEUNIT"
                                  << "INSERT INTO BEIM_TRADEUNIT (UNITNAME, UNITCODE) VALUES ('授权单位', 'G01')"
-                                 << "INSERT INTO BEIM_USERTRADEUNIT (USERIDX, TRADEUNITIDX) VALUES (1, %1)";
+                                 << "INSERT INTO BEIM_USERTRADEUNIT (USERIDX, TRADEUNITIDX) VALUES (1, %1)"
+                                 << "SELECT count(*) FROM BEIM_USERTRADEUNIT";
         QTest::newRow("warehouse") << "DEIM_STM"
                                    << "INSERT INTO DEIM_STM (STMNAM) VALUES ('授权仓库')"
-                                   << "INSERT INTO STM_USRSTM (UserIDX, STMIDX) VALUES (1, %1)";
+                                   << "INSERT INTO STM_USRSTM (UserIDX, STMIDX) VALUES (1, %1); INSERT INTO BEIM_USERSTM (USERIDX, STORAGEIDX) VALUES (2, %1)"
+                                   << "SELECT (SELECT count(*) FROM STM_USRSTM) + (SELECT count(*) FROM BEIM_USERSTM)";
     }
-    void deleteOfAGrantedRowRefused() {
+    void deleteOfAGrantedRowTakesItsGrants() {
         QFETCH(QString, table);
         QFETCH(QString, insert);
         QFETCH(QString, grant);
+        QFETCH(QString, grants);
         const QString set = QStringLiteral("Granted") + QString::fromLatin1(QTest::currentDataTag());
         QVERIFY(makeAccountSet(set));
         sqlite3* h = store->open(set);
@@ -1303,29 +1375,22 @@ private slots:
         del.kind = ChangeKind::Delete;
         del.original = {Variant(key)};
         d.rows.push_back(del);
-        auto remove = [&](QString* refused) {
-            try {
-                Transaction tx(h);
-                applyDelta(h, table, d, QStringLiteral("张三"));
-                tx.commit();
-                return true;
-            } catch (const DbError& e) {
-                *refused = e.text();
-                return false;
-            }
-        };
-        auto rows = [&] {
-            Stmt st(h, QStringLiteral("SELECT count(*) FROM %1 WHERE IDX = ?1").arg(table));
-            st.bind(1, key);
+        auto count = [&](const QString& sql) {
+            Stmt st(h, sql);
             return st.step() ? st.int64(0) : -1;
         };
-        QString refused;
-        QVERIFY2(!remove(&refused), "the delete of a granted row went through");
-        QVERIFY2(refused.contains(QStringLiteral("DELETE")), qPrintable(refused));
-        QCOMPARE(rows(), int64_t(1));
-        exec(h, QStringLiteral("DELETE FROM BEIM_USERTRADEUNIT; DELETE FROM STM_USRSTM"));
-        QVERIFY2(remove(&refused), qPrintable(refused));
-        QCOMPARE(rows(), int64_t(0));
+        QVERIFY(count(grants) > 0);
+        QString err;
+        QVERIFY2(WriteQueue::run(
+                     *store, set,
+                     [&](sqlite3* w) {
+                         applyDelta(w, table, d, QStringLiteral("张三"));
+                         return true;
+                     },
+                     &err),
+                 qPrintable(err));
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM %1 WHERE IDX = %2").arg(table).arg(key)), int64_t(0));
+        QCOMPARE(count(grants), int64_t(0));
         sqlite3_close(h);
     }
 

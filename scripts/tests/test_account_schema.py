@@ -272,6 +272,8 @@ class Migration(unittest.TestCase):
 
 # The key kinds of the fixtures below (a description declares which columns hold which kind of key).
 KEYS = 'scope keys partner TRADEUNITIDX TRADEUNIT\nscope keys warehouse STMIDX\nscope keys goods BEIM_GOODS.IDX GoodID\n'
+# A warehouse grant table of the name given.
+GRANT = 'table %s\n  IDX int identity\n  USERIDX int\n  STMIDX int\n  unique UX_%s (USERIDX, STMIDX)\n  scope grant warehouse USERIDX STMIDX\n'
 
 
 class Description(unittest.TestCase):
@@ -359,6 +361,19 @@ class Description(unittest.TestCase):
             # A grant table carries its unique (user, key) index.
             (KEYS + 'table G\n  IDX int identity\n  USERIDX int\n  STMIDX int\n  primary key (IDX)\n  index IX_G (USERIDX, STMIDX)\n'
              '  scope none USERIDX: the user\n  scope grant warehouse USERIDX STMIDX\n', 'G: a grant table carries a unique index over (USERIDX, STMIDX)'),
+            # The grant table a new item is granted in is declared: once for each kind that has grants.
+            (KEYS + GRANT % ('G', 'G'), 'the warehouse grants (G) need one "scope made warehouse" line'),
+            (KEYS + GRANT % ('G', 'G') + '  scope made warehouse\n' + GRANT % ('H', 'H') + '  scope made warehouse\n',
+             'the warehouse grants (G, H) need one "scope made warehouse" line, on the table a new warehouse is granted in (found on G, H)'),
+            (KEYS + GRANT % ('G', 'G') + '  scope made goods\n', 'G: scope made goods on a table that holds no grant of the kind'),
+            # A column that names a row of a master no grant narrows names its table, keyed by IDX.
+            ('table T\n  IDX int identity\n  DepartID int\n  scope refers BEIM_DEPARTMENT DepartID\n',
+             'T: scope refers BEIM_DEPARTMENT: no table of that name keyed by IDX'),
+            ('table D\n  IDX int identity\ntable T\n  IDX int identity\n  DepartName nvarchar(20)\n  scope refers D DepartName\n',
+             'T: scope refers names DepartName, which holds no integer key'),
+            (KEYS + 'table D\n  IDX int identity\ntable T\n  IDX int identity\n  STMIDX int\n  scope refers D STMIDX\n',
+             'T: scope refers STMIDX: the column holds a warehouse key'),
+            ('table D\n  IDX int identity\ntable T\n  IDX int identity\n  scope refers D\n', 'scope refers names a table and its columns'),
             # A key column inside a composite primary key is declared like any other.
             ('table T\n  KINDIDX int\n  SORTIDX int\n  primary key (KINDIDX, SORTIDX)\n  scope none KINDIDX: a kind\n',
              'T.SORTIDX names a key that no scope line declares'),

@@ -1,0 +1,210 @@
+// The keys of master data, against a live server. What a narrowed clerk makes is granted to him in the
+// grant table the schema names, and he may delete it again: grants are users' rights over an item, not
+// uses of it, and go with the item. A bill names only departments, employees and invoice kinds that
+// exist, when it is saved and when it is audited, and none of them is deleted while a bill names it.
+// The partner import refuses a code that a partner the clerk cannot see holds without telling anything
+// of that partner.
+#include "BillCalls.h"
+#include "LiveBooks.h"
+
+#include "store/ScopeViews.h"
+#include "store/WriteScope.h"
+
+#include <QTest>
+
+using namespace belq;
+using namespace belq::test;
+
+class KeysTest : public LiveBooks {
+    Q_OBJECT
+    int clerk = 0;
+    int64_t wh = 0;  // granted to the clerk
+
+    // UDeltaData of a delta by `command`: the refusal, or empty when it answered ok.
+    static QString sendDelta(Client& c, const char* command, const Variant& delta, const Variant& param = Variant()) {
+        VariantList a{Variant(int32_t(1)), Variant(QStringLiteral("clerk")), delta, Variant(false), param, Variant(QString::fromLatin1(command))};
+        c.main.call(QStringLiteral("UDeltaData"), a);
+        return a[3].toBool() ? QString() : a[4].toString();
+    }
+    static Variant onlyKey(int64_t idx) { return Variant(oneRowDelta(ChangeKind::Delete, {{QStringLiteral("IDX"), Variant(idx)}})); }
+    static QString deleteGoods(Client& c, int64_t goods) {
+        VariantList a{Variant(int32_t(goods)), Variant(int32_t(1)), Variant(QStringLiteral("clerk")),           onlyKey(goods), Variant(),
+                      Variant(false),          Variant(),           Variant(QStringLiteral("UBSCEUpdateGoods"))};
+        c.main.call(QStringLiteral("UTwoDeltaData"), a);
+        return a[5].toBool() ? QString() : a[6].toString();
+    }
+    // How many grant rows of the kind name the item, in every grant table of the kind.
+    int grantsOf(server::ScopeDim d, int64_t item) {
+        int n = 0;
+        for (const server::ScopeTable& t : server::scopeTables())
+            if (t.grantOf == d) n += int(f->num(QStringLiteral("SELECT count(*) FROM \"%1\" WHERE \"%2\" = %3").arg(t.name, t.grantKey).arg(item)));
+        return n;
+    }
+    void grantEverywhere(server::ScopeDim d, int64_t item) {
+        for (const server::ScopeTable& t : server::scopeTables())
+            if (t.grantOf == d)
+                f->exec(QStringLiteral("INSERT INTO \"%1\" (\"%2\", \"%3\") VALUES (%4, %5)").arg(t.name, t.grantUser, t.grantKey).arg(clerk).arg(item));
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY2(startBooks(), "AppServer did not start");
+        wh = newWarehouse(QStringLiteral("店员仓库"));
+        // The clerk: every right, granted one warehouse; narrowed in every kind.
+        clerk =
+            int(f->insert(QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, PWD, SYS, CNL, LOOKPRICE, LOOKOTHERBILL, LOOKDanwei, LOOKGoods, "
+                                         "LOOKCangku, LOOKZhanghu) VALUES ('clerk', '店员', '', 0, 0, 1, 1, 0, 0, 0, 0)")));
+        f->exec(
+            QStringLiteral("INSERT INTO STM_OPRATORPURVIEW (OBJECTIDX, OPRATORIDX, PURVIEWIDX) SELECT OBJECTIDX, %1, 1023 FROM STM_RIGHTOBJECT").arg(clerk));
+        grantEverywhere(server::kScopeWarehouse, wh);
+    }
+
+    // A warehouse the clerk makes is his, in the grant table the schema names for new warehouses; what is
+    // granted him he deletes with its grants (every grant table of the kind), of every kind of item.
+    void madeItemsAreHisAndGoWithTheirGrants() {
+        Client c(server.port());
+        c.bind(clerk);
+        QVERIFY2(sendDelta(c, "UBSCEUpdateStorageInfo",
+                           Variant(oneRowDelta(
+                               ChangeKind::Insert, {},
+                               {{QStringLiteral("STMCOD"), Variant(QStringLiteral("K01"))}, {QStringLiteral("STMNAM"), Variant(QStringLiteral("店员新仓"))}})))
+                     .isEmpty(),
+                 "the clerk's new warehouse");
+        const int64_t made = int64_t(f->num(QStringLiteral("SELECT IDX FROM DEIM_STM WHERE STMNAM = '店员新仓'")));
+        const server::ScopeTable* into = nullptr;
+        for (const server::ScopeTable& t : server::scopeTables())
+            if (t.grantOf == server::kScopeWarehouse && t.takesMade) into = &t;
+        QVERIFY(into);
+        QCOMPARE(f->num(QStringLiteral("SELECT count(*) FROM \"%1\" WHERE \"%2\" = %3 AND \"%4\" = %5")
+                            .arg(into->name, into->grantUser)
+                            .arg(clerk)
+                            .arg(into->grantKey)
+                            .arg(made)),
+                 1.0);
+        QCOMPARE(grantsOf(server::kScopeWarehouse, made), 1);
+        QCOMPARE(sendDelta(c, "UBSCEUpdateStorageInfo", onlyKey(made)), QString());
+        QCOMPARE(f->num(QStringLiteral("SELECT count(*) FROM DEIM_STM WHERE IDX = %1").arg(made)), 0.0);
+        QCOMPARE(grantsOf(server::kScopeWarehouse, made), 0);
+
+        // Items granted him in every grant table of their kind, named by no bill.
+        struct Item {
+            server::ScopeDim dim;
+            int64_t idx;
+            std::function<QString()> remove;
+        };
+        const int64_t store = newWarehouse(QStringLiteral("授权仓库"));
+        const int64_t partner = newPartner(QStringLiteral("KP1"), QStringLiteral("授权单位"));
+        const int64_t goods = nextGoods(QStringLiteral("KG"), QStringLiteral("授权货品"));
+        const int64_t account = f->insert(QStringLiteral("INSERT INTO BEIM_PAYMENTACCOUNT (GATHERINGPAYMENTACCOUNT, ACCOUNTCODE) VALUES ('授权账户', 'K01')"));
+        const Item items[] = {
+            {server::kScopeWarehouse, store, [&] { return sendDelta(c, "UBSCEUpdateStorageInfo", onlyKey(store)); }},
+            {server::kScopePartner, partner, [&] { return sendDelta(c, "UBSCEDeleteTradeUnit", Variant(), Variant(int32_t(partner))); }},
+            {server::kScopeGoods, goods, [&] { return deleteGoods(c, goods); }},
+            {server::kScopeAccount, account, [&] { return sendDelta(c, "UBSCEUpdatePaymentAccount", onlyKey(account)); }},
+        };
+        for (const Item& i : items) {
+            grantEverywhere(i.dim, i.idx);
+            QVERIFY(grantsOf(i.dim, i.idx) > 0);
+            QCOMPARE(i.remove(), QString());
+            QCOMPARE(grantsOf(i.dim, i.idx), 0);
+        }
+    }
+
+    // A bill names a department, an employee or an invoice kind that exists: saved, and audited
+    // after the row went behind the server's back; a row a bill names is not deleted.
+    void billsNameRowsThatExist() {
+        Client admin(server.port());
+        admin.bind();
+        struct Case {
+            const char* master;
+            const char* column;
+            int type;  // a bill type whose header has the column
+            const char* row;
+            const char* removal;  // the command that deletes a row of the master
+            bool listed;          // the list's own check refuses the delete first (naming the bill), else the books' text
+        };
+        const Case cases[] = {
+            {"BEIM_DEPARTMENT", "DepartID", 2, "INSERT INTO BEIM_DEPARTMENT (DepartmentCode, DepartmentName) VALUES ('K%1', '键部门%1')",
+             "UBSCEUpdateDepartmentInfo", true},
+            {"BEIM_DEPARTMENT", "ORGANIDX", 5, "INSERT INTO BEIM_DEPARTMENT (DepartmentCode, DepartmentName) VALUES ('KO%1', '领料部门%1')",
+             "UBSCEUpdateDepartmentInfo", false},
+            {"BEIM_EMPLOYEE", "OperID", 2, "INSERT INTO BEIM_EMPLOYEE (EMPLOYEENUMBER, EMPLOYEENAME) VALUES ('K%1', '键员工%1')", "UBSCEUpdateEmployee", true},
+            {"BEIM_InvoiceType", "INVOICEIDX", 2, "INSERT INTO BEIM_InvoiceType (INVOICETYPE) VALUES ('键发票%1')", "UBSCEUpdateInvoiceType", true},
+        };
+        const int64_t partner = newPartner(QStringLiteral("KBP"), QStringLiteral("键单位"));
+        const int64_t goods = nextGoods(QStringLiteral("KBG"), QStringLiteral("键货品"));
+        int n = 0;
+        for (const Case& k : cases) {
+            const QString what = QStringLiteral("%1.%2").arg(QLatin1String(k.master), QLatin1String(k.column));
+            const auto& t = typeOf(k.type);
+            QVERIFY2(t.audit, qPrintable(what));
+            stock(goods);
+            auto bill = [&](int64_t key) {
+                Fields h = todaysHeader(t, partner, wh, wh);
+                h.removeIf([&](const auto& field) { return field.first.compare(QLatin1String(k.column), Qt::CaseInsensitive) == 0; });
+                h.append({QString::fromLatin1(k.column), Variant(key)});
+                return saveNewBill(admin.main, k.type, h, {billLine(t, 1, goods, 1, 5)});
+            };
+            const QString missing = server::missingRowText(QLatin1String(k.master));
+            // Deleted before the save.
+            const int64_t gone = f->insert(QString::fromLatin1(k.row).arg(++n));
+            f->exec(QStringLiteral("DELETE FROM \"%1\" WHERE IDX = %2").arg(QLatin1String(k.master)).arg(gone));
+            BillAnswer a = bill(gone);
+            QVERIFY2(!a.ok, qPrintable(what));
+            QCOMPARE(a.error, missing);
+            // Named by a saved bill: its delete is refused, and a row gone behind the server's back stops
+            // the audit.
+            const int64_t named = f->insert(QString::fromLatin1(k.row).arg(++n));
+            a = bill(named);
+            QVERIFY2(a.ok, qPrintable(what + QLatin1Char(' ') + a.error));
+            const QString refused = sendDelta(admin, k.removal, onlyKey(named));
+            if (k.listed)
+                QVERIFY2(!refused.isEmpty(), qPrintable(what));
+            else
+                QCOMPARE(refused, server::rowInUseText(QLatin1String(k.master)));
+            QCOMPARE(f->num(QStringLiteral("SELECT count(*) FROM \"%1\" WHERE IDX = %2").arg(QLatin1String(k.master)).arg(named)), 1.0);
+            f->exec(QStringLiteral("DELETE FROM \"%1\" WHERE IDX = %2").arg(QLatin1String(k.master)).arg(named));
+            const BillAnswer audited = postBillAnswer(admin.main, t.audit, t.auditMethod, a.idx);
+            QVERIFY2(!audited.ok, qPrintable(what));
+            QVERIFY2(audited.error.contains(missing), qPrintable(what + QLatin1Char(' ') + audited.error));
+        }
+    }
+
+    // The import of partners refuses a code a partner the clerk cannot see holds: the row of the sheet and
+    // its code, as for a partner he sees, and nothing of the other partner.
+    void importRefusalTellsNothingOfAHiddenPartner() {
+        const int64_t sort = f->insert(QStringLiteral("INSERT INTO BEIM_TRADEUNITSORT (SortCode, SortName) VALUES ('K99', '键类别')"));
+        const int64_t hidden = newPartner(QStringLiteral("HIDE7"), QStringLiteral("隐秘客户"));
+        const int64_t seen = newPartner(QStringLiteral("SEEN7"), QStringLiteral("可见客户"));
+        grantEverywhere(server::kScopePartner, seen);
+        QVERIFY(hidden > 0);
+        Client c(server.port());
+        c.bind(clerk);
+        auto import = [&](const QString& code) {
+            DataPacket p;
+            p.fields = {{QStringLiteral("UNITNAME"), FieldType::WideString, 100, false},
+                        {QStringLiteral("UNITCODE"), FieldType::WideString, 30, false},
+                        {QStringLiteral("SORTIDX"), FieldType::Integer, 0, false}};
+            p.rows.push_back({Variant(QStringLiteral("新客户")), Variant(code), Variant(int32_t(sort))});
+            return sendDelta(c, "UREPTExcelSaveDelta", Variant(p), Variant(int32_t(3)));
+        };
+        const QString toSeen = import(QStringLiteral("seen7"));
+        const QString toHidden = import(QStringLiteral("hide7"));
+        QVERIFY(!toSeen.isEmpty());
+        QCOMPARE(toHidden, QString(toSeen).replace(QLatin1String("seen7"), QLatin1String("hide7")));
+        for (const char* told : {"HIDE7", "隐秘客户"}) QVERIFY2(!toHidden.contains(QString::fromUtf8(told)), qPrintable(toHidden));
+        QCOMPARE(f->num(QStringLiteral("SELECT count(*) FROM BEIM_TRADEUNIT WHERE UNITNAME = '新客户'")), 0.0);
+    }
+
+private:
+    // Stock of the goods in the clerk's warehouse, for a bill that takes it out.
+    void stock(int64_t goods) {
+        if (f->num(QStringLiteral("SELECT count(*) FROM BEIM_STOINFOR WHERE GOODSIDX = %1 AND STMIDX = %2").arg(goods).arg(wh)) == 0)
+            f->exec(QStringLiteral("INSERT INTO BEIM_STOINFOR (GOODSIDX, STMIDX, STORAGENUMBER, COSTPRICE, AMOUNT) VALUES (%1, %2, 100, 5, 500)")
+                        .arg(goods)
+                        .arg(wh));
+    }
+};
+
+QTEST_GUILESS_MAIN(KeysTest)
+#include "test_keys.moc"
