@@ -8,9 +8,10 @@
 // engine) nor a ledger or a derived table may be changed or deleted only when the caller's grants allow
 // each key it holds (and, for lines, each key of their header), and may be stored only with keys his
 // grants allow; refused with the texts of a bill that names an ungranted key ("您没有使用该往来单位的权限！"
-// and so on), the statement and so the command undone. A partner, warehouse, goods or money account that
-// such a caller makes is granted to him in the same statement: he may use what he made, and no other
-// narrowed user may.
+// and so on), the statement and so the command undone. A grant of his that his command removes (an item
+// he deletes goes with its grants, which may go first) still holds until the command ends. A partner,
+// warehouse, goods or money account that such a caller makes is granted to him in the same statement: he
+// may use what he made, and no other narrowed user may.
 //
 // Existing keys. A partner, warehouse, goods or money account that a bill's header or line names must
 // exist when the row is written and when the bill is audited, and such a row cannot be deleted while
