@@ -194,9 +194,16 @@ QStringList grantTriggers(const ScopeTable& t) {
                .arg(triggerName(t.name, "upd"), on, checks("OLD", false), checks("NEW", false));
     out << QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 BEFORE DELETE ON %2 WHEN belq_write_active() BEGIN SELECT %3; END")
                .arg(triggerName(t.name, "del"), on, checks("OLD", false));
-    // An item made by a narrowed caller is granted to him.
+    // An item made by a narrowed caller is granted to him; an item deleted takes its grants with it (where
+    // the resolver lets it go while a grant names it).
     for (int d = 0; d < kScopeDims; ++d) {
         if (!std::any_of(t.keys[d].cbegin(), t.keys[d].cend(), isIdx)) continue;
+        QStringList grants;
+        for (const ScopeTable& g : scopeTables())
+            if (g.grantOf == d) grants << QStringLiteral("DELETE FROM %1 WHERE %2 = OLD.IDX;").arg(quoted(g.name), quoted(g.grantKey));
+        if (!grants.isEmpty())
+            out << QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 AFTER DELETE ON %2 BEGIN %3 END")
+                       .arg(triggerName(t.name, "grants"), on, grants.join(QLatin1Char(' ')));
         const ScopeTable* g = grantTableOf(ScopeDim(d));
         if (!g) continue;
         out << QStringLiteral(

@@ -11,7 +11,8 @@
 // and so on), the statement and so the command undone. A grant of his that his command removes (an item
 // he deletes goes with its grants, which may go first) still holds until the command ends. A partner,
 // warehouse, goods or money account that such a caller makes is granted to him in the same statement: he
-// may use what he made, and no other narrowed user may.
+// may use what he made, and no other narrowed user may. An item deleted takes every user's grants of it
+// with it.
 //
 // Existing keys. A partner, warehouse, goods or money account that a bill's header or line names must
 // exist when the row is written and when the bill is audited, and such a row cannot be deleted while

@@ -66,17 +66,23 @@ struct Shape {
     const char* column = nullptr;  // Delta: a column the command writes; WholeList: the column it sets
     int rowArg = -1;
     const char* by = "IDX";
-    int before = 0;   // WholeList: the column's value in every row before a call
-    int setArg = -1;  // an integer argument the window sets (-1: none) ...
-    int setTo = 0;    // ... and its value
+    int before = 0;        // WholeList: the column's value in every row before a call
+    int setArg = -1;       // an integer argument the window sets (-1: none) ...
+    int setTo = 0;         // ... and its value
+    bool deletes = false;  // Delta: the command deletes a row of the table too (a new granted one)
 };
 constexpr Shape kShapes[] = {
-    {"UBSCEUpdateTradeUt", "BEIM_TRADEUNIT", Takes::Delta, 2, "UNITNAME"},
+    {.command = "UBSCEUpdateTradeUt", .table = "BEIM_TRADEUNIT", .takes = Takes::Delta, .arg = 2, .column = "UNITNAME", .deletes = true},
     {"UBSCEDeleteTradeUnit", "BEIM_TRADEUNIT", Takes::RowIdx, 4},
     {"UBSCEUpdateStorageInfo", "DEIM_STM", Takes::Delta, 2, "STMNAM"},
-    {"UBSCEUpdatePaymentAccount", "BEIM_PAYMENTACCOUNT", Takes::Delta, 2, "GATHERINGPAYMENTACCOUNT"},
+    {.command = "UBSCEUpdatePaymentAccount",
+     .table = "BEIM_PAYMENTACCOUNT",
+     .takes = Takes::Delta,
+     .arg = 2,
+     .column = "GATHERINGPAYMENTACCOUNT",
+     .deletes = true},
     // The goods window: the goods, its units and its stock limits, with the goods' IDX.
-    {"UBSCEUpdateGoods", "BEIM_GOODS", Takes::Delta, 3, "GOODNAME", 0},
+    {.command = "UBSCEUpdateGoods", .table = "BEIM_GOODS", .takes = Takes::Delta, .arg = 3, .column = "GOODNAME", .rowArg = 0, .deletes = true},
     {"UBSCEUpdateGoods", "BEIM_GOODSUB", Takes::Delta, 4, "UNITRATE", 0, "MAINTABLEIDX"},
     {"UBSCEUpdateGoods", "BEIM_STOINFOR", Takes::Delta, 6, "STOUP", 0, "GOODSIDX"},
     {"UBSCEUpdateGoodJia", "BEIM_GOODS", Takes::Delta, 2, "LINGSHOUJIA"},
@@ -199,6 +205,7 @@ class WriteScopeTest : public LiveBooks {
             names << c.name;
             values << (c.text() ? QStringLiteral("'W%1'").arg(n) : QStringLiteral("0"));
         }
+        if (names.isEmpty()) return f->insert(QStringLiteral("INSERT INTO \"%1\" DEFAULT VALUES").arg(table));
         return f->insert(QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)").arg(table, names.join(QLatin1Char(',')), values.join(QLatin1Char(','))));
     }
     // Grants an item of a kind to the keeper, in every grant table of the kind.
@@ -437,6 +444,18 @@ class WriteScopeTest : public LiveBooks {
                 const Answer a = call(c, m, args(*granted, change(*granted, column, otherValue(*granted, column))), command);
                 if (!a.ok || rowText(*granted) == before) fault(QStringLiteral("a change of granted row %1").arg(granted->idx), a);
                 if (a.ok) written << table;
+                if (s.deletes) {
+                    // A new granted item, deleted with its grants.
+                    const int d = itemKind(*t);
+                    const Row mine{table, insertRow(table, {}), true, {}};
+                    grant(d, mine.idx);
+                    const Answer gone = call(c, m, args(mine, removal(mine)), command);
+                    double left = f->num(QStringLiteral("SELECT count(*) FROM \"%1\" WHERE IDX = %2").arg(table).arg(mine.idx));
+                    for (const server::ScopeTable& g : server::scopeTables())
+                        if (g.grantOf == d)
+                            left += f->num(QStringLiteral("SELECT count(*) FROM \"%1\" WHERE \"%2\" = %3").arg(g.name, g.grantKey).arg(mine.idx));
+                    if (!gone.ok || left != 0) fault(QStringLiteral("a delete of granted row %1").arg(mine.idx), gone);
+                }
                 for (const Row& r : rows) {
                     if (r.table != table || r.granted) continue;
                     hostile(QStringLiteral("a change of row %1 (%2)").arg(r.idx).arg(r.what), args(r, change(r, column, otherValue(r, column))), true);
