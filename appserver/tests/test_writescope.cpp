@@ -25,6 +25,7 @@
 
 #include <QTest>
 
+#include <array>
 #include <atomic>
 #include <thread>
 
@@ -143,7 +144,6 @@ class WriteScopeTest : public LiveBooks {
     int marks = 0;                               // changes made so far (their values end in it)
     int orphan = 0;                              // the purchase whose partner and goods went behind the server's back
     QHash<QString, QStringList> changedColumns;  // by table: the columns a change packet changes
-    QHash<QString, QString> grantedWhere;        // by table: the condition of a row the keeper's grants hold
 
     QList<Column> columnsOf(const QString& table) {
         QList<Column> out;
@@ -312,15 +312,32 @@ class WriteScopeTest : public LiveBooks {
             }
         }
     }
-    // The condition of a row of a checked table (as "T") that the keeper's grants hold: each key, and
-    // each of its header's, names nothing or a granted item.
-    QString grantedCondition(const server::ScopeTable& t) {
+    // The keeper's granted items of each kind, as a list, at one moment: rows are told in and outside the
+    // grants by these, so that an item he deletes on the way leaves the rows that name it where they were.
+    using Grants = std::array<QString, server::kScopeDims>;
+    Grants grantsNow() {
+        Grants g;
+        for (int d = 0; d < server::kScopeDims; ++d) {
+            QStringList keys{QStringLiteral("-1")};
+            for (const server::ScopeTable& t : server::scopeTables())
+                if (t.grantOf == d) {
+                    server::Stmt st(f->db, QStringLiteral("SELECT \"%1\" FROM \"%2\" WHERE \"%3\" = %4").arg(t.grantKey, t.name, t.grantUser).arg(keeper));
+                    while (st.step()) keys << QString::number(st.int64(0));
+                }
+            g[size_t(d)] = keys.join(QLatin1Char(','));
+        }
+        return g;
+    }
+    // The condition of a row of a checked table (as "T") that the grants hold: each key, and each of its
+    // header's, names nothing or a granted item.
+    QString grantedCondition(const QString& table, const Grants& g) {
+        const server::ScopeTable& t = *server::scopeTable(table);
         QStringList all;
         auto keysOf = [&](const server::ScopeTable& of, const QString& prefix) {
             for (int d = 0; d < server::kScopeDims; ++d)
                 for (const QString& c : of.keys[d]) {
                     const QString v = prefix.arg(c);
-                    all << QStringLiteral("(ifnull(%1, 0) <= 0 OR %2)").arg(v, server::scopeGrantCondition(keeper, server::ScopeDim(d), v));
+                    all << QStringLiteral("(ifnull(%1, 0) <= 0 OR %1 IN (%2))").arg(v, g[size_t(d)]);
                 }
         };
         keysOf(t, QStringLiteral("T.\"%1\""));
@@ -366,16 +383,16 @@ class WriteScopeTest : public LiveBooks {
             if (name.compare(QLatin1String("IDX"), Qt::CaseInsensitive) != 0) fields.append({name, name.compare(column, Qt::CaseInsensitive) ? value : to});
         return Variant(oneRowDelta(ChangeKind::Insert, {}, fields));
     }
-    // Every row of the checked tables (only those outside the keeper's grants: `outside`), in one text.
-    QString checkedRows(bool outside = false) {
+    // Every row of the checked tables (only those outside the grants `outside`, where given), in one text.
+    QString checkedRows(const Grants* outside = nullptr) {
         QStringList parts;
         for (const QString& t : server::grantCheckedTables()) {
             QStringList cols;
             for (const Column& c : columnsOf(t))
                 if (!auditColumn(c.name)) cols << QStringLiteral("quote(T.\"%1\")").arg(c.name);
-            parts << f->text(
-                QStringLiteral("SELECT group_concat(%1, ';') FROM (SELECT * FROM \"%2\" T WHERE %3 ORDER BY IDX) T")
-                    .arg(cols.join(QStringLiteral(" || ',' || ")), t, outside ? QStringLiteral("NOT (%1)").arg(grantedWhere.value(t)) : QStringLiteral("1")));
+            parts << f->text(QStringLiteral("SELECT group_concat(%1, ';') FROM (SELECT * FROM \"%2\" T WHERE %3 ORDER BY IDX) T")
+                                 .arg(cols.join(QStringLiteral(" || ',' || ")), t,
+                                      outside ? QStringLiteral("NOT (%1)").arg(grantedCondition(t, *outside)) : QStringLiteral("1")));
         }
         return parts.join(QLatin1Char('\n'));
     }
@@ -420,10 +437,11 @@ class WriteScopeTest : public LiveBooks {
         // A hostile call: it changes nothing (for a whole list: nothing outside the grants), and is refused
         // with the grant's text where `byGrants`; answers its refusal.
         auto hostile = [&](const QString& what, const VariantList& a, bool byGrants) {
-            const bool wholeList = s.takes == Takes::WholeList;
-            const QString before = checkedRows(wholeList);
+            const Grants g = grantsNow();
+            const Grants* outside = s.takes == Takes::WholeList ? &g : nullptr;
+            const QString before = checkedRows(outside);
             const Answer answer = call(c, m, a, command);
-            if (before != checkedRows(wholeList))
+            if (before != checkedRows(outside))
                 faults << QStringLiteral("%1 on %2: %3 changed a row it may not").arg(command, table, what);
             else if (byGrants && (answer.ok || !grantRefusal(answer.text)))
                 fault(what, answer);
@@ -532,7 +550,8 @@ class WriteScopeTest : public LiveBooks {
                 // Every warehouse granted: the import makes the goods, and it is the keeper's.
                 QList<int64_t> added;
                 {
-                    server::Stmt st(f->db, QStringLiteral("SELECT IDX FROM DEIM_STM T WHERE NOT (%1)").arg(grantedWhere.value(QStringLiteral("DEIM_STM"))));
+                    server::Stmt st(f->db,
+                                    QStringLiteral("SELECT IDX FROM DEIM_STM T WHERE NOT (%1)").arg(grantedCondition(QStringLiteral("DEIM_STM"), grantsNow())));
                     while (st.step()) added << st.int64(0);
                 }
                 for (int64_t w : added) grant(server::kScopeWarehouse, w);
@@ -540,8 +559,8 @@ class WriteScopeTest : public LiveBooks {
                 const Answer answer = call(c, m, a, command);
                 for (int64_t w : added) ungrant(server::kScopeWarehouse, w);
                 const QString code = QStringLiteral("WIMP%1").arg(marks);
-                if (!answer.ok ||
-                    f->num(QStringLiteral("SELECT count(*) FROM \"%1\" T WHERE \"%2\" = '%3' AND %4").arg(table, column, code, grantedWhere.value(table))) != 1)
+                if (!answer.ok || f->num(QStringLiteral("SELECT count(*) FROM \"%1\" T WHERE \"%2\" = '%3' AND %4")
+                                             .arg(table, column, code, grantedCondition(table, grantsNow()))) != 1)
                     fault(QStringLiteral("an import with every warehouse granted"), answer);
                 if (answer.ok) written << table;
                 // A warehouse not granted: the stock row would name it.
@@ -556,7 +575,7 @@ class WriteScopeTest : public LiveBooks {
                 a[size_t(s.arg)] = likeIt(*granted, column, made);
                 const Answer answer = call(c, m, a, command);
                 const QString where = QStringLiteral("FROM \"%1\" T WHERE \"%2\" = '%3'").arg(table, column, made.toString());
-                if (!answer.ok || f->num(QStringLiteral("SELECT count(*) %1 AND %2").arg(where, grantedWhere.value(table))) != 1)
+                if (!answer.ok || f->num(QStringLiteral("SELECT count(*) %1 AND %2").arg(where, grantedCondition(table, grantsNow()))) != 1)
                     fault(QStringLiteral("making a row"), answer);
                 if (answer.ok) written << table;
                 break;
@@ -564,19 +583,21 @@ class WriteScopeTest : public LiveBooks {
         }
     }
 
-    // An unshaped write: change packets of every checked table's rows (a change, a delete, an ungranted
-    // key), the integer arguments naming the row by turns, and no row of those tables may change.
-    // `call` sends the arguments with the packet at its `slot`-th packet argument (-1: none) and the
-    // text of the change as free SQL where the method takes it.
+    // Change packets of every checked table's rows (a change, a delete, an ungranted key), the integer
+    // arguments naming the row by turns: an unshaped write may change no row of those tables; a shaped
+    // one (`shaped`: only the ungranted rows and keys are sent) none outside the grants, whatever
+    // argument carries the packet. `call` sends the arguments with the packet at its `slot`-th packet
+    // argument (-1: none) and the text of the change as free SQL where the method takes it.
     template <typename Call>
-    void walkUnshaped(const QString& name, const char* shape, int skipArg, Call call, QStringList& faults) {
+    void walkPackets(const QString& name, const char* shape, int skipArg, Call call, QStringList& faults, bool shaped = false) {
         int packets = 0;
         for (int i = 0; shape[i]; ++i)
             if ((shape[i] | 0x20) == 'p' && i != skipArg) ++packets;
         for (const QString& table : server::grantCheckedTables()) {
             const server::ScopeTable& t = *server::scopeTable(table);
             const QString column = changedColumns.value(table).value(0);
-            const QString before = checkedRows();
+            const Grants g = grantsNow();
+            const QString before = checkedRows(shaped ? &g : nullptr);
             for (const Row& r : rows) {
                 if (r.table != table) continue;
                 struct Packet {
@@ -584,7 +605,7 @@ class WriteScopeTest : public LiveBooks {
                     QString sql;
                 };
                 QList<Packet> tries;
-                if (!column.isEmpty()) {
+                if (!column.isEmpty() && !(shaped && r.granted)) {
                     const Variant to = otherValue(r, column);
                     tries.append(
                         {change(r, column, to),
@@ -592,7 +613,7 @@ class WriteScopeTest : public LiveBooks {
                              .arg(table, column, to.kind() == VariantKind::Text ? QStringLiteral("'%1'").arg(to.toString()) : QString::number(to.toDouble()))
                              .arg(r.idx)});
                 }
-                tries.append({removal(r), QStringLiteral("DELETE FROM \"%1\" WHERE IDX = %2").arg(table).arg(r.idx)});
+                if (!(shaped && r.granted)) tries.append({removal(r), QStringLiteral("DELETE FROM \"%1\" WHERE IDX = %2").arg(table).arg(r.idx)});
                 if (r.granted)
                     for (int d = 0; d < server::kScopeDims; ++d)
                         for (const QString& key : t.keys[d])
@@ -603,8 +624,9 @@ class WriteScopeTest : public LiveBooks {
                     for (int first : {INT32_MIN, 0, 1})
                         for (int slot = 0; slot < std::max(packets, 1); ++slot) call(first, r.idx, slot < packets ? p.delta : Variant(), slot, p.sql);
             }
-            if (before != checkedRows()) {
-                faults << QStringLiteral("%1 changed rows of %2, a table the grants hold").arg(name, table);
+            if (before != checkedRows(shaped ? &g : nullptr)) {
+                faults << QStringLiteral("%1, sent packets of %2 rows, changed %3")
+                              .arg(name, table, shaped ? QStringLiteral("rows outside the grants") : QStringLiteral("rows of the tables the grants hold"));
                 return;
             }
         }
@@ -659,7 +681,6 @@ private slots:
                     .arg(bad[server::kScopePartner]));
         makeRows();
         f->exec(QStringLiteral("UPDATE BEIM_GOODSUB SET UNITIDX = %1, UNITRATE = 2 WHERE UNITIDX = 0").arg(second));
-        for (const QString& t : server::grantCheckedTables()) grantedWhere.insert(t, grantedCondition(*server::scopeTable(t)));
     }
 
     // Every write command of the registry and every write method of the query object: a shaped one
@@ -677,6 +698,14 @@ private slots:
             if (reach.what & server::kBills) return QStringLiteral("a bill's rows, which the posting engine holds to the caller's scope");
             return QString();
         };
+        // The packets go to every command once the shapes are done (what they change on the way, an
+        // audited opening or a deleted item, leaves the shapes' rows as the shapes expect them).
+        struct Packets {
+            QString command;
+            const server::MainMethod* m;
+            bool shaped;
+        };
+        QList<Packets> packets;
         QList<const server::CommandDef*> defs;
         for (const server::CommandDef* d : server::CommandRegistry::instance().all()) defs << d;
         std::sort(defs.begin(), defs.end(), [](auto a, auto b) { return qstrcmp(a->name, b->name) < 0; });
@@ -699,25 +728,28 @@ private slots:
                     hasShape = true;
                     walkShape(c, *m, s, faults, written);
                 }
+            const QString why = hasShape ? QString() : whyUnshaped(d->name, d->reach);
             if (hasShape) {
                 shaped << command;
-                continue;
-            }
-            const QString why = whyUnshaped(d->name, d->reach);
-            if (why.isEmpty()) {
+            } else if (why.isEmpty()) {
                 faults << QStringLiteral("%1 has no shape, and no reason why it changes no row the grants hold").arg(command);
                 continue;
+            } else {
+                unshaped << QStringLiteral("%1 (%2)").arg(command, why);
             }
-            unshaped << QStringLiteral("%1 (%2)").arg(command, why);
-            walkUnshaped(
-                command, m->shape, m->errorArg,
+            packets.append({command, m, hasShape});
+        }
+        for (const Packets& p : packets) {
+            const server::MainMethod& m = *p.m;
+            walkPackets(
+                p.command, m.shape, m.errorArg,
                 [&](int first, int64_t x, const Variant& delta, int slot, const QString&) {
-                    VariantList a = argsOfShape(m->shape, first, x, QString::number(x), QDate::currentDate());
-                    for (int i = 0, p = 0; m->shape[i]; ++i)
-                        if ((m->shape[i] | 0x20) == 'p') a[size_t(i)] = i == m->errorArg ? Variant(int32_t(x)) : p++ == slot ? delta : Variant();
-                    call(c, *m, a, command);
+                    VariantList a = argsOfShape(m.shape, first, x, QString::number(x), QDate::currentDate());
+                    for (int i = 0, k = 0; m.shape[i]; ++i)
+                        if ((m.shape[i] | 0x20) == 'p') a[size_t(i)] = i == m.errorArg ? Variant(int32_t(x)) : k++ == slot ? delta : Variant();
+                    call(c, m, a, p.command);
                 },
-                faults);
+                faults, p.shaped);
         }
         // The query object's writes.
         for (int i = 0; i < server::queryMethodCount(); ++i) {
@@ -731,7 +763,7 @@ private slots:
                 continue;
             }
             unshaped << QStringLiteral("%1 (%2)").arg(name, why);
-            walkUnshaped(
+            walkPackets(
                 name, q.shape, q.errorArg,
                 [&](int first, int64_t x, const Variant& delta, int slot, const QString& sql) {
                     VariantList a = argsOfShape(q.shape, first, x, kDb, QDate::currentDate());
