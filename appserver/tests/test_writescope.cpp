@@ -6,8 +6,10 @@
 //   is refused with the grant's text, and so is storing an ungranted key, changing nothing;
 // - every other one is sent change packets of every such table (the tables and their rows made from
 //   the tables' scope declarations) and must change none of their rows, with the reason it is not
-//   shaped: its row reaches nothing of the scope, or it writes a bill, which the posting engine holds.
-// A write command with neither fails the walk. What the keeper makes is his. Then the books' keys: a bill
+//   shaped: its row reaches nothing of the scope, or it writes a bill, which the posting engine holds;
+//   a shaped one gets the same packets, whatever argument carries them, and changes nothing outside
+//   the grants.
+// A write command with neither a shape nor a reason fails the walk. What the keeper makes is his. Then the books' keys: a bill
 // never names a partner, warehouse, goods or account that is gone, saved or audited, one after the other
 // or racing a delete.
 #include "BillCalls.h"
