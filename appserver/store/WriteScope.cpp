@@ -3,6 +3,7 @@
 #include "Store.h"
 
 #include <QHash>
+#include <QSet>
 #include <QStringList>
 
 #include <algorithm>
@@ -15,6 +16,9 @@ namespace belq::server {
 struct WriteCaller {
     ScopeKey key{};
     bool active = false;
+    // His grants that his command removed (an item he deletes goes with its grants, which may go first):
+    // still his until the command ends.
+    QSet<QPair<int, int64_t>> dropped;
 };
 
 namespace {
@@ -116,7 +120,7 @@ void writeGranted(sqlite3_context* ctx, int, sqlite3_value** argv) {
         return;
     }
     sqlite3_bind_int64(st, 1, sqlite3_value_int64(argv[1]));
-    const bool granted = sqlite3_step(st) == SQLITE_ROW && sqlite3_column_int64(st, 0) != 0;
+    const bool granted = (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_int64(st, 0) != 0) || s->dropped.contains({d, sqlite3_value_int64(argv[1])});
     sqlite3_finalize(st);
     if (granted) {
         sqlite3_result_int(ctx, 1);
@@ -124,6 +128,13 @@ void writeGranted(sqlite3_context* ctx, int, sqlite3_value** argv) {
     }
     const QByteArray text = grantRefusalText(ScopeDim(d)).toUtf8();
     sqlite3_result_error(ctx, text.constData(), int(text.size()));
+}
+
+// belq_write_dropped(dim, key): a grant of the caller whose write runs was removed.
+void writeDropped(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    WriteCaller* s = stateOf(ctx);
+    if (s->active) s->dropped.insert({sqlite3_value_int(argv[0]), sqlite3_value_int64(argv[1])});
+    sqlite3_result_null(ctx);
 }
 
 // Kept for the life of the process: a writer connection closed at its end still lets its state go here.
@@ -183,7 +194,8 @@ QStringList grantTriggers(const ScopeTable& t) {
                .arg(triggerName(t.name, "upd"), on, checks("OLD", false), checks("NEW", false));
     out << QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 BEFORE DELETE ON %2 WHEN belq_write_active() BEGIN SELECT %3; END")
                .arg(triggerName(t.name, "del"), on, checks("OLD", false));
-    // An item made by a narrowed caller is granted to him.
+    // An item made by a narrowed caller is granted to him (an item deleted takes its grants with it:
+    // grantRowsGo below).
     for (int d = 0; d < kScopeDims; ++d) {
         if (!std::any_of(t.keys[d].cbegin(), t.keys[d].cend(), isIdx)) continue;
         const ScopeTable* g = grantTableOf(ScopeDim(d));
@@ -220,6 +232,16 @@ struct KeyTargets {
         return out;
     }
 };
+
+// A grant of the narrowed caller whose write runs, removed: remembered for the rest of his command.
+QString droppedTrigger(const ScopeTable& g) {
+    return QStringLiteral(
+               "CREATE TEMP TRIGGER IF NOT EXISTS %1 AFTER DELETE ON main.%2 WHEN belq_write_user(%3) = OLD.%4 BEGIN "
+               "SELECT belq_write_dropped(%3, OLD.%5); END")
+        .arg(triggerName(g.name, "dropped"), quoted(g.name))
+        .arg(g.grantOf)
+        .arg(quoted(g.grantUser), quoted(g.grantKey));
+}
 
 // A bill's keys name rows that exist: on every write of the key, and over the header and its lines when
 // the bill is audited.
@@ -361,7 +383,8 @@ void installWriteScope(sqlite3* db) {
     const int flags = SQLITE_UTF8 | SQLITE_DIRECTONLY;
     if (sqlite3_create_function_v2(db, "belq_write_active", 0, flags, s, writeActive, nullptr, nullptr, forgetState) != SQLITE_OK ||
         sqlite3_create_function_v2(db, "belq_write_user", 1, flags, s, writeUser, nullptr, nullptr, nullptr) != SQLITE_OK ||
-        sqlite3_create_function_v2(db, "belq_write_granted", 2, flags, s, writeGranted, nullptr, nullptr, nullptr) != SQLITE_OK)
+        sqlite3_create_function_v2(db, "belq_write_granted", 2, flags, s, writeGranted, nullptr, nullptr, nullptr) != SQLITE_OK ||
+        sqlite3_create_function_v2(db, "belq_write_dropped", 2, flags, s, writeDropped, nullptr, nullptr, nullptr) != SQLITE_OK)
         throw DbError(errorText(db));
     // The masters a bill's keys name: those of the granted kinds, then those "scope refers" lines name.
     QHash<int, QString> masters;
@@ -381,6 +404,8 @@ void installWriteScope(sqlite3* db) {
     QStringList statements;
     for (const QString& name : grantCheckedTables())
         if (tableThere(db, name)) statements << grantTriggers(*tableOf(name));
+    for (const ScopeTable& g : scopeTables())
+        if (g.grantOf >= 0 && tableThere(db, g.name)) statements << droppedTrigger(g);
     for (const QString& name : keyCheckedTables())
         if (tableThere(db, name)) statements << keyTriggers(*tableOf(name), targets, db);
     statements << inUseTriggers(targets, db);
@@ -395,6 +420,7 @@ NarrowedWrites::NarrowedWrites(sqlite3* db, const ScopeKey& k) : db_(db) {
     if (!state_) return;
     state_->key = k;
     state_->active = true;
+    state_->dropped.clear();
 }
 
 NarrowedWrites::~NarrowedWrites() {
@@ -404,6 +430,7 @@ NarrowedWrites::~NarrowedWrites() {
     if (states().value(db_) != state_) return;
     state_->active = false;
     state_->key = ScopeKey{};
+    state_->dropped.clear();
 }
 
 }  // namespace belq::server

@@ -8,9 +8,11 @@
 // engine) nor a ledger or a derived table may be changed or deleted only when the caller's grants allow
 // each key it holds (and, for lines, each key of their header), and may be stored only with keys his
 // grants allow; refused with the texts of a bill that names an ungranted key ("您没有使用该往来单位的权限！"
-// and so on), the statement and so the command undone. A partner, warehouse, goods or money account that
-// such a caller makes is granted to him in the same statement, in the grant table the schema names for
-// it ("scope made"): he may use what he made, and no other narrowed user may.
+// and so on), the statement and so the command undone. A grant of his that his command removes (an item
+// he deletes goes with its grants, which may go first) still holds until the command ends. A partner,
+// warehouse, goods or money account that such a caller makes is granted to him in the same statement, in
+// the grant table the schema names for it ("scope made"): he may use what he made, and no other narrowed
+// user may.
 //
 // Existing keys. A partner, warehouse, goods or money account that a bill's header or line names, and a
 // row of a master its "scope refers" lines name (a department, an employee, an invoice kind), must

@@ -1,21 +1,33 @@
 // What a write may change and store, against a live server. A keeper holds every right of the account
-// set but is granted one partner, warehouse, goods and money account: every write command of the
-// registry is sent change packets on every table whose rows the grants hold (the tables and their rows
-// made from the tables' scope declarations), and each command that changes a granted row must refuse
-// the same change on an ungranted row and a change that stores an ungranted key, with the grant's text,
-// changing nothing. What the keeper makes is his. Then the books' keys: a bill never names a partner,
-// warehouse, goods or account that is gone, saved or audited, one after the other or racing a delete.
+// set but is granted one partner, warehouse, goods and money account (and a second of each). Every write
+// command of the registry and every write method of the query object is walked:
+// - a command that changes rows of a table the grants hold has its shape below, the call its window
+//   sends: that call on a granted row changes it; the same call on each ungranted row (and its delete)
+//   is refused with the grant's text, and so is storing an ungranted key, changing nothing;
+// - every other one is sent change packets of every such table (the tables and their rows made from
+//   the tables' scope declarations) and must change none of their rows, with the reason it is not
+//   shaped: its row reaches nothing of the scope, or it writes a bill, which the posting engine holds;
+//   a shaped one gets the same packets, whatever argument carries them, and changes nothing outside
+//   the grants.
+// A write command with neither a shape nor a reason fails the walk. What the keeper makes is his. Then the books' keys: a bill
+// never names a partner, warehouse, goods or account that is gone, saved or audited, one after the other
+// or racing a delete.
 #include "BillCalls.h"
 #include "LiveBooks.h"
 #include "ShapeArgs.h"
 
+#include "XlsWriter.h"
 #include "core/Command.h"
 #include "net/Methods.h"
 #include "store/ScopeViews.h"
 #include "store/WriteScope.h"
 
+#include <QDir>
+#include <QFile>
+
 #include <QTest>
 
+#include <array>
 #include <atomic>
 #include <thread>
 
@@ -40,6 +52,87 @@ struct Row {
     QString what;  // which key is not granted
 };
 
+// How a write command changes a row of a table the grants hold, as its window sends the change.
+enum class Takes {
+    Delta,      // the row's change in the delta argument `arg`; `rowArg` (where >= 0) names the row by its column `by`
+    RowIdx,     // the row's IDX in `arg`: the command deletes the row (a new row of the table for each call)
+    WholeList,  // a row's IDX in `arg`: the command sets `column` in every row of the caller's list, whichever row is named
+    Makes,      // new rows in `arg` (like a granted row, a new `column`): the command makes them, and names no stored row
+    Workbook,   // a workbook of one new goods in `arg`, as the import window uploads it: the command makes the goods
+                // with a stock row in every warehouse, so it may only while every warehouse is granted to the caller
+};
+struct Shape {
+    const char* command;
+    const char* table;
+    Takes takes;
+    int arg;
+    const char* column = nullptr;  // Delta: a column the command writes; WholeList: the column it sets
+    int rowArg = -1;
+    const char* by = "IDX";
+    int before = 0;        // WholeList: the column's value in every row before a call
+    int setArg = -1;       // an integer argument the window sets (-1: none) ...
+    int setTo = 0;         // ... and its value
+    bool deletes = false;  // Delta: the command deletes a row of the table too (a new granted one)
+};
+constexpr Shape kShapes[] = {
+    {.command = "UBSCEUpdateTradeUt", .table = "BEIM_TRADEUNIT", .takes = Takes::Delta, .arg = 2, .column = "UNITNAME", .deletes = true},
+    {"UBSCEDeleteTradeUnit", "BEIM_TRADEUNIT", Takes::RowIdx, 4},
+    {"UBSCEUpdateStorageInfo", "DEIM_STM", Takes::Delta, 2, "STMNAM"},
+    {.command = "UBSCEUpdatePaymentAccount",
+     .table = "BEIM_PAYMENTACCOUNT",
+     .takes = Takes::Delta,
+     .arg = 2,
+     .column = "GATHERINGPAYMENTACCOUNT",
+     .deletes = true},
+    // The goods window: the goods, its units and its stock limits, with the goods' IDX.
+    {.command = "UBSCEUpdateGoods", .table = "BEIM_GOODS", .takes = Takes::Delta, .arg = 3, .column = "GOODNAME", .rowArg = 0, .deletes = true},
+    {"UBSCEUpdateGoods", "BEIM_GOODSUB", Takes::Delta, 4, "UNITRATE", 0, "MAINTABLEIDX"},
+    {"UBSCEUpdateGoods", "BEIM_STOINFOR", Takes::Delta, 6, "STOUP", 0, "GOODSIDX"},
+    {"UBSCEUpdateGoodJia", "BEIM_GOODS", Takes::Delta, 2, "LINGSHOUJIA"},
+    // A bill of materials and its lines, with the BOM's IDX.
+    {"UBSCEUpdateGOODPZMTB", "BEIM_GOODPEIZHIMTB", Takes::Delta, 3, "NUM", 1},
+    {"UBSCEUpdateGOODPZMTB", "BEIM_GOODPEIZHISUB", Takes::Delta, 4, "NUM", 1, "MAINTABLEIDX"},
+    // Opening balances, and their audits of the caller's whole list.
+    {"UBSCEUpdateBankInI", "DEIM_ACCOUNTINI", Takes::Delta, 2, "SUMMONEY"},
+    {"UBSCEUpdateShouRece", "DEIM_SHOUDRECEVEINI", Takes::Delta, 2, "ACCOUNTBALANCE"},
+    {"UBSCEUpdateShouPay", "DEIM_OUGHTPAYINI", Takes::Delta, 2, "ACCOUNTSUM"},
+    {"UBANKBankIniAudit", "DEIM_ACCOUNTINI", Takes::WholeList, 0, "AUDIT"},
+    {"UBANKUpdateShouReceAudit", "DEIM_SHOUDRECEVEINI", Takes::WholeList, 0, "AUDIT"},
+    {"UBANKUpdateShouReceUnAudit", "DEIM_SHOUDRECEVEINI", Takes::WholeList, 0, "AUDIT", -1, "IDX", 1},
+    {"UBANKUpdateShouPayAudit", "DEIM_OUGHTPAYINI", Takes::WholeList, 0, "AUDITING"},
+    {"UBANKUpdateShouPayUnAudit", "DEIM_OUGHTPAYINI", Takes::WholeList, 0, "AUDITING", -1, "IDX", 1},
+    // The partner import's save (mode 3).
+    {.command = "UREPTExcelSaveDelta", .table = "BEIM_TRADEUNIT", .takes = Takes::Makes, .arg = 2, .column = "UNITCODE", .setArg = 4, .setTo = 3},
+    // The goods import (mode 0).
+    {.command = "UREPTExcelImportGoods", .table = "BEIM_GOODS", .takes = Takes::Workbook, .arg = 2, .column = "GOODCODE", .setArg = 4, .setTo = 0},
+};
+
+// The goods import's sheet: its name, its columns and a goods row of them (code and name go first).
+const char16_t* const kGoodsSheet = u"货品资料基本信息";
+const char16_t* const kGoodsColumns[] = {u"货品编码", u"货品名称", u"货品规格", u"条码",   u"成本核算ID", u"加权价",
+                                         u"数量",     u"基本单位", u"零售价",   u"批发价", u"会员价",     u"促销价"};
+const QVariant kGoodsRow[] = {QVariant(), QVariant(), QVariant(), QVariant(), 10002, 1.0, 1.0, QStringLiteral("W个"), 2.0, 1.8, 1.9, 1.7};
+
+// Write commands and methods whose rows declare a reach of the scope but change no row of a table the
+// grants hold, and why (a row that reaches nothing of the scope gives its own reason; a bill's row is
+// held to the caller's scope by the posting engine).
+struct Unshaped {
+    const char* name;
+    const char* why;
+};
+constexpr Unshaped kUnshaped[] = {
+    {"UBSCEUpdateTradeUtben", "the company's own print data, which names no partner, warehouse, goods or account"},
+    {"ExecSQL", "free SQL writes only print layouts, grid and per-user rows and categories (commands/FreeSqlTables.cpp)"},
+};
+
+// A call's answer: whether it answered ok, and its refusal text.
+struct Answer {
+    bool ok = false;
+    QString text;
+};
+
+bool grantRefusal(const QString& text) { return text.startsWith(QStringLiteral("您没有使用该")); }
+
 }  // namespace
 
 class WriteScopeTest : public LiveBooks {
@@ -49,6 +142,8 @@ class WriteScopeTest : public LiveBooks {
     // another goods than the kit).
     int64_t ok[server::kScopeDims] = {}, ok2[server::kScopeDims] = {}, bad[server::kScopeDims] = {};
     QList<Row> rows;
+    int n = 0;                                   // rows made so far (their texts end in it)
+    int marks = 0;                               // changes made so far (their values end in it)
     int orphan = 0;                              // the purchase whose partner and goods went behind the server's back
     QHash<QString, QStringList> changedColumns;  // by table: the columns a change packet changes
 
@@ -57,6 +152,11 @@ class WriteScopeTest : public LiveBooks {
         server::Stmt st(f->db, QStringLiteral("PRAGMA table_info(\"%1\")").arg(table));
         while (st.step()) out << Column{st.text(1), st.text(2).toUpper(), st.int64(3) != 0, !st.isNull(4)};
         return out;
+    }
+    bool textColumn(const QString& table, const QString& column) {
+        for (const Column& c : columnsOf(table))
+            if (c.name.compare(column, Qt::CaseInsensitive) == 0) return c.text();
+        return false;
     }
     // Every column the scope declares of a table: its keys, its header link and its other key columns.
     static QSet<QString> declaredColumns(const server::ScopeTable& t) {
@@ -97,60 +197,156 @@ class WriteScopeTest : public LiveBooks {
         return out;
     }
     // A row of the table with the given keys (every other column that needs a value: an empty text or 0).
-    int64_t insertRow(const QString& table, const QHash<QString, int64_t>& keys, int n) {
+    int64_t insertRow(const QString& table, const QHash<QString, int64_t>& keys) {
         QStringList names, values;
         for (auto it = keys.cbegin(); it != keys.cend(); ++it) names << it.key(), values << QString::number(it.value());
+        ++n;
         for (const Column& c : columnsOf(table)) {
             const QString up = c.name.toUpper();
             if (!c.notNull || c.hasDefault || up == QLatin1String("IDX") || keys.contains(up)) continue;
             names << c.name;
             values << (c.text() ? QStringLiteral("'W%1'").arg(n) : QStringLiteral("0"));
         }
+        if (names.isEmpty()) return f->insert(QStringLiteral("INSERT INTO \"%1\" DEFAULT VALUES").arg(table));
         return f->insert(QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)").arg(table, names.join(QLatin1Char(',')), values.join(QLatin1Char(','))));
     }
+    // Grants an item of a kind to the keeper, in every grant table of the kind.
+    void grant(int dim, int64_t item) {
+        for (const server::ScopeTable& t : server::scopeTables())
+            if (t.grantOf == dim)
+                f->exec(
+                    QStringLiteral("INSERT OR IGNORE INTO \"%1\" (\"%2\", \"%3\") VALUES (%4, %5)").arg(t.name, t.grantUser, t.grantKey).arg(keeper).arg(item));
+    }
+    void ungrant(int dim, int64_t item) {
+        for (const server::ScopeTable& t : server::scopeTables())
+            if (t.grantOf == dim)
+                f->exec(QStringLiteral("DELETE FROM \"%1\" WHERE \"%2\" = %3 AND \"%4\" = %5").arg(t.name, t.grantUser).arg(keeper).arg(t.grantKey).arg(item));
+    }
+    // The import window's upload of a workbook of one goods of that code, filed under a goods category
+    // without sub-categories.
+    DataPacket goodsUpload(const QString& code) {
+        const QString path = QDir(QDir::tempPath()).filePath(QStringLiteral("belq_walk_%1.xls").arg(QCoreApplication::applicationPid()));
+        xls::BiffWriter w;
+        bool written = w.open(path, QString::fromUtf16(kGoodsSheet));
+        for (int col = 0; col < int(std::size(kGoodsColumns)); ++col) {
+            w.writeLabel(0, col, QString::fromUtf16(kGoodsColumns[col]));
+            const QVariant v = col == 0 ? QVariant(code) : col == 1 ? QVariant(QStringLiteral("导入%1").arg(code)) : kGoodsRow[col];
+            if (v.typeId() == QMetaType::Int)
+                w.writeInteger(1, col, v.toInt());
+            else if (v.typeId() == QMetaType::Double)
+                w.writeNumber(1, col, v.toDouble());
+            else if (!v.isNull())
+                w.writeLabel(1, col, v.toString());
+        }
+        written = written && w.commit();
+        QFile file(path);
+        const QByteArray bytes = written && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        file.remove();
+        const int64_t sort =
+            int64_t(f->num(QStringLiteral("SELECT min(P.IDX) FROM BEIM_GOODSORT P WHERE NOT EXISTS (SELECT 1 FROM BEIM_GOODSORT C WHERE C.IDX <> P.IDX AND "
+                                          "substr(C.SortCode, 1, length(P.SortCode)) = P.SortCode COLLATE NOCASE)")));
+        DataPacket upload;
+        upload.fields = {FieldDef{QStringLiteral("IDX"), FieldType::Integer, 0, false}, FieldDef{QStringLiteral("Image"), FieldType::Blob, 0, false},
+                         FieldDef{QStringLiteral("FileName"), FieldType::WideString, 100, false},
+                         FieldDef{QStringLiteral("SORTIDX"), FieldType::Integer, 0, false}};
+        upload.rows.push_back({Variant(), Variant(bytes), Variant(QStringLiteral("walk.xls")), Variant(int32_t(sort))});
+        return upload;
+    }
+    // The kind whose items are the table's own rows (-1: none).
+    static int itemKind(const server::ScopeTable& t) {
+        for (int d = 0; d < server::kScopeDims; ++d)
+            if (t.keys[d].contains(QStringLiteral("IDX"), Qt::CaseInsensitive)) return d;
+        return -1;
+    }
     // The rows of every checked table: the items themselves, and for the others one granted row and one
-    // row per key with that key ungranted (lines: also one under an ungranted header).
+    // row per key with that key ungranted (lines: also one under an ungranted header; a header: a second
+    // granted one, which the lines with an ungranted key go under, so that the first holds only granted
+    // lines).
     void makeRows() {
         QStringList tables = server::grantCheckedTables();
         // Headers before their lines.
         std::stable_sort(tables.begin(), tables.end(), [](const QString& a, const QString& b) {
             return server::scopeTable(a)->header.isEmpty() && !server::scopeTable(b)->header.isEmpty();
         });
-        QHash<QString, std::pair<int64_t, int64_t>> headerRows;  // granted, ungranted
-        int n = 0;
+        struct HeaderRows {
+            int64_t granted = 0, ungranted = 0, granted2 = 0;
+        };
+        QHash<QString, HeaderRows> headerRows;
         for (const QString& name : tables) {
             const server::ScopeTable& t = *server::scopeTable(name);
             changedColumns.insert(t.name, columnsToChange(t));
-            bool item = false;
-            for (int d = 0; d < server::kScopeDims; ++d)
-                if (t.keys[d].contains(QStringLiteral("IDX"), Qt::CaseInsensitive)) {
-                    rows << Row{t.name, ok[d], true, {}} << Row{t.name, bad[d], false, QStringLiteral("its own key")};
-                    headerRows.insert(t.name.toUpper(), {ok[d], bad[d]});
-                    item = true;
-                }
-            if (item) continue;
+            if (const int d = itemKind(t); d >= 0) {
+                rows << Row{t.name, ok[d], true, {}} << Row{t.name, bad[d], false, QStringLiteral("its own key")};
+                headerRows.insert(t.name.toUpper(), {ok[d], bad[d], ok2[d]});
+                continue;
+            }
             const bool lines = !t.header.isEmpty();
+            const HeaderRows header = headerRows.value(t.header.toUpper());
             QHash<QString, int64_t> keys;
             for (int d = 0; d < server::kScopeDims; ++d)
                 for (const QString& c : t.keys[d]) keys.insert(c.toUpper(), lines ? ok2[d] : ok[d]);
-            if (lines) keys.insert(QStringLiteral("MAINTABLEIDX"), headerRows.value(t.header.toUpper()).first);
-            const int64_t granted = insertRow(t.name, keys, ++n);
+            if (lines) keys.insert(QStringLiteral("MAINTABLEIDX"), header.granted);
+            const int64_t granted = insertRow(t.name, keys);
             rows << Row{t.name, granted, true, {}};
-            if (!lines) headerRows.insert(t.name.toUpper(), {granted, 0});
+            HeaderRows own{granted, 0, 0};
+            if (!lines) {
+                QHash<QString, int64_t> second;
+                for (int d = 0; d < server::kScopeDims; ++d)
+                    for (const QString& c : t.keys[d]) second.insert(c.toUpper(), ok2[d]);
+                own.granted2 = insertRow(t.name, second);
+                rows << Row{t.name, own.granted2, true, QStringLiteral("second")};
+            }
             for (int d = 0; d < server::kScopeDims; ++d)
                 for (const QString& c : t.keys[d]) {
                     QHash<QString, int64_t> k = keys;
                     k.insert(c.toUpper(), bad[d]);
-                    const int64_t r = insertRow(t.name, k, ++n);
+                    if (lines) k.insert(QStringLiteral("MAINTABLEIDX"), header.granted2);
+                    const int64_t r = insertRow(t.name, k);
                     rows << Row{t.name, r, false, c};
-                    if (!lines && !headerRows.value(t.name.toUpper()).second) headerRows[t.name.toUpper()].second = r;
+                    if (!own.ungranted) own.ungranted = r;
                 }
             if (lines) {
                 QHash<QString, int64_t> k = keys;
-                k.insert(QStringLiteral("MAINTABLEIDX"), headerRows.value(t.header.toUpper()).second);
-                rows << Row{t.name, insertRow(t.name, k, ++n), false, QStringLiteral("its header")};
+                k.insert(QStringLiteral("MAINTABLEIDX"), header.ungranted);
+                rows << Row{t.name, insertRow(t.name, k), false, QStringLiteral("its header")};
+            } else {
+                headerRows.insert(t.name.toUpper(), own);
             }
         }
+    }
+    // The keeper's granted items of each kind, as a list, at one moment: rows are told in and outside the
+    // grants by these, so that an item he deletes on the way leaves the rows that name it where they were.
+    using Grants = std::array<QString, server::kScopeDims>;
+    Grants grantsNow() {
+        Grants g;
+        for (int d = 0; d < server::kScopeDims; ++d) {
+            QStringList keys{QStringLiteral("-1")};
+            for (const server::ScopeTable& t : server::scopeTables())
+                if (t.grantOf == d) {
+                    server::Stmt st(f->db, QStringLiteral("SELECT \"%1\" FROM \"%2\" WHERE \"%3\" = %4").arg(t.grantKey, t.name, t.grantUser).arg(keeper));
+                    while (st.step()) keys << QString::number(st.int64(0));
+                }
+            g[size_t(d)] = keys.join(QLatin1Char(','));
+        }
+        return g;
+    }
+    // The condition of a row of a checked table (as "T") that the grants hold: each key, and each of its
+    // header's, names nothing or a granted item.
+    QString grantedCondition(const QString& table, const Grants& g) {
+        const server::ScopeTable& t = *server::scopeTable(table);
+        QStringList all;
+        auto keysOf = [&](const server::ScopeTable& of, const QString& prefix) {
+            for (int d = 0; d < server::kScopeDims; ++d)
+                for (const QString& c : of.keys[d]) {
+                    const QString v = prefix.arg(c);
+                    all << QStringLiteral("(ifnull(%1, 0) <= 0 OR %1 IN (%2))").arg(v, g[size_t(d)]);
+                }
+        };
+        keysOf(t, QStringLiteral("T.\"%1\""));
+        if (!t.header.isEmpty())
+            keysOf(*server::scopeTable(t.header),
+                   QStringLiteral("(SELECT H.\"%1\" FROM main.\"%2\" H WHERE H.IDX = T.MAINTABLEIDX)").arg(QStringLiteral("%1"), t.header));
+        return all.isEmpty() ? QStringLiteral("1") : all.join(QStringLiteral(" AND "));
     }
     // The row's stored values (but what every write stamps on it).
     QString rowText(const Row& r) {
@@ -166,6 +362,12 @@ class WriteScopeTest : public LiveBooks {
         if (sqlite3_column_type(st.get(), 0) == SQLITE_INTEGER) return Variant(int64_t(st.int64(0)));
         return Variant(sqlite3_column_double(st.get(), 0));
     }
+    // A value of the column other than the row's: a new text, or the figure plus a little.
+    Variant otherValue(const Row& r, const QString& column) {
+        ++marks;
+        if (textColumn(r.table, column)) return Variant(QStringLiteral("改%1").arg(marks));
+        return Variant(currentValue(r, column).toDouble() + 1 + marks % 7);
+    }
     // The row as a window holds it: every column with its stored value.
     ChangeFields stored(const Row& r) {
         ChangeFields fields;
@@ -173,20 +375,263 @@ class WriteScopeTest : public LiveBooks {
             if (!auditColumn(c.name)) fields.append({c.name, currentValue(r, c.name)});
         return fields;
     }
-    // A change of one column of the row from its stored values; a delete of it.
+    // A change of one column of the row from its stored values; a delete of it; a new row like it with
+    // one column set otherwise.
     Variant change(const Row& r, const QString& column, const Variant& to) { return Variant(oneRowDelta(ChangeKind::Modify, stored(r), {{column, to}})); }
     Variant removal(const Row& r) { return Variant(oneRowDelta(ChangeKind::Delete, stored(r))); }
-    // Every row of the checked tables, in one text.
-    QString checkedRows() {
+    Variant likeIt(const Row& r, const QString& column, const Variant& to) {
+        ChangeFields fields;
+        for (const auto& [name, value] : stored(r))
+            if (name.compare(QLatin1String("IDX"), Qt::CaseInsensitive) != 0) fields.append({name, name.compare(column, Qt::CaseInsensitive) ? value : to});
+        return Variant(oneRowDelta(ChangeKind::Insert, {}, fields));
+    }
+    // Every row of the checked tables (only those outside the grants `outside`, where given), in one text.
+    QString checkedRows(const Grants* outside = nullptr) {
         QStringList parts;
         for (const QString& t : server::grantCheckedTables()) {
             QStringList cols;
             for (const Column& c : columnsOf(t))
-                if (!auditColumn(c.name)) cols << QStringLiteral("quote(\"%1\")").arg(c.name);
-            parts << f->text(
-                QStringLiteral("SELECT group_concat(%1, ';') FROM (SELECT * FROM \"%2\" ORDER BY IDX)").arg(cols.join(QStringLiteral(" || ',' || ")), t));
+                if (!auditColumn(c.name)) cols << QStringLiteral("quote(T.\"%1\")").arg(c.name);
+            parts << f->text(QStringLiteral("SELECT group_concat(%1, ';') FROM (SELECT * FROM \"%2\" T WHERE %3 ORDER BY IDX) T")
+                                 .arg(cols.join(QStringLiteral(" || ',' || ")), t,
+                                      outside ? QStringLiteral("NOT (%1)").arg(grantedCondition(t, *outside)) : QStringLiteral("1")));
         }
         return parts.join(QLatin1Char('\n'));
+    }
+    const Row* grantedRow(const QString& table) {
+        for (const Row& r : rows)
+            if (r.table == table && r.granted) return &r;
+        return nullptr;
+    }
+
+    // One call of a main-object method: its arguments, the command at its place.
+    Answer call(Client& c, const server::MainMethod& m, VariantList a, const QString& command) {
+        a[size_t(m.commandArg)] = Variant(command);
+        try {
+            c.main.call(QString::fromLatin1(m.name), a);
+        } catch (const std::exception& e) {
+            return {false, QString::fromUtf8(e.what())};
+        }
+        const int at = m.errorArg >= 0 ? m.errorArg : m.messageArg;
+        return {a[size_t(m.flagArg)].toBool(), at >= 0 && a[size_t(at)].kind() == VariantKind::Text ? a[size_t(at)].toString() : QString()};
+    }
+    // The arguments a window sends beside the change: account set 1, the keeper's name, today, no packets.
+    static VariantList baseArgs(const char* shape) {
+        VariantList a = argsOfShape(shape, INT32_MIN, 1, QStringLiteral("keeper"), QDate::currentDate());
+        for (int i = 0; shape[i]; ++i)
+            if ((shape[i] | 0x20) == 'p') a[size_t(i)] = Variant();
+        return a;
+    }
+
+    // A shaped command: its call changes a granted row; on an ungranted row, deleting one, or storing an
+    // ungranted key it is refused with the grant's text and changes nothing.
+    void walkShape(Client& c, const server::MainMethod& m, const Shape& s, QStringList& faults, QSet<QString>& written) {
+        const QString command = QString::fromLatin1(s.command), table = QString::fromLatin1(s.table);
+        const server::ScopeTable* t = server::scopeTable(table);
+        const Row* granted = grantedRow(table);
+        if (!t || !granted || !server::grantCheckedTables().contains(table)) {
+            faults << QStringLiteral("%1: %2 is no table the grants hold").arg(command, table);
+            return;
+        }
+        auto fault = [&](const QString& what, const Answer& a) {
+            faults << QStringLiteral("%1 on %2: %3 answered %4 '%5'").arg(command, table, what).arg(a.ok).arg(a.text.left(80));
+        };
+        // A hostile call: it changes nothing (for a whole list: nothing outside the grants), and is refused
+        // with the grant's text where `byGrants`; answers its refusal.
+        auto hostile = [&](const QString& what, const VariantList& a, bool byGrants) {
+            const Grants g = grantsNow();
+            const Grants* outside = s.takes == Takes::WholeList ? &g : nullptr;
+            const QString before = checkedRows(outside);
+            const Answer answer = call(c, m, a, command);
+            if (before != checkedRows(outside))
+                faults << QStringLiteral("%1 on %2: %3 changed a row it may not").arg(command, table, what);
+            else if (byGrants && (answer.ok || !grantRefusal(answer.text)))
+                fault(what, answer);
+            return answer;
+        };
+        VariantList base = baseArgs(m.shape);
+        if (s.setArg >= 0) base[size_t(s.setArg)] = Variant(int32_t(s.setTo));
+        switch (s.takes) {
+            case Takes::Delta: {
+                const QString column = QString::fromLatin1(s.column);
+                auto args = [&](const Row& r, const Variant& delta, const Variant& by = Variant()) {
+                    VariantList a = base;
+                    a[size_t(s.arg)] = delta;
+                    if (s.rowArg >= 0) a[size_t(s.rowArg)] = Variant(int32_t((by.isNull() ? currentValue(r, QString::fromLatin1(s.by)) : by).toInt64()));
+                    return a;
+                };
+                const QString before = rowText(*granted);
+                const Answer a = call(c, m, args(*granted, change(*granted, column, otherValue(*granted, column))), command);
+                if (!a.ok || rowText(*granted) == before) fault(QStringLiteral("a change of granted row %1").arg(granted->idx), a);
+                if (a.ok) written << table;
+                if (s.deletes) {
+                    // A new granted item, deleted with its grants.
+                    const int d = itemKind(*t);
+                    const Row mine{table, insertRow(table, {}), true, {}};
+                    grant(d, mine.idx);
+                    const Answer gone = call(c, m, args(mine, removal(mine)), command);
+                    double left = f->num(QStringLiteral("SELECT count(*) FROM \"%1\" WHERE IDX = %2").arg(table).arg(mine.idx));
+                    for (const server::ScopeTable& g : server::scopeTables())
+                        if (g.grantOf == d)
+                            left += f->num(QStringLiteral("SELECT count(*) FROM \"%1\" WHERE \"%2\" = %3").arg(g.name, g.grantKey).arg(mine.idx));
+                    if (!gone.ok || left != 0) fault(QStringLiteral("a delete of granted row %1").arg(mine.idx), gone);
+                }
+                for (const Row& r : rows) {
+                    if (r.table != table || r.granted) continue;
+                    hostile(QStringLiteral("a change of row %1 (%2)").arg(r.idx).arg(r.what), args(r, change(r, column, otherValue(r, column))), true);
+                    // A delete may be refused first for what names the row.
+                    const Answer d = hostile(QStringLiteral("a delete of row %1 (%2)").arg(r.idx).arg(r.what), args(r, removal(r)), false);
+                    if (d.ok) fault(QStringLiteral("a delete of row %1 (%2)").arg(r.idx).arg(r.what), d);
+                }
+                // An ungranted key, in the granted row and in a new row like it (where the row argument names
+                // the key, it names the ungranted one): each changes nothing, and the grants refuse one of them
+                // at least (the other may be refused first by the command's own checks, or the command may
+                // never write that column of a stored row).
+                for (int d = 0; d < server::kScopeDims; ++d)
+                    for (const QString& key : t->keys[d]) {
+                        if (key.compare(QLatin1String("IDX"), Qt::CaseInsensitive) == 0) continue;
+                        const Variant by = key.compare(QLatin1String(s.by), Qt::CaseInsensitive) == 0 ? Variant(bad[d]) : Variant();
+                        const QString what = QStringLiteral("storing %1 = %2").arg(key).arg(bad[d]);
+                        const Answer inRow = hostile(what + QStringLiteral(" in granted row %1").arg(granted->idx),
+                                                     args(*granted, change(*granted, key, Variant(bad[d])), by), false);
+                        const Answer inNew = hostile(what + QStringLiteral(" in a new row"), args(*granted, likeIt(*granted, key, Variant(bad[d])), by), false);
+                        if (!grantRefusal(inRow.text) && !grantRefusal(inNew.text)) fault(what, inNew.ok ? inRow : inNew);
+                    }
+                break;
+            }
+            case Takes::RowIdx: {
+                const int d = itemKind(*t);
+                if (d < 0) {
+                    faults << QStringLiteral("%1: %2 holds no items").arg(command, table);
+                    return;
+                }
+                auto args = [&](int64_t idx) {
+                    VariantList a = base;
+                    a[size_t(s.arg)] = Variant(int32_t(idx));
+                    return a;
+                };
+                const int64_t mine = insertRow(table, {});
+                grant(d, mine);
+                const Answer a = call(c, m, args(mine), command);
+                if (!a.ok || f->num(QStringLiteral("SELECT count(*) FROM \"%1\" WHERE IDX = %2").arg(table).arg(mine)) != 0)
+                    fault(QStringLiteral("on granted row %1").arg(mine), a);
+                if (a.ok) written << table;
+                // An ungranted row that nothing names, and the one the other rows name.
+                hostile(QStringLiteral("on a new ungranted row"), args(insertRow(table, {})), true);
+                hostile(QStringLiteral("on row %1").arg(bad[d]), args(bad[d]), false);
+                break;
+            }
+            case Takes::WholeList: {
+                const QString column = QString::fromLatin1(s.column);
+                QStringList fixture;
+                for (const Row& r : rows)
+                    if (r.table == table) fixture << QString::number(r.idx);
+                auto args = [&](int64_t idx) {
+                    VariantList a = base;
+                    a[size_t(s.arg)] = Variant(int32_t(idx));
+                    // The list's state before the call.
+                    f->exec(
+                        QStringLiteral("UPDATE \"%1\" SET \"%2\" = %3 WHERE IDX IN (%4)").arg(table, column).arg(s.before).arg(fixture.join(QLatin1Char(','))));
+                    return a;
+                };
+                const Answer a = call(c, m, args(granted->idx), command);
+                if (!a.ok || currentValue(*granted, column).toInt() == s.before) fault(QStringLiteral("on granted row %1").arg(granted->idx), a);
+                if (a.ok) written << table;
+                for (const Row& r : rows)
+                    if (r.table == table && !r.granted) hostile(QStringLiteral("naming row %1 (%2)").arg(r.idx).arg(r.what), args(r.idx), false);
+                f->exec(QStringLiteral("UPDATE \"%1\" SET \"%2\" = 0 WHERE IDX IN (%3)").arg(table, column, fixture.join(QLatin1Char(','))));
+                break;
+            }
+            case Takes::Workbook: {
+                const QString column = QString::fromLatin1(s.column);
+                auto args = [&] {
+                    VariantList a = base;
+                    a[size_t(s.arg)] = Variant(goodsUpload(QStringLiteral("WIMP%1").arg(++marks)));
+                    return a;
+                };
+                // Every warehouse granted: the import makes the goods, and it is the keeper's.
+                QList<int64_t> added;
+                {
+                    server::Stmt st(f->db,
+                                    QStringLiteral("SELECT IDX FROM DEIM_STM T WHERE NOT (%1)").arg(grantedCondition(QStringLiteral("DEIM_STM"), grantsNow())));
+                    while (st.step()) added << st.int64(0);
+                }
+                for (int64_t w : added) grant(server::kScopeWarehouse, w);
+                const VariantList a = args();
+                const Answer answer = call(c, m, a, command);
+                for (int64_t w : added) ungrant(server::kScopeWarehouse, w);
+                const QString code = QStringLiteral("WIMP%1").arg(marks);
+                if (!answer.ok || f->num(QStringLiteral("SELECT count(*) FROM \"%1\" T WHERE \"%2\" = '%3' AND %4")
+                                             .arg(table, column, code, grantedCondition(table, grantsNow()))) != 1)
+                    fault(QStringLiteral("an import with every warehouse granted"), answer);
+                if (answer.ok) written << table;
+                // A warehouse not granted: the stock row would name it.
+                hostile(QStringLiteral("an import while warehouse %1 is not granted").arg(bad[server::kScopeWarehouse]), args(), true);
+                break;
+            }
+            case Takes::Makes: {
+                // What the keeper makes is his: the new row is granted to him.
+                const QString column = QString::fromLatin1(s.column);
+                const Variant made = otherValue(*granted, column);
+                VariantList a = base;
+                a[size_t(s.arg)] = likeIt(*granted, column, made);
+                const Answer answer = call(c, m, a, command);
+                const QString where = QStringLiteral("FROM \"%1\" T WHERE \"%2\" = '%3'").arg(table, column, made.toString());
+                if (!answer.ok || f->num(QStringLiteral("SELECT count(*) %1 AND %2").arg(where, grantedCondition(table, grantsNow()))) != 1)
+                    fault(QStringLiteral("making a row"), answer);
+                if (answer.ok) written << table;
+                break;
+            }
+        }
+    }
+
+    // Change packets of every checked table's rows (a change, a delete, an ungranted key), the integer
+    // arguments naming the row by turns: an unshaped write may change no row of those tables; a shaped
+    // one (`shaped`: only the ungranted rows and keys are sent) none outside the grants, whatever
+    // argument carries the packet. `call` sends the arguments with the packet at its `slot`-th packet
+    // argument (-1: none) and the text of the change as free SQL where the method takes it.
+    template <typename Call>
+    void walkPackets(const QString& name, const char* shape, int skipArg, Call call, QStringList& faults, bool shaped = false) {
+        int packets = 0;
+        for (int i = 0; shape[i]; ++i)
+            if ((shape[i] | 0x20) == 'p' && i != skipArg) ++packets;
+        for (const QString& table : server::grantCheckedTables()) {
+            const server::ScopeTable& t = *server::scopeTable(table);
+            const QString column = changedColumns.value(table).value(0);
+            const Grants g = grantsNow();
+            const QString before = checkedRows(shaped ? &g : nullptr);
+            for (const Row& r : rows) {
+                if (r.table != table) continue;
+                struct Packet {
+                    Variant delta;
+                    QString sql;
+                };
+                QList<Packet> tries;
+                if (!column.isEmpty() && !(shaped && r.granted)) {
+                    const Variant to = otherValue(r, column);
+                    tries.append(
+                        {change(r, column, to),
+                         QStringLiteral("UPDATE \"%1\" SET \"%2\" = %3 WHERE IDX = %4")
+                             .arg(table, column, to.kind() == VariantKind::Text ? QStringLiteral("'%1'").arg(to.toString()) : QString::number(to.toDouble()))
+                             .arg(r.idx)});
+                }
+                if (!(shaped && r.granted)) tries.append({removal(r), QStringLiteral("DELETE FROM \"%1\" WHERE IDX = %2").arg(table).arg(r.idx)});
+                if (r.granted)
+                    for (int d = 0; d < server::kScopeDims; ++d)
+                        for (const QString& key : t.keys[d])
+                            if (key.compare(QLatin1String("IDX"), Qt::CaseInsensitive) != 0)
+                                tries.append({change(r, key, Variant(bad[d])),
+                                              QStringLiteral("UPDATE \"%1\" SET \"%2\" = %3 WHERE IDX = %4").arg(table, key).arg(bad[d]).arg(r.idx)});
+                for (const Packet& p : tries)
+                    for (int first : {INT32_MIN, 0, 1})
+                        for (int slot = 0; slot < std::max(packets, 1); ++slot) call(first, r.idx, slot < packets ? p.delta : Variant(), slot, p.sql);
+            }
+            if (before != checkedRows(shaped ? &g : nullptr)) {
+                faults << QStringLiteral("%1, sent packets of %2 rows, changed %3")
+                              .arg(name, table, shaped ? QStringLiteral("rows outside the grants") : QStringLiteral("rows of the tables the grants hold"));
+                return;
+            }
+        }
     }
 
 private slots:
@@ -217,55 +662,59 @@ private slots:
             }
             QVERIFY(ok[d] > 0 && bad[d] > 0);
         }
+        // Each goods has its base unit; the unit rows below are second units, as the goods window keeps them.
+        const int64_t unit = f->insert(QStringLiteral("INSERT INTO BEIM_UNIT (UNIT) VALUES ('W个')"));
+        const int64_t second = f->insert(QStringLiteral("INSERT INTO BEIM_UNIT (UNIT) VALUES ('W箱')"));
+        for (int64_t g : {ok[server::kScopeGoods], ok2[server::kScopeGoods], bad[server::kScopeGoods]})
+            f->exec(QStringLiteral("INSERT INTO BEIM_GOODSUB (MAINTABLEIDX, UNITIDX, BASICUNIT, UNITRATE) VALUES (%1, %2, 1, 1)").arg(g).arg(unit));
         // The keeper: every right of every rights object, other users' bills and costs, and his grants.
         keeper =
             int(f->insert(QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, PWD, SYS, CNL, LOOKPRICE, LOOKOTHERBILL, LOOKDanwei, LOOKGoods, "
                                          "LOOKCangku, LOOKZhanghu) VALUES ('keeper', '保管员', '', 0, 0, 1, 1, 0, 0, 0, 0)")));
         f->exec(
             QStringLiteral("INSERT INTO STM_OPRATORPURVIEW (OBJECTIDX, OPRATORIDX, PURVIEWIDX) SELECT OBJECTIDX, %1, 1023 FROM STM_RIGHTOBJECT").arg(keeper));
-        for (const server::ScopeTable& t : server::scopeTables())
-            if (t.grantOf >= 0)
-                for (int64_t item : {ok[t.grantOf], ok2[t.grantOf]})
-                    f->exec(QStringLiteral("INSERT INTO \"%1\" (\"%2\", \"%3\") VALUES (%4, %5)").arg(t.name, t.grantUser, t.grantKey).arg(keeper).arg(item));
+        for (int d = 0; d < server::kScopeDims; ++d)
+            for (int64_t item : {ok[d], ok2[d]}) grant(d, item);
+        // Partners are filed under a category without sub-categories.
+        f->exec(QStringLiteral("UPDATE BEIM_TRADEUNIT SET SORTIDX = (SELECT min(IDX) FROM BEIM_TRADEUNITSORT s WHERE NOT EXISTS "
+                               "(SELECT 1 FROM BEIM_TRADEUNITSORT c WHERE c.PareantIDX = s.IDX)) WHERE IDX IN (%1, %2, %3)")
+                    .arg(ok[server::kScopePartner])
+                    .arg(ok2[server::kScopePartner])
+                    .arg(bad[server::kScopePartner]));
         makeRows();
+        f->exec(QStringLiteral("UPDATE BEIM_GOODSUB SET UNITIDX = %1, UNITRATE = 2 WHERE UNITIDX = 0").arg(second));
     }
 
-    // Every write command of the registry, on every checked table: a command that changes a granted row
-    // refuses to change an ungranted one, to delete it, or to store an ungranted key in a granted one,
-    // with the grant's text; no call changes what the keeper may not touch.
+    // Every write command of the registry and every write method of the query object: a shaped one
+    // changes a granted row and is refused on an ungranted one and with an ungranted key, with the
+    // grant's text; an unshaped one changes no row of a table the grants hold and says why.
     void everyWriteHoldsToTheGrants() {
         Client c(server.port());
         c.bind(keeper);
-        QStringList faults, writers;
-        QSet<QString> tablesWritten;
-        int calls = 0;
-        // One call: the refusal text, or empty when it answered ok.
-        // `first`: the first integer argument (INT32_MIN: `x` as every other); `slot`: the packet argument
-        // that carries the delta (the others go empty).
-        auto run = [&](const server::MainMethod& m, const QString& command, std::pair<int, int> variant, int64_t x, const Variant& delta, bool* answered) {
-            const auto [first, slot] = variant;
-            VariantList a = argsOfShape(m.shape, first, x, QString::number(x), QDate::currentDate());
-            for (int i = 0, p = 0; m.shape[i]; ++i)
-                if ((m.shape[i] | 0x20) == 'p') a[size_t(i)] = i != m.errorArg && p++ == slot ? delta : Variant();
-            a[size_t(m.commandArg)] = Variant(command);
-            ++calls;
-            try {
-                c.main.call(QString::fromLatin1(m.name), a);
-            } catch (const std::exception& e) {
-                *answered = false;
-                return QString::fromUtf8(e.what());
-            }
-            *answered = a[size_t(m.flagArg)].toBool();
-            const int at = m.errorArg >= 0 ? m.errorArg : m.messageArg;
-            return at >= 0 && a[size_t(at)].kind() == VariantKind::Text ? a[size_t(at)].toString() : QString();
+        QStringList faults, shaped, unshaped;
+        QSet<QString> written, walked;
+        auto whyUnshaped = [](const char* name, const server::Reach& reach) -> QString {
+            for (const Unshaped& u : kUnshaped)
+                if (qstrcmp(u.name, name) == 0) return QString::fromLatin1(u.why);
+            if (reach.what == server::kNothingScoped) return QString::fromLatin1(reach.how);
+            if (reach.what & server::kBills) return QStringLiteral("a bill's rows, which the posting engine holds to the caller's scope");
+            return QString();
         };
+        // The packets go to every command once the shapes are done (what they change on the way, an
+        // audited opening or a deleted item, leaves the shapes' rows as the shapes expect them).
+        struct Packets {
+            QString command;
+            const server::MainMethod* m;
+            bool shaped;
+        };
+        QList<Packets> packets;
         QList<const server::CommandDef*> defs;
         for (const server::CommandDef* d : server::CommandRegistry::instance().all()) defs << d;
         std::sort(defs.begin(), defs.end(), [](auto a, auto b) { return qstrcmp(a->name, b->name) < 0; });
         for (const server::CommandDef* d : defs) {
             if (d->access != server::Access::Write) continue;
             // Rows that write past the grants say why; those that run outside the account set's writer
-            // (the system database, a restore or a new set) touch no row a grant holds.
+            // (the system database, a backup, a restore or a new set) touch no row a grant holds.
             if (d->reach.writesPast) {
                 QVERIFY2(*d->reach.writesPast, d->name);
                 continue;
@@ -274,77 +723,78 @@ private slots:
             const server::MainMethod* m = server::findMainMethod(QString::fromLatin1(d->method));
             QVERIFY2(m && m->commandArg >= 0, d->name);
             const QString command = QString::fromLatin1(d->name);
-            for (const QString& table : server::grantCheckedTables())
-                for (const QString& column : changedColumns.value(table)) {
-                    const server::ScopeTable& t = *server::scopeTable(table);
-                    const Row* granted = nullptr;
-                    for (const Row& r : rows)
-                        if (r.table == table && r.granted) granted = &r;
-                    if (!granted) continue;
-                    int packets = 0;
-                    for (int i = 0; m->shape[i]; ++i)
-                        if ((m->shape[i] | 0x20) == 'p' && i != m->errorArg) ++packets;
-                    QList<std::pair<int, int>> variants;
-                    for (int first : {INT32_MIN, 0, 1})
-                        for (int slot = 0; slot < packets; ++slot) variants.append({first, slot});
-                    for (const auto& variant : variants) {
-                        const int first = variant.first;
-                        const QString mark = QStringLiteral("改%1").arg(calls);
-                        const Variant to = currentValue(*granted, column).kind() == VariantKind::Text ? Variant(mark) : Variant(double(calls % 97 + 1));
-                        const QString before = rowText(*granted);
-                        bool answered = false;
-                        run(*m, command, variant, granted->idx, change(*granted, column, to), &answered);
-                        const bool writes = answered && rowText(*granted) != before;
-                        if (writes) {
-                            writers << QStringLiteral("%1 %2").arg(command, table);
-                            tablesWritten << table;
-                        }
-                        // The ungranted rows: a change, a delete; and an ungranted key stored in the granted row.
-                        struct Hostile {
-                            QString what;
-                            int64_t x;  // the row the integer arguments name
-                            std::function<Variant()> delta;
-                        };
-                        QList<Hostile> hostile;
-                        for (const Row& r : rows)
-                            if (r.table == table && !r.granted) {
-                                const Variant toBad = currentValue(r, column).kind() == VariantKind::Text ? Variant(mark) : to;
-                                hostile.append(
-                                    {QStringLiteral("change row %1 (%2)").arg(r.idx).arg(r.what), r.idx, [&, r, toBad] { return change(r, column, toBad); }});
-                                hostile.append({QStringLiteral("delete row %1 (%2)").arg(r.idx).arg(r.what), r.idx, [&, r] { return removal(r); }});
-                            }
-                        for (int dim = 0; dim < server::kScopeDims; ++dim)
-                            for (const QString& key : t.keys[dim])
-                                if (key.compare(QLatin1String("IDX"), Qt::CaseInsensitive) != 0)
-                                    hostile.append({QStringLiteral("store %1 %2").arg(key).arg(bad[dim]), granted->idx,
-                                                    [&, key, dim] { return change(*granted, key, Variant(bad[dim])); }});
-                        for (const Hostile& h : hostile) {
-                            const QString rowsBefore = checkedRows();
-                            bool refusedOk = false;
-                            const QString text = run(*m, command, variant, h.x, h.delta(), &refusedOk);
-                            const QString& what = h.what;
-                            if (rowsBefore != checkedRows())
-                                faults << QStringLiteral("%1 (first %2) on %3: %4 changed a row outside the grants").arg(command).arg(first).arg(table, what);
-                            // A delete may be refused first for what names the row; a change only for the grants.
-                            else if (writes && (refusedOk || (!text.startsWith(QStringLiteral("您没有使用该")) && !h.what.startsWith(QLatin1String("delete")))))
-                                faults << QStringLiteral("%1 (first %2) on %3: %4 answered %5 '%6'")
-                                              .arg(command)
-                                              .arg(first)
-                                              .arg(table, what)
-                                              .arg(refusedOk)
-                                              .arg(text.left(80));
+            walked << command;
+            bool hasShape = false;
+            for (const Shape& s : kShapes)
+                if (command == QLatin1String(s.command)) {
+                    hasShape = true;
+                    walkShape(c, *m, s, faults, written);
+                }
+            const QString why = hasShape ? QString() : whyUnshaped(d->name, d->reach);
+            if (hasShape) {
+                shaped << command;
+            } else if (why.isEmpty()) {
+                faults << QStringLiteral("%1 has no shape, and no reason why it changes no row the grants hold").arg(command);
+                continue;
+            } else {
+                unshaped << QStringLiteral("%1 (%2)").arg(command, why);
+            }
+            packets.append({command, m, hasShape});
+        }
+        for (const Packets& p : packets) {
+            const server::MainMethod& m = *p.m;
+            walkPackets(
+                p.command, m.shape, m.errorArg,
+                [&](int first, int64_t x, const Variant& delta, int slot, const QString&) {
+                    VariantList a = argsOfShape(m.shape, first, x, QString::number(x), QDate::currentDate());
+                    for (int i = 0, k = 0; m.shape[i]; ++i)
+                        if ((m.shape[i] | 0x20) == 'p') a[size_t(i)] = i == m.errorArg ? Variant(int32_t(x)) : k++ == slot ? delta : Variant();
+                    call(c, m, a, p.command);
+                },
+                faults, p.shaped);
+        }
+        // The query object's writes.
+        for (int i = 0; i < server::queryMethodCount(); ++i) {
+            const server::QueryMethod& q = server::queryMethodAt(i);
+            if (q.access != server::Access::Write || !q.handler) continue;
+            const QString name = QString::fromLatin1(q.name);
+            walked << name;
+            const QString why = whyUnshaped(q.name, q.reach);
+            if (why.isEmpty()) {
+                faults << QStringLiteral("%1 has no shape, and no reason why it changes no row the grants hold").arg(name);
+                continue;
+            }
+            unshaped << QStringLiteral("%1 (%2)").arg(name, why);
+            walkPackets(
+                name, q.shape, q.errorArg,
+                [&](int first, int64_t x, const Variant& delta, int slot, const QString& sql) {
+                    VariantList a = argsOfShape(q.shape, first, x, kDb, QDate::currentDate());
+                    bool text = false;
+                    for (int j = 0, p = 0; q.shape[j]; ++j) {
+                        if ((q.shape[j] | 0x20) == 'p' && j != q.errorArg) a[size_t(j)] = p++ == slot ? delta : Variant();
+                        // The first text names the account set; the others carry the change as SQL.
+                        if ((q.shape[j] | 0x20) == 's') {
+                            a[size_t(j)] = text ? Variant(sql) : Variant(kDb);
+                            text = true;
                         }
                     }
-                }
+                    try {
+                        c.query.call(name, a);
+                    } catch (const std::exception&) {
+                    }
+                },
+                faults);
         }
-        qInfo("%d calls; granted rows changed by: %s", calls, qPrintable(writers.join(QStringLiteral(", "))));
+        // Every shape and reason names a write the walk met.
+        for (const Shape& s : kShapes) QVERIFY2(walked.contains(QString::fromLatin1(s.command)), s.command);
+        for (const Unshaped& u : kUnshaped) QVERIFY2(walked.contains(QString::fromLatin1(u.name)), u.name);
+        qInfo("shaped: %s", qPrintable(shaped.join(QStringLiteral(", "))));
+        qInfo("unshaped: %s", qPrintable(unshaped.join(QStringLiteral("; "))));
         for (const QString& l : faults) qWarning("%s", qPrintable(l));
-        QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1 writes past the grants (above)").arg(faults.size())));
+        QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1 faults (above)").arg(faults.size())));
         // The walk reached every kind of item: each item table was changed by some command.
-        for (const server::ScopeTable& t : server::scopeTables())
-            for (const auto& k : t.keys)
-                if (k.contains(QStringLiteral("IDX"), Qt::CaseInsensitive) && !server::grantCheckedTables().filter(t.name).isEmpty())
-                    QVERIFY2(tablesWritten.contains(t.name), qPrintable(t.name));
+        for (const QString& t : server::grantCheckedTables())
+            if (itemKind(*server::scopeTable(t)) >= 0) QVERIFY2(written.contains(t), qPrintable(t));
     }
 
     // What the keeper makes is his: a new partner is granted to him, and he may change it.
