@@ -1,3 +1,4 @@
+#include "ClientDataSet.h"
 #include "ColorText.h"
 #include "DBGrid.h"
 #include "DataSetModel.h"
@@ -571,6 +572,76 @@ private slots:
         delete plain;
         grid.setColumnTag("B", 5);
         QCOMPARE(grid.column("B")->tag, 5);
+    }
+
+    // A check box changes only where the user may edit: a click on it, Space and a double click tick an
+    // editable column of an editable grid, and change nothing in a read-only column (frozen or not) nor
+    // in a grid without edit triggers.
+    void checkBoxesOnlyWhereEditable_data() {
+        QTest::addColumn<bool>("readOnlyColumn");
+        QTest::addColumn<bool>("editTriggers");
+        QTest::addColumn<bool>("frozen");
+        QTest::addColumn<QString>("gesture");
+        QTest::addColumn<bool>("ticks");
+        const struct {
+            const char* name;
+            bool readOnlyColumn, editTriggers, frozen, ticks;
+        } grids[] = {{"editable", false, true, false, true},
+                     {"read-only column", true, true, false, false},
+                     {"read-only frozen column", true, true, true, false},
+                     {"grid without edit triggers", false, false, false, false}};
+        for (const auto& g : grids)
+            for (const char* gesture : {"click", "space", "double click"})
+                QTest::addRow("%s, %s", g.name, gesture) << g.readOnlyColumn << g.editTriggers << g.frozen << QString::fromLatin1(gesture) << g.ticks;
+    }
+    void checkBoxesOnlyWhereEditable() {
+        QFETCH(bool, readOnlyColumn);
+        QFETCH(bool, editTriggers);
+        QFETCH(bool, frozen);
+        QFETCH(QString, gesture);
+        QFETCH(bool, ticks);
+        ClientDataSet ds;
+        ds.createDataSet({{"SEL", FieldType::Boolean}, {"NAME", FieldType::String, 20}});
+        for (int r = 0; r < 2; ++r) {
+            ds.append();
+            ds.fieldByName("SEL").setValue(false);
+            ds.fieldByName("NAME").setValue(QString("n%1").arg(r));
+            ds.post();
+        }
+        DataSetModel model(&ds);
+        DBGrid grid;
+        grid.addColumn(col("SEL"));
+        grid.addColumn(col("NAME"));
+        grid.setModel(&model);
+        grid.setColumnReadOnly("SEL", readOnlyColumn);
+        if (!editTriggers) grid.setEditTriggers(QAbstractItemView::NoEditTriggers);
+        if (frozen) grid.setFrozenColumns(1);
+        grid.resize(400, 200);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QTableView* view = frozen ? grid.frozenView() : &grid;
+        // The check box of the second row's cell, where the style draws it.
+        QStyleOptionViewItem o;
+        o.initFrom(view->viewport());
+        o.rect = view->visualRect(model.index(1, 0));
+        o.features = QStyleOptionViewItem::HasCheckIndicator;
+        o.state |= QStyle::State_Enabled;
+        const QPoint box = view->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &o, view).center();
+        if (gesture == QLatin1String("click")) {
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, box);
+        } else if (gesture == QLatin1String("space")) {
+            grid.setCurrentIndex(model.index(1, 0));
+            QTest::keyClick(&grid, Qt::Key_Space);
+        } else {
+            // On an editable box the double click's own click ticks it; nothing more may change it back
+            // or tick a read-only one.
+            QTest::mousePress(view->viewport(), Qt::LeftButton, {}, box);
+            QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, box);
+            QMouseEvent dbl(QEvent::MouseButtonDblClick, box, view->viewport()->mapToGlobal(box), Qt::LeftButton, Qt::LeftButton, {});
+            QApplication::sendEvent(view->viewport(), &dbl);
+        }
+        QCOMPARE(ds.valueAt(1, 0).toBool(), ticks);
+        QVERIFY(!ds.valueAt(0, 0).toBool());
     }
 
     void rowColours() {
