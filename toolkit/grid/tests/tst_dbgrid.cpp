@@ -50,6 +50,15 @@ DBGridColumn col(const QString& field, FooterKind footer = FooterKind::None, boo
     return c;
 }
 
+// The grids of the check-box test: which of them let a check box be ticked.
+constexpr struct {
+    const char* name;
+    bool readOnlyColumn, editTriggers, frozen, ticks;
+} kCheckGrids[] = {{"editable", false, true, false, true},
+                   {"read-only column", true, true, false, false},
+                   {"read-only frozen column", true, true, true, false},
+                   {"grid without edit triggers", false, false, false, false}};
+
 }  // namespace
 
 class TestDBGrid : public QObject {
@@ -578,28 +587,16 @@ private slots:
     // editable column of an editable grid, and change nothing in a read-only column (frozen or not) nor
     // in a grid without edit triggers.
     void checkBoxesOnlyWhereEditable_data() {
-        QTest::addColumn<bool>("readOnlyColumn");
-        QTest::addColumn<bool>("editTriggers");
-        QTest::addColumn<bool>("frozen");
+        QTest::addColumn<int>("grid");
         QTest::addColumn<QString>("gesture");
-        QTest::addColumn<bool>("ticks");
-        const struct {
-            const char* name;
-            bool readOnlyColumn, editTriggers, frozen, ticks;
-        } grids[] = {{"editable", false, true, false, true},
-                     {"read-only column", true, true, false, false},
-                     {"read-only frozen column", true, true, true, false},
-                     {"grid without edit triggers", false, false, false, false}};
-        for (const auto& g : grids)
+        for (int g = 0; g < int(std::size(kCheckGrids)); ++g)
             for (const char* gesture : {"click", "space", "double click"})
-                QTest::addRow("%s, %s", g.name, gesture) << g.readOnlyColumn << g.editTriggers << g.frozen << QString::fromLatin1(gesture) << g.ticks;
+                QTest::addRow("%s, %s", kCheckGrids[g].name, gesture) << g << QString::fromLatin1(gesture);
     }
     void checkBoxesOnlyWhereEditable() {
-        QFETCH(bool, readOnlyColumn);
-        QFETCH(bool, editTriggers);
-        QFETCH(bool, frozen);
+        QFETCH(int, grid);
         QFETCH(QString, gesture);
-        QFETCH(bool, ticks);
+        const auto [name, readOnlyColumn, editTriggers, frozen, ticks] = kCheckGrids[grid];
         ClientDataSet ds;
         ds.createDataSet({{"SEL", FieldType::Boolean}, {"NAME", FieldType::String, 20}});
         for (int r = 0; r < 2; ++r) {
@@ -609,17 +606,17 @@ private slots:
             ds.post();
         }
         DataSetModel model(&ds);
-        DBGrid grid;
-        grid.addColumn(col("SEL"));
-        grid.addColumn(col("NAME"));
-        grid.setModel(&model);
-        grid.setColumnReadOnly("SEL", readOnlyColumn);
-        if (!editTriggers) grid.setEditTriggers(QAbstractItemView::NoEditTriggers);
-        if (frozen) grid.setFrozenColumns(1);
-        grid.resize(400, 200);
-        grid.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&grid));
-        QTableView* view = frozen ? grid.frozenView() : &grid;
+        DBGrid g;
+        g.addColumn(col("SEL"));
+        g.addColumn(col("NAME"));
+        g.setModel(&model);
+        g.setColumnReadOnly("SEL", readOnlyColumn);
+        if (!editTriggers) g.setEditTriggers(QAbstractItemView::NoEditTriggers);
+        if (frozen) g.setFrozenColumns(1);
+        g.resize(400, 200);
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        QTableView* view = frozen ? g.frozenView() : &g;
         // The check box of the second row's cell, where the style draws it.
         QStyleOptionViewItem o;
         o.initFrom(view->viewport());
@@ -630,8 +627,8 @@ private slots:
         if (gesture == QLatin1String("click")) {
             QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, box);
         } else if (gesture == QLatin1String("space")) {
-            grid.setCurrentIndex(model.index(1, 0));
-            QTest::keyClick(&grid, Qt::Key_Space);
+            g.setCurrentIndex(model.index(1, 0));
+            QTest::keyClick(&g, Qt::Key_Space);
         } else {
             // On an editable box the double click's own click ticks it; nothing more may change it back
             // or tick a read-only one.
