@@ -54,16 +54,17 @@ INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, C
  (10, 4, '条码', '条码', 'TiaoMa', 90, '', 0, 0, -100),
  (10, 5, '单位', '单位', 'GoodUnit', 50, '', 1, 0, 0),
  (10, 6, '数量', '数量', 'numbill', 70, '', 1, 1, 1),
- (10, 7, '单价', '单价', 'UNITPRICEBILL', 80, '', 1, 0, 1),
- (10, 8, '折扣', '折扣', 'AGIO', 50, '', 1, 0, 1),
- (10, 9, '金额', '金额', 'AFAGIOMOMEY', 90, '', 1, 1, 1),
- (10, 10, '库存', '库存', 'MORELESSNUM', 70, '', 1, 0, 1),
- (10, 11, '引用单号', '引用单号', 'QUOTEBILLNUM', 110, '', 0, 0, -100),
- (10, 12, '批号', '批号', 'Batch', 80, '', 0, 0, -100),
- (10, 13, '自定义1', '自定义1', 'ZiDingYi1', 80, '', 0, 0, -100),
- (10, 14, '自定义2', '自定义2', 'ZiDingYi2', 80, '', 0, 0, -100),
- (10, 15, '自定义3', '自定义3', 'ZiDingYi3', 80, '', 0, 0, -100),
- (10, 16, '备注', '备注', 'REMARK', 150, '', 1, 0, -100)
+ (10, 7, '单价', '单价', 'beunitpricebill', 80, '', 1, 0, 1),
+ (10, 8, '折后单价', '折后单价', 'UNITPRICEBILL', 80, '', 1, 0, 1),
+ (10, 9, '折扣', '折扣', 'AGIO', 50, '', 1, 0, 1),
+ (10, 10, '金额', '金额', 'AFAGIOMOMEY', 90, '', 1, 1, 1),
+ (10, 11, '库存', '库存', 'MORELESSNUM', 70, '', 1, 0, 1),
+ (10, 12, '引用单号', '引用单号', 'QUOTEBILLNUM', 110, '', 0, 0, -100),
+ (10, 13, '批号', '批号', 'Batch', 80, '', 0, 0, -100),
+ (10, 14, '自定义1', '自定义1', 'ZiDingYi1', 80, '', 0, 0, -100),
+ (10, 15, '自定义2', '自定义2', 'ZiDingYi2', 80, '', 0, 0, -100),
+ (10, 16, '自定义3', '自定义3', 'ZiDingYi3', 80, '', 0, 0, -100),
+ (10, 17, '备注', '备注', 'REMARK', 150, '', 1, 0, -100)
 GO
 INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (15, 2, 1, '销售订单', 2, 500)
 INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
@@ -113,15 +114,16 @@ INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, C
  (16, 4, '条码', '条码', 'TiaoMa', 90, '', 0, 0, -100),
  (16, 5, '单位', '单位', 'GoodUnit', 50, '', 1, 0, 0),
  (16, 6, '数量', '数量', 'numbill', 70, '', 1, 1, 1),
- (16, 7, '单价', '单价', 'UNITPRICEBILL', 80, '', 1, 0, 1),
- (16, 8, '折扣', '折扣', 'AGIO', 50, '', 1, 0, 1),
- (16, 9, '金额', '金额', 'AFDISCOUNTMONEY', 90, '', 1, 1, 1),
- (16, 11, '引用单号', '引用单号', 'QUOTEBILLNUM', 110, '', 0, 0, -100),
- (16, 12, '批号', '批号', 'Batch', 80, '', 0, 0, -100),
- (16, 13, '自定义1', '自定义1', 'ZiDingYi1', 80, '', 0, 0, -100),
- (16, 14, '自定义2', '自定义2', 'ZiDingYi2', 80, '', 0, 0, -100),
- (16, 15, '自定义3', '自定义3', 'ZiDingYi3', 80, '', 0, 0, -100),
- (16, 16, '备注', '备注', 'REMARK', 150, '', 1, 0, -100)
+ (16, 7, '单价', '单价', 'beunitpricebill', 80, '', 1, 0, 1),
+ (16, 8, '折后单价', '折后单价', 'UNITPRICEBILL', 80, '', 1, 0, 1),
+ (16, 9, '折扣', '折扣', 'AGIO', 50, '', 1, 0, 1),
+ (16, 10, '金额', '金额', 'AFDISCOUNTMONEY', 90, '', 1, 1, 1),
+ (16, 12, '引用单号', '引用单号', 'QUOTEBILLNUM', 110, '', 0, 0, -100),
+ (16, 13, '批号', '批号', 'Batch', 80, '', 0, 0, -100),
+ (16, 14, '自定义1', '自定义1', 'ZiDingYi1', 80, '', 0, 0, -100),
+ (16, 15, '自定义2', '自定义2', 'ZiDingYi2', 80, '', 0, 0, -100),
+ (16, 16, '自定义3', '自定义3', 'ZiDingYi3', 80, '', 0, 0, -100),
+ (16, 17, '备注', '备注', 'REMARK', 150, '', 1, 0, -100)
 GO
 INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (5, 3, 1, '领料单', 2, 500)
 INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES

@@ -9,6 +9,7 @@
 #include "FrmSxjg.h"
 #include "Globals.h"
 #include "MD5Text.h"
+#include "Rights.h"
 #include "SortTree.h"
 
 #include <QCheckBox>
@@ -945,24 +946,6 @@ IFormInformation* ShowJbxxsq() {
 
 // ================================================================ price columns
 
-void ApplyOwnPriceFlags(ClientDataSet& row) {
-    auto flag = [&](const char* f) { return !row.isEmpty() && row.value(QString::fromLatin1(f)).toBool(); };
-    TAppClient& a = *AppClient;
-    a.StockOrderPriceVisible = flag("STOCKORDERPRICE");
-    a.StockPriceVisible = flag("STOCKPRICE");
-    a.StockRecedePriceVisible = flag("STOCKRECEDEPRICE");
-    a.SaleOrderPriceVisible = flag("SALEORDERPRICE");
-    a.SalePriceVisible = flag("SALEPRICE");
-    a.SaleRecedePriceVisible = flag("SALERECEDEPRICE");
-    a.DrawPriceVisible = flag("DRAWPRICE");
-    a.ReStuffPriceVisible = flag("RESTUFFPRICE");
-    a.BscInPriceVisible = flag("BSCINPRICE");
-    a.BscOutPriceVisible = flag("BSCOUTPRICE");
-    a.ProductInPriceVisible = flag("PRODUCTINPRICE");
-    a.PandianPriceVisible = flag("PANDIANPRICE");
-    a.DiaoboPriceVisible = flag("DIAOBOPRICE");
-}
-
 TFRM_UserBillPrice::TFRM_UserBillPrice(QWidget* parent) : TFRM_JIBEN(parent) {
     setWindowTitle(QStringLiteral("用户单据单价配置"));
     userModel = new DataSetModel(&cdsUser, this);
@@ -1021,7 +1004,7 @@ void TFRM_UserBillPrice::SaveUserPrices() {
     }
     TAppClient::ShowMsgBox(QStringLiteral("保存成功！"), QStringLiteral("配置"), 1);
     ClientDataSet own;
-    if (ReadByInt(AppClient->UserIdx, own, QStringLiteral("QSYSTGetUsrPriceByUsrId"))) ApplyOwnPriceFlags(own);
+    if (ReadByInt(AppClient->UserIdx, own, QStringLiteral("QSYSTGetUsrPriceByUsrId"))) SetPriceFlags(own);
     if (cdsUser.active() && !cdsUser.isEmpty()) LoadPriceRow(cdsUser.value(QStringLiteral("IDX")).toInt());
 }
 

@@ -176,8 +176,6 @@ public:
     void LoadPriceRow(int user);
 };
 IFormInformation* ShowUserBillPrice();
-// Sets the application-server client's 13 price flags from a price row (all false without one).
-void ApplyOwnPriceFlags(ClientDataSet& row);
 
 // ---- Group menu-form grants
 class TFM_USERGRPFRM : public TFRM_JIBEN {

@@ -104,7 +104,8 @@ QString billNamed(int type, const QString& number) {
 }
 
 // The first bill that names the warehouse, as the user knows it: a bill of the catalogue whose header or
-// lines name it, or the bill of a stock-ledger row of it; nullopt when none does.
+// lines name it, or the bill of a stock-ledger row of it; nullopt when none does. Every row counts,
+// whoever made it (main.T: the check reads past a narrowed caller's views).
 std::optional<QString> billNamingWarehouse(sqlite3* db, int64_t idx) {
     for (const bills::BillKind& k : bills::kBillKinds) {
         const QString header = QString::fromLatin1(k.header);
@@ -116,32 +117,52 @@ std::optional<QString> billNamingWarehouse(sqlite3* db, int64_t idx) {
             const bool lines = table == k.lines;
             for (const QString& col : warehouseColumns()) {
                 if (!hasColumn(db, t, col)) continue;
-                Stmt st(db, lines ? QStringLiteral("SELECT %1, h.BILLNUMBER FROM %2 l JOIN %3 h ON h.IDX = l.MAINTABLEIDX WHERE l.%4 = ?1 LIMIT 1")
+                Stmt st(db, lines ? QStringLiteral("SELECT %1, h.BILLNUMBER FROM main.%2 l JOIN main.%3 h ON h.IDX = l.MAINTABLEIDX WHERE l.%4 = ?1 LIMIT 1")
                                         .arg(type, t, header, col)
-                                  : QStringLiteral("SELECT %1, h.BILLNUMBER FROM %2 h WHERE h.%3 = ?1 LIMIT 1").arg(type, header, col));
+                                  : QStringLiteral("SELECT %1, h.BILLNUMBER FROM main.%2 h WHERE h.%3 = ?1 LIMIT 1").arg(type, header, col));
                 st.bind(1, idx);
                 if (st.step()) return billNamed(int(st.int64(0)), st.text(1));
             }
         }
     }
-    Stmt st(db, QStringLiteral("SELECT BillType, BillNo FROM StorLog WHERE StmID = ?1 LIMIT 1"));
+    Stmt st(db, QStringLiteral("SELECT BillType, BillNo FROM main.StorLog WHERE StmID = ?1 LIMIT 1"));
     st.bind(1, idx);
     if (st.step()) return st.int64(0) > 0 ? billNamed(int(st.int64(0)), st.text(1)) : QStringLiteral("期初库存");
     return std::nullopt;
 }
 
-// Why a warehouse may not be deleted or stopped; empty when it may. Every table that names a
-// warehouse (bills of every type, their lines, the stock ledger) counts, and so does stock. The text
-// names the bill that uses it, never a table.
-QString warehouseRefusal(sqlite3* db, int64_t idx, const QString& name, bool deleting) {
+// What keeps a warehouse from being deleted or stopped; the list's tick asks the same
+// (QBSCEGetStorageUse), so the tick and the save never disagree.
+enum class WarehouseUse { Free = 0, Named = 1, Stocked = 2 };
+
+// Every table that names a warehouse (bills of every type, their lines, the stock ledger) counts, and so
+// does stock; `bill` gets the bill that names it, as the user knows it, when one does.
+WarehouseUse warehouseUse(sqlite3* db, int64_t idx, QString* bill = nullptr) {
     // GoodsTotals: the server's own sums of the stock rows, not a use of the warehouse.
     static const QStringList skip{QStringLiteral("DEIM_STM"), QStringLiteral("BEIM_STOINFOR"), QStringLiteral("STM_USRSTM"), QStringLiteral("BEIM_USERSTM"),
                                   QStringLiteral("GoodsTotals")};
+    if (const auto named = billNamingWarehouse(db, idx)) {
+        if (bill) *bill = *named;
+        return WarehouseUse::Named;
+    }
+    if (firstUse(db, warehouseColumns(), idx, skip)) return WarehouseUse::Named;
+    return warehouseStock(db, idx, StockRows::All) != 0 ? WarehouseUse::Stocked : WarehouseUse::Free;
+}
+
+// Why a warehouse may not be deleted or stopped; empty when it may. The text names the bill that uses
+// it, never a table.
+QString warehouseRefusal(sqlite3* db, int64_t idx, const QString& name, bool deleting) {
     const QString act = deleting ? QStringLiteral("删除") : QStringLiteral("停用");
-    if (const auto bill = billNamingWarehouse(db, idx)) return QStringLiteral("仓库“%1”已被单据引用（%2），不能%3！").arg(name, *bill, act);
-    if (firstUse(db, warehouseColumns(), idx, skip)) return QStringLiteral("仓库“%1”已被引用，不能%2！").arg(name, act);
-    const double stock = warehouseStock(db, idx);
-    if (stock != 0) return QStringLiteral("仓库“%1”有库存，不能%2！").arg(name, act);
+    QString bill;
+    switch (warehouseUse(db, idx, &bill)) {
+        case WarehouseUse::Named:
+            return bill.isEmpty() ? QStringLiteral("仓库“%1”已被引用，不能%2！").arg(name, act)
+                                  : QStringLiteral("仓库“%1”已被单据引用（%2），不能%3！").arg(name, bill, act);
+        case WarehouseUse::Stocked:
+            return QStringLiteral("仓库“%1”有库存，不能%2！").arg(name, act);
+        case WarehouseUse::Free:
+            break;
+    }
     return {};
 }
 
@@ -198,6 +219,14 @@ bool getCkNumber(CommandContext& c) {
         c.args[2] = Variant(double(moneyAccountUses(db, idx)));
     else
         c.args[2] = Variant(warehouseStock(db, idx));
+    return true;
+}
+
+// QDataByInt(account set, warehouse IDX, var data, command, var flag): what keeps the warehouse from
+// being stopped or deleted, by the check its save runs: 0 nothing, 1 a bill or another row names it, 2
+// it holds stock. Only the kind: the bill that names it may be another user's.
+bool getStorageUse(CommandContext& c) {
+    c.args[2] = Variant(int32_t(warehouseUse(c.accountDb(), c.args[1].toInt64())));
     return true;
 }
 
@@ -500,6 +529,11 @@ constexpr CommandDef kBSCEListsCommands[] = {
     {"QUSEROpenUsrCangku", "QDataByInt", Access::Read, roNone, 0, &openUsrCangku, Scope::Account, scopedBy(kWarehouses, "the granted warehouses")},
     {"QBSCEGetcknumber", "QDataByInt", Access::Read, roNone, 0, &getCkNumber, Scope::Account,
      scopedBy(kWarehouses | kGoods, "the granted warehouses, counting the stock of the granted goods")},
+    {"QBSCEGetStorageUse", "QDataByInt", Access::Read, roNone, 0, &getStorageUse, Scope::Account,
+     Reach{.what = kNothingScoped,
+           .how = "whether a row or stock names a granted warehouse: a kind, no row's contents",
+           .warehouseArg = 1,
+           .fullTables = "a warehouse is in use whoever's bill or stock names it: the check that refuses its stop or delete"}},
     {"UBSCEUpdateStorageInfo", "UDeltaData", Access::Write, roNone, 0, &updateStorageInfo, Scope::Account,
      scopedBy(kWarehouses, "warehouse maintenance under the warehouse right")},
     // Areas, departments, workshops, invoice types, balance modes, simple item lists

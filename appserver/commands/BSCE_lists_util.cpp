@@ -35,7 +35,7 @@ std::optional<QString> firstUse(sqlite3* db, const QStringList& columns, int64_t
             const auto it = cols.find(col.toUpper());
             if (it == cols.end()) continue;
             const bool numbered = cols.contains(QStringLiteral("BILLNUMBER"));
-            Stmt st(db, QStringLiteral("SELECT %1 FROM \"%2\" WHERE \"%3\" = ?1 LIMIT 1")
+            Stmt st(db, QStringLiteral("SELECT %1 FROM main.\"%2\" WHERE \"%3\" = ?1 LIMIT 1")
                             .arg(numbered ? QStringLiteral("BILLNUMBER") : QStringLiteral("1"), table, it.value()));
             st.bind(1, key);
             if (st.step()) {
@@ -59,8 +59,9 @@ QString tableCaption(const QString& table) {
     return names.value(upper, table);
 }
 
-double warehouseStock(sqlite3* db, int64_t warehouseIdx) {
-    Stmt st(db, QStringLiteral("SELECT total(abs(STORAGENUMBER)) FROM BEIM_STOINFOR WHERE STMIDX = ?1"));
+double warehouseStock(sqlite3* db, int64_t warehouseIdx, StockRows rows) {
+    Stmt st(db, rows == StockRows::All ? QStringLiteral("SELECT total(abs(STORAGENUMBER)) FROM main.BEIM_STOINFOR WHERE STMIDX = ?1")
+                                       : QStringLiteral("SELECT total(abs(STORAGENUMBER)) FROM BEIM_STOINFOR WHERE STMIDX = ?1"));
     st.bind(1, warehouseIdx);
     return st.step() ? sqlite3_column_double(st.get(), 0) : 0.0;
 }

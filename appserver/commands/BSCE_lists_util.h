@@ -39,7 +39,8 @@ inline void answer(CommandContext& c, Stmt& st, size_t arg) { c.answer(arg, st.g
 
 // The first row of any table of the account set (other than `skipTables`) whose column, one of
 // `columns`, holds `key`: "table: bill number" or "table" as the text; nullopt when none. Every
-// table is scanned, so bill tables added later are covered without a list to keep.
+// table is scanned, so bill tables added later are covered without a list to keep, and every row
+// counts (main.T, past a narrowed caller's views: a read row that uses it declares `fullTables`).
 std::optional<QString> firstUse(sqlite3* db, const QStringList& columns, int64_t key, const QStringList& skipTables);
 
 // The readable name of a table for refusal texts ("采购单" for DEIM_STOCKMTB); the table name itself
@@ -47,8 +48,10 @@ std::optional<QString> firstUse(sqlite3* db, const QStringList& columns, int64_t
 QString tableCaption(const QString& table);
 
 // The stock held in a warehouse: the sum of the absolute quantities of its stock rows, so that any
-// stock, positive or negative, counts and +3 and -3 of two goods do not cancel out.
-double warehouseStock(sqlite3* db, int64_t warehouseIdx);
+// stock, positive or negative, counts and +3 and -3 of two goods do not cancel out. The rows the
+// caller's views show, or all of them (main.T: for a read row that declares `fullTables`).
+enum class StockRows { Viewed, All };
+double warehouseStock(sqlite3* db, int64_t warehouseIdx, StockRows rows = StockRows::Viewed);
 // The balance of each money account from the audited money movements, keyed by account IDX.
 QHash<int64_t, double> moneyBalances(sqlite3* db);
 // How many bills name the money account (audited or not).

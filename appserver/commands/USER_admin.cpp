@@ -918,7 +918,7 @@ bool updateQingkong(CommandContext& c) {
 
 // What the executor's SQL may not do even for an administrator: reach another database, run pragmas
 // or extensions, take over the server's transaction, or touch its own log.
-int executorAuthorizer(void*, int action, const char* a3, const char* a4, const char*, const char*) {
+int executorJudges(int action, const char* a3, const char* a4) {
     switch (action) {
         case SQLITE_ATTACH:
         case SQLITE_DETACH:
@@ -948,6 +948,13 @@ int executorAuthorizer(void*, int action, const char* a3, const char* a4, const 
     }
 }
 
+// The executor's guard over the connection `db`: a refusal reads in the server's words (noteRefusal).
+int executorAuthorizer(void* db, int action, const char* a3, const char* a4, const char*, const char*) {
+    const int rc = executorJudges(action, a3, a4);
+    if (rc == SQLITE_DENY) noteRefusal(static_cast<sqlite3*>(db));
+    return rc;
+}
+
 // UDeltaData(account set, user name, var statement text, var flag, var error (out), command): runs the
 // text as one batch on the session's account-set database. Every call is logged first (user, time, text)
 // and its outcome written after; a failed batch changes nothing but the log.
@@ -970,7 +977,8 @@ bool execSql(CommandContext& c) {
     bool ok = false;
     try {
         Transaction tx(db);
-        sqlite3_set_authorizer(db, executorAuthorizer, nullptr);
+        noteRefusal(nullptr);
+        sqlite3_set_authorizer(db, executorAuthorizer, db);
         ok = execTsqlBatch(db, sql, &error);
         sqlite3_set_authorizer(db, nullptr, nullptr);
         if (ok) tx.commit();

@@ -117,8 +117,7 @@ bool writable(const FreeSqlGuard& g, int action, const char* table, const char* 
     return freeSqlWriteAllowed(table, action, column);
 }
 
-int authorizeFreeSql(void* guard, int action, const char* a3, const char* a4, const char* a5, const char* a6) {
-    const FreeSqlGuard& g = *static_cast<const FreeSqlGuard*>(guard);
+int judgeFreeSql(const FreeSqlGuard& g, int action, const char* a3, const char* a4, const char* a5, const char* a6) {
     const FreeSqlMode mode = g.mode();
     const bool creating = mode == FreeSqlMode::AccountCreation;
     switch (action) {
@@ -163,6 +162,14 @@ int authorizeFreeSql(void* guard, int action, const char* a3, const char* a4, co
             // ANALYZE, COPY; REINDEX outside creation.
             return SQLITE_DENY;
     }
+}
+
+// Every refusal is noted on the connection, so that the failure it causes reads in the server's words.
+int authorizeFreeSql(void* guard, int action, const char* a3, const char* a4, const char* a5, const char* a6) {
+    const FreeSqlGuard& g = *static_cast<const FreeSqlGuard*>(guard);
+    const int rc = judgeFreeSql(g, action, a3, a4, a5, a6);
+    if (rc == SQLITE_DENY) noteRefusal(g.db());
+    return rc;
 }
 
 // Whether the text qualifies a name with the schema "main", read as SQLite reads names: main, "main",
@@ -244,14 +251,16 @@ FreeSqlGuard::FreeSqlGuard(sqlite3* db, const FreeSqlCaller& caller, const QStri
         if (sqlite3_exec(db_, scope_.setup[i].toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
             const QString text = QString::fromUtf8(err ? err : "");
             sqlite3_free(err);
+            DbError refusal = scopeSetupError(db_, text);
             for (const QString& drop : scope_.teardown) sqlite3_exec(db_, drop.toUtf8().constData(), nullptr, nullptr, nullptr);
-            throw DbError(text);
+            throw refusal;
         }
     }
     install(seconds);
 }
 
 void FreeSqlGuard::install(int seconds) {
+    noteRefusal(nullptr);  // a refusal noted before this call is none of its own
     if (mode_ == FreeSqlMode::Client) {
         lengthBefore_ = sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, kFreeSqlValueBytes);
         memory_.emplace(kFreeSqlHeapBytes);

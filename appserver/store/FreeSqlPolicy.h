@@ -41,10 +41,13 @@
 // kFreeSqlValueBytes (16 MB; SQLite answers "too big" before it builds one), and the call's statements
 // hold at most kFreeSqlHeapBytes (128 MB) of SQLite's memory, within the server's bound for all
 // statements together (store/SqliteHeap.h); the refusals read "语句中的值过大…" and "服务器内存不足…".
-// Its answer draws on the shared answer budget (store/Packet.h).
+// Its answer draws on the shared answer budget (store/Packet.h). Every refusal of the guard is in the
+// server's words (errorText, store/Store.h: "拒绝执行：语句中有不允许的操作", "语句执行时间过长…"; the
+// views and triggers it could not make, scopeSetupError); a fault of the statement itself (a syntax
+// error, a missing table) keeps the engine's words.
 //
 // Examples: "SELECT PWD FROM STM_USR" answers NULL; "ALTER TABLE STM_USR ADD X",
-// "UPDATE STM_USR SET PWD = ''" and "UPDATE stm_idx SET idxval = 99999" are refused as not authorized;
+// "UPDATE STM_USR SET PWD = ''" and "UPDATE stm_idx SET idxval = 99999" are refused ("拒绝执行：语句中有不允许的操作");
 // "UPDATE Report SET ReportName = 'x' WHERE ID = 3" runs for a user with the print-setup right of the
 // layout's bill type; "SELECT COSTPRICE FROM BEIM_STOINFOR" answers NULL without price visibility;
 // "INSERT INTO UserCustom (IDX, ...)" and "UPDATE GridItem SET FieldName = ..." are refused for every
@@ -105,6 +108,7 @@ public:
     FreeSqlGuard& operator=(const FreeSqlGuard&) = delete;
 
     FreeSqlMode mode() const { return mode_; }
+    sqlite3* db() const { return db_; }
     const FreeSqlScope& scope() const { return scope_; }
 
 private:

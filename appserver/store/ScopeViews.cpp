@@ -104,7 +104,7 @@ void execOrThrow(sqlite3* db, const QString& sql) {
     if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
         const QString text = QString::fromUtf8(err ? err : "");
         sqlite3_free(err);
-        throw DbError(text);
+        throw scopeSetupError(db, text);
     }
 }
 
@@ -751,6 +751,13 @@ bool ConnectionScope::dropView(const QString& upperName, QString* error) {
     return false;
 }
 
+DbError scopeSetupError(sqlite3* db, const QString& engineText) {
+    const int code = sqlite3_extended_errcode(db);
+    const QString words = wordedByServer(code) ? errorText(db) : QStringLiteral("服务器不能准备当前用户的数据范围，请稍后再试");
+    engineLogLine(QStringLiteral("scope of a call (code %1): %2 -> answered: %3").arg(code).arg(engineText, words));
+    return DbError(words, code, engineText);
+}
+
 void ConnectionScope::dropViews() {
     dropStatements();
     QString error;
@@ -759,7 +766,7 @@ void ConnectionScope::dropViews() {
         // A view that stays is still known (the authorizer guards its table, and the next call tries
         // again); the call that needed it gone fails rather than read through another caller's scope.
         have_ = false;
-        throw DbError(QStringLiteral("cannot drop the views of the previous caller: %1").arg(error));
+        throw scopeSetupError(db_, QStringLiteral("cannot drop the views of the previous caller: %1").arg(error));
     }
     viewDims_.clear();
     have_ = incomplete_ = false;
@@ -770,7 +777,7 @@ void ConnectionScope::yieldViews(const QSet<QString>& names) {
     for (const QString& v : names) {
         if (!shadowed_.contains(v)) continue;
         incomplete_ = true;
-        if (!dropView(v, &error)) throw DbError(QStringLiteral("cannot drop the view %1: %2").arg(v, error));
+        if (!dropView(v, &error)) throw scopeSetupError(db_, QStringLiteral("cannot drop the view %1: %2").arg(v, error));
     }
 }
 

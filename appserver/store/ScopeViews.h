@@ -20,6 +20,8 @@
 // the views a call read through applied. Free SQL's guard (store/FreeSqlPolicy.h) takes the same
 // authorizer over while it lives, and its views replace the handler views for its call.
 
+#include "Store.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -101,6 +103,12 @@ QString scopeGrantCondition(int64_t user, ScopeDim d, const QString& column);
 // The condition over a row of `table` (qualified by `alias`, e.g. main."T") that keeps what the caller
 // may read; empty when he reads every row. `applied` gets the dimensions the condition applies.
 QString scopeCondition(const ScopeKey& k, const QString& table, const QString& alias, unsigned* applied = nullptr);
+
+// A view, trigger or function the server could not make or drop for a caller's scope (his views, free
+// SQL's views and triggers) as the call's refusal: the server's words, errorText's where the engine's
+// code is one it words (a busy database, a full disk, no memory); the engine's text goes to the engine
+// log and the error's detail.
+DbError scopeSetupError(sqlite3* db, const QString& engineText);
 
 // The temporary views and the authorizer of one connection (see above).
 class ConnectionScope {

@@ -112,9 +112,9 @@ bool execTsqlBatch(sqlite3* db, const QString& tsql, QString* error) {
     QString err;
     const int rc = belq::sql::execBatch(db, tsql, &err);
     if (rc < 0) {
-        // A failure of the disk, the file or the memory in the server's words (errorText); the
-        // statement's own fault in the engine's.
-        if (error) *error = err.isEmpty() || wordedByServer(sqlite3_errcode(db)) ? errorText(db) : err;
+        // A failure of the disk, the file or the memory and a guard's refusal in the server's words
+        // (errorText); the statement's own fault in the engine's.
+        if (error) *error = err.isEmpty() || wordedByServer(sqlite3_errcode(db)) || refusalNoted(db) ? errorText(db) : err;
         return false;
     }
     return true;

@@ -115,8 +115,8 @@ namespace {
 
 std::atomic<void (*)(const QString&)> engineLog{nullptr};
 
-// The server's words for a failure of the disk, the file or the memory, by the engine's primary code;
-// none for one whose text the engine words for the user (a statement's own fault).
+// The server's words for a failure of the disk, the file or the memory and for a guard's refusal, by the
+// engine's primary code; none for one whose text the engine words for the user (a statement's own fault).
 const char* wordsOfCode(int code) {
     switch (code & 0xff) {
         case SQLITE_FULL:
@@ -138,6 +138,12 @@ const char* wordsOfCode(int code) {
             return "语句中的值过大：一个值不能超过 %1 MB";
         case SQLITE_NOMEM:
             return "服务器内存不足：语句所需的内存超出服务器的限制，请缩小查询范围";
+        // The refusals of the guards over SQL a client or the SQL executor composes (store/FreeSqlPolicy.h):
+        // an action, table, column or function they do not allow, and a statement stopped at its time.
+        case SQLITE_AUTH:
+            return "拒绝执行：语句中有不允许的操作";
+        case SQLITE_INTERRUPT:
+            return "语句执行时间过长，已停止：请缩小查询范围";
         default:
             return nullptr;
     }
@@ -165,10 +171,18 @@ void engineLogLine(const QString& line) {
 
 bool wordedByServer(int code) { return wordsOfCode(code) != nullptr; }
 
+// The connection whose authorizer last refused an action on this thread; its next failure is that refusal.
+thread_local sqlite3* refusedOn = nullptr;
+
+void noteRefusal(sqlite3* db) { refusedOn = db; }
+bool refusalNoted(sqlite3* db) { return refusedOn == db && sqlite3_errcode(db) != SQLITE_OK; }
+
 QString errorText(sqlite3* db) {
     const QString engine = QString::fromUtf8(sqlite3_errmsg(db));
     const int code = sqlite3_extended_errcode(db);
-    const QString words = serverWords(db, code);
+    const bool refused = refusedOn == db && code != SQLITE_OK;
+    if (refusedOn == db) refusedOn = nullptr;
+    const QString words = refused ? QString::fromUtf8(wordsOfCode(SQLITE_AUTH)) : serverWords(db, code);
     if (words.isEmpty()) return engine;
     const char* file = sqlite3_db_filename(db, "main");
     engineLogLine(QStringLiteral("database engine (code %1, %2): %3 -> answered: %4").arg(code).arg(QString::fromUtf8(file ? file : ""), engine, words));
@@ -188,7 +202,7 @@ void exec(sqlite3* db, const char* sql) {
         // (and without a message of its own: no memory to write it).
         const int code = sqlite3_extended_errcode(db);
         const QString detail = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errmsg(db));
-        const QString text = err && serverWords(db, code).isEmpty() ? detail : errorText(db);
+        const QString text = err && serverWords(db, code).isEmpty() && !refusalNoted(db) ? detail : errorText(db);
         sqlite3_free(err);
         throw DbError(text, code, detail);
     }

@@ -93,12 +93,21 @@ bool hasTable(sqlite3* db, const char* table);
 // The database's own tables (not the engine's), by name.
 QStringList allTables(sqlite3* db);
 // The words a user reads for the connection's last failure. The engine's own text where it speaks of the
-// statement (a syntax error, a missing table: free SQL's user reads it); the server's words where it
-// speaks of the disk, the file or the memory (a full disk, an I/O error, a damaged file, a file that
-// cannot be opened, a value too large, no memory), and then the engine's text goes to the engine log.
+// statement (a syntax error, a missing table: the SQL executor's user reads it); the server's words where
+// it speaks of the disk, the file or the memory (a full disk, an I/O error, a damaged file, a file that
+// cannot be opened, a value too large, no memory) or where a guard refused the statement (an action,
+// table, column or function not allowed, a statement stopped at its time), and then the engine's text
+// goes to the engine log.
 QString errorText(sqlite3* db);
-// Whether errorText words a failure of this result code itself (the disk, the file, the memory).
+// Whether errorText words a failure of this result code itself (the disk, the file, the memory, a guard).
 bool wordedByServer(int code);
+// An authorizer of the connection refused an action of the statement being prepared (SQLITE_DENY): the
+// failure it causes is the guard's refusal, which errorText words as the server's ("拒绝执行：…"), also
+// where the engine gives it no code of its own (a function refused). Called by the guards' authorizers;
+// nullptr forgets a refusal noted before (a guard's start).
+void noteRefusal(sqlite3* db);
+// Whether the connection's last failure is such a refusal (errorText then words it).
+bool refusalNoted(sqlite3* db);
 // The connection's last failure as a DbError: errorText, the code and the engine's own text.
 DbError engineError(sqlite3* db);
 // Where the engine's own text of a failure that errorText words for the user goes (the server log; set

@@ -445,19 +445,31 @@ int mendLayoutPrices(sqlite3* db) {
     return statementSteps(db, "GridItem", kSteps);
 }
 
-int mendOrderLayoutPrices(sqlite3* db) {
-    // Only a layout of the two orders that lacks the price before discount; one a user gave it keeps its own.
-    static constexpr const char* kSteps[] = {
-        "UPDATE GridItem SET ItemIndex = ItemIndex + 1 WHERE ListID IN (1, 15) AND ItemIndex >= 7 "
-        "AND ListID NOT IN (SELECT ListID FROM GridItem WHERE FieldName = 'beunitpricebill' COLLATE NOCASE)",
-        "UPDATE GridItem SET ItemName = '折后单价', ShowName = '折后单价' WHERE ListID IN (1, 15) AND FieldName = 'UNITPRICEBILL' "
-        "AND ShowName = '单价' AND ListID NOT IN (SELECT ListID FROM GridItem WHERE FieldName = 'beunitpricebill' COLLATE NOCASE)",
-        "INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) "
-        "SELECT ID, 7, '单价', '单价', 'beunitpricebill', 80, '', 1, 0, 1 FROM GridList WHERE ID IN (1, 15) "
-        "AND ID IN (SELECT ListID FROM GridItem) AND ID NOT IN (SELECT ListID FROM GridItem WHERE FieldName = 'beunitpricebill' COLLATE NOCASE)",
+// Only a layout of `lists` (their IDs) that lacks the price before discount; one a user gave it keeps its own.
+static int addPriceBeforeDiscount(sqlite3* db, const char* lists) {
+    if (tableColumns(db, QStringLiteral("GridItem")).isEmpty()) return 0;
+    const QString lacking = QStringLiteral("ListID IN (%1) AND ListID NOT IN (SELECT ListID FROM GridItem WHERE FieldName = 'beunitpricebill' COLLATE NOCASE)")
+                                .arg(QLatin1String(lists));
+    const QString steps[] = {
+        QStringLiteral("UPDATE GridItem SET ItemIndex = ItemIndex + 1 WHERE ItemIndex >= 7 AND %1").arg(lacking),
+        QStringLiteral("UPDATE GridItem SET ItemName = '折后单价', ShowName = '折后单价' WHERE FieldName = 'UNITPRICEBILL' AND ShowName = '单价' AND %1")
+            .arg(lacking),
+        QStringLiteral("INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) "
+                       "SELECT ID, 7, '单价', '单价', 'beunitpricebill', 80, '', 1, 0, 1 FROM GridList WHERE ID IN (SELECT ListID FROM GridItem WHERE %1)")
+            .arg(lacking),
     };
-    return statementSteps(db, "GridItem", kSteps);
+    Transaction tx(db);
+    int changed = 0;
+    for (const QString& sql : steps) {
+        exec(db, sql);
+        changed += sqlite3_changes(db);
+    }
+    tx.commit();
+    return changed;
 }
+
+int mendOrderLayoutPrices(sqlite3* db) { return addPriceBeforeDiscount(db, "1, 15"); }
+int mendReturnLayoutPrices(sqlite3* db) { return addPriceBeforeDiscount(db, "10, 16"); }
 
 int mendGridLayoutBounds(sqlite3* db) {
     static constexpr const char* kSteps[] = {
@@ -552,6 +564,7 @@ void upgradeAccountSet(sqlite3* db) {
     if (from < 11) mendItemPrintStyles(db);
     if (from < 12) addByBillReportRights(db);
     if (from < 14) mendOrderLayoutPrices(db);
+    if (from < 15) mendReturnLayoutPrices(db);
     exec(db, QStringLiteral("PRAGMA user_version = %1").arg(kAccountSchemaVersion));
 }
 

@@ -27,6 +27,7 @@
 //   13 the warehouse grants' unique (user, warehouse) index, which the scope's grant conditions are looked
 //      up on (see mergeWarehouseGrants)
 //   14 the orders' grid layouts with the price before discount (see mendOrderLayoutPrices)
+//   15 the returns' grid layouts likewise (see mendReturnLayoutPrices)
 // An account set of a later version than this server knows is refused: its layout holds what this
 // server would not keep.
 
@@ -93,6 +94,9 @@ int mendLayoutPrices(sqlite3* db);
 // "折后单价" beside the discount; a layout that already has the column is left alone. Idempotent. Answers
 // how many rows it changed. Throws DbError.
 int mendOrderLayoutPrices(sqlite3* db);
+// The purchase and sales returns' grid layouts (10 and 16) likewise: their windows show the price before
+// discount (the price a line's user types) whenever prices may be seen, as the orders' do.
+int mendReturnLayoutPrices(sqlite3* db);
 
 // The stored grid layouts within the bounds their writes keep now (a width of 1 to 4000, an order of 0
 // to 1000, visibility 0 or 1, a caption of at most 40 characters, never every column of a grid hidden),
@@ -120,7 +124,7 @@ int addByBillReportRights(sqlite3* db);
 // earliest row of each pair stays). Idempotent. Answers how many rows went. Throws DbError.
 int mergeWarehouseGrants(sqlite3* db);
 
-constexpr int kAccountSchemaVersion = 14;
+constexpr int kAccountSchemaVersion = 15;
 int accountSchemaVersion(sqlite3* db);
 
 // Brings an account set to kAccountSchemaVersion when it is older (an account set still being created,

@@ -571,8 +571,9 @@ private slots:
             bool threw = false;
             try {
                 st.step();
-            } catch (const DbError&) {
+            } catch (const DbError& e) {
                 threw = true;
+                QCOMPARE(e.text(), QStringLiteral("语句执行时间过长，已停止：请缩小查询范围"));
             }
             QVERIFY(threw);
         }

@@ -175,7 +175,7 @@ private slots:
         c.bind();  // even the super user
         const FreeSqlAnswer a = freeSqlAnswer(c, false, sql);
         QVERIFY2(!a.ok, qPrintable(sql));
-        QVERIFY(a.error.contains(QLatin1String("not authorized")));
+        QCOMPARE(a.error, QStringLiteral("拒绝执行：语句中有不允许的操作"));
     }
 
     void fullDaysAndUsedUpKeys() {

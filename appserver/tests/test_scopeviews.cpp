@@ -356,6 +356,7 @@ private slots:
                                     QStringLiteral("GetBillGood"),
                                     QStringLiteral("QBANKGetGatherSaleMtb"),
                                     QStringLiteral("QBANKGetPayMentStockMtb"),
+                                    QStringLiteral("QBSCEGetStorageUse"),
                                     QStringLiteral("QBSCEIfExistByCode"),
                                     QStringLiteral("QBSCEIsHaveTiaoma"),
                                     QStringLiteral("QQURYGetBankRollMid"),

@@ -1011,11 +1011,11 @@ private slots:
             exec(old,
                  "INSERT INTO DEIM_SALEORDERMTB (BILLNUMBER, CONTACTTELNUMBER) VALUES ('XSDD202612150001', '0755-8888'), "
                  "('XSDD202612150002', 13800138000)");
-            // The orders' layouts as older sets hold them: the price after discount titled 单价, no price
-            // before discount.
-            exec(old, "DELETE FROM GridItem WHERE ListID IN (1, 15) AND FieldName = 'beunitpricebill'");
-            exec(old, "UPDATE GridItem SET ItemName = '单价', ShowName = '单价' WHERE ListID IN (1, 15) AND FieldName = 'UNITPRICEBILL'");
-            exec(old, "UPDATE GridItem SET ItemIndex = ItemIndex - 1 WHERE ListID IN (1, 15) AND ItemIndex >= 8");
+            // The orders' and returns' layouts as older sets hold them: the price after discount titled 单价,
+            // no price before discount.
+            exec(old, "DELETE FROM GridItem WHERE ListID IN (1, 10, 15, 16) AND FieldName = 'beunitpricebill'");
+            exec(old, "UPDATE GridItem SET ItemName = '单价', ShowName = '单价' WHERE ListID IN (1, 10, 15, 16) AND FieldName = 'UNITPRICEBILL'");
+            exec(old, "UPDATE GridItem SET ItemIndex = ItemIndex - 1 WHERE ListID IN (1, 10, 15, 16) AND ItemIndex >= 8");
             // A layout as older account sets hold it, and one a user changed.
             exec(old, "UPDATE GridItem SET FieldName = 'CalMoney' WHERE ListID = 1 AND ItemIndex = 9");
             exec(old, "UPDATE GridItem SET FieldName = 'NUMBER' WHERE ListID = 5 AND ItemIndex = 9");
@@ -1146,20 +1146,25 @@ private slots:
                 if (row.endsWith(QStringLiteral("|ReportFile=3:") + it.key())) row.replace(it.key(), it.value());
             row.replace(QStringLiteral("|ReportName=3:其他收入单基本样式|"), QStringLiteral("|ReportName=3:其它收入单基本样式|"));
         }
-        // The orders' layouts as a new set has them (the added column's row is a new one).
+        // The orders' and returns' layouts as a new set has them (the added column's row is a new one).
         {
             const auto orderLayout = [](sqlite3* db) {
                 QStringList rows;
-                Stmt st(db, QStringLiteral("SELECT ListID, ItemIndex, ShowName, FieldName, Visible FROM GridItem WHERE ListID IN (1, 15) AND ItemIndex > 0 "
-                                           "ORDER BY ListID, ItemIndex"));
+                Stmt st(db,
+                        QStringLiteral("SELECT ListID, ItemIndex, ShowName, FieldName, Visible FROM GridItem WHERE ListID IN (1, 10, 15, 16) AND ItemIndex > 0 "
+                                       "ORDER BY ListID, ItemIndex"));
                 while (st.step()) rows << QStringLiteral("%1|%2|%3|%4|%5").arg(st.int64(0)).arg(st.int64(1)).arg(st.text(2), st.text(3)).arg(st.int64(4));
                 return rows;
             };
             QCOMPARE(orderLayout(h), orderLayout(pool.get(QStringLiteral("Fresh"))));
-            QVERIFY(orderLayout(h).contains(QStringLiteral("1|7|单价|beunitpricebill|1")));
+            for (const char* row : {"1|7|单价|beunitpricebill|1", "16|7|单价|beunitpricebill|1", "10|8|折后单价|UNITPRICEBILL|1"})
+                QVERIFY2(orderLayout(h).contains(QString::fromUtf8(row)), row);
         }
         const auto orderRow = [](const QString& row) {
-            return row.startsWith(QLatin1String("GridItem|")) && (row.contains(QLatin1String("|ListID=1:1|")) || row.contains(QLatin1String("|ListID=1:15|")));
+            if (!row.startsWith(QLatin1String("GridItem|"))) return false;
+            for (const char* list : {"|ListID=1:1|", "|ListID=1:10|", "|ListID=1:15|", "|ListID=1:16|"})
+                if (row.contains(QLatin1String(list))) return true;
+            return false;
         };
         before.removeIf(orderRow);
         // The by-bill summaries' rights objects, as a new set seeds them; nothing else of the rights.
@@ -1196,6 +1201,7 @@ private slots:
         }
         QCOMPARE(mendLayoutPrices(h), 0);
         QCOMPARE(mendOrderLayoutPrices(h), 0);
+        QCOMPARE(mendReturnLayoutPrices(h), 0);
         // The upgraded set declares what a new one does.
         const QStringList differences = schemaDifferences(h, pool.get(QStringLiteral("Fresh")));
         QVERIFY2(differences.isEmpty(), qPrintable(differences.join(u'\n')));

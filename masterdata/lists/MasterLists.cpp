@@ -515,45 +515,27 @@ void TFRM_BSC_Storge::LoadStockQuantity(int warehouseIdx) {
     if (ok) FStockQuantity = data.toDouble();
 }
 
-QString TFRM_BSC_Storge::ReferenceCheck(int n) {
-    static const char* const kChecks[] = {
-        " select * from DEIM_STOCKmtB where STORAGEIDX =",
-        " select * from DEIM_RESTOCKmtB where STORAGEIDX =",
-        " select * from DEIM_SALEBILLmtB where stmidx =",
-        " select * from DEIM_SALERECEDEmtB where stmidx =",
-        " select * from DEIM_STOADJUSTmtB where (OUTSTOIDX =%1 or INSTOIDX=%1)",
-        " select * from DEIM_STOCHECKmtB where STORAGEIDX =",
-        " select * from DEIM_PRODUCTINSTOmtB where STORAGEIDX =",
-        " select * from DEIM_RECEDESTUFFmtB where STORAGEIDX =",
-        " select * from DEIM_DRAWSTUFFmtB where STORAGEIDX =",
-        " select * from DEIM_STOADJUSTPRICEmtB where STORAGEIDX =",
-        " select * from DEIM_BSCOUTSTOmtB where STORAGEIDX =",
-        " select * from DEIM_BSCINSTOmtB where STORAGEIDX =",
-        " select * from DEIM_ZUZHUANGmtB where (STMIDX =%1 or OUTSTMIDX=%1)",
-        " select * from DEIM_CHAIXIEmtB where (STMIDX =%1 or INSTMIDX=%1 or OUTSTMIDX=%1)",
-    };
-    for (const char* c : kChecks) {
-        QString sql = QString::fromLatin1(c);
-        sql = sql.contains(QLatin1String("%1")) ? sql.arg(n) : sql + QString::number(n);
-        Variant data;
-        // A check that cannot run does not clear the warehouse.
-        if (!QueryAccountSQL(sql, data)) return QStringLiteral("引用检查失败");
-        if (data.packet() && !data.packet()->rows.empty()) return QStringLiteral("已被引用");
-    }
-    return {};
+TFRM_BSC_Storge::Use TFRM_BSC_Storge::WarehouseUse(int warehouseIdx) {
+    // The server's own check, the one that refuses the save: every bill, stock row and stock counts,
+    // whoever made it. A check that cannot run does not clear the warehouse.
+    Variant data;
+    bool ok = false;
+    OleCheck(ServerClient().QDataByInt(AppClient->AccountIdx, warehouseIdx, data, QStringLiteral("QBSCEGetStorageUse"), ok));
+    if (!ok) return Use::Named;
+    return data.toInt() == int(Use::Stocked) ? Use::Stocked : data.toInt() == int(Use::Free) ? Use::Free : Use::Named;
 }
 
 bool TFRM_BSC_Storge::DeleteRecord() {
     if (!cltdsMain.active() || cltdsMain.isEmpty()) return true;
-    const int idx = cltdsMain.value("IDX").toInt();
-    LoadStockQuantity(idx);
-    if (!ReferenceCheck(idx).isEmpty()) {
-        TAppClient::ShowMsgBox(QStringLiteral("仓库已被引用，不能删除！"), QStringLiteral("仓库维护"), 1);
-        return false;
-    }
-    if (FStockQuantity != 0) {
-        TAppClient::ShowMsgBox(QStringLiteral("仓库有库存！"), QStringLiteral("仓库维护"), 1);
-        return false;
+    switch (WarehouseUse(cltdsMain.value("IDX").toInt())) {
+        case Use::Named:
+            TAppClient::ShowMsgBox(QStringLiteral("仓库已被引用，不能删除！"), QStringLiteral("仓库维护"), 1);
+            return false;
+        case Use::Stocked:
+            TAppClient::ShowMsgBox(QStringLiteral("仓库有库存！"), QStringLiteral("仓库维护"), 1);
+            return false;
+        case Use::Free:
+            break;
     }
     return TMasterList::DeleteRecord();
 }
@@ -580,12 +562,8 @@ bool TFRM_BSC_Storge::StopChanged(int idx) {
         if (!editing) refilter();
         return true;
     }
-    LoadStockQuantity(idx);
-    QString text;
-    if (!ReferenceCheck(idx).isEmpty())
-        text = QStringLiteral("仓库已被引用，不能停用！");
-    else if (FStockQuantity != 0)
-        text = QStringLiteral("仓库有库存！");
+    const Use use = WarehouseUse(idx);
+    const QString text = use == Use::Named ? QStringLiteral("仓库已被引用，不能停用！") : use == Use::Stocked ? QStringLiteral("仓库有库存！") : QString();
     if (text.isEmpty()) {
         if (!editing) refilter();
         return true;

@@ -110,9 +110,10 @@ public:
     explicit TFRM_BSC_Storge(QWidget* parent = nullptr);
     double FStockQuantity = 0;
     void LoadStockQuantity(int warehouseIdx);
-    // Why the warehouse may not be deleted or stopped (empty: it may). A statement that fails counts
-    // as a reference.
-    QString ReferenceCheck(int warehouseIdx);
+    // What keeps the warehouse from being deleted or stopped, by the server's check that refuses the
+    // save; a check that cannot run counts as a reference.
+    enum class Use { Free = 0, Named = 1, Stocked = 2 };
+    Use WarehouseUse(int warehouseIdx);
     bool DeleteRecord() override;
     bool SaveData() override;
     // The stop rule of the 停用 tick of warehouse `idx` (0: the current row); true when the tick stays.

@@ -24,7 +24,10 @@ bool IsSuperUser() { return AppClient && AppClient->UserIdx == 1; }
 // Rights
 
 bool LoadRightsAndPrices() {
-    if (IsSuperUser()) return true;
+    if (IsSuperUser()) {
+        SetPriceFlags(ClientDataSet());
+        return true;
+    }
     Variant rights, prices;
     if (!LoadRightsAndPrices(rights, prices)) return false;  // the server's text was shown
     if (BelquarDataModule) {
@@ -33,6 +36,10 @@ bool LoadRightsAndPrices() {
         if (limit.active() && limit.fieldIndex(QStringLiteral("OBJECTIDX")) >= 0) limit.setIndexFieldNames(QStringLiteral("OBJECTIDX"));
         BelquarDataModule->cdsPrice.setData(prices);
     }
+    // The pickers read the flags: they follow the user's stored row from the log-in on.
+    ClientDataSet row;
+    row.setData(prices);
+    SetPriceFlags(row);
     return true;
 }
 
@@ -108,6 +115,33 @@ bool CanSeePrices(int billType) {
     ClientDataSet& price = BelquarDataModule->cdsPrice;
     if (!price.active() || price.isEmpty() || price.fieldIndex(column) < 0) return false;
     return price.valueAt(0, price.fieldIndex(column)).toBool();
+}
+
+void SetPriceFlags(const ClientDataSet& row) {
+    if (!AppClient) return;
+    static constexpr struct {
+        const char* column;
+        bool TAppClient::*flag;
+    } kFlags[] = {
+        {"STOCKORDERPRICE", &TAppClient::StockOrderPriceVisible},
+        {"STOCKPRICE", &TAppClient::StockPriceVisible},
+        {"STOCKRECEDEPRICE", &TAppClient::StockRecedePriceVisible},
+        {"SALEORDERPRICE", &TAppClient::SaleOrderPriceVisible},
+        {"SALEPRICE", &TAppClient::SalePriceVisible},
+        {"SALERECEDEPRICE", &TAppClient::SaleRecedePriceVisible},
+        {"DRAWPRICE", &TAppClient::DrawPriceVisible},
+        {"RESTUFFPRICE", &TAppClient::ReStuffPriceVisible},
+        {"BSCINPRICE", &TAppClient::BscInPriceVisible},
+        {"BSCOUTPRICE", &TAppClient::BscOutPriceVisible},
+        {"PRODUCTINPRICE", &TAppClient::ProductInPriceVisible},
+        {"PANDIANPRICE", &TAppClient::PandianPriceVisible},
+        {"DIAOBOPRICE", &TAppClient::DiaoboPriceVisible},
+    };
+    const bool rowHeld = row.active() && !row.isEmpty();
+    for (const auto& f : kFlags) {
+        const int col = rowHeld ? row.fieldIndex(QString::fromLatin1(f.column)) : -1;
+        AppClient->*f.flag = IsSuperUser() || (col >= 0 && row.valueAt(0, col).toBool());
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -15,6 +15,8 @@
 
 namespace belq {
 
+class ClientDataSet;
+
 using TRightsMask = int;
 using TRightsObject = int;
 
@@ -65,6 +67,10 @@ QString GetRightRefusalText(int right);
 QString PriceColumnOf(int billType);
 // Whether the user may see prices in a bill type (193, the bill journal, always).
 bool CanSeePrices(int billType);
+// Sets the application-server client's 13 price flags (StockOrderPriceVisible ...) from a user's price
+// row, all false without one; the super user's are all set. The log-in sets them from the row it loads,
+// the per-user price window again after each save.
+void SetPriceFlags(const ClientDataSet& row);
 
 // ---- Rounding
 double RoundPrice(double value);  // 12 decimals

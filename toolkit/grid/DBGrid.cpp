@@ -98,6 +98,14 @@ public:
         }
     }
 
+    // The check box of a cell: a click, Space or a double click ticks it only where the grid may be
+    // edited (it has edit triggers) and the column is not read-only. A window that ticks such a cell by
+    // its own handler (the pickers' 选择) is then the one place it changes.
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option, const QModelIndex& index) override {
+        if (grid_->cellReadOnly(index)) return false;
+        return QStyledItemDelegate::editorEvent(event, model, option, index);
+    }
+
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         const DBGridColumn* col = grid_->columnOfModelColumn(index.column());
         if (col && col->readOnly) return nullptr;
@@ -515,6 +523,12 @@ void DBGrid::setColumnColor(const QString& f, const QColor& color) {
     applyColumns();
 }
 void DBGrid::setColumnReadOnly(const QString& f, bool readOnly) { columnForEdit(f).readOnly = readOnly; }
+
+bool DBGrid::cellReadOnly(const QModelIndex& index) const {
+    if (editTriggers() == NoEditTriggers) return true;
+    const DBGridColumn* col = columnOfModelColumn(index.column());
+    return col && col->readOnly;
+}
 void DBGrid::setColumnPickList(const QString& f, const QStringList& items) { columnForEdit(f).pickList = items; }
 void DBGrid::setColumnFooter(const QString& f, FooterKind kind, const QString& text) {
     DBGridColumn& c = columnForEdit(f);

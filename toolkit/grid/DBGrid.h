@@ -138,6 +138,9 @@ public:
     void setColumnAlignment(const QString& field, Qt::Alignment alignment);
     void setColumnColor(const QString& field, const QColor& color);
     void setColumnReadOnly(const QString& field, bool readOnly);
+    // Whether the user may not change the cell in the grid: its column is read-only, or the grid has no
+    // edit triggers. Its check box then does not change on a click, Space or a double click either.
+    bool cellReadOnly(const QModelIndex& index) const;
     void setColumnPickList(const QString& field, const QStringList& items);
     void setColumnFooter(const QString& field, FooterKind kind, const QString& text = QString());
     void setColumnEllipsis(const QString& field, bool on);

@@ -12,6 +12,7 @@
 #include "MD5Text.h"
 #include "ModalSteps.h"
 #include "MsgBox.h"
+#include "QueryServer.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -94,6 +95,45 @@ private slots:
         QVERIFY(!w.ExecuteStatement(QStringLiteral("update nowhere set x = 1")));
         QCOMPARE(w.Memo2->toPlainText(), QStringLiteral("执行失败"));
         QCOMPARE(demoScalarText(QStringLiteral("select count(*) from STM_SQLLOG where USERIDX = 1")), QStringLiteral("2"));
+    }
+
+    // The guards over SQL refuse in the system's words, the SQL executor's (what its user types) and free
+    // SQL's (what the windows compose) alike; only a fault of the executor's statement itself keeps the
+    // engine's words, which its user needs.
+    void sqlRefusalsInTheSystemsWords() {
+        TSQLExecForm w;
+        const char* const refused = "拒绝执行：语句中有不允许的操作";
+        const struct {
+            bool executor;
+            const char* sql;
+            const char* shown;
+        } cases[] = {{true, "update STM_SQLLOG set SQLTEXT = ''", refused},
+                     {true, "delete from STM_SQLLOG", refused},
+                     {true, "drop table STM_SQLLOG", refused},
+                     {true, "select load_extension('x')", refused},
+                     {true, "select 1 + from DEIM_STM", "syntax error"},
+                     {true, "update nowhere set x = 1", "no such table: nowhere"},
+                     {false, "update stm_idx set idxval = 99999", refused},
+                     {false, "select randomblob(8)", refused},
+                     {false, "select * from pragma_table_info('STM_USR')", refused},
+                     {false, "create table leak (x)", refused}};
+        for (const auto& k : cases) {
+            mb::clearShown();
+            Variant data;
+            const bool ok = k.executor ? w.ExecuteStatement(QString::fromUtf8(k.sql)) : QueryAccountSQL(QString::fromUtf8(k.sql), data);
+            QVERIFY2(!ok, k.sql);
+            QVERIFY2(mb::count() > 0, k.sql);
+            const QString text = mb::shown().front().text;
+            QVERIFY2(text.contains(QString::fromUtf8(k.shown)), qPrintable(QStringLiteral("%1: %2").arg(QString::fromUtf8(k.sql), text)));
+            for (const char* engine : {"not authorized", "prohibited", "interrupted"}) QVERIFY2(!text.contains(QLatin1String(engine)), qPrintable(text));
+        }
+        w.resize(727, 570);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.Memo1->setPlainText(QStringLiteral("update STM_SQLLOG set SQLTEXT = ''"));
+        w.ExecuteClicked();
+        QCOMPARE(w.Memo2->toPlainText(), QStringLiteral("执行失败"));
+        shot(QStringLiteral("sql-executor-refused"));
     }
 
     void clearing() {

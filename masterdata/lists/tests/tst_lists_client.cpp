@@ -12,6 +12,7 @@
 #include "MasterdataRegister.h"
 #include "MsgBox.h"
 #include "Pickers.h"
+#include "Rights.h"
 #include "Screenshots.h"
 #include "SharedRoutines.h"
 #include "Wire.h"
@@ -24,6 +25,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -79,13 +81,16 @@ class ListsClientTest : public test::LiveClientTest {
         QVERIFY(
             exec(QStringLiteral("insert into DEIM_STM (IDX, STMCOD, STMNAM, isstop) values (811, 'C1', '调拨仓', 0), (812, 'C2', '负仓', 0), "
                                 "(813, 'C3', '停用仓', 1), (814, 'c4', '小写仓  ', 0), (815, 'C5', '批次仓', 0)")));
-        // 815 is named only by an emptied batch, which the list does not look for and the server does.
-        QVERIFY(
-            exec(QStringLiteral("insert into DEIM_INPRICETAB (GOODSIDX, STMIDX, BATCHCODE, STOCKPRICE, STOCKNUMBER, USABLENUMBER) "
-                                "values (1, 815, 'P5', 1, 0, 0)")));
         // A transfer from 811 into the demo's main warehouse 11.
         QVERIFY(exec(QStringLiteral("insert into DEIM_STOADJUSTMTB (IDX, BILLNUMBER, BILLTYPEIDX, OUTSTOIDX, INSTOIDX) values (911, 'DB-9', 12, 811, 11)")));
         QVERIFY(exec(QStringLiteral("insert into BEIM_STOINFOR (GOODSIDX, STMIDX, STORAGENUMBER) values (1, 812, -3)")));
+        // Two audited sales orders of customer 7 for the quote dialog.
+        QVERIFY(exec(QStringLiteral("insert into DEIM_SALEORDERMTB (IDX, BILLNUMBER, BILLDATE, BILLTYPEIDX, TRADEUNITIDX, AUDIT, ISCANCLE, REMARK) values "
+                                    "(941, 'XD-1', '%1', 15, 7, 1, 0, '甲单'), (942, 'XD-2', '%1', 15, 7, 1, 0, '乙单')")
+                         .arg(QDate::currentDate().toString(Qt::ISODate))));
+        QVERIFY(
+            exec(QStringLiteral("insert into DEIM_SALEORDERSUB (IDX, MAINTABLEIDX, SNO, GoodID, NUMBER, LEAVENUM, numbill, LEAVENUMbill, UNITPRICE) "
+                                "values (9411, 941, 1, 1, 5, 5, 5, 5, 12.5), (9412, 941, 2, 2, 4, 1, 4, 1, 3), (9421, 942, 1, 1, 3, 3, 3, 3, 12.5)")));
     }
 
 private slots:
@@ -176,11 +181,15 @@ private slots:
             QCOMPARE(scalar(QStringLiteral("select count(*) from DEIM_STM")), before);
             QCOMPARE(scalar(QStringLiteral("select count(*) from DEIM_STM where ifnull(trim(STMCOD), '') = ''")), 0);
         }
-        // A stop the server refuses: its text, then the list's note; the tick stays for correction.
+        // A stop the server refuses (a batch of 815 came after the tick): its text, then the list's note;
+        // the tick stays for correction.
         QVERIFY(f->cltdsMain.locate(QStringLiteral("IDX"), Variant(int32_t(815))));
         f->ModifyClicked();
         f->cltdsMain.fieldByName(QStringLiteral("isstop")).setValue(Variant(true));
         QVERIFY(f->StopChanged());
+        QVERIFY(
+            exec(QStringLiteral("insert into DEIM_INPRICETAB (GOODSIDX, STMIDX, BATCHCODE, STOCKPRICE, STOCKNUMBER, USABLENUMBER) "
+                                "values (1, 815, 'P5', 1, 0, 0)")));
         mb::script::clearShown();
         QVERIFY(!f->SaveClicked());
         QCOMPARE(mb::script::shown().size(), qsizetype(2));
@@ -228,6 +237,79 @@ private slots:
         QCOMPARE(scalar(QStringLiteral("select isstop from DEIM_STM where IDX = 826")), 1);
         QCOMPARE(scalar(QStringLiteral("select isstop from DEIM_STM where IDX = 811")), 0);
         f->CloseWindow();
+    }
+
+    // The 停用 tick asks the server's own check, the one that refuses the save, so that the two never
+    // disagree: a warehouse named only by an assembly bill's header, an opening-stock row of the stock
+    // ledger, an emptied batch or a colleague's transfer is refused at the tick as at 保存, for the
+    // administrator and for a clerk granted the warehouses who sees only his own bills; an unused one
+    // passes both.
+    void stopTickAgreesWithTheSave() {
+        QVERIFY(
+            exec(QStringLiteral("insert into DEIM_STM (IDX, STMCOD, STMNAM, isstop) values (831, 'C31', '组装仓', 0), (832, 'C32', '期初仓', 0), "
+                                "(833, 'C33', '旧批次仓', 0), (834, 'C34', '调出仓', 0), (835, 'C35', '闲置仓', 0)")));
+        QVERIFY(
+            exec(QStringLiteral("insert into DEIM_ZUZHUANGMTB (IDX, BILLNUMBER, BILLTYPEIDX, STMIDX, OUTSTMIDX, BillManID) "
+                                "values (931, 'ZZ-31', 208, 831, 831, 1)")));
+        QVERIFY(
+            exec(QStringLiteral("insert into StorLog (BillNo, BillDate, GoodID, StmID, Number, InOutType, BillType) values ('', getdate(), 1, 832, 0, 1, 0)")));
+        QVERIFY(
+            exec(QStringLiteral("insert into DEIM_INPRICETAB (GOODSIDX, STMIDX, BATCHCODE, STOCKPRICE, STOCKNUMBER, USABLENUMBER) "
+                                "values (1, 833, 'P33', 1, 0, 0)")));
+        QVERIFY(
+            exec(QStringLiteral("insert into DEIM_STOADJUSTMTB (IDX, BILLNUMBER, BILLTYPEIDX, OUTSTOIDX, INSTOIDX, BillManID) "
+                                "values (934, 'DB-34', 12, 834, 11, 1)")));
+        QVERIFY(
+            exec(QStringLiteral("insert into STM_USR (USRCOD, USRNAM, PWD, SYS, CNL, LOOKOTHERBILL, LOOKCangku) values ('wclerk', '仓管', '', 0, 0, 0, 0)")));
+        const int clerk = scalar(QStringLiteral("select IDX from STM_USR where USRCOD = 'wclerk'"));
+        QVERIFY(exec(QStringLiteral("insert into STM_OPRATORPURVIEW (OPRATORIDX, OBJECTIDX, PURVIEWIDX) values (%1, 236, 5)").arg(clerk)));
+        for (int w = 831; w <= 835; ++w) QVERIFY(exec(QStringLiteral("insert into STM_USRSTM (UserIDX, STMIDX) values (%1, %2)").arg(clerk).arg(w)));
+        const struct {
+            int idx;
+            bool inUse;
+        } cases[] = {{831, true}, {832, true}, {833, true}, {834, true}, {835, false}};
+        const auto back = qScopeGuard([this] { asUser(1, true); });
+        for (const int user : {1, clerk}) {
+            asUser(user, user == 1);
+            QVERIFY(exec(QStringLiteral("update DEIM_STM set isstop = 0 where IDX between 831 and 835")));
+            auto* f = dynamic_cast<TFRM_BSC_Storge*>(mainwin::CreateFormByClass(QStringLiteral("TFRM_BSC_Storge")));
+            QVERIFY(f);
+            f->show();
+            f->btnModify->click();
+            QAbstractItemModel* model = f->grdMain->model();
+            const int stopCol = f->grdMain->modelColumnOfField(QStringLiteral("isstop"));
+            for (const auto& k : cases) {
+                const QString what = QStringLiteral("user %1, warehouse %2").arg(user).arg(k.idx);
+                // Ticked in the grid, as a clerk does it.
+                QVERIFY2(f->cltdsMain.locate(QStringLiteral("IDX"), Variant(int32_t(k.idx))), qPrintable(what));
+                const QModelIndex cell = model->index(f->cltdsMain.recNo() - 1, stopCol);
+                f->grdMain->setCurrentIndex(cell);
+                mb::script::clearShown();
+                QVERIFY2(model->setData(cell, Qt::Checked, Qt::CheckStateRole), qPrintable(what));
+                QCoreApplication::sendPostedEvents();
+                const bool tickRefused = mb::script::count() > 0;
+                if (tickRefused) QCOMPARE(mb::script::last().text, QStringLiteral("仓库已被引用，不能停用！"));
+                if (k.idx == 831 && user == 1) test::shot(QStringLiteral("warehouse-stop-refused"));
+                // The same stop sent to the server, as if the tick had let it through.
+                f->cltdsMain.setFiltered(false);
+                QVERIFY(f->cltdsMain.locate(QStringLiteral("IDX"), Variant(int32_t(k.idx))));
+                f->cltdsMain.edit();
+                f->cltdsMain.fieldByName(QStringLiteral("isstop")).setValue(Variant(true));
+                f->cltdsMain.post();
+                QCoreApplication::removePostedEvents(f, QEvent::MetaCall);  // the tick's own check, already judged above
+                mb::script::clearShown();
+                const bool saved = f->SaveClicked();
+                QVERIFY2(tickRefused == !saved, qPrintable(what));
+                QVERIFY2(saved == !k.inUse, qPrintable(what));
+                if (!saved) {
+                    QVERIFY2(mb::script::shown().front().text.contains(QStringLiteral("不能停用")), qPrintable(mb::script::shown().front().text));
+                    f->cltdsMain.cancelUpdates();
+                    f->cltdsMain.setFiltered(true);
+                }
+            }
+            QCOMPARE(scalar(QStringLiteral("select count(*) from DEIM_STM where IDX between 831 and 835 and isstop = 1")), 1);
+            f->CloseWindow();
+        }
     }
 
     void warehouseAddDialogChecks() {
@@ -326,13 +408,6 @@ private slots:
     }
 
     void quotation() {
-        const QString today = QDate::currentDate().toString(Qt::ISODate);
-        QVERIFY(exec(QStringLiteral("insert into DEIM_SALEORDERMTB (IDX, BILLNUMBER, BILLDATE, BILLTYPEIDX, TRADEUNITIDX, AUDIT, ISCANCLE, REMARK) values "
-                                    "(941, 'XD-1', '%1', 15, 7, 1, 0, '甲单'), (942, 'XD-2', '%1', 15, 7, 1, 0, '乙单')")
-                         .arg(today)));
-        QVERIFY(
-            exec(QStringLiteral("insert into DEIM_SALEORDERSUB (IDX, MAINTABLEIDX, SNO, GoodID, NUMBER, LEAVENUM, numbill, LEAVENUMbill) values "
-                                "(9411, 941, 1, 1, 5, 5, 5, 5), (9412, 941, 2, 2, 4, 1, 4, 1), (9421, 942, 1, 1, 3, 3, 3, 3)")));
         QuotedOrderRemark = QStringLiteral("旧");
         whenShown<TListPicker>([](TListPicker* p) {
             auto* q = p;
@@ -374,6 +449,40 @@ private slots:
         QVERIFY(!QuoteOrder(7, 0, qkSalesOrders, lines));
         QVERIFY(lines.packet() && lines.packet()->rows.empty());
         QCOMPARE(QuotedOrderRemark, QStringLiteral("乙单"));
+    }
+
+    // The quote dialog's 单价 follows the user's stored price row from his log-in on (the super user sees
+    // every price), not only after he saved his own price settings.
+    void quotePickerPricesFromTheLogIn() {
+        QVERIFY(
+            exec(QStringLiteral("insert into STM_USR (USRCOD, USRNAM, PWD, SYS, CNL, LOOKPRICE, LOOKOTHERBILL, LOOKDanwei, LOOKGoods, LOOKCangku, "
+                                "LOOKZhanghu) values ('pclerk', '采购员', '', 0, 0, 1, 1, 1, 1, 1, 1), ('qclerk', '采购助理', '', 0, 0, 1, 1, 1, 1, 1, 1)")));
+        const int seer = scalar(QStringLiteral("select IDX from STM_USR where USRCOD = 'pclerk'"));
+        const int blind = scalar(QStringLiteral("select IDX from STM_USR where USRCOD = 'qclerk'"));
+        QVERIFY(exec(QStringLiteral("insert into STM_USRPRICE (USERIDX, STOCKORDERPRICE, SALEPRICE) values (%1, 1, 0), (%2, 0, 1)").arg(seer).arg(blind)));
+        const struct {
+            int user;
+            bool sees;
+        } cases[] = {{seer, true}, {blind, false}, {1, true}};
+        const auto back = qScopeGuard([this] { asUser(1, true); });
+        for (const auto& k : cases) {
+            asUser(k.user, k.user == 1);
+            QVERIFY(LoadRightsAndPrices());  // the log-in's step
+            bool shown = !k.sees;
+            whenShown<TListPicker>([&shown](TListPicker* p) {
+                auto* detail = p->findChild<DBGrid*>(QStringLiteral("gridDetail"));
+                QVERIFY(detail);
+                const std::optional<DBGridColumn> price = detail->column(QStringLiteral("UNITPRICE"));
+                QVERIFY(price);
+                shown = price->visible;
+                if (shown) test::shot(QStringLiteral("quote-prices-from-log-in"));
+                press(p, QStringLiteral("取消"));
+            });
+            Variant lines;
+            QuoteOrder(7, 0, qkSalesOrders, lines);
+            QVERIFY2(shown == k.sees, qPrintable(QStringLiteral("user %1").arg(k.user)));
+        }
+        QVERIFY(AppClient->StockOrderPriceVisible && AppClient->DiaoboPriceVisible);
     }
 
     void warehousePicker() {

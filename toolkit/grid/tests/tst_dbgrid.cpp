@@ -1,3 +1,4 @@
+#include "ClientDataSet.h"
 #include "ColorText.h"
 #include "DBGrid.h"
 #include "DataSetModel.h"
@@ -48,6 +49,15 @@ DBGridColumn col(const QString& field, FooterKind footer = FooterKind::None, boo
     c.visible = visible;
     return c;
 }
+
+// The grids of the check-box test: which of them let a check box be ticked.
+constexpr struct {
+    const char* name;
+    bool readOnlyColumn, editTriggers, frozen, ticks;
+} kCheckGrids[] = {{"editable", false, true, false, true},
+                   {"read-only column", true, true, false, false},
+                   {"read-only frozen column", true, true, true, false},
+                   {"grid without edit triggers", false, false, false, false}};
 
 }  // namespace
 
@@ -571,6 +581,64 @@ private slots:
         delete plain;
         grid.setColumnTag("B", 5);
         QCOMPARE(grid.column("B")->tag, 5);
+    }
+
+    // A check box changes only where the user may edit: a click on it, Space and a double click tick an
+    // editable column of an editable grid, and change nothing in a read-only column (frozen or not) nor
+    // in a grid without edit triggers.
+    void checkBoxesOnlyWhereEditable_data() {
+        QTest::addColumn<int>("grid");
+        QTest::addColumn<QString>("gesture");
+        for (int g = 0; g < int(std::size(kCheckGrids)); ++g)
+            for (const char* gesture : {"click", "space", "double click"})
+                QTest::addRow("%s, %s", kCheckGrids[g].name, gesture) << g << QString::fromLatin1(gesture);
+    }
+    void checkBoxesOnlyWhereEditable() {
+        QFETCH(int, grid);
+        QFETCH(QString, gesture);
+        const auto [name, readOnlyColumn, editTriggers, frozen, ticks] = kCheckGrids[grid];
+        ClientDataSet ds;
+        ds.createDataSet({{"SEL", FieldType::Boolean}, {"NAME", FieldType::String, 20}});
+        for (int r = 0; r < 2; ++r) {
+            ds.append();
+            ds.fieldByName("SEL").setValue(false);
+            ds.fieldByName("NAME").setValue(QString("n%1").arg(r));
+            ds.post();
+        }
+        DataSetModel model(&ds);
+        DBGrid g;
+        g.addColumn(col("SEL"));
+        g.addColumn(col("NAME"));
+        g.setModel(&model);
+        g.setColumnReadOnly("SEL", readOnlyColumn);
+        if (!editTriggers) g.setEditTriggers(QAbstractItemView::NoEditTriggers);
+        if (frozen) g.setFrozenColumns(1);
+        g.resize(400, 200);
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        QTableView* view = frozen ? g.frozenView() : &g;
+        // The check box of the second row's cell, where the style draws it.
+        QStyleOptionViewItem o;
+        o.initFrom(view->viewport());
+        o.rect = view->visualRect(model.index(1, 0));
+        o.features = QStyleOptionViewItem::HasCheckIndicator;
+        o.state |= QStyle::State_Enabled;
+        const QPoint box = view->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &o, view).center();
+        if (gesture == QLatin1String("click")) {
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, box);
+        } else if (gesture == QLatin1String("space")) {
+            g.setCurrentIndex(model.index(1, 0));
+            QTest::keyClick(&g, Qt::Key_Space);
+        } else {
+            // On an editable box the double click's own click ticks it; nothing more may change it back
+            // or tick a read-only one.
+            QTest::mousePress(view->viewport(), Qt::LeftButton, {}, box);
+            QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, box);
+            QMouseEvent dbl(QEvent::MouseButtonDblClick, box, view->viewport()->mapToGlobal(box), Qt::LeftButton, Qt::LeftButton, {});
+            QApplication::sendEvent(view->viewport(), &dbl);
+        }
+        QCOMPARE(ds.valueAt(1, 0).toBool(), ticks);
+        QVERIFY(!ds.valueAt(0, 0).toBool());
     }
 
     void rowColours() {

@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
 
@@ -458,17 +459,21 @@ private slots:
         QVERIFY(order->isVisible());
     }
 
-    // Both orders show the administrator their price: 单价 (before discount) in either style, the
-    // discount and the price after it in the discount style.
-    void ordersShowTheirPrices() {
-        const int style = AppClient->BillStyle;
+    // Both orders and both returns show the administrator their price: 单价 (before discount, the price a
+    // line's user types) in either style, the discount and the price after it in the discount style.
+    void ordersAndReturnsShowTheirPrices() {
+        const auto back = qScopeGuard([style = AppClient->BillStyle] { AppClient->BillStyle = style; });
+        const struct {
+            const char* caption;
+            QWidget* (*open)(bool, int);
+        } bills[] = {{"采购订单", &ShowStockOrder}, {"销售订单", &ShowSaleOrder}, {"采购退货", &ShowReStock}, {"销售退货", &ShowRecedeSale}};
         for (const int billStyle : {0, 1}) {
             AppClient->BillStyle = billStyle;
-            for (const bool sale : {false, true}) {
-                std::unique_ptr<QWidget> w(sale ? ShowSaleOrder(false, -1) : ShowStockOrder(false, -1));
+            for (const auto& b : bills) {
+                std::unique_ptr<QWidget> w(b.open(false, -1));
                 auto* bill = qobject_cast<TGoodsBillForm*>(w.get());
                 QVERIFY(bill);
-                const QString what = QStringLiteral("%1, style %2").arg(sale ? QStringLiteral("销售订单") : QStringLiteral("采购订单")).arg(billStyle);
+                const QString what = QStringLiteral("%1, style %2").arg(QString::fromUtf8(b.caption)).arg(billStyle);
                 const std::optional<DBGridColumn> price = bill->GrdDetail->column(QStringLiteral("beunitpricebill"));
                 QVERIFY2(price && price->visible && price->title == QStringLiteral("单价"), qPrintable(what));
                 for (const char* f : {"AGIO", "UNITPRICEBILL"}) {
@@ -479,11 +484,10 @@ private slots:
                     w->resize(867, 589);
                     w->show();
                     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-                    test::shot(sale ? QStringLiteral("sale-order-prices") : QStringLiteral("stock-order-prices"));
+                    test::shot(QStringLiteral("prices-") + QString::fromUtf8(b.caption));
                 }
             }
         }
-        AppClient->BillStyle = style;
     }
 
     // "现款退货" hands the audited return to the money bill made for returns (a negative amount), not
