@@ -427,7 +427,13 @@ void refuseStaleRows(sqlite3* db, const QString& table, const DeltaPacket& delta
         }
         Stmt& st = cache(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?1").arg(names.isEmpty() ? QStringLiteral("1") : names, table, key));
         const Done done{st.get()};
-        st.bind(1, src[size_t(idxField)].toInt64());
+        // A key is a number, or the name that keys a settings row (a text field).
+        const Variant& keyValue = src[size_t(idxField)];
+        const FieldType keyType = delta.fields[idxField].type;
+        if (keyType == FieldType::String || keyType == FieldType::WideString)
+            st.bind(1, keyValue.toString());
+        else
+            st.bind(1, keyValue.toInt64());
         if (!st.step()) throw DbError(staleRowText(r.kind, true));
         for (size_t k = 0; k < held.size(); ++k)
             if (!sameAsStored(st.get(), int(k), r.original[size_t(held[k])], delta.fields[held[k]].type)) throw DbError(staleRowText(r.kind, false));

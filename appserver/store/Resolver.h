@@ -42,7 +42,8 @@ std::vector<int64_t> applyDelta(sqlite3* db, const QString& table, const DeltaPa
 // (changes to different fields of one row both stand), a delete row to every original value it
 // carries; a row gone since is refused too. The audit columns are never compared. Throws DbError with
 // the text of staleRowText; the caller's transaction then takes nothing of the save. `key` names the
-// table's key column, carried by the delta under the same name.
+// table's key column, carried by the delta under the same name (a number, or a text that keys a row,
+// as a setting's name does).
 void refuseStaleRows(sqlite3* db, const QString& table, const DeltaPacket& delta, const QString& key = QStringLiteral("IDX"));
 
 // The texts of a refused change: a row changed since it was loaded (modified or deleted by the
