@@ -1,5 +1,6 @@
 #include "Resolver.h"
 
+#include "FreeSqlPolicy.h"
 #include "Packet.h"
 #include "Store.h"
 #include "WriteQueue.h"
@@ -64,6 +65,9 @@ struct Done {
 
 // Inserted rows per statement (fewer when the row's parameters would pass the engine's limit).
 constexpr int kRowsPerInsert = 32;
+
+// Whether the write running on this thread is made from copies without cost figures.
+thread_local bool tCostsHidden = false;
 
 bool isAudit(const QString& upper) {
     return upper == QLatin1String("BUILDPSN") || upper == QLatin1String("BUILDATE") || upper == QLatin1String("UPDATEPSN") ||
@@ -321,6 +325,9 @@ std::vector<int64_t> applyDelta(sqlite3* db, const QString& table, const DeltaPa
 
 // ---------------------------------------------------------------- rows changed since they were loaded
 
+CopiesWithoutCosts::CopiesWithoutCosts(bool hidden) : was_(tCostsHidden) { tCostsHidden = hidden; }
+CopiesWithoutCosts::~CopiesWithoutCosts() { tCostsHidden = was_; }
+
 QString staleRowText(ChangeKind kind, bool gone) {
     if (gone) return QStringLiteral("该记录在您打开后已被其他用户删除，请重新打开！");
     if (kind == ChangeKind::Delete) return QStringLiteral("该记录在您打开后已被其他用户修改，不能删除！请重新打开后再操作。");
@@ -417,6 +424,7 @@ void refuseStaleRows(sqlite3* db, const QString& table, const DeltaPacket& delta
             if (i == idxField || isAudit(up) || size_t(i) >= r.original.size()) continue;
             const auto column = cols.constFind(up);
             if (column == cols.constEnd()) continue;
+            if (tCostsHidden && freeSqlCostColumn(table.toUtf8().constData(), up.toUtf8().constData())) continue;
             if (r.kind == ChangeKind::Modify) {
                 const bool changed = size_t(i) < r.changed.size() ? bool(r.changed[size_t(i)])
                                                                   : size_t(i) >= r.current.size() || !(r.original[size_t(i)] == r.current[size_t(i)]);

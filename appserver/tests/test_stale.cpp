@@ -443,6 +443,36 @@ private slots:
         QCOMPARE(f->text(QStringLiteral("SELECT ifnull(REMARK, '') FROM %1 WHERE IDX = %2").arg(QLatin1String(t.header)).arg(bill)), QString());
     }
 
+    // A clerk who may not see costs loads a bill with its cost figures empty: his delete of a line or of
+    // the bill that nobody changed goes through, and a line changed since is still refused.
+    void copyWithoutCostsIsNoStaleCopy() {
+        const int64_t bill = newSale();
+        QVERIFY(bill > 0);
+        const auto& t = typeOf(14);
+        const int64_t blind = f->newUser(QStringLiteral("sc"), QStringLiteral("并发丙"), false, true);
+        f->exec(
+            QStringLiteral("INSERT INTO STM_OPRATORPURVIEW (OPRATORIDX, OBJECTIDX, PURVIEWIDX) SELECT %1, OBJECTIDX, 1023 FROM STM_RIGHTOBJECT").arg(blind));
+        f->exec(QStringLiteral("UPDATE %1 SET COSTPRICE = 7 WHERE MAINTABLEIDX = %2").arg(QLatin1String(t.lines)).arg(bill));
+        f->exec(QStringLiteral("UPDATE %1 SET COSTPRICE = 14, GROSSPROFIT = 86 WHERE IDX = %2").arg(QLatin1String(t.header)).arg(bill));
+        Client c(server.port());
+        bindAs(c, blind);
+        auto lineOf = [&](int sno) {
+            return int64_t(f->num(QStringLiteral("SELECT IDX FROM %1 WHERE MAINTABLEIDX = %2 AND SNO = %3").arg(QLatin1String(t.lines)).arg(bill).arg(sno)));
+        };
+        const DataPacket first = loadRow(c, QLatin1String(t.lines), QStringLiteral("IDX"), lineOf(1));
+        QVERIFY(first.rows.at(0).at(size_t(first.fieldIndex(QStringLiteral("COSTPRICE")))).isNull());
+        const DataPacket second = loadRow(c, QLatin1String(t.lines), QStringLiteral("IDX"), lineOf(2));
+        Answer r = saveBillParts(c, 14, bill, Variant(), Variant(remove(first)));
+        QVERIFY2(r.ok, qPrintable(r.text));
+        f->exec(QStringLiteral("UPDATE %1 SET REMARK = '甲' WHERE IDX = %2").arg(QLatin1String(t.lines)).arg(lineOf(2)));
+        r = saveBillParts(c, 14, bill, Variant(), Variant(remove(second)));
+        QVERIFY(!r.ok);
+        QCOMPARE(r.text, kChangedBeforeDelete);
+        // The bill itself, its cost and gross profit unseen.
+        r = saveBillParts(c, 14, bill, Variant(remove(loadRow(c, QLatin1String(t.header), QStringLiteral("IDX"), bill))), Variant());
+        QVERIFY2(r.ok, qPrintable(r.text));
+    }
+
     // Every write of the registry has its answer to a colleague's stale copy: its changes come as
     // deltas held to what the client loaded (a case above names it), or it sends no copy (an action on
     // the stored row whose state it checks, grants given or taken by key, new rows only), or it saves one
