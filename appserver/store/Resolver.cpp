@@ -325,8 +325,8 @@ std::vector<int64_t> applyDelta(sqlite3* db, const QString& table, const DeltaPa
 
 // ---------------------------------------------------------------- rows changed since they were loaded
 
-CopiesWithoutCosts::CopiesWithoutCosts(bool hidden) : was_(tCostsHidden) { tCostsHidden = hidden; }
-CopiesWithoutCosts::~CopiesWithoutCosts() { tCostsHidden = was_; }
+CopiesWithoutCosts::CopiesWithoutCosts(bool hidden) : was(tCostsHidden) { tCostsHidden = hidden; }
+CopiesWithoutCosts::~CopiesWithoutCosts() { tCostsHidden = was; }
 
 QString staleRowText(ChangeKind kind, bool gone) {
     if (gone) return QStringLiteral("该记录在您打开后已被其他用户删除，请重新打开！");

@@ -50,15 +50,10 @@ void refuseStaleRows(sqlite3* db, const QString& table, const DeltaPacket& delta
 // Around one write command, on the thread that runs it: whether its caller's copies carry cost figures.
 // A caller who may not see costs loads them empty, so refuseStaleRows does not hold his rows to them
 // (his copy is no older for it). The dispatcher sets it for every write.
-class CopiesWithoutCosts {
-public:
+struct CopiesWithoutCosts {
     explicit CopiesWithoutCosts(bool hidden);
     ~CopiesWithoutCosts();
-    CopiesWithoutCosts(const CopiesWithoutCosts&) = delete;
-    CopiesWithoutCosts& operator=(const CopiesWithoutCosts&) = delete;
-
-private:
-    bool was_;
+    const bool was;  // what the thread had before, back at the end
 };
 
 // The texts of a refused change: a row changed since it was loaded (modified or deleted by the
