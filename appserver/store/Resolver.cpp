@@ -286,6 +286,8 @@ std::vector<int64_t> applyDelta(sqlite3* db, const QString& table, const DeltaPa
                     else
                         changed = size_t(i) >= r.original.size() || !(r.original[size_t(i)] == r.current[size_t(i)]);
                     if (!changed) continue;
+                    // A caller who may not see costs changes none: his copy holds them empty.
+                    if (tCostsHidden && freeSqlCostColumn(table.toUtf8().constData(), colOf[i].toUtf8().constData())) continue;
                     if (!sets.isEmpty()) sets += QLatin1Char(',');
                     sets += colOf[i] + QStringLiteral("=?");
                     vals.push_back(&r.current[size_t(i)]);

@@ -49,7 +49,8 @@ void refuseStaleRows(sqlite3* db, const QString& table, const DeltaPacket& delta
 
 // Around one write command, on the thread that runs it: whether its caller's copies carry cost figures.
 // A caller who may not see costs loads them empty, so refuseStaleRows does not hold his rows to them
-// (his copy is no older for it). The dispatcher sets it for every write.
+// (his copy is no older for it) and applyDelta's modify rows leave them as stored (what he sends there
+// comes from nothing he saw). The dispatcher sets it for every write.
 struct CopiesWithoutCosts {
     explicit CopiesWithoutCosts(bool hidden);
     ~CopiesWithoutCosts();

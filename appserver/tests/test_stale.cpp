@@ -444,7 +444,8 @@ private slots:
     }
 
     // A clerk who may not see costs loads a bill with its cost figures empty: his delete of a line or of
-    // the bill that nobody changed goes through, and a line changed since is still refused.
+    // the bill that nobody changed goes through, a line changed since is still refused, and his change
+    // of a line leaves its cost as stored.
     void copyWithoutCostsIsNoStaleCopy() {
         const int64_t bill = newSale();
         QVERIFY(bill > 0);
@@ -468,6 +469,13 @@ private slots:
         r = saveBillParts(c, 14, bill, Variant(), Variant(remove(second)));
         QVERIFY(!r.ok);
         QCOMPARE(r.text, kChangedBeforeDelete);
+        // What he sends in a cost column he could not see changes nothing of it; the rest of his change stands.
+        const DataPacket third = loadRow(c, QLatin1String(t.lines), QStringLiteral("IDX"), lineOf(2));
+        r = saveBillParts(c, 14, bill, Variant(),
+                          Variant(modify(third, {{QStringLiteral("COSTPRICE"), Variant(0.0)}, {QStringLiteral("ZiDingYi1"), Variant("丙")}})));
+        QVERIFY2(r.ok, qPrintable(r.text));
+        QCOMPARE(f->text(QStringLiteral("SELECT COSTPRICE || '|' || ZiDingYi1 FROM %1 WHERE IDX = %2").arg(QLatin1String(t.lines)).arg(lineOf(2))),
+                 QStringLiteral("7|丙"));
         // The bill itself, its cost and gross profit unseen.
         r = saveBillParts(c, 14, bill, Variant(remove(loadRow(c, QLatin1String(t.header), QStringLiteral("IDX"), bill))), Variant());
         QVERIFY2(r.ok, qPrintable(r.text));
