@@ -258,10 +258,17 @@ bool updateTradeUt(CommandContext& c) {
     return true;
 }
 
-// UDeltaData(account set, user name, var delta (unused), var flag, var IDX of the partner, command).
+// UDeltaData(account set, user name, var delta, var flag, var IDX of the partner, command). The delta,
+// where the list sends one, is the partner's row as the list loaded it, deleted: a partner another user
+// changed since is refused rather than removed with his change (store/Resolver.h).
 bool deleteTradeUnit(CommandContext& c) {
     const int64_t idx = c.args[4].toInt64();
     if (idx <= 0) return c.fail(QStringLiteral("没有指定往来单位"));
+    if (const DeltaPacket* loaded = c.args[2].delta()) {
+        for (const DeltaRow& r : loaded->rows)
+            if (r.kind != ChangeKind::Delete || rowKey(*loaded, r) != idx) return c.fail(QStringLiteral("没有指定往来单位"));
+        refuseStaleRows(c.accountDb(), QStringLiteral("BEIM_TRADEUNIT"), *loaded);
+    }
     QString error;
     if (!deletePartner(c.accountDb(), idx, &error)) return c.fail(error);
     return true;

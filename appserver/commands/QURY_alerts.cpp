@@ -10,7 +10,8 @@
 //   QQURYGetBaojingInfo   QDataByInt(account set, 0, var rows, command, var ok): the settings, one row per
 //                         item (ALARMCOMPUTE, daycount; daycount null when the item has no row).
 //   UQURYUpdateBaojingInfo UDeltaData(account set, user name, var rows, var ok, var error, command): the
-//                         rows (ALARMCOMPUTE, daycount as typed) saved together or not at all.
+//                         rows (ALARMCOMPUTE, daycount as typed) saved together or not at all; as a
+//                         delta, each held to the days its sender loaded.
 //
 // What "due" means: the due date (arrival, delivery, collection, payment) lies at most N days after
 // today, N being the item's days in advance; a date already passed is always due, a bill without a due
@@ -26,6 +27,7 @@
 #include "posting/BillTypes.h"
 #include "query/ReportKit.h"
 #include "store/Packet.h"
+#include "store/Resolver.h"
 
 #include "Rounding.h"
 
@@ -212,22 +214,40 @@ bool getBaojingInfo(CommandContext& c) {
 }
 
 // The rows (ALARMCOMPUTE, daycount as typed): every row is checked before any is written, so a bad
-// number writes nothing. Days in advance are whole numbers 0 to 9999, the reminder 0 or 1.
+// number writes nothing. Days in advance are whole numbers 0 to 9999, the reminder 0 or 1. The rows come
+// as a data packet (written as they stand), or as the change of the rows the window loaded (a delta):
+// those are held to the days their sender loaded, so that a colleague's setting saved meanwhile is
+// refused rather than written over (store/Resolver.h).
 bool updateBaojingInfo(CommandContext& c) {
     if (!loggedIn(c)) return false;
     const DataPacket* in = c.args[2].packet();
-    if (!in) return c.fail(QStringLiteral("没有要保存的报警设置！"));
-    const int fItem = in->fieldIndex(QStringLiteral("ALARMCOMPUTE")), fDays = in->fieldIndex(QStringLiteral("daycount"));
+    const DeltaPacket* changed = c.args[2].delta();
+    if (!in && !changed) return c.fail(QStringLiteral("没有要保存的报警设置！"));
+    const QVector<FieldDef>& fields = in ? in->fields : changed->fields;
+    auto fieldOf = [&](const char* name) {
+        for (int i = 0; i < fields.size(); ++i)
+            if (fields[i].name.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) return i;
+        return -1;
+    };
+    const int fItem = fieldOf("ALARMCOMPUTE"), fDays = fieldOf("daycount");
     if (fItem < 0 || fDays < 0) return c.fail(QStringLiteral("没有要保存的报警设置！"));
+    std::vector<const VariantList*> rows;
+    if (in)
+        for (const VariantList& r : in->rows) rows.push_back(&r);
+    else
+        for (const DeltaRow& r : changed->rows) {
+            if (r.kind != ChangeKind::Modify) return c.fail(QStringLiteral("没有要保存的报警设置！"));
+            rows.push_back(&r.current);
+        }
     static const QRegularExpression digits(QStringLiteral("^[0-9]{1,4}$"));
     std::vector<std::pair<QString, int>> values;
-    for (const VariantList& r : in->rows) {
-        const QString name = r[size_t(fItem)].toString().trimmed();
+    for (const VariantList* r : rows) {
+        const QString name = size_t(fItem) < r->size() ? (*r)[size_t(fItem)].toString().trimmed() : QString();
         int which = -1;
         for (int i = 0; i < kItems; ++i)
             if (item(i) == name) which = i;
         if (which < 0) return c.fail(QStringLiteral("报警项目“%1”不存在！").arg(name.left(50)));
-        const QString text = r[size_t(fDays)].toString().trimmed();
+        const QString text = size_t(fDays) < r->size() ? (*r)[size_t(fDays)].toString().trimmed() : QString();
         const bool reminder = which == kItems - 1;
         if (reminder ? (text != QLatin1String("0") && text != QLatin1String("1")) : !digits.match(text).hasMatch())
             return c.fail(reminder ? QStringLiteral("开机提醒只能是0或1！")
@@ -235,8 +255,18 @@ bool updateBaojingInfo(CommandContext& c) {
         values.emplace_back(name, text.toInt());
     }
     sqlite3* db = c.accountDb();
+    Stmt add(db, QStringLiteral("INSERT INTO BEIM_ALARMCOMPUTE (ALARMCOMPUTE, daycount) SELECT ?2, ?1 WHERE NOT EXISTS "
+                                "(SELECT 1 FROM BEIM_ALARMCOMPUTE WHERE ALARMCOMPUTE = ?2)"));
+    if (changed) {
+        // An item without a row was loaded as no days: its row is made so, and held like the others.
+        for (const auto& v : values) {
+            add.reset();
+            add.bindNull(1).bind(2, v.first);
+            add.step();
+        }
+        refuseStaleRows(db, QStringLiteral("BEIM_ALARMCOMPUTE"), *changed, QStringLiteral("ALARMCOMPUTE"));
+    }
     Stmt up(db, QStringLiteral("UPDATE BEIM_ALARMCOMPUTE SET daycount = ?1 WHERE ALARMCOMPUTE = ?2"));
-    Stmt add(db, QStringLiteral("INSERT INTO BEIM_ALARMCOMPUTE (ALARMCOMPUTE, daycount) VALUES (?2, ?1)"));
     for (const auto& [name, days] : values) {
         up.reset();
         up.bind(1, int64_t(days)).bind(2, name);

@@ -9,6 +9,7 @@
 #include "query/QueryMethods.h"
 #include "query/ServiceMethods.h"
 #include "store/Packet.h"
+#include "store/Resolver.h"
 #include "store/SqlText.h"
 #include "store/WriteQueue.h"
 #include "store/WriteScope.h"
@@ -510,6 +511,8 @@ wire::Message callMain(Conn& c, const wire::Message& call, const Identity& sessi
                 // A narrowed caller's writes hold to his grants beneath the handler.
                 std::optional<NarrowedWrites> writes;
                 if (on == TxOn::Account && def->access == Access::Write && !def->reach.writesPast) writes.emplace(ctx.accountDb(), scopeKeyOf(who));
+                // His copies are held to what he could load: without cost figures unless he sees costs.
+                const CopiesWithoutCosts copies(!UserScope(nullptr, who).seesCosts());
                 if (!reachBefore(ctx, *def) || !def->handler(ctx)) return false;
                 reachAfter(ctx, *def);
                 if (narrowed && ctx.hiddenCostTable) narrowed->costsHidden();
@@ -582,6 +585,7 @@ void runQueryMethod(const QueryMethod& m, QueryContext& q) {
                 std::optional<NarrowedWrites> writes;
                 if (q.target.on == TxOn::Account && q.target.access == Access::Write && !m.reach.writesPast)
                     writes.emplace(q.pool.get(q.target.database), scopeKeyOf(q.who));
+                const CopiesWithoutCosts copies(!UserScope(nullptr, q.who).seesCosts());
                 // The arguments the method's reach names, as for a command.
                 if (q.target.on == TxOn::Account) {
                     QString refusal;

@@ -1,5 +1,6 @@
 #include "Resolver.h"
 
+#include "FreeSqlPolicy.h"
 #include "Packet.h"
 #include "Store.h"
 #include "WriteQueue.h"
@@ -50,6 +51,9 @@ StmtCache& statementsFor(sqlite3* db, StmtCache& own) {
 
 // Inserted rows per statement (fewer when the row's parameters would pass the engine's limit).
 constexpr int kRowsPerInsert = 32;
+
+// Whether the write running on this thread is made from copies without cost figures.
+thread_local bool tCostsHidden = false;
 
 bool isAudit(const QString& upper) {
     return upper == QLatin1String("BUILDPSN") || upper == QLatin1String("BUILDATE") || upper == QLatin1String("UPDATEPSN") ||
@@ -268,6 +272,8 @@ std::vector<int64_t> applyDelta(sqlite3* db, const QString& table, const DeltaPa
                     else
                         changed = size_t(i) >= r.original.size() || !(r.original[size_t(i)] == r.current[size_t(i)]);
                     if (!changed) continue;
+                    // A caller who may not see costs changes none: his copy holds them empty.
+                    if (tCostsHidden && freeSqlCostColumn(table.toUtf8().constData(), colOf[i].toUtf8().constData())) continue;
                     if (!sets.isEmpty()) sets += QLatin1Char(',');
                     sets += colOf[i] + QStringLiteral("=?");
                     vals.push_back(&r.current[size_t(i)]);
@@ -306,6 +312,9 @@ std::vector<int64_t> applyDelta(sqlite3* db, const QString& table, const DeltaPa
 }
 
 // ---------------------------------------------------------------- rows changed since they were loaded
+
+CopiesWithoutCosts::CopiesWithoutCosts(bool hidden) : was(tCostsHidden) { tCostsHidden = hidden; }
+CopiesWithoutCosts::~CopiesWithoutCosts() { tCostsHidden = was; }
 
 QString staleRowText(ChangeKind kind, bool gone) {
     if (gone) return QStringLiteral("该记录在您打开后已被其他用户删除，请重新打开！");
@@ -403,6 +412,7 @@ void refuseStaleRows(sqlite3* db, const QString& table, const DeltaPacket& delta
             if (i == idxField || isAudit(up) || size_t(i) >= r.original.size()) continue;
             const auto column = cols.constFind(up);
             if (column == cols.constEnd()) continue;
+            if (tCostsHidden && freeSqlCostColumn(table.toUtf8().constData(), up.toUtf8().constData())) continue;
             if (r.kind == ChangeKind::Modify) {
                 const bool changed = size_t(i) < r.changed.size() ? bool(r.changed[size_t(i)])
                                                                   : size_t(i) >= r.current.size() || !(r.original[size_t(i)] == r.current[size_t(i)]);
@@ -413,7 +423,13 @@ void refuseStaleRows(sqlite3* db, const QString& table, const DeltaPacket& delta
         }
         Stmt& st = cache(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?1").arg(names.isEmpty() ? QStringLiteral("1") : names, table, key));
         const ResetOnExit done{st.get()};
-        st.bind(1, src[size_t(idxField)].toInt64());
+        // A key is a number, or the name that keys a settings row (a text field).
+        const Variant& keyValue = src[size_t(idxField)];
+        const FieldType keyType = delta.fields[idxField].type;
+        if (keyType == FieldType::String || keyType == FieldType::WideString)
+            st.bind(1, keyValue.toString());
+        else
+            st.bind(1, keyValue.toInt64());
         if (!st.step()) throw DbError(staleRowText(r.kind, true));
         for (size_t k = 0; k < held.size(); ++k)
             if (!sameAsStored(st.get(), int(k), r.original[size_t(held[k])], delta.fields[held[k]].type)) throw DbError(staleRowText(r.kind, false));

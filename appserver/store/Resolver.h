@@ -40,10 +40,22 @@ std::vector<int64_t> applyDelta(sqlite3* db, const QString& table, const DeltaPa
 // A change made from a copy of a row that another user has changed since it was loaded is refused
 // rather than written over his: a modify row is held to the original values of the fields it changes
 // (changes to different fields of one row both stand), a delete row to every original value it
-// carries; a row gone since is refused too. The audit columns are never compared. Throws DbError with
+// carries; a row gone since is refused too. The audit columns are never compared, nor the cost columns
+// of a caller who may not see costs (CopiesWithoutCosts). Throws DbError with
 // the text of staleRowText; the caller's transaction then takes nothing of the save. `key` names the
-// table's key column, carried by the delta under the same name.
+// table's key column, carried by the delta under the same name (a number, or a text that keys a row,
+// as a setting's name does).
 void refuseStaleRows(sqlite3* db, const QString& table, const DeltaPacket& delta, const QString& key = QStringLiteral("IDX"));
+
+// Around one write command, on the thread that runs it: whether its caller's copies carry cost figures.
+// A caller who may not see costs loads them empty, so refuseStaleRows does not hold his rows to them
+// (his copy is no older for it) and applyDelta's modify rows leave them as stored (what he sends there
+// comes from nothing he saw). The dispatcher sets it for every write.
+struct CopiesWithoutCosts {
+    explicit CopiesWithoutCosts(bool hidden);
+    ~CopiesWithoutCosts();
+    const bool was;  // what the thread had before, back at the end
+};
 
 // The texts of a refused change: a row changed since it was loaded (modified or deleted by the
 // delta), or one deleted since.

@@ -1,10 +1,15 @@
-// Two colleagues at one record: a change or delete made from a copy that the other has changed since it
-// was loaded is refused, and nothing of that save is stored; changes to different fields of one record
-// both stand. Over every kind of delta write (bill headers and lines, a receipt's settled bills,
-// partners, goods, their prices, opening balances, categories, grid layouts) and the rights grid,
-// which sends masks and keeps the bits its sender did not change.
+// Two colleagues at one record, each a clerk of every right: a change or delete made from a copy that
+// the other has changed since it was loaded is refused, and nothing of that save is stored; changes to
+// different fields of one record both stand. Over every kind of delta write (bill headers and lines, a
+// receipt's lines and settled bills, partners, goods, their prices and stock limits, kit parts, units,
+// warehouses, opening balances, categories, grid layouts, the company's print data, the alert
+// settings), a partner removed from its list, and the rights grid, which sends masks and keeps the bits
+// its sender did not change; and every write row of the registry has its answer to a stale copy.
 #include "BillCalls.h"
 #include "LiveBooks.h"
+
+#include "core/Command.h"
+#include "net/Methods.h"
 
 #include <QTest>
 
@@ -14,6 +19,8 @@ using namespace belq;
 using namespace belq::test;
 
 namespace {
+
+constexpr int kStaleCases = 20;
 
 const QString kChangedSince = QStringLiteral("该记录在您打开后已被其他用户修改，不能保存！请重新打开后再修改。");
 const QString kChangedBeforeDelete = QStringLiteral("该记录在您打开后已被其他用户修改，不能删除！请重新打开后再操作。");
@@ -80,6 +87,17 @@ Answer saveBillParts(Client& c, int type, int64_t bill, const Variant& header, c
 class StaleTest : public LiveBooks {
     Q_OBJECT
     int64_t warehouse = 0, customer = 0, goods = 0, sale = 0, receipt = 0;
+    // Two clerks of every right who see every bill, partner, warehouse, goods and account: the two
+    // colleagues of each case.
+    int64_t clerkA = 0, clerkB = 0;
+    int64_t limitGoods = 0;  // the goods of the stock-limit case
+    QHash<const Client*, int64_t> userOf;
+
+    // Binds the session of `c` to the clerk `user`.
+    void bindAs(Client& c, int64_t user) {
+        c.bind(int(user));
+        userOf.insert(&c, user);
+    }
 
     QString stored(const char* table, const char* key, int64_t k, const QString& field) {
         return f->text(QStringLiteral("SELECT ifnull(%1, '') FROM %2 WHERE %3 = %4").arg(field, QLatin1String(table), QLatin1String(key)).arg(k));
@@ -122,6 +140,11 @@ private slots:
         receipt = r[6].toInt();
         sale = newSale();
         QVERIFY(sale > 0);
+        clerkA = f->newUser(QStringLiteral("sa"), QStringLiteral("并发甲"), true, true);
+        clerkB = f->newUser(QStringLiteral("sb"), QStringLiteral("并发乙"), true, true);
+        for (const int64_t u : {clerkA, clerkB})
+            f->exec(
+                QStringLiteral("INSERT INTO STM_OPRATORPURVIEW (OPRATORIDX, OBJECTIDX, PURVIEWIDX) SELECT %1, OBJECTIDX, 1023 FROM STM_RIGHTOBJECT").arg(u));
     }
 
     // Per kind of record: two sessions load the same row; the first saves a change of a field; the
@@ -130,7 +153,7 @@ private slots:
     // beside the first's; his delete from the old copy is refused; a copy loaded afresh saves.
     void staleCopyIsRefused_data() {
         QTest::addColumn<int>("row");
-        for (int i = 0; i < 11; ++i) QTest::newRow(std::to_string(i).c_str()) << i;
+        for (int i = 0; i < kStaleCases; ++i) QTest::newRow(std::to_string(i).c_str()) << i;
     }
     void staleCopyIsRefused() {
         QFETCH(int, row);
@@ -208,7 +231,7 @@ private slots:
             {"grid layout", "GridItem", "ID", [&] { return int64_t(f->num(QStringLiteral("SELECT min(ID) FROM GridItem WHERE ListID = 14"))); },
              [&](Client& c, int64_t, const DeltaPacket& d) {
                  const VariantList r = call(c.query, "UpdateGridData",
-                                            {Variant(int32_t(1)), Variant(kDb), Variant(int32_t(1)), Variant(int32_t(14)), Variant(int64_t(0)),
+                                            {Variant(int32_t(1)), Variant(kDb), Variant(int32_t(userOf.value(&c))), Variant(int32_t(14)), Variant(int64_t(0)),
                                              Variant(int64_t(-1)), Variant(d), Variant(false)});
                  return Answer{r[7].toBool(), r[6].toString()};
              },
@@ -222,15 +245,79 @@ private slots:
              },
              [&](Client& c, int64_t, const DeltaPacket& d) { return udelta(c, "UUSERUpdateGride", Variant(d)); }, "NAMECAPTION", Variant("甲标题"),
              Variant("乙标题"), "ISVISIBLE", Variant(false), false},
+            {"line of a receipt", server::posting::moneyBillType(19)->lines, "IDX",
+             [&] { return int64_t(f->num(QStringLiteral("SELECT min(IDX) FROM DEIM_GATHERSUB WHERE MAINTABLEIDX = %1").arg(receipt))); },
+             [&](Client& c, int64_t, const DeltaPacket& d) { return saveBillParts(c, 19, receipt, Variant(), Variant(d)); }, "REMARK", Variant("甲收款"),
+             Variant("乙收款"), "ACCOUNTNAME", Variant("乙账户"), true},
+            {"kit part", "BEIM_GOODPEIZHISUB", "IDX",
+             [&] {
+                 const int64_t kit = nextGoods(QStringLiteral("CK"), QStringLiteral("并发套件"));
+                 const int64_t part = nextGoods(QStringLiteral("CK"), QStringLiteral("并发配件"));
+                 const int64_t bom = f->insert(QStringLiteral("INSERT INTO BEIM_GOODPEIZHIMTB (GOODIDX, NUM) VALUES (%1, 1)").arg(kit));
+                 return f->insert(QStringLiteral("INSERT INTO BEIM_GOODPEIZHISUB (MAINTABLEIDX, GOODIDX, NUM) VALUES (%1, %2, 1)").arg(bom).arg(part));
+             },
+             [&](Client& c, int64_t k, const DeltaPacket& d) {
+                 const int bom = int(f->num(QStringLiteral("SELECT MAINTABLEIDX FROM BEIM_GOODPEIZHISUB WHERE IDX = %1").arg(k)));
+                 const VariantList r = call(c.main, "UTwoDeltaData",
+                                            {Variant(int32_t(1)), Variant(int32_t(bom)), Variant("x"), Variant(), Variant(d), Variant(false), Variant(),
+                                             Variant("UBSCEUpdateGOODPZMTB")});
+                 return Answer{r[5].toBool(), r[6].toString()};
+             },
+             "NUM", Variant(2.0), Variant(3.0), nullptr, Variant(), true},
+            {"stock limits of a goods", "BEIM_STOINFOR", "IDX",
+             [&] {
+                 limitGoods = nextGoods(QStringLiteral("CL"), QStringLiteral("并发库存上下限"));
+                 f->exec(QStringLiteral("INSERT INTO BEIM_GOODSUB (MAINTABLEIDX, UNITIDX, BASICUNIT, UNITRATE) SELECT %1, min(IDX), 1, 1 FROM BEIM_UNIT")
+                             .arg(limitGoods));
+                 return f->insert(
+                     QStringLiteral("INSERT INTO BEIM_STOINFOR (GOODSIDX, STMIDX, STOUP, STODOWN) VALUES (%1, %2, 100, 1)").arg(limitGoods).arg(warehouse));
+             },
+             [&](Client& c, int64_t, const DeltaPacket& d) {
+                 const VariantList r = call(c.main, "UTwoDeltaData",
+                                            {Variant(int32_t(limitGoods)), Variant(int32_t(1)), Variant("1"), Variant(), Variant(), Variant(false), Variant(d),
+                                             Variant("UBSCEUpdateGoods")});
+                 return Answer{r[5].toBool(), r[6].toString()};
+             },
+             "STOUP", Variant(200.0), Variant(300.0), "STODOWN", Variant(5.0), false},
+            {"unit", "BEIM_UNIT", "IDX", [&] { return f->insert(QStringLiteral("INSERT INTO BEIM_UNIT (UNIT) VALUES ('并发单位%1')").arg(row)); },
+             [&](Client& c, int64_t, const DeltaPacket& d) { return udelta(c, "UBSCEUpdateUnitType", Variant(d)); }, "UNIT", Variant("甲的单位"),
+             Variant("乙的单位"), nullptr, Variant(), true},
+            {"warehouse", "DEIM_STM", "IDX", [&] { return newWarehouse(QStringLiteral("并发库%1").arg(row)); },
+             [&](Client& c, int64_t, const DeltaPacket& d) { return udelta(c, "UBSCEUpdateStorageInfo", Variant(d)); }, "STMNAM", Variant("甲的仓库"),
+             Variant("乙的仓库"), "STMCOD", Variant("C9"), true},
+            {"opening payable", "DEIM_OUGHTPAYINI", "IDX",
+             [&] {
+                 return f->insert(
+                     QStringLiteral("INSERT INTO DEIM_OUGHTPAYINI (BOOKINDATE, PROVIDERIDX, ACCOUNTSUM, BILLSUM) VALUES ('1900-01-01 00:00:00', %1, 10, 0)")
+                         .arg(newPartner(QStringLiteral("CQ%1").arg(row), QStringLiteral("期初供应商%1").arg(row))));
+             },
+             [&](Client& c, int64_t, const DeltaPacket& d) { return udelta(c, "UBSCEUpdateShouPay", Variant(d)); }, "ACCOUNTSUM", Variant(100.0),
+             Variant(200.0), "BILLSUM", Variant(5.0), true},
+            {"opening money", "DEIM_ACCOUNTINI", "IDX",
+             [&] {
+                 const int64_t account =
+                     f->insert(QStringLiteral("INSERT INTO BEIM_PAYMENTACCOUNT (GATHERINGPAYMENTACCOUNT, ACCOUNTCODE) VALUES ('期初账户%1', 'CI%1')").arg(row));
+                 return f->insert(QStringLiteral("INSERT INTO DEIM_ACCOUNTINI (ACCOUNTIDX, SUMMONEY) VALUES (%1, 10)").arg(account));
+             },
+             [&](Client& c, int64_t, const DeltaPacket& d) { return udelta(c, "UBSCEUpdateBankInI", Variant(d)); }, "SUMMONEY", Variant(100.0), Variant(200.0),
+             nullptr, Variant(), true},
+            {"company print data", "BEIM_TRADEUNITBEN", "idx",
+             [&] { return f->insert(QStringLiteral("INSERT INTO BEIM_TRADEUNITBEN (unitname, dianhua) VALUES ('并发公司', '1')")); },
+             [&](Client& c, int64_t, const DeltaPacket& d) { return udelta(c, "UBSCEUpdateTradeUtben", Variant(d)); }, "dianhua", Variant("甲电话"),
+             Variant("乙电话"), "dizhi", Variant("乙地址"), true},
+            {"alert settings", "BEIM_ALARMCOMPUTE", "IDX",
+             [&] { return int64_t(f->num(QStringLiteral("SELECT min(IDX) FROM BEIM_ALARMCOMPUTE WHERE ALARMCOMPUTE = '应收款'"))); },
+             [&](Client& c, int64_t, const DeltaPacket& d) { return udelta(c, "UQURYUpdateBaojingInfo", Variant(d)); }, "daycount", Variant(int32_t(5)),
+             Variant(int32_t(9)), nullptr, Variant(), false},
         };
-        static_assert(std::size(cases) == 11);
+        static_assert(std::size(cases) == kStaleCases);
         const Case& k = cases[row];
         const QString table = QString::fromLatin1(k.table), key = QString::fromLatin1(k.key), field = QString::fromLatin1(k.field);
         const int64_t id = k.make();
         QVERIFY2(id > 0, k.what);
         Client a(server.port()), b(server.port());
-        a.bind();
-        b.bind();
+        bindAs(a, clerkA);
+        bindAs(b, clerkB);
         const DataPacket loaded = loadRow(a, table, key, id);
         QCOMPARE(loaded.rows.size(), size_t(1));
         QCOMPARE(loadRow(b, table, key, id).rows, loaded.rows);
@@ -298,6 +385,209 @@ private slots:
         const Answer gone = saveBillParts(b, 14, bill, Variant(), Variant(modify(lineCopy, {{QStringLiteral("ZiDingYi1"), Variant("乙")}})));
         QVERIFY(!gone.ok);
         QCOMPARE(gone.text, QStringLiteral("该记录在您打开后已被其他用户删除，请重新打开！"));
+    }
+
+    // A partner removed from the list goes with the list's row as loaded: one another clerk changed
+    // since is not removed (his change kept); from a list loaded afresh it goes.
+    void partnerDeletedFromTheList() {
+        const int64_t partner = newPartner(QStringLiteral("CD1"), QStringLiteral("列表删除单位"));
+        Client a(server.port()), b(server.port());
+        bindAs(a, clerkA);
+        bindAs(b, clerkB);
+        auto listRow = [&](Client& c) {
+            const VariantList r =
+                call(c.main, "QDataByStr", {Variant(int32_t(1)), Variant(QString()), Variant(), Variant("QBSCEGetTraUnitBySDUSRID"), Variant(false)});
+            DataPacket row;
+            if (!r[4].toBool() || !r[2].packet()) return row;
+            row.fields = r[2].packet()->fields;
+            const int fi = row.fieldIndex(QStringLiteral("IDX"));
+            for (const VariantList& v : r[2].packet()->rows)
+                if (v[size_t(fi)].toInt64() == partner) row.rows.push_back(v);
+            return row;
+        };
+        auto removeFromList = [&](Client& c, const DataPacket& row) {
+            const VariantList r =
+                call(c.main, "UDeltaData",
+                     {Variant(int32_t(1)), Variant("x"), Variant(remove(row)), Variant(false), Variant(int32_t(partner)), Variant("UBSCEDeleteTradeUnit")});
+            return Answer{r[3].toBool(), r[4].toString()};
+        };
+        const DataPacket listed = listRow(b);
+        QCOMPARE(listed.rows.size(), size_t(1));
+        const Answer changed = udelta(a, "UBSCEUpdateTradeUt",
+                                      Variant(modify(loadRow(a, QStringLiteral("BEIM_TRADEUNIT"), QStringLiteral("IDX"), partner),
+                                                     {{QStringLiteral("TELEPHONE"), Variant("甲改的电话")}})));
+        QVERIFY2(changed.ok, qPrintable(changed.text));
+        const Answer stale = removeFromList(b, listed);
+        QVERIFY(!stale.ok);
+        QCOMPARE(stale.text, kChangedBeforeDelete);
+        QCOMPARE(stored("BEIM_TRADEUNIT", "IDX", partner, QStringLiteral("TELEPHONE")), QStringLiteral("甲改的电话"));
+        const Answer fresh = removeFromList(b, listRow(b));
+        QVERIFY2(fresh.ok, qPrintable(fresh.text));
+        QCOMPARE(f->num(QStringLiteral("SELECT count(*) FROM BEIM_TRADEUNIT WHERE IDX = %1").arg(partner)), 0.0);
+    }
+
+    // A bill another clerk audited (or voided) since it was opened keeps what was audited: the save from
+    // the open window is refused with the bill's own text.
+    void billAuditedMeanwhile() {
+        const int64_t bill = newSale();
+        QVERIFY(bill > 0);
+        const auto& t = typeOf(14);
+        Client a(server.port()), b(server.port());
+        bindAs(a, clerkA);
+        bindAs(b, clerkB);
+        const DataPacket head = loadRow(b, QLatin1String(t.header), QStringLiteral("IDX"), bill);
+        QVERIFY(postBillAnswer(a.main, t.audit, t.auditMethod, int(bill)).ok);
+        const Answer r = saveBillParts(b, 14, bill, Variant(modify(head, {{QStringLiteral("REMARK"), Variant("审核后改")}})), Variant());
+        QVERIFY(!r.ok);
+        QCOMPARE(r.text, QStringLiteral("单据已审核，不能修改！"));
+        QCOMPARE(f->text(QStringLiteral("SELECT ifnull(REMARK, '') FROM %1 WHERE IDX = %2").arg(QLatin1String(t.header)).arg(bill)), QString());
+    }
+
+    // A clerk who may not see costs loads a bill with its cost figures empty: his delete of a line or of
+    // the bill that nobody changed goes through, a line changed since is still refused, and his change
+    // of a line leaves its cost as stored.
+    void copyWithoutCostsIsNoStaleCopy() {
+        const int64_t bill = newSale();
+        QVERIFY(bill > 0);
+        const auto& t = typeOf(14);
+        const int64_t blind = f->newUser(QStringLiteral("sc"), QStringLiteral("并发丙"), false, true);
+        f->exec(
+            QStringLiteral("INSERT INTO STM_OPRATORPURVIEW (OPRATORIDX, OBJECTIDX, PURVIEWIDX) SELECT %1, OBJECTIDX, 1023 FROM STM_RIGHTOBJECT").arg(blind));
+        f->exec(QStringLiteral("UPDATE %1 SET COSTPRICE = 7 WHERE MAINTABLEIDX = %2").arg(QLatin1String(t.lines)).arg(bill));
+        f->exec(QStringLiteral("UPDATE %1 SET COSTPRICE = 14, GROSSPROFIT = 86 WHERE IDX = %2").arg(QLatin1String(t.header)).arg(bill));
+        Client c(server.port());
+        bindAs(c, blind);
+        auto lineOf = [&](int sno) {
+            return int64_t(f->num(QStringLiteral("SELECT IDX FROM %1 WHERE MAINTABLEIDX = %2 AND SNO = %3").arg(QLatin1String(t.lines)).arg(bill).arg(sno)));
+        };
+        const DataPacket first = loadRow(c, QLatin1String(t.lines), QStringLiteral("IDX"), lineOf(1));
+        QVERIFY(first.rows.at(0).at(size_t(first.fieldIndex(QStringLiteral("COSTPRICE")))).isNull());
+        const DataPacket second = loadRow(c, QLatin1String(t.lines), QStringLiteral("IDX"), lineOf(2));
+        Answer r = saveBillParts(c, 14, bill, Variant(), Variant(remove(first)));
+        QVERIFY2(r.ok, qPrintable(r.text));
+        f->exec(QStringLiteral("UPDATE %1 SET REMARK = '甲' WHERE IDX = %2").arg(QLatin1String(t.lines)).arg(lineOf(2)));
+        r = saveBillParts(c, 14, bill, Variant(), Variant(remove(second)));
+        QVERIFY(!r.ok);
+        QCOMPARE(r.text, kChangedBeforeDelete);
+        // What he sends in a cost column he could not see changes nothing of it; the rest of his change stands.
+        const DataPacket third = loadRow(c, QLatin1String(t.lines), QStringLiteral("IDX"), lineOf(2));
+        r = saveBillParts(c, 14, bill, Variant(),
+                          Variant(modify(third, {{QStringLiteral("COSTPRICE"), Variant(0.0)}, {QStringLiteral("ZiDingYi1"), Variant("丙")}})));
+        QVERIFY2(r.ok, qPrintable(r.text));
+        QCOMPARE(f->text(QStringLiteral("SELECT COSTPRICE || '|' || ZiDingYi1 FROM %1 WHERE IDX = %2").arg(QLatin1String(t.lines)).arg(lineOf(2))),
+                 QStringLiteral("7|丙"));
+        // The bill itself, its cost and gross profit unseen.
+        r = saveBillParts(c, 14, bill, Variant(remove(loadRow(c, QLatin1String(t.header), QStringLiteral("IDX"), bill))), Variant());
+        QVERIFY2(r.ok, qPrintable(r.text));
+    }
+
+    // Every write of the registry has its answer to a colleague's stale copy: its changes come as
+    // deltas held to what the client loaded (a case above names it), or it sends no copy (an action on
+    // the stored row whose state it checks, grants given or taken by key, new rows only), or it saves one
+    // value whole where the last save stands. A write row added without a decision fails here.
+    void everyWriteAnswersStaleCopies() {
+        enum How { Delta, Action, Grants, Whole, NewRows };
+        struct Write {
+            const char* name;
+            How how;
+        };
+        static constexpr Write kWrites[] = {
+            // Deltas through the resolver (the case of staleCopyIsRefused or the test above that shows it).
+            {"USTOGUpdateProductInSto", Delta},  // bill header, bill line
+            {"UBSCEUpdateGoods", Delta},         // goods, stock limits
+            {"UBSCEUpdateGoodJia", Delta},       // goods prices
+            {"UBSCEUpdateTradeUt", Delta},       // partner
+            {"UBSCEDeleteTradeUnit", Delta},     // partnerDeletedFromTheList
+            {"UBSCEUpdateShouRece", Delta},      // opening receivable
+            {"UBSCEUpdateShouPay", Delta},       // opening payable
+            {"UBSCEUpdateBankInI", Delta},       // opening money
+            {"UBSCEUpdateGoodsort", Delta},      // categories
+            {"UUSERUpdateGride", Delta},         // bill-type grid configuration
+            {"UpdateGridData", Delta},           // grid layout
+            {"UBSCEUpdateGOODPZMTB", Delta},     // kit part
+            {"UBSCEUpdateUnitType", Delta},      // unit
+            {"UBSCEUpdateStorageInfo", Delta},   // warehouse
+            {"UBSCEUpdateTradeUtben", Delta},    // company print data
+            {"UQURYUpdateBaojingInfo", Delta},   // alert settings
+            {"USYSTUpdateOpraPruview", Delta},   // rightsSaveKeepsOthersBits: the mask loaded beside the mask sent
+            // Deltas through the same resolver, without a case of their own.
+            {"UBSCEUpdateAreaInfo", Delta},
+            {"UBSCEUpdateDepartmentInfo", Delta},
+            {"UBSCEUpdateWorkShopInfo", Delta},
+            {"UBSCEUpdateInvoiceType", Delta},
+            {"UBSCEUpdateBalanceMode", Delta},
+            {"UBSCEUpdateIncomPaySort", Delta},
+            {"UBSCEUpdateSaveGdType", Delta},
+            {"UBSCEUpdateOutInStoType", Delta},
+            {"UBSCEUpdateExpenSeitmInfo", Delta},
+            {"UBSCEUpdateOtherInCome", Delta},
+            {"UBSCEUpdatePaymentAccount", Delta},
+            {"UBSCEUpdateUserStm", Delta},
+            {"UBSCEUpdateUserTradeUnt", Delta},
+            {"UBSCEUpdateAccountSort", Delta},
+            {"UBSCEUpdateAccountItem", Delta},
+            {"UBSCEUpdateEmployee", Delta},
+            {"UBSCEUpdateEmployeeSortInfo", Delta},
+            {"UUSERUpdateUser", Delta},
+            {"UUSERUpdateUsrGroup", Delta},
+            {"UUSERUpdateUsrPrice", Delta},
+            {"UUSERUpdateGrpForm", Delta},
+            {"UUSERUpdateDesc", Delta},
+            // Actions on the stored rows, whose state they check: no copy travels.
+            {"USYSTUpdateCancleBill", Action},
+            {"UBANKBankIniAudit", Action},
+            {"UBANKUpdateShouReceAudit", Action},
+            {"UBANKUpdateShouReceUnAudit", Action},
+            {"UBANKUpdateShouPayAudit", Action},
+            {"UBANKUpdateShouPayUnAudit", Action},
+            {"UACNTMONTHBALANCE", Action},
+            {"UACNTUNBALANMONTH", Action},
+            {"UACNTSYSYEARBALANCE", Action},
+            {"UACNTOPENSYSACCOUT", Action},
+            {"UACNTUNOPENSYSACCOUT", Action},
+            {"UACNTDELETEACCOUNT", Action},
+            {"USYSTUpdateAllPruview", Action},    // every right, none, or another operator's
+            {"UBSCEUpdateGoodsPinyin", Action},   // initials from the stored names
+            {"QBSCEGetCostCompute", Action},      // the one default method
+            {"QSYSTGetCodeByDJAndDate", Action},  // the next bill number
+            {"QSYSTGetOpraPruview", Action},      // an operator's missing rights rows
+            {"UUSERUpdateReBackUp", Action},
+            {"UUSERUpdateQingkong", Action},
+            {"UUSERExecSQL", Action},  // the caller's own statements
+            {"ExecSQL", Action},
+            {"UUSERUpdateJBXXQX", Grants},
+            // One value saved whole: the last save stands.
+            {"SaveReport", Whole},          // a print layout
+            {"QSYSTGetBackUpSelf", Whole},  // the two backup times of a set
+            {"UUSERUpdateNewPass", Whole},
+            {"UUSERUpdateCorpPass", Whole},
+            {"UREPTExcelImportGoods", NewRows},
+            {"UREPTExcelSaveDelta", NewRows},
+            {"UACNTCREATEDATABASE", NewRows},
+            {"UACNTADDACCOUNT", NewRows},
+        };
+        QHash<QString, How> decided;
+        for (const Write& w : kWrites) decided.insert(QString::fromLatin1(w.name).toUpper(), w.how);
+        // The bill catalogue's own rows: a money bill's save sends deltas (line of a receipt, settled
+        // bill of a receipt); audits, red reversals and stops act on the stored bill.
+        for (const server::posting::BillType& t : server::posting::allBillTypes()) {
+            for (const char* c : {t.audit, t.unaudit, t.stop})
+                if (c) decided.insert(QString::fromLatin1(c).toUpper(), Action);
+            if (const server::posting::MoneyBill* m = t.cash) {
+                decided.insert(QString::fromLatin1(m->save).toUpper(), Delta);
+                for (const char* c : {m->audit, m->unaudit})
+                    if (c) decided.insert(QString::fromLatin1(c).toUpper(), Action);
+            }
+        }
+        QStringList writes, undecided;
+        for (const server::CommandDef* d : server::CommandRegistry::instance().all())
+            if (d->access == server::Access::Write) writes << QString::fromLatin1(d->name).toUpper();
+        for (int i = 0; i < server::queryMethodCount(); ++i)
+            if (server::queryMethodAt(i).access == server::Access::Write) writes << QString::fromLatin1(server::queryMethodAt(i).name).toUpper();
+        for (const QString& w : writes)
+            if (!decided.contains(w)) undecided << w;
+        QVERIFY2(undecided.isEmpty(), qPrintable(QStringLiteral("write rows without a decision on stale copies: ") + undecided.join(QLatin1Char(' '))));
+        for (const Write& w : kWrites) QVERIFY2(writes.contains(QString::fromLatin1(w.name).toUpper()), w.name);
     }
 
     // The rights grid sends whole masks: a save changes only the bits its sender changed, so the right a

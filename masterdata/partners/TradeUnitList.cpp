@@ -204,7 +204,20 @@ public:
             TAppClient::ShowMsgBox(QStringLiteral("有往来账不能删除！"), QStringLiteral("往来单位"), 1);
             return false;
         }
-        Variant delta, param{int32_t(idx)};
+        // The row as the list loaded it goes with the key: the server refuses a partner another user
+        // changed since.
+        DataPacket row;
+        VariantList values;
+        for (int i = 0; i < cltdsMain.fieldCount(); ++i) {
+            if (cltdsMain.isCalcField(i)) continue;
+            row.fields.push_back(cltdsMain.fields()[i]);
+            values.push_back(cltdsMain.value(i));
+        }
+        row.rows.push_back(std::move(values));
+        ClientDataSet loaded;
+        loaded.setData(Variant(std::move(row)));
+        loaded.deleteRecord();
+        Variant delta = loaded.delta(), param{int32_t(idx)};
         bool ok = false;
         OleCheck(AppClientIntf->UDeltaData(AppClient->AccountIdx, AppClient->UserName, delta, ok, param, QStringLiteral("UBSCEDeleteTradeUnit")));
         reloadKeeping();

@@ -203,18 +203,6 @@ const QString kListRows[] = {QStringLiteral(" 采购订单"), QStringLiteral(" �
                              QStringLiteral(" 库存数量")};
 const QString kReminder = QStringLiteral("开机提醒");
 
-// Saves settings rows (item, days as typed) through the server, which checks every number; the
-// application-server client shows a refusal.
-bool saveSettings(const QList<std::pair<QString, QString>>& rows) {
-    DataPacket p;
-    p.fields = {{QStringLiteral("ALARMCOMPUTE"), FieldType::WideString, 50}, {QStringLiteral("daycount"), FieldType::WideString, 20}};
-    for (const auto& [item, days] : rows) p.rows.push_back({Variant(item), Variant(days)});
-    Variant data(std::move(p)), error;
-    bool ok = false;
-    OleCheck(ServerClient().UDeltaData(accountIdx(), AppClient->UserName, data, ok, error, QStringLiteral("UQURYUpdateBaojingInfo")));
-    return ok;
-}
-
 // Only digits, at most four, in the days cells.
 class DigitsDelegate : public QStyledItemDelegate {
 public:
@@ -408,6 +396,7 @@ bool TFRM_BaojingInfo::Load() {
     OleCheck(ServerClient().QDataByInt(accountIdx(), 0, data, QStringLiteral("QQURYGetBaojingInfo"), ok));
     const DataPacket* p = data.packet();
     if (!ok || !p) return false;
+    loaded_.setData(data);
     const int fItem = p->fieldIndex(QStringLiteral("ALARMCOMPUTE")), fDays = p->fieldIndex(QStringLiteral("daycount"));
     if (fItem < 0 || fDays < 0) return false;
     loading_ = true;
@@ -420,6 +409,25 @@ bool TFRM_BaojingInfo::Load() {
     }
     loading_ = false;
     return true;
+}
+
+// The application-server client shows a refusal (the server checks every number).
+bool TFRM_BaojingInfo::saveSettings(const QList<std::pair<QString, QString>>& rows) {
+    if (!loaded_.active()) return false;
+    for (const auto& [item, days] : rows) {
+        if (!loaded_.locate(QStringLiteral("ALARMCOMPUTE"), Variant(item))) continue;
+        loaded_.edit();
+        loaded_.fieldByName(QStringLiteral("daycount")).setValue(days.trimmed().isEmpty() ? Variant() : Variant(int32_t(days.toInt())));
+        loaded_.post();
+    }
+    Variant data = loaded_.delta(), error;
+    bool ok = false;
+    OleCheck(ServerClient().UDeltaData(accountIdx(), AppClient->UserName, data, ok, error, QStringLiteral("UQURYUpdateBaojingInfo")));
+    if (ok)
+        loaded_.mergeChangeLog();
+    else
+        loaded_.cancelUpdates();
+    return ok;
 }
 
 bool TFRM_BaojingInfo::suiButton2Click() {

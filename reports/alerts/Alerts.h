@@ -75,7 +75,11 @@ public:
     bool chk1Click();
 
 private:
+    // Saves rows (item, days as typed) as the change of the loaded rows: the server holds each to the
+    // days loaded and refuses a colleague's setting saved meanwhile.
+    bool saveSettings(const QList<std::pair<QString, QString>>& rows);
     bool loading_ = false;
+    ClientDataSet loaded_;  // the settings as loaded or last saved
 };
 
 // The five counts as the server computes them for the user; nullopt when the call failed.

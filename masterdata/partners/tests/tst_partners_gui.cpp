@@ -553,6 +553,32 @@ private slots:
         delete list;
     }
 
+    // A partner another user changed after the list was loaded is not removed from the list's old row:
+    // the server's text, the partner kept with the change; from the list loaded again it goes.
+    void listKeepsAPartnerChangedSinceLoaded() {
+        if (!live_) QSKIP("AppServer is not built");
+        QVERIFY(test::ExecFixtureSQL(QStringLiteral("INSERT INTO BEIM_TRADEUNIT (IDX, UNITCODE, UNITNAME) VALUES (7201, 'KH7201', N'列表旧单位')")));
+        auto* list = dynamic_cast<TFRM_Sxjg*>(mainwin::CreateFormByClass(QStringLiteral("TFRM_TRADUNIT")));
+        QVERIFY(list);
+        auto* search = list->findChild<QLineEdit*>(QStringLiteral("edtSearch"));
+        list->findChild<QComboBox*>(QStringLiteral("cmbField"))->setCurrentIndex(0);
+        search->setText(QStringLiteral("KH7201"));
+        QCOMPARE(list->findChild<QAbstractItemView*>(QStringLiteral("dbgrdMain"))->model()->rowCount(), 1);
+        QVERIFY(test::ExecFixtureSQL(QStringLiteral("UPDATE BEIM_TRADEUNIT SET TELEPHONE = '5550100' WHERE IDX = 7201")));
+        mb::script::clearShown();
+        mb::script::queue(mb::Yes);
+        QVERIFY(!list->DeleteItem());
+        QCOMPARE(mb::script::last().text, QStringLiteral("该记录在您打开后已被其他用户修改，不能删除！请重新打开后再操作。"));
+        QCOMPARE(value(QStringLiteral("SELECT TELEPHONE FROM BEIM_TRADEUNIT WHERE IDX = 7201")), QStringLiteral("5550100"));
+        list->RefreshItems();
+        search->clear();
+        search->setText(QStringLiteral("KH7201"));
+        mb::script::queue(mb::Yes);
+        QVERIFY(list->DeleteItem());
+        QVERIFY(value(QStringLiteral("SELECT IDX FROM BEIM_TRADEUNIT WHERE IDX = 7201")).isEmpty());
+        delete list;
+    }
+
     void employeeAddedMessageOnlyAfterAnAdd() {
         if (!live_) QSKIP("AppServer is not built");
         const int sales = value(QStringLiteral("SELECT IDX FROM BEIM_EMPLOYEESORT WHERE EmployeeSortCode = '0201'")).toInt();

@@ -190,6 +190,24 @@ private slots:
         f->chk1->setChecked(false);
         QCOMPARE(savedDays(), QStringList({"5", "0", "0", "0", "0"}));
     }
+
+    // A colleague's setting saved while the window is open: the window's save of another item keeps
+    // it, and its change of the same item from the old copy is refused with the server's text.
+    void settingsKeepAColleaguesChange() {
+        std::unique_ptr<IFormInformation> w(mainwin::CreateFormByClass(QStringLiteral("TFRM_BaojingInfo")));
+        auto* f = dynamic_cast<TFRM_BaojingInfo*>(w.get());
+        QVERIFY(f);
+        const QStringList before = savedDays();
+        QVERIFY(ExecFixtureSQL(QStringLiteral("UPDATE BEIM_ALARMCOMPUTE SET daycount = 12 WHERE ALARMCOMPUTE = '销售订单'")));
+        f->StringGrid1->item(3, 1)->setText(QStringLiteral("4"));
+        QVERIFY(f->suiButton2Click());
+        QCOMPARE(savedDays().mid(0, 4), QStringList({before[0], QStringLiteral("12"), before[2], QStringLiteral("4")}));
+        mb::script::clearShown();
+        f->StringGrid1->item(1, 1)->setText(QStringLiteral("8"));
+        QVERIFY(!f->suiButton2Click());
+        QCOMPARE(mb::script::last().text, QStringLiteral("该记录在您打开后已被其他用户修改，不能保存！请重新打开后再修改。"));
+        QCOMPARE(savedDays()[1], QStringLiteral("12"));
+    }
 };
 
 QTEST_MAIN(AlertsWindowTest)
