@@ -44,6 +44,21 @@ class TestWindow : public QObject {
         writeUpdateIni(folder, port, publicKey);
     }
 
+    // One start of the updater on a folder, the boxes shown before it forgotten: the programs it would
+    // start are kept in `started`, none is run.
+    struct Start {
+        QStringList started;
+        TForm2 form;
+        explicit Start(const QString& folder, bool shown = true) : form((mb::script::clearShown(), folder)) {
+            form.startProgram = [this](const QString& p) { started << p; };
+            if (shown) form.show();
+        }
+        // Until it starts a program or shows a box.
+        bool ended() {
+            return QTest::qWaitFor([this] { return !started.isEmpty() || mb::script::count() > 0; }, 30000);
+        }
+    };
+
 private slots:
     void initTestCase() {
         QVERIFY(peer_.start());
@@ -124,14 +139,11 @@ private slots:
         QTemporaryDir folder;
         makeFolder(folder.path(), peer_.port, key_.publicHex());
         const auto before = snapshot(folder.path());
-        mb::script::clearShown();
-        QStringList started;
-        TForm2 form(folder.path());
-        form.startProgram = [&started](const QString& p) { started << p; };
-        form.show();
+        Start run(folder.path());
+        auto& [started, form] = run;
         QCOMPARE(form.Edit1->text(), QStringLiteral("ftp://127.0.0.1:%1/Update.zip").arg(peer_.port));
         QCOMPARE(form.Edit2->text(), QDir(folder.path()).filePath(QStringLiteral("Update.zip")));
-        QTRY_VERIFY_WITH_TIMEOUT(!started.isEmpty() || mb::script::count() > 0, 30000);
+        QVERIFY(run.ended());
         if (message.isEmpty()) {
             QCOMPARE(mb::script::count(), 0);
             QCOMPARE(started, QStringList{QDir(folder.path()).filePath(QStringLiteral("Belquarin"))});
@@ -181,12 +193,9 @@ private slots:
         QTRY_COMPARE(FindPrograms(folder.path(), QStringLiteral("Belquarin")).size(), 2);
 
         TForm2::clientCloseGraceMs = 3000;
-        mb::script::clearShown();
-        QStringList started;
-        TForm2 form(folder.path());
+        Start run(folder.path());
         TForm2::clientCloseGraceMs = 0;
-        form.startProgram = [&started](const QString& p) { started << p; };
-        form.show();
+        auto& [started, form] = run;
         QVERIFY(closing.waitForFinished(5000));
         QCOMPARE(refusing.state(), QProcess::Running);
         QCOMPARE(elsewhere.state(), QProcess::Running);
@@ -202,14 +211,11 @@ private slots:
         makeFolder(folder.path(), peer_.port, key_.publicHex());
         writeFile(folder.filePath(QStringLiteral("Update.ini")),
                   QStringLiteral("[IP]\nI=127.0.0.1\n[Remark]\nR=%1\n[FTP]\nUser=%2\nPassword=wrong\n").arg(RemarkForPort(peer_.port), kUser).toUtf8());
-        mb::script::clearShown();
-        QStringList started;
-        TForm2 form(folder.path());
-        form.startProgram = [&started](const QString& p) { started << p; };
+        Start run(folder.path(), false);
         QTRY_VERIFY_WITH_TIMEOUT(mb::script::count() > 0, 30000);
         QVERIFY(mb::script::last().text.startsWith(QStringLiteral("操作数据错误中止")));
         QVERIFY(!mb::script::last().text.contains(QStringLiteral("wrong")));
-        QVERIFY(started.isEmpty());
+        QVERIFY(run.started.isEmpty());
     }
 
     // The server closes the connection after the size: the control connection's error box comes
@@ -278,11 +284,8 @@ private slots:
         makeFolder(folder.path(), peer_.port, key_.publicHex());
         peer_.dropAt({QStringLiteral("SIZE Update.zip.sig")});
         const auto restore = qScopeGuard([this] { peer_.dropAt({}); });
-        mb::script::clearShown();
-        QStringList started;
-        TForm2 form(folder.path());
-        form.startProgram = [&started](const QString& p) { started << p; };
-        form.show();
+        Start run(folder.path());
+        auto& [started, form] = run;
         // Well within the 11 x 6 s a silent server is given.
         QTRY_COMPARE_WITH_TIMEOUT(mb::script::count(), 2, 10000);
         QCOMPARE(mb::script::shown()[0].text, QStringLiteral("连接已经关闭"));
@@ -313,12 +316,8 @@ private slots:
             QVERIFY(makeZip(folder.filePath(QStringLiteral("Update.zip")), {{"Belquarin", "older client", 0100755}}));
         }
         QFile::remove(peer_.logFile);
-        mb::script::clearShown();
-        QStringList started;
-        TForm2 form(folder.path());
-        form.startProgram = [&started](const QString& p) { started << p; };
-        form.show();
-        QTRY_VERIFY_WITH_TIMEOUT(!started.isEmpty() || mb::script::count() > 0, 30000);
+        Start run(folder.path());
+        QVERIFY(run.ended());
         QCOMPARE(mb::script::count(), 0);
         QCOMPARE(readFile(folder.filePath(QStringLiteral("Belquarin"))), QByteArray("new client"));
         QVERIFY(!QFile::exists(folder.filePath(QStringLiteral("Update.zip"))));
@@ -357,12 +356,9 @@ private slots:
         QFile::remove(peer_.logFile);
         peer_.answerAt({{command, reply}});
         const auto restore = qScopeGuard([this] { peer_.answerAt({}); });
-        mb::script::clearShown();
-        QStringList started;
         {
-            TForm2 form(folder.path());
-            form.startProgram = [&started](const QString& p) { started << p; };
-            form.show();
+            Start first(folder.path());
+            auto& [started, form] = first;
             QTRY_VERIFY_WITH_TIMEOUT(mb::script::count() > 0, 30000);
             QCOMPARE(mb::script::count(), 1);
             QVERIFY2(mb::script::last().text.startsWith(QStringLiteral("操作数据错误中止：")) && mb::script::last().text.contains(reply.left(3)),
@@ -376,11 +372,8 @@ private slots:
         }
         // The next start, the server willing again.
         peer_.answerAt({});
-        mb::script::clearShown();
-        TForm2 form(folder.path());
-        form.startProgram = [&started](const QString& p) { started << p; };
-        form.show();
-        QTRY_VERIFY_WITH_TIMEOUT(!started.isEmpty() || mb::script::count() > 0, 30000);
+        Start run(folder.path());
+        QVERIFY(run.ended());
         QCOMPARE(mb::script::count(), 0);
         QCOMPARE(readFile(folder.filePath(QStringLiteral("Belquarin"))), QByteArray("new client"));
         QCOMPARE(snapshot(folder.path()).keys(), (QStringList{"Belquarin", "Update.ini", "keep.txt"}));
@@ -402,13 +395,10 @@ private slots:
         QVERIFY(QDir(folder.path()).mkpath(QStringLiteral("a5.dat/inside")));
         auto before = snapshot(folder.path());
         QFile::remove(peer_.logFile);
-        mb::script::clearShown();
-        QStringList started;
         {
-            TForm2 form(folder.path());
-            form.startProgram = [&started](const QString& p) { started << p; };
-            form.show();
-            QTRY_VERIFY_WITH_TIMEOUT(!started.isEmpty() || mb::script::count() > 0, 30000);
+            Start first(folder.path());
+            auto& [started, form] = first;
+            QVERIFY(first.ended());
             QCOMPARE(mb::script::count(), 1);
             const QString text = mb::script::last().text;
             QVERIFY2(text.startsWith(QStringLiteral("升级没有完成：已替换的 4 个文件都已还原，程序文件没有任何改动。")), qPrintable(text));
@@ -420,11 +410,8 @@ private slots:
             QCOMPARE(snapshot(folder.path()), before);
         }
         QVERIFY(QDir(folder.filePath(QStringLiteral("a5.dat"))).removeRecursively());
-        mb::script::clearShown();
-        TForm2 form(folder.path());
-        form.startProgram = [&started](const QString& p) { started << p; };
-        form.show();
-        QTRY_VERIFY_WITH_TIMEOUT(!started.isEmpty() || mb::script::count() > 0, 30000);
+        Start run(folder.path());
+        QVERIFY(run.ended());
         QCOMPARE(mb::script::count(), 0);
         QMap<QString, QByteArray> expect{{"Update.ini", before.value(QStringLiteral("Update.ini"))}, {"keep.txt", "kept"}};
         for (const ZipItem& i : items) expect.insert(i.name, i.data);
@@ -452,17 +439,13 @@ private slots:
         makeFolder(folder.path(), peer_.port, key_.publicHex());
         for (const char* name : {"a1.so", "a2.so", "a3.so"}) writeFile(folder.filePath(QString::fromLatin1(name)), "old");
         QFile::remove(peer_.logFile);
-        mb::script::clearShown();
-        QStringList started;
         {
             testhook::stepsLeft = steps;
             const auto noHook = qScopeGuard([] { testhook::stepsLeft = -1; });
-            TForm2 form(folder.path());
-            form.startProgram = [&started](const QString& p) { started << p; };
-            form.show();
+            Start first(folder.path());
             QTRY_VERIFY_WITH_TIMEOUT(testhook::stepsLeft == 0 || mb::script::count() > 0, 30000);
             QCOMPARE(mb::script::count(), 0);
-            QVERIFY(started.isEmpty());
+            QVERIFY(first.started.isEmpty());
         }  // the updater is gone
         const auto atKill = snapshot(folder.path());
         QCOMPARE(atKill.value(QStringLiteral("Belquarin")), QByteArray("old client"));
@@ -470,13 +453,11 @@ private slots:
         QCOMPARE(atKill.value(QStringLiteral("a3.so")), QByteArray("old"));
         QVERIFY(atKill.contains(kStagingFolder));
 
-        TForm2 form(folder.path());
-        form.startProgram = [&started](const QString& p) { started << p; };
-        form.show();
-        QTRY_VERIFY_WITH_TIMEOUT(!started.isEmpty() || mb::script::count() > 0, 30000);
+        Start run(folder.path());
+        QVERIFY(run.ended());
         QCOMPARE(mb::script::count(), 0);
-        QCOMPARE(started, QStringList{folder.filePath(QStringLiteral("Belquarin"))});
-        QTRY_VERIFY(!form.isVisible());
+        QCOMPARE(run.started, QStringList{folder.filePath(QStringLiteral("Belquarin"))});
+        QTRY_VERIFY(!run.form.isVisible());
         QMap<QString, QByteArray> expect{{"Update.ini", atKill.value(QStringLiteral("Update.ini"))}, {"keep.txt", "kept"}};
         for (const ZipItem& i : items) expect.insert(i.name, i.data);
         QCOMPARE(snapshot(folder.path()), expect);
