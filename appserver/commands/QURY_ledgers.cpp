@@ -70,7 +70,6 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <thread>
 
 namespace belq::server {
 
@@ -632,7 +631,7 @@ struct OnePassBalance {
 constexpr int kStripesFrom = 10000;
 constexpr int kPiecesPerReader = 3;
 
-// How a ledger may be read: by at most `readers` readers (up to 4, no more than the machine's cores),
+// How a ledger may be read: by at most `readers` readers (up to 4, no more than the cores the server may run on),
 // once it holds `from` rows. With --test-hooks, a row of the table TestLedgerStripes (STRIPES, FROMROWS)
 // sets the readers of every ledger (1: the one pass) and the rows it must hold (FROMROWS NULL: as many
 // as the readers).
@@ -648,7 +647,7 @@ StripeSetting stripeSetting(const CommandContext& c, sqlite3* db) {
             return {k, st.isNull(1) ? k : int(std::clamp<int64_t>(st.int64(1), 1, INT_MAX))};
         }
     }
-    static const int cores = int(std::thread::hardware_concurrency());
+    static const int cores = ReaderPool::cores();
     return {std::clamp(cores, 1, ReaderPool::kMaxReaders)};
 }
 
