@@ -1025,7 +1025,8 @@ std::vector<QByteArray> frameMessageParts(const Message& m) {
     qsizetype total = 0;
     for (const QByteArray& p : parts) total += p.size();
     qToBigEndian(quint32(total - 4), parts.front().data());
-    if (parts.back().isEmpty()) parts.pop_back();
+    // (Cells that follow cells leave an empty part between them, as does the end.)
+    parts.erase(std::remove_if(parts.begin() + 1, parts.end(), [](const QByteArray& p) { return p.isEmpty(); }), parts.end());
     return parts;
 }
 
@@ -1266,29 +1267,37 @@ PacketWriter::PacketWriter(QVector<FieldDef> fields) : fields_(std::move(fields)
 PacketWriter::~PacketWriter() = default;
 
 void PacketWriter::grow(qsizetype n) {
-    // Doubling steps from 64 KiB, or what the array already holds beyond its size (after a slow path).
-    const qsizetype used = bytes();
-    qsizetype want = used + n;
-    if (want > buf_.capacity())
-        want = std::max({want, buf_.capacity() * 2, qsizetype(64 * 1024)});
-    else
-        want = buf_.capacity();
-    buf_.resize(want);
+    qsizetype used = cur_ - begin_;
+    if (used + n > kBlock && used > 0) {
+        // The block is full: kept as it is, and the cells go on in a new one.
+        buf_.resize(used);
+        sealed_ += used;
+        full_.push_back(std::move(buf_));
+        buf_ = QByteArray();
+        used = 0;
+    }
+    // Doubling steps from 64 KiB up to a block; a block after a full one at once (a cell larger than a
+    // block takes one of its own).
+    const qsizetype size = used + n > kBlock ? used + n
+                           : !full_.empty()  ? kBlock
+                                             : std::max(used + n, std::min(std::max(qsizetype(end_ - begin_) * 2, qsizetype(64 * 1024)), kBlock));
+    QByteArray next(size, Qt::Uninitialized);
+    if (used > 0) std::memcpy(next.data(), begin_, size_t(used));
+    buf_ = std::move(next);
     begin_ = buf_.data();
     cur_ = begin_ + used;
     end_ = begin_ + buf_.size();
 }
 
-// The slow paths write through the encoder's own writer, over the cells written so far.
+// The slow paths write through the encoder's own writer, then take their bytes as cells.
 template <class F>
 void PacketWriter::through(F f) {
-    buf_.resize(bytes());
+    slow_.resize(0);
     {
-        Writer w(buf_);
+        Writer w(slow_);
         f(w);
     }
-    begin_ = buf_.data();
-    cur_ = end_ = begin_ + buf_.size();
+    encoded(slow_);
 }
 
 void PacketWriter::text(const QString& s) {
@@ -1332,19 +1341,33 @@ void PacketWriter::value(const Variant& v) {
     }
 }
 
-QByteArray PacketWriter::takeCells() {
-    buf_.resize(bytes());
-    QByteArray cells = std::move(buf_);
+std::vector<QByteArray> PacketWriter::takeBlocks() {
+    std::vector<QByteArray> blocks = std::move(full_);
+    full_ = {};
+    if (cur_ != begin_ || blocks.empty()) {
+        buf_.resize(cur_ - begin_);
+        blocks.push_back(std::move(buf_));
+    }
     buf_ = QByteArray();
     begin_ = cur_ = end_ = nullptr;
+    sealed_ = 0;
     rows_ = 0;
+    return blocks;
+}
+
+QByteArray PacketWriter::takeCells() {
+    std::vector<QByteArray> blocks = takeBlocks();
+    QByteArray cells = std::move(blocks.front());
+    for (size_t i = 1; i < blocks.size(); ++i) cells += blocks[i];
     return cells;
 }
 
 std::shared_ptr<const EncodedPacket> PacketWriter::take() {
     auto p = std::make_shared<EncodedPacket>();
     p->rows = rows_;
-    p->cells = takeCells();
+    std::vector<QByteArray> blocks = takeBlocks();
+    p->cells = std::move(blocks.front());
+    p->moreCells.assign(std::make_move_iterator(blocks.begin() + 1), std::make_move_iterator(blocks.end()));
     p->fields = std::move(fields_);
     fields_ = {};
     return p;

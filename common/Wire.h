@@ -123,8 +123,12 @@ Q_ALWAYS_INLINE int intAt(char* d, int64_t v) { return v >= 0 ? headAt(d, 0, uin
 // Writes a data packet row by row straight into its wire form, for answers that are too large to be
 // held as values first: the server steps its statement into the writer and sends the bytes. The reader
 // decodes the result as any other packet. Each row takes exactly one cell per field, in field order.
-// The scalar cells are written in place through a raw cursor (inlined into the caller's row loop); the
-// buffer grows in doubling steps.
+// The scalar cells are written in place through a raw cursor (inlined into the caller's row loop). The
+// cells go into blocks: the first grows in doubling steps up to kBlock, then full blocks are kept as they
+// are and the cells go on in a new one (a cell never spans two). A long answer is thus neither copied as
+// it grows nor held in one buffer large enough for the allocator to map it afresh for every answer (on
+// the server, blocks of 4 MiB or more are: each of its pages would be faulted in again, answer after
+// answer), and the blocks go out as they are (EncodedPacket::moreCells).
 class PacketWriter {
 public:
     explicit PacketWriter(QVector<FieldDef> fields);
@@ -174,22 +178,26 @@ public:
     static QByteArray cells(Write write) {
         PacketWriter w({});
         write(w);
-        w.buf_.resize(w.bytes());
-        return std::move(w.buf_);
+        return w.takeCells();
     }
     // Ends a row: counts it.
     void endRow() { ++rows_; }
 
     qint64 rows() const { return rows_; }
-    qsizetype bytes() const { return cur_ - begin_; }
+    qsizetype bytes() const { return sealed_ + (cur_ - begin_); }
     // True while the packet fits in one message the reader accepts (frame size and element budget).
     bool fits() const { return bytes() + 4096 <= kMaxFrame && rows_ * (qint64(fields_.size()) + kContainerWeight) <= kMaxElements; }
     // The fields may still be changed (the types of computed columns) until the packet is taken.
     QVector<FieldDef>& fields() { return fields_; }
     std::shared_ptr<const EncodedPacket> take();
-    // The cells written so far, handed over (for an answer written in pieces: see EncodedPacket);
-    // the writer is empty afterwards.
+    // The cells written so far, handed over in the blocks they were written in (their wire form is the
+    // blocks one after another; for an answer written in pieces: see EncodedPacket); the writer is empty
+    // afterwards.
+    std::vector<QByteArray> takeBlocks();
+    // The same in one buffer (joined when there are several blocks).
     QByteArray takeCells();
+    // The most a block grows to before the cells go on in another.
+    static constexpr qsizetype kBlock = qsizetype(1) << 20;
 
 private:
     Q_ALWAYS_INLINE char* room(qsizetype n) {
@@ -219,7 +227,10 @@ private:
     void through(F f);
 
     QVector<FieldDef> fields_;
-    QByteArray buf_;  // its size is the room made; the cells are [begin_, cur_)
+    std::vector<QByteArray> full_;  // the blocks before buf_, each as long as its cells
+    qsizetype sealed_ = 0;          // their bytes
+    QByteArray buf_;                // the block written now: its size is the room made; the cells are [begin_, cur_)
+    QByteArray slow_;               // the cells of a slow path, before they are taken
     char* begin_ = nullptr;
     char* cur_ = nullptr;
     char* end_ = nullptr;

@@ -70,7 +70,6 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <thread>
 
 namespace belq::server {
 
@@ -632,7 +631,7 @@ struct OnePassBalance {
 constexpr int kStripesFrom = 10000;
 constexpr int kPiecesPerReader = 3;
 
-// How a ledger may be read: by at most `readers` readers (up to 4, no more than the machine's cores),
+// How a ledger may be read: by at most `readers` readers (up to 4, no more than the cores the server may run on),
 // once it holds `from` rows. With --test-hooks, a row of the table TestLedgerStripes (STRIPES, FROMROWS)
 // sets the readers of every ledger (1: the one pass) and the rows it must hold (FROMROWS NULL: as many
 // as the readers).
@@ -648,7 +647,7 @@ StripeSetting stripeSetting(const CommandContext& c, sqlite3* db) {
             return {k, st.isNull(1) ? k : int(std::clamp<int64_t>(st.int64(1), 1, INT_MAX))};
         }
     }
-    static const int cores = int(std::thread::hardware_concurrency());
+    static const int cores = ReaderPool::cores();
     return {std::clamp(cores, 1, ReaderPool::kMaxReaders)};
 }
 
@@ -680,7 +679,7 @@ public:
     // one pass counts in whole cents too).
     bool inCentsAfter(int64_t before) const { return belowLimit(before + low_) && belowLimit(before + high_); }
     // Fills in the balance cells of the piece's `cells`, after `before` cents.
-    void fillIn(QByteArray& cells, int64_t before) const {
+    void fillIn(std::vector<QByteArray>& cells, int64_t before) const {
         cells_.fill(cells, [before](int64_t cents) { return double(before + cents) / 100; });
     }
 
@@ -723,9 +722,9 @@ struct LedgerPiece {
     bool fits = true;
     qsizetype bytes = 0;
     qint64 rows = 0;
-    // Its cells with its balances filled in, after `before` cents.
-    QByteArray cells(int64_t before) {
-        QByteArray cells = out->takeCells();
+    // Its cells, in the writer's blocks, with its balances filled in, after `before` cents.
+    std::vector<QByteArray> cells(int64_t before) {
+        std::vector<QByteArray> cells = out->takeBlocks();
         balance.fillIn(cells, before);
         return cells;
     }
@@ -768,13 +767,14 @@ std::optional<std::shared_ptr<wire::EncodedPacket>> joinPieces(CommandContext& c
     for (int j = 0; j < int(parts.size()); ++j) {
         LedgerPiece& part = parts[size_t(j)];
         if (j >= ahead) {
-            QByteArray cells = part.cells(before);
-            if (answer->sentAhead)
-                c.ahead->send(cells, int(fields.size()));  // a failed send closes the connection with the reply
-            else if (answer->cells.isEmpty())
-                answer->cells = std::move(cells);
-            else if (!cells.isEmpty())
-                answer->moreCells.push_back(std::move(cells));
+            for (QByteArray& cells : part.cells(before)) {
+                if (answer->sentAhead)
+                    c.ahead->send(cells, int(fields.size()));  // a failed send closes the connection with the reply
+                else if (answer->cells.isEmpty())
+                    answer->cells = std::move(cells);
+                else if (!cells.isEmpty())
+                    answer->moreCells.push_back(std::move(cells));
+            }
         }
         before += part.balance.cents();
     }
@@ -896,7 +896,8 @@ std::optional<bool> stripedLedger(CommandContext& c, const LedgerView& v, Side s
             rows += part.rows;
             if (!part.fits || strangeType || !part.balance.exact() || !part.balance.inCentsAfter(before) || !fitsMessage(bytes, rows, int(fields.size())))
                 return;
-            if (!c.ahead->send(part.cells(before), int(fields.size()))) return;
+            for (const QByteArray& cells : part.cells(before))
+                if (!c.ahead->send(cells, int(fields.size()))) return;
             before += part.balance.cents();
             ++ahead;
         }

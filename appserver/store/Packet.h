@@ -107,9 +107,9 @@ void answerArg(VariantList& args, EncodedArgs& encoded, size_t arg, std::shared_
 
 // Real cells of a streamed answer whose values are known only after they were written (a running
 // balance read in pieces): each is written holding 64 bits of the caller's in place of its value, and
-// its place is noted; fill() then writes each cell's value, made from what it held, into the cells taken
-// from the writer (wire::PacketWriter::takeCells). A real cell is 9 bytes: its head, then the value
-// big-endian. The cells of one writer stay far below 4 GiB.
+// its place is noted; fill() then writes each cell's value, made from what it held, into the blocks of
+// cells taken from the writer (wire::PacketWriter::takeBlocks; a cell lies within one block). A real
+// cell is 9 bytes: its head, then the value big-endian. The cells of one writer stay far below 4 GiB.
 class LateReals {
 public:
     template <class Writer>
@@ -119,10 +119,12 @@ public:
     }
     // value(held) is the double each cell answers.
     template <class Value>
-    void fill(QByteArray& cells, Value value) const {
-        char* const base = cells.data();
+    void fill(std::vector<QByteArray>& blocks, Value value) const {
+        size_t b = 0;
+        qsizetype start = 0;  // of block b, in the cells
         for (const uint32_t cell : at_) {
-            char* const v = base + cell + 1;
+            while (qsizetype(cell) >= start + blocks[b].size()) start += blocks[b++].size();
+            char* const v = blocks[b].data() + (qsizetype(cell) - start) + 1;
             const int64_t held = std::bit_cast<int64_t>(qFromBigEndian<uint64_t>(v));
             qToBigEndian(std::bit_cast<uint64_t>(double(value(held))), v);
         }

@@ -10,6 +10,10 @@
 #include <mutex>
 #include <thread>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 namespace belq::server {
 
 // One reader thread: runs one step at a time, on connections it keeps per database file.
@@ -110,6 +114,15 @@ struct ReaderPool::State {
     std::vector<Reader*> idle;
     std::vector<std::unique_ptr<Reader>> all;  // last: its readers end (and may still give themselves back) first
 };
+
+int ReaderPool::cores() {
+#if defined(__linux__)
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
+#endif
+    return std::max(1, int(std::thread::hardware_concurrency()));
+}
 
 ReaderPool& ReaderPool::instance() {
     static ReaderPool pool;

@@ -23,6 +23,9 @@ class Store;
 class ReaderPool {
 public:
     static constexpr int kMaxReaders = 4;
+    // The cores the process may run on (its CPU affinity, which a container or `taskset` narrows), not
+    // the machine's: readers beyond them only take turns on the same cores.
+    static int cores();
 
     // The readers of the process (threads start when first needed).
     static ReaderPool& instance();

@@ -705,6 +705,35 @@ private slots:
         QCOMPARE(p.rows[6][1].kind(), belq::VariantKind::Text);
     }
 
+    // Real cells filled in after they were written (a ledger's running balance read in pieces) get their
+    // values wherever the writer's blocks break: each row a text and a late real, over several blocks.
+    void lateRealsFilledAcrossBlocks() {
+        using belq::wire::PacketWriter;
+        PacketWriter w({{QStringLiteral("NOTE"), belq::FieldType::WideString, 0, false}, {QStringLiteral("BALANCE"), belq::FieldType::Float, 0, false}});
+        LateReals late;
+        const int rows = int(PacketWriter::kBlock * 5 / 2 / 24);
+        for (int i = 0; i < rows; ++i) {
+            const QByteArray note = QByteArray::number(i).rightJustified(12, '0');
+            w.utf8(note.constData(), note.size());
+            late.put(w, i);
+            w.endRow();
+        }
+        std::vector<QByteArray> blocks = w.takeBlocks();
+        QCOMPARE(blocks.size(), size_t(3));
+        late.fill(blocks, [](int64_t held) { return double(held) / 4; });
+        auto packet = std::make_shared<belq::wire::EncodedPacket>();
+        packet->fields = {{QStringLiteral("NOTE"), belq::FieldType::WideString, 0, false}, {QStringLiteral("BALANCE"), belq::FieldType::Float, 0, false}};
+        packet->rows = rows;
+        packet->cells = blocks.front();
+        packet->moreCells.assign(blocks.begin() + 1, blocks.end());
+        belq::DataPacket p;
+        QString error;
+        QVERIFY2(belq::wire::decodePacket(*packet, &p, &error), qPrintable(error));
+        QCOMPARE(int(p.rows.size()), rows);
+        for (int i = 0; i < rows; ++i)
+            if (p.rows[size_t(i)][1].toDouble() != i / 4.0 || p.rows[size_t(i)][0].toString().toInt() != i) QFAIL(qPrintable(QStringLiteral("row %1").arg(i)));
+    }
+
     // A computed column (no declared type) is typed by its values, the same way in both forms of an
     // answer: the kind of its first non-null value, a text column as wide as its longest value read as
     // text (numbers and blobs too, at least 1), integers 4-byte until one does not fit. Each case: the

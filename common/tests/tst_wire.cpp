@@ -51,6 +51,18 @@ DataPacket repeatingTexts() {
     return p;
 }
 
+// Cells past a writer's block (PacketWriter::kBlock): rows that fill blocks, then a text longer than a
+// block, then more rows.
+DataPacket pastBlocks() {
+    DataPacket p;
+    p.fields = {{"IDX", FieldType::Integer, 0, true}, {"NOTE", FieldType::WideString, 0, false}};
+    const auto row = [&](int i, const QString& note) { p.rows.push_back({Variant(int32_t(i)), Variant(note)}); };
+    for (int i = 0; i < 40000; ++i) row(i, QStringLiteral("第%1行的备注，写满几块").arg(i));
+    row(-1, QString(int(PacketWriter::kBlock * 3 / 4), QChar(u'长')));
+    for (int i = 0; i < 100; ++i) row(i, QStringLiteral("后%1").arg(i));
+    return p;
+}
+
 // Cells of every scalar kind and head size in packet rows.
 DataPacket everyScalar() {
     DataPacket p;
@@ -595,7 +607,7 @@ private slots:
     // an argument is the same bytes as a reply carrying the values; with its texts given as UTF-8 (the
     // database's way, with the shortest heads) the reader still gets the same values back.
     void packetWriterMatchesEncoder() {
-        for (const DataPacket& p : {samplePacket(0), samplePacket(300), samplePacket(3000), repeatingTexts(), everyScalar()}) {
+        for (const DataPacket& p : {samplePacket(0), samplePacket(300), samplePacket(3000), repeatingTexts(), everyScalar(), pastBlocks()}) {
             const Message plain = Message::reply({Variant(int32_t(7)), Variant(p), Variant("tail")});
             for (const bool asUtf8 : {false, true}) {
                 PacketWriter w(p.fields);
@@ -612,11 +624,17 @@ private slots:
                 }
                 QVERIFY(w.fits());
                 Message streamed = Message::reply({Variant(int32_t(7)), Variant(), Variant("tail")});
-                streamed.encodedArgs.emplace_back(1, w.take());
+                const std::shared_ptr<const EncodedPacket> e = w.take();
+                streamed.encodedArgs.emplace_back(1, e);
                 if (!asUtf8) QCOMPARE(frameMessage(streamed).toHex(), frameMessage(plain).toHex());
-                // Sent in parts (the cells of a large packet out of their own buffer), the frame is the same bytes.
+                // A long answer lies in blocks of at most kBlock, but for a cell longer than that.
+                const size_t blocks = 1 + e->moreCells.size();
+                QCOMPARE(blocks, p.rows.size() > 40000 ? size_t(4) : size_t(1));
+                for (const QByteArray& more : e->moreCells) QVERIFY(more.size() <= PacketWriter::kBlock || more.size() > PacketWriter::kBlock * 2);
+                // Sent in parts (the cells of a large packet out of their own buffers: the head, each block but
+                // a short last one, the rest), the frame is the same bytes.
                 const std::vector<QByteArray> parts = frameMessageParts(streamed);
-                QCOMPARE(parts.size(), p.rows.size() == 3000 ? size_t(3) : size_t(1));
+                QCOMPARE(parts.size(), p.rows.size() > 40000 ? size_t(5) : p.rows.size() == 3000 ? size_t(3) : size_t(1));
                 QByteArray joined;
                 for (const QByteArray& part : parts) joined += part;
                 QCOMPARE(joined.toHex(), frameMessage(streamed).toHex());
