@@ -352,21 +352,15 @@ private slots:
         for (int i = 0; i < server::queryMethodCount(); ++i)
             if (server::queryMethodAt(i).reach.fullTables) full << QString::fromLatin1(server::queryMethodAt(i).name);
         full.sort(Qt::CaseInsensitive);
-        QCOMPARE(full, QStringList({QStringLiteral("CheckSortHaveSub"),          QStringLiteral("GetBillGood"),
-                                    QStringLiteral("QBANKGetGatherSaleMtb"),     QStringLiteral("QBANKGetPayMentStockMtb"),
-                                    QStringLiteral("QBSCEGetStorageUse"),        QStringLiteral("QBSCEIfExistByCode"),
-                                    QStringLiteral("QBSCEIsHaveTiaoma"),         QStringLiteral("QQURYGetBankRollMid"),
-                                    QStringLiteral("QQURYGetBaojing"),           QStringLiteral("QQURYGetBaojingCount"),
-                                    QStringLiteral("QQURYGetFareStatusItem"),    QStringLiteral("QQURYGetFareStatusMtb"),
-                                    QStringLiteral("QQURYGetGlideBill"),         QStringLiteral("QQURYGetMoneyAccMtb"),
-                                    QStringLiteral("QQURYGetMoneyAccSub"),       QStringLiteral("QQURYGetProfitByEmplyMtb"),
-                                    QStringLiteral("QQURYGetRestockProfitMtb"),  QStringLiteral("QQURYGetRestockProfitSub"),
-                                    QStringLiteral("QQURYGetSaleProfitHZ"),      QStringLiteral("QQURYGetShouKuanQK"),
-                                    QStringLiteral("QQURYGetShouldPaySub"),      QStringLiteral("QQURYGetShouldReceAndPayx"),
-                                    QStringLiteral("QQURYGetShouldReceveSub"),   QStringLiteral("QQURYGetShouldReceveSubGood"),
-                                    QStringLiteral("QQURYGetXiaoshouMaoliBill"), QStringLiteral("QSELEGetCustorSaleConpo"),
-                                    QStringLiteral("QSELEGetOperatorSaleConpo"), QStringLiteral("QueryReport"),
-                                    QStringLiteral("QueryStorageGroup"),         QStringLiteral("QueryTradeList")}));
+        // Pinned: a row that newly reads full tables is a decision to see here.
+        const QString pinned = QStringLiteral(
+            "CheckSortHaveSub GetBillGood QBANKGetGatherSaleMtb QBANKGetPayMentStockMtb QBSCEGetStorageUse "
+            "QBSCEIfExistByCode QBSCEIsHaveTiaoma QQURYGetBankRollMid QQURYGetBaojing QQURYGetBaojingCount "
+            "QQURYGetFareStatusItem QQURYGetFareStatusMtb QQURYGetGlideBill QQURYGetMoneyAccMtb QQURYGetMoneyAccSub "
+            "QQURYGetProfitByEmplyMtb QQURYGetRestockProfitMtb QQURYGetRestockProfitSub QQURYGetSaleProfitHZ QQURYGetShouKuanQK "
+            "QQURYGetShouldPaySub QQURYGetShouldReceAndPayx QQURYGetShouldReceveSub QQURYGetShouldReceveSubGood QQURYGetXiaoshouMaoliBill "
+            "QSELEGetCustorSaleConpo QSELEGetOperatorSaleConpo QueryReport QueryStorageGroup QueryTradeList");
+        QCOMPARE(full, pinned.split(QLatin1Char(' ')));
     }
 
     // On one connection: a view shadows its table for unqualified names, a statement prepared before
