@@ -8,6 +8,10 @@
 
 #include <QSslSocket>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 namespace belq::test {
 
 struct RawSession {
@@ -44,5 +48,30 @@ struct RawSession {
         }
     }
 };
+
+}  // namespace belq::test
+
+namespace belq::test {
+
+// A bare TCP connection to the server on 127.0.0.1 made from the loopback address 127.0.0.(2 + address),
+// so that the server takes each address for another machine; with `halfHandshake`, an encryption
+// handshake record of 512 bytes announced and only its first 9 sent. Answers the descriptor.
+inline int connectFromLoopback(quint32 address, int port, bool halfHandshake) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    from.sin_addr.s_addr = htonl(INADDR_LOOPBACK + 1 + address);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(quint16(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    if (halfHandshake) {
+        static const unsigned char begun[] = {0x16, 0x03, 0x01, 0x02, 0x00, 0x01, 0x00, 0x01, 0xfc, 0x03, 0x03, 0x00, 0x00, 0x00};
+        ::send(fd, begun, sizeof begun, MSG_NOSIGNAL);
+    }
+    return fd;
+}
 
 }  // namespace belq::test

@@ -155,21 +155,7 @@ private:
                                                    Variant("QSYSTGetPassByCode"), Variant(false)})));
             return slot;
         }
-        slot.raw = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in from{};
-        from.sin_family = AF_INET;
-        from.sin_addr.s_addr = htonl(INADDR_LOOPBACK + 1 + quint32(address));
-        ::bind(slot.raw, reinterpret_cast<sockaddr*>(&from), sizeof from);
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(quint16(port_));
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::connect(slot.raw, reinterpret_cast<sockaddr*>(&to), sizeof to);
-        if (kind_ == Kind::HalfHandshake) {
-            // A handshake record of 512 bytes announced, its first 9 sent.
-            static const unsigned char begun[] = {0x16, 0x03, 0x01, 0x02, 0x00, 0x01, 0x00, 0x01, 0xfc, 0x03, 0x03, 0x00, 0x00, 0x00};
-            ::send(slot.raw, begun, sizeof begun, MSG_NOSIGNAL);
-        }
+        slot.raw = test::connectFromLoopback(quint32(address), port_, kind_ == Kind::HalfHandshake);
         return slot;
     }
     const int port_;

@@ -233,21 +233,8 @@ struct Flood {
                     slot.session->open(port, QString());
                     return slot;
                 }
-                slot.fd = ::socket(AF_INET, SOCK_STREAM, 0);  // connected before the next is opened
-                sockaddr_in at{};
-                at.sin_family = AF_INET;
-                at.sin_addr.s_addr = htonl(INADDR_LOOPBACK + 1 + address);
-                ::bind(slot.fd, reinterpret_cast<sockaddr*>(&at), sizeof at);
-                sockaddr_in to{};
-                to.sin_family = AF_INET;
-                to.sin_port = htons(quint16(port));
-                to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-                ::connect(slot.fd, reinterpret_cast<sockaddr*>(&to), sizeof to);
-                if (kind == FloodKind::HalfHandshake) {
-                    // A handshake record of 512 bytes announced, its first 9 sent.
-                    static const unsigned char begun[] = {0x16, 0x03, 0x01, 0x02, 0x00, 0x01, 0x00, 0x01, 0xfc, 0x03, 0x03, 0x00, 0x00, 0x00};
-                    ::send(slot.fd, begun, sizeof begun, MSG_NOSIGNAL);
-                }
+                // connected before the next is opened
+                slot.fd = test::connectFromLoopback(quint32(address), port, kind == FloodKind::HalfHandshake);
                 return slot;
             };
             // Whether the server still keeps the connection (what came is read, so that a close is seen).
