@@ -15,6 +15,7 @@
 //     slowest took.
 // Arguments: the parts to run ("m", "t", "f"); all when none is given.
 #include "BenchSupport.h"
+#include "Flood.h"
 #include "LiveAppServer.h"
 #include "RawSession.h"
 #include "ServerSession.h"
@@ -190,100 +191,24 @@ void limitPart(LiveAppServer& server) {
     printf("    afterwards %d of 30 sessions answer SELECT 1; write-ahead log after 1,500 saves %.1f MB\n", usable, walMb);
 }
 
-// Keeps `perAddress` connections open from each of `addresses` loopback addresses (127.0.0.2 and up)
-// until stopped, each reopened as soon as the server closes or refuses it: silent (connected, nothing
-// sent), half-finished handshakes (the first bytes of a client hello) or connections that finished the
-// TLS handshake and the hello.
-enum class FloodKind { Silent, HalfHandshake, Greeted };
-const char* floodName(FloodKind kind) {
+using test::Flood;
+const char* floodName(Flood::Kind kind) {
     switch (kind) {
-        case FloodKind::Silent:
+        case Flood::Kind::Silent:
             return "silent";
-        case FloodKind::HalfHandshake:
+        case Flood::Kind::HalfHandshake:
             return "half-handshakes";
         default:
             return "greeted, never logging in";
     }
 }
-struct Flood {
-    std::atomic<bool> stop{false};
-    std::atomic<long> reopened{0};
-    std::atomic<bool> filled{false};  // every connection opened once
-    std::thread t;
-    Flood(int port, int addresses, int perAddress, FloodKind kind) {
-        t = std::thread([=, this] {
-            struct Slot {
-                int address = 0;
-                int fd = -1;
-                std::unique_ptr<RawSession> session;
-                int descriptor() const { return session ? int(session->s.socketDescriptor()) : fd; }
-                void close() {
-                    if (fd >= 0) ::close(fd);
-                    fd = -1;
-                    session.reset();
-                }
-            };
-            auto open = [&](int address) {
-                Slot slot;
-                slot.address = address;
-                const QString from = QStringLiteral("127.0.0.%1").arg(2 + address);
-                if (kind == FloodKind::Greeted) {
-                    slot.session = std::make_unique<RawSession>();
-                    slot.session->s.bind(QHostAddress(from), 0);
-                    slot.session->open(port, QString());
-                    return slot;
-                }
-                // connected before the next is opened
-                slot.fd = test::connectFromLoopback(quint32(address), port, kind == FloodKind::HalfHandshake);
-                return slot;
-            };
-            // Whether the server still keeps the connection (what came is read, so that a close is seen).
-            auto kept = [](Slot& slot) {
-                if (slot.session) {
-                    slot.session->s.waitForReadyRead(0);
-                    slot.session->s.readAll();
-                    return slot.session->s.state() == QAbstractSocket::ConnectedState;
-                }
-                char buf[4096];
-                return slot.fd >= 0 && ::recv(slot.fd, buf, sizeof buf, MSG_DONTWAIT) < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
-            };
-            std::vector<Slot> held;
-            for (int a = 0; a < addresses; ++a)
-                for (int i = 0; i < perAddress; ++i) held.push_back(open(a));
-            filled = true;
-            std::vector<pollfd> p(held.size());
-            while (!stop.load()) {
-                // A connection refused before its hello has no socket left to wait on: opened again at once.
-                bool refused = false;
-                for (size_t i = 0; i < held.size(); ++i) {
-                    p[i] = pollfd{held[i].descriptor(), POLLIN, 0};
-                    refused = refused || p[i].fd < 0;
-                }
-                if (::poll(p.data(), p.size(), refused ? 0 : 50) < 0) continue;
-                for (size_t i = 0; i < held.size(); ++i) {
-                    if (p[i].fd >= 0 && (!(p[i].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) || kept(held[i]))) continue;
-                    const int address = held[i].address;
-                    held[i].close();
-                    held[i] = open(address);
-                    ++reopened;
-                }
-            }
-            for (Slot& s : held) s.close();
-        });
-    }
-    ~Flood() {
-        stop = true;
-        t.join();
-    }
-};
 
-void floodPart(LiveAppServer& server, int addresses, int perAddress, FloodKind kind, int logins) {
+void floodPart(LiveAppServer& server, int addresses, int perAddress, Flood::Kind kind, int logins) {
     int through = 0;
     long reopened = 0;
     qint64 slowest = 0;
     {
-        Flood flood(server.port(), addresses, perAddress, kind);
-        for (int waited = 0; !flood.filled.load() && waited < 1200; ++waited) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        Flood flood(server.port(), kind, addresses, perAddress);  // every connection opened once
         printf("    server descriptors open during the flood: %d\n", int(QDir(QStringLiteral("/proc/%1/fd").arg(server.pid())).count()) - 2);
         for (int i = 0; i < logins; ++i) {
             // Half at once, half spread over the server's grace before log-in.
@@ -297,7 +222,7 @@ void floodPart(LiveAppServer& server, int addresses, int perAddress, FloodKind k
             }
             slowest = std::max(slowest, took.elapsed());
         }
-        reopened = flood.reopened.load();
+        reopened = flood.reopened();
     }
     printf("(f) %2d addresses x %d %s (reopened %ld times): %d of %d real log-ins got through, the slowest in %lld ms\n", addresses, perAddress,
            floodName(kind), reopened, through, logins, qint64(slowest));
@@ -329,10 +254,10 @@ int main(int argc, char** argv) {
     if (part("f")) {
         LiveAppServer server;
         if (!bench::startServer(server)) return 1;
-        floodPart(server, 4, 64, FloodKind::Silent, 12);
-        floodPart(server, 4, 64, FloodKind::HalfHandshake, 12);
-        floodPart(server, 16, 64, FloodKind::HalfHandshake, 12);
-        floodPart(server, 8, 64, FloodKind::Greeted, 12);
+        floodPart(server, 4, 64, Flood::Kind::Silent, 12);
+        floodPart(server, 4, 64, Flood::Kind::HalfHandshake, 12);
+        floodPart(server, 16, 64, Flood::Kind::HalfHandshake, 12);
+        floodPart(server, 8, 64, Flood::Kind::Greeted, 12);
     }
     return 0;
 }

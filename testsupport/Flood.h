@@ -1,0 +1,120 @@
+#pragma once
+// Floods of connections from several loopback addresses, for the tests and benchmarks of the server's
+// waiting room.
+
+#include "RawSession.h"
+
+#include <QHostAddress>
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <memory>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace belq::test {
+
+// A flood of connections that never log in: `perAddress` from each of `addresses` loopback addresses
+// (127.0.0.2 and up), each opened again as soon as the server closes or refuses it, until the flood
+// ends. Silent ones connect and send nothing; half-handshakes send the first bytes of a TLS client
+// hello and nothing more; greeted ones finish the TLS handshake and the hello, then send nothing;
+// company ones log the company "demo" in with `password` (which every clerk knows), then send nothing. The
+// constructor returns once every connection was opened once.
+class Flood {
+public:
+    enum class Kind { Silent, HalfHandshake, Greeted, Company };
+    Flood(int port, Kind kind, int addresses, int perAddress, const QString& password = QString()) : port_(port), kind_(kind), password_(password) {
+        std::atomic<int> filled{0};
+        thread_ = std::thread([this, addresses, perAddress, &filled] {
+            std::vector<Slot> held;
+            for (int a = 0; a < addresses; ++a)
+                for (int i = 0; i < perAddress; ++i) held.push_back(open(a));
+            filled = 1;
+            filled.notify_one();
+            std::vector<pollfd> p(held.size());
+            while (!stop_.load()) {
+                // A connection refused before its hello has no socket left to wait on: it is opened again
+                // at once.
+                bool refused = false;
+                for (size_t i = 0; i < held.size(); ++i) {
+                    p[i] = pollfd{held[i].fd(), POLLIN, 0};
+                    refused = refused || p[i].fd < 0;
+                }
+                if (::poll(p.data(), p.size(), refused ? 0 : 20) < 0) continue;
+                for (size_t i = 0; i < held.size(); ++i) {
+                    if (p[i].fd >= 0 && (!(p[i].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) || held[i].open())) continue;
+                    const int address = held[i].address;
+                    held[i] = Slot();
+                    held[i] = open(address);
+                    ++reopened_;
+                }
+            }
+        });
+        filled.wait(0);
+    }
+    ~Flood() {
+        stop_ = true;
+        thread_.join();
+    }
+    int reopened() const { return reopened_.load(); }
+
+private:
+    // One connection of the flood: a socket of its own (silent) or a session's (greeted, company).
+    struct Slot {
+        int address = 0;
+        int raw = -1;
+        std::unique_ptr<RawSession> greeted;
+        Slot() = default;
+        Slot(Slot&& o) noexcept : address(o.address), raw(std::exchange(o.raw, -1)), greeted(std::move(o.greeted)) {}
+        Slot& operator=(Slot&& o) noexcept {
+            if (raw >= 0) ::close(raw);
+            address = o.address;
+            raw = std::exchange(o.raw, -1);
+            greeted = std::move(o.greeted);
+            return *this;
+        }
+        ~Slot() {
+            if (raw >= 0) ::close(raw);
+        }
+        int fd() const { return greeted ? int(greeted->s.socketDescriptor()) : raw; }
+        // Whether the server still keeps it (reads what came, so that a close is seen).
+        bool open() {
+            if (greeted) {
+                greeted->s.waitForReadyRead(0);
+                greeted->s.readAll();
+                return greeted->s.state() == QAbstractSocket::ConnectedState;
+            }
+            char buf[256];
+            return raw >= 0 && ::recv(raw, buf, sizeof buf, MSG_DONTWAIT) < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+        }
+    };
+    static QString addressOf(int address) { return QStringLiteral("127.0.0.%1").arg(2 + address); }
+    Slot open(int address) const {
+        Slot slot;
+        slot.address = address;
+        if (kind_ == Kind::Greeted || kind_ == Kind::Company) {
+            slot.greeted = std::make_unique<RawSession>();
+            slot.greeted->s.bind(QHostAddress(addressOf(address)), 0);
+            // Refused or closed: the loop opens it again.
+            if (slot.greeted->open(port_, QString()) && kind_ == Kind::Company)
+                slot.greeted->exchange(wire::frameMessage(wire::Message::call(
+                    QStringLiteral("QDataByStr"), {Variant(int32_t(0)), Variant(QStringLiteral("demo")), Variant(VariantList{Variant(password_)}),
+                                                   Variant("QSYSTGetPassByCode"), Variant(false)})));
+            return slot;
+        }
+        slot.raw = connectFromLoopback(quint32(address), port_, kind_ == Kind::HalfHandshake);
+        return slot;
+    }
+    const int port_;
+    const Kind kind_;
+    const QString password_;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> reopened_{0};
+    std::thread thread_;
+};
+
+}  // namespace belq::test
