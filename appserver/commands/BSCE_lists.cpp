@@ -9,6 +9,7 @@
 #include "BSCE_lists_util.h"
 
 #include "BillCatalogue.h"
+#include "posting/UserScope.h"
 #include "store/Resolver.h"
 
 #include <QRegularExpression>
@@ -105,8 +106,10 @@ QString billNamed(int type, const QString& number) {
 
 // The first bill that names the warehouse, as the user knows it: a bill of the catalogue whose header or
 // lines name it, or the bill of a stock-ledger row of it; nullopt when none does. Every row counts,
-// whoever made it (main.T: the check reads past a narrowed caller's views).
-std::optional<QString> billNamingWarehouse(sqlite3* db, int64_t idx) {
+// whoever made it (main.T: the check reads past a narrowed caller's views), so the bill's number is
+// told only `withNumber` (to a caller whose reads nothing narrows).
+std::optional<QString> billNamingWarehouse(sqlite3* db, int64_t idx, bool withNumber) {
+    const auto named = [withNumber](int type, const QString& number) { return billNamed(type, withNumber ? number : QString()); };
     for (const bills::BillKind& k : bills::kBillKinds) {
         const QString header = QString::fromLatin1(k.header);
         const bool typed = hasColumn(db, header, "BILLTYPEIDX");
@@ -121,13 +124,13 @@ std::optional<QString> billNamingWarehouse(sqlite3* db, int64_t idx) {
                                         .arg(type, t, header, col)
                                   : QStringLiteral("SELECT %1, h.BILLNUMBER FROM main.%2 h WHERE h.%3 = ?1 LIMIT 1").arg(type, header, col));
                 st.bind(1, idx);
-                if (st.step()) return billNamed(int(st.int64(0)), st.text(1));
+                if (st.step()) return named(int(st.int64(0)), st.text(1));
             }
         }
     }
     Stmt st(db, QStringLiteral("SELECT BillType, BillNo FROM main.StorLog WHERE StmID = ?1 LIMIT 1"));
     st.bind(1, idx);
-    if (st.step()) return st.int64(0) > 0 ? billNamed(int(st.int64(0)), st.text(1)) : QStringLiteral("期初库存");
+    if (st.step()) return st.int64(0) > 0 ? named(int(st.int64(0)), st.text(1)) : QStringLiteral("期初库存");
     return std::nullopt;
 }
 
@@ -136,12 +139,13 @@ std::optional<QString> billNamingWarehouse(sqlite3* db, int64_t idx) {
 enum class WarehouseUse { Free = 0, Named = 1, Stocked = 2 };
 
 // Every table that names a warehouse (bills of every type, their lines, the stock ledger) counts, and so
-// does stock; `bill` gets the bill that names it, as the user knows it, when one does.
-WarehouseUse warehouseUse(sqlite3* db, int64_t idx, QString* bill = nullptr) {
+// does stock; `bill` gets the bill that names it, as the user knows it, when one does (its number only
+// `withNumber`).
+WarehouseUse warehouseUse(sqlite3* db, int64_t idx, QString* bill = nullptr, bool withNumber = false) {
     // GoodsTotals: the server's own sums of the stock rows, not a use of the warehouse.
     static const QStringList skip{QStringLiteral("DEIM_STM"), QStringLiteral("BEIM_STOINFOR"), QStringLiteral("STM_USRSTM"), QStringLiteral("BEIM_USERSTM"),
                                   QStringLiteral("GoodsTotals")};
-    if (const auto named = billNamingWarehouse(db, idx)) {
+    if (const auto named = billNamingWarehouse(db, idx, withNumber)) {
         if (bill) *bill = *named;
         return WarehouseUse::Named;
     }
@@ -150,11 +154,12 @@ WarehouseUse warehouseUse(sqlite3* db, int64_t idx, QString* bill = nullptr) {
 }
 
 // Why a warehouse may not be deleted or stopped; empty when it may. The text names the bill that uses
-// it, never a table.
-QString warehouseRefusal(sqlite3* db, int64_t idx, const QString& name, bool deleting) {
+// it, never a table (and the bill's number only to a caller whose reads nothing narrows: another user's
+// bill may be one he cannot see).
+QString warehouseRefusal(sqlite3* db, int64_t idx, const QString& name, bool deleting, bool withNumber) {
     const QString act = deleting ? QStringLiteral("删除") : QStringLiteral("停用");
     QString bill;
-    switch (warehouseUse(db, idx, &bill)) {
+    switch (warehouseUse(db, idx, &bill, withNumber)) {
         case WarehouseUse::Named:
             return bill.isEmpty() ? QStringLiteral("仓库“%1”已被引用，不能%2！").arg(name, act)
                                   : QStringLiteral("仓库“%1”已被单据引用（%2），不能%3！").arg(name, bill, act);
@@ -251,7 +256,7 @@ bool updateStorageInfo(CommandContext& c) {
         const bool stopping =
             r.kind == ChangeKind::Modify && changes(*d, r, stopField) && valueAfter(*d, r, stopField).toBool() && !valueBefore(*d, r, stopField).toBool();
         if (r.kind == ChangeKind::Delete || stopping) {
-            const QString why = warehouseRefusal(db, idx, warehouseName(db, idx), r.kind == ChangeKind::Delete);
+            const QString why = warehouseRefusal(db, idx, warehouseName(db, idx), r.kind == ChangeKind::Delete, !(c.who.hasUser() && scopeKeyOf(c.who).any()));
             if (!why.isEmpty()) return c.fail(why);
         }
         if (r.kind == ChangeKind::Delete) {

@@ -110,6 +110,30 @@ private slots:
         }
     }
 
+    // A warehouse named by another user's bill is not deleted or stopped; the refusal names the bill's
+    // kind, and its number only to a caller whose reads nothing narrows (the clerk may not see the bill).
+    void refusalNamesNoBillTheClerkCannotSee() {
+        const int64_t used = newWarehouse(QStringLiteral("他人单据仓"));
+        grantEverywhere(server::kScopeWarehouse, used);
+        f->insert(QStringLiteral("INSERT INTO DEIM_STOCKMTB (BILLNUMBER, BILLDATE, BILLTYPEIDX, STORAGEIDX, BillManID) "
+                                 "VALUES ('CG-OTHERS-1', '2026-12-01 00:00:00', 2, %1, 1)")
+                      .arg(used));
+        Client clerkSession(server.port());
+        clerkSession.bind(clerk);
+        Client admin(server.port());
+        admin.bind();
+        const Variant stop(oneRowDelta(ChangeKind::Modify, {{QStringLiteral("IDX"), Variant(used)}, {QStringLiteral("isstop"), Variant(false)}},
+                                       {{QStringLiteral("isstop"), Variant(true)}}));
+        for (const Variant& change : {onlyKey(used), stop}) {
+            const QString clerks = sendDelta(clerkSession, "UBSCEUpdateStorageInfo", change);
+            QVERIFY2(clerks.startsWith(QStringLiteral("仓库“他人单据仓”已被单据引用（")) && !clerks.contains(QStringLiteral("CG-OTHERS-1")),
+                     qPrintable(clerks));
+            const QString admins = sendDelta(admin, "UBSCEUpdateStorageInfo", change);
+            QVERIFY2(admins.contains(QStringLiteral("CG-OTHERS-1")), qPrintable(admins));
+        }
+        QCOMPARE(f->num(QStringLiteral("SELECT count(*) FROM DEIM_STM WHERE IDX = %1 AND coalesce(isstop, 0) = 0").arg(used)), 1.0);
+    }
+
     // A bill names a department, an employee or an invoice kind that exists: saved, and audited
     // after the row went behind the server's back; a row a bill names is not deleted.
     void billsNameRowsThatExist() {
