@@ -377,6 +377,18 @@ QString shortSession(const QString& id) { return id.left(8); }
 
 // ---------------------------------------------------------------- main object
 
+// What holds a caller's work beneath a command's or a query method's handler, on the thread that runs
+// it: a narrowed caller's writes to his grants (`narrowOn`, the account set's writer; nullptr when the
+// call writes nothing there or its row reaches past the grants), and his copies to what he could load
+// (without cost figures unless he sees costs).
+struct CallerWrites {
+    std::optional<NarrowedWrites> narrowed;
+    const CopiesWithoutCosts copies;
+    CallerWrites(sqlite3* narrowOn, const Identity& who) : copies(!UserScope(nullptr, who).seesCosts()) {
+        if (narrowOn) narrowed.emplace(narrowOn, scopeKeyOf(who));
+    }
+};
+
 // The session's identity with the user's flags in force now: an administrator's change of LOOKPRICE,
 // LOOKOTHERBILL or SYS holds from the user's next call on (the grants are read per call where used).
 Identity callerOf(Conn& c, Identity who) {
@@ -508,11 +520,7 @@ wire::Message callMain(Conn& c, const wire::Message& call, const Identity& sessi
         const bool ok = runInTransaction(
             *c.pool, on, def->access == Access::Write, who.databaseName,
             [&] {
-                // A narrowed caller's writes hold to his grants beneath the handler.
-                std::optional<NarrowedWrites> writes;
-                if (on == TxOn::Account && def->access == Access::Write && !def->reach.writesPast) writes.emplace(ctx.accountDb(), scopeKeyOf(who));
-                // His copies are held to what he could load: without cost figures unless he sees costs.
-                const CopiesWithoutCosts copies(!UserScope(nullptr, who).seesCosts());
+                const CallerWrites writes(on == TxOn::Account && def->access == Access::Write && !def->reach.writesPast ? ctx.accountDb() : nullptr, who);
                 if (!reachBefore(ctx, *def) || !def->handler(ctx)) return false;
                 reachAfter(ctx, *def);
                 if (narrowed && ctx.hiddenCostTable) narrowed->costsHidden();
@@ -582,10 +590,8 @@ void runQueryMethod(const QueryMethod& m, QueryContext& q) {
         committed = runInTransaction(
             q.pool, q.target.on, q.target.access == Access::Write, q.target.database,
             [&] {
-                std::optional<NarrowedWrites> writes;
-                if (q.target.on == TxOn::Account && q.target.access == Access::Write && !m.reach.writesPast)
-                    writes.emplace(q.pool.get(q.target.database), scopeKeyOf(q.who));
-                const CopiesWithoutCosts copies(!UserScope(nullptr, q.who).seesCosts());
+                const CallerWrites writes(
+                    q.target.on == TxOn::Account && q.target.access == Access::Write && !m.reach.writesPast ? q.pool.get(q.target.database) : nullptr, q.who);
                 // The arguments the method's reach names, as for a command.
                 if (q.target.on == TxOn::Account) {
                     QString refusal;
