@@ -8,8 +8,9 @@ namespace belq {
 double roundTo(double value, int places);
 inline double roundMoney(double value) { return roundTo(value, 2); }
 inline double roundPrice(double value) { return roundTo(value, 12); }
-// The amount a goods bill books: its lines' amounts summed (four places each) and rounded to money
-// once, less the header's rebate, rounded again. Every figure of a whole bill is this one.
+// The amount a goods bill books: its lines' amounts summed as stored and rounded to money once, less
+// the header's rebate, rounded again. Every figure of a whole bill is this one; the header's total of
+// its lines is it without the rebate.
 inline double billMoney(double lineSum, double rebate) { return roundMoney(roundMoney(lineSum) - rebate); }
 
 }  // namespace belq

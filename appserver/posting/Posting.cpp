@@ -759,6 +759,9 @@ const DeltaPacket* deltaOf(const Variant& v) {
 struct LineTotalsSql {
     QString sum, update;
     QList<const bills::LineTotal*> totals;
+    // Per total: a figure of money (held to the cent, or the amount a goods bill books on a partner's
+    // ledger), kept as the books keep it: the stored lines summed and rounded once (billMoney).
+    QList<bool> money;
 };
 
 const LineTotalsSql* lineTotalsSql(const BillType& t) {
@@ -774,6 +777,7 @@ const LineTotalsSql* lineTotalsSql(const BillType& t) {
             for (const bills::LineTotal& total : k->totals) {
                 if (!total.header || !describedTable(headerTable(*type)).has(total.header)) continue;
                 s.totals << &total;
+                s.money << (total.places == 2 || (type->money != MoneyEffect::None && type->amount && qstricmp(total.line, type->amount) == 0));
                 cols += (cols.isEmpty() ? QString() : QStringLiteral(", ")) + L(total.line);
                 sets += (sets.isEmpty() ? QString() : QStringLiteral(", ")) + QStringLiteral("%1 = ?%2").arg(L(total.header)).arg(s.totals.size() + 1);
             }
@@ -789,8 +793,10 @@ const LineTotalsSql* lineTotalsSql(const BillType& t) {
 }
 
 // The header totals that are sums of the lines, from the lines as stored now: every save writes them, so
-// that a header never keeps totals of lines another save changed since. Its two statements stay prepared
-// on the writer connection from save to save (WriteQueue::statements).
+// that a header never keeps totals of lines another save changed since. A total of money is the figure the
+// bill books (the lines' stored amounts summed, rounded to the cent once: billMoney without a rebate, the
+// rebate being a column of its own); the others carry each line to four places, as the windows' footers
+// do. Its two statements stay prepared on the writer connection from save to save (WriteQueue::statements).
 void keepLineTotals(sqlite3* db, const BillType& t, int64_t bill) {
     const LineTotalsSql* q = lineTotalsSql(t);
     if (!q) return;
@@ -803,12 +809,12 @@ void keepLineTotals(sqlite3* db, const BillType& t, int64_t bill) {
         const ResetOnExit done{st.get()};
         st.bind(1, bill);
         while (st.step())
-            for (size_t i = 0; i < sums.size(); ++i) sums[i] += roundTo(st.real(int(i)), 4);
+            for (size_t i = 0; i < sums.size(); ++i) sums[i] += q->money[int(i)] ? st.real(int(i)) : roundTo(st.real(int(i)), 4);
     }
     Stmt& up = cache(q->update);
     const ResetOnExit done{up.get()};
     up.bind(1, bill);
-    for (size_t i = 0; i < sums.size(); ++i) up.bind(int(i) + 2, roundTo(sums[i], q->totals[int(i)]->places));
+    for (size_t i = 0; i < sums.size(); ++i) up.bind(int(i) + 2, q->money[int(i)] ? billMoney(sums[i], 0.0) : roundTo(sums[i], q->totals[int(i)]->places));
     up.step();
 }
 

@@ -11,6 +11,8 @@
 #include "core/Command.h"
 #include "query/ReportRunner.h"
 
+#include "Rounding.h"
+
 #include <QTest>
 
 #include <cmath>
@@ -270,6 +272,50 @@ private slots:
         }
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
         QVERIFY2(answered > 60, qPrintable(QString::number(answered)));
+    }
+
+    // A bill's header keeps as its total what the bill books: 90 lines of 10.00005 and 10 of 10 come to
+    // 1000.0045, which the payable takes as 1000.00 (carried line by line to four places they would make
+    // 1000.009). The header, the payable, the journal and the totals by bill agree; with a rebate the
+    // header's total less the rebate is what the payable takes.
+    void headerTotalIsWhatTheBillBooks() {
+        Client c(server.port());
+        c.bind();
+        const server::posting::BillType& buy = typeOf(2);
+        const int64_t supplier = newPartner(QStringLiteral("F2"), QStringLiteral("五位小数供应商"));
+        struct Case {
+            double rebate, total, booked;
+        };
+        for (const Case& k : {Case{0, 1000.0, 1000.0}, Case{0.35, 1000.0, 999.65}}) {
+            std::vector<Fields> lines;
+            for (int i = 1; i <= 100; ++i) lines.push_back(billLine(buy, i, half, 1, i <= 90 ? 10.00005 : 10.0));
+            Fields header = todaysHeader(buy, supplier, wh, wh);
+            header << std::pair{QStringLiteral("FAVOURMONEY"), Variant(k.rebate)};
+            const BillAnswer p = saveNewBill(c.main, 2, header, lines);
+            QVERIFY2(p.ok, qPrintable(p.error));
+            audit(c, 2, p.idx);
+            const double total = f->num(QStringLiteral("SELECT AFDISCOUNTMONEY FROM DEIM_STOCKMTB WHERE IDX = %1").arg(p.idx));
+            const double booked = f->num(QStringLiteral("SELECT PayMoney FROM RecePayLog WHERE BillType = 2 AND BillID = %1").arg(p.idx));
+            QCOMPARE(total, k.total);
+            QCOMPARE(booked, k.booked);
+            QCOMPARE(roundMoney(total - k.rebate), booked);
+            const QString number = f->billNumber(buy.header, p.idx);
+            for (const int report : {193, 26}) {
+                const VariantList r = call(c.query, "QueryReport",
+                                           {Variant(int32_t(1)), Variant(kDb), Variant(int32_t(1)), Variant(true), Variant(true), Variant(int32_t(report)),
+                                            Variant(), Variant(false)});
+                const DataPacket* rows = r[6].packet();
+                QVERIFY(r[7].toBool() && rows);
+                const int fNumber = rows->fieldIndex(QStringLiteral("BillNumber")), fAmount = rows->fieldIndex(QStringLiteral("SUMMONEY"));
+                int found = 0;
+                for (const VariantList& row : rows->rows)
+                    if (row[size_t(fNumber)].toString() == number) {
+                        ++found;
+                        QCOMPARE(row[size_t(fAmount)].toDouble(), booked);
+                    }
+                QCOMPARE(found, 1);
+            }
+        }
     }
 
     // A figure column is a float column even when every row holds a whole number, and a computed
