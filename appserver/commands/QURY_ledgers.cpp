@@ -1010,14 +1010,14 @@ bool getReconciliation(CommandContext& c) {
         // One row per goods line in money, signed like the ledger row; what the ledger row books beside
         // them (the header's rebate, and what rounding the bill once leaves of the lines' cents) follows
         // as a row of its own, so the rows add up to the ledger.
-        Stmt st(v.db, QStringLiteral("SELECT S.amount, S.GoodName, S.GoodCode, S.GoodSpec, S.price, S.qty, G.ZIDINGYI1, G.ZIDINGYI2, G.ZIDINGYI3 "
+        Stmt st(v.db, QStringLiteral("SELECT S.net, S.GoodName, S.GoodCode, S.GoodSpec, S.price, S.qty, G.ZIDINGYI1, G.ZIDINGYI2, G.ZIDINGYI3 "
                                      "FROM (%1) S LEFT JOIN BEIM_GOODS G ON G.IDX = S.goodsIdx WHERE S.hidx = ?1 ORDER BY S.subIdx")
                           .arg(report::billLineSource(*t)));
         st.bind(1, int64_t(r.billId));
         double lines = 0;
         const auto text = [&](int col) { return st.isNull(col) ? Variant() : Variant(st.text(col)); };
         while (st.step()) {
-            const double amount = roundMoney(st.real(0) * t->moneySign);
+            const double amount = st.real(0) * t->moneySign;  // the line's net amount (report::lineNet)
             lines += amount;
             push(r, amount, text(1), text(2), text(3), Variant(st.real(4)), Variant(st.real(5) * t->moneySign), text(6), text(7), text(8));
         }

@@ -85,7 +85,8 @@ QHash<int, double> accountBalancesBefore(sqlite3* db, const QDate& day, int acco
 // The lines of one goods bill type with their header, one row per line; the columns every report
 // and condition may name: hidx (bill IDX), btype, BillNumber, BillDate, unitIdx, UnitCode, UnitName,
 // stmIdx, STMNAM, stmInIdx, InSTMNAM, goodsIdx, GoodCode, GoodName, GoodSpec, GoodUnit, sortCode,
-// batchIdx, Batch, qty, price, amount (after discount), dept, oper (salesman), maker, auditor, audit,
+// batchIdx, Batch, qty, price, amount (after discount, as stored), net (the line's net amount: lineNet of
+// amount, what every report that shows or totals lines counts), dept, oper (salesman), maker, auditor, audit,
 // void, hc (ishongchong), subIdx (line IDX), cost (the unit cost stored at audit times the quantity; 0
 // for a type that stores none), favour (the header's rebate, on every line of the bill; 0 for a type
 // without one: a whole bill counts belq_money(sum of amount, its favour), what its ledger row books). A reversing bill's lines carry negated quantities and
@@ -94,18 +95,24 @@ QHash<int, double> accountBalancesBefore(sqlite3* db, const QDate& day, int acco
 // a report by goods reads no partner and a report by partner no goods. `wholeBills`: every line of each bill the caller's header view shows, whatever its goods
 // (the figures of a bill are the bill's; the goods' names stay NULL), read from the full lines table, so only in a row that declares `fullTables`.
 QString billLineSource(const posting::BillType& t, const QString& uses = QString(), bool wholeBills = false);
+// A line's net amount, as SQL over its amount after discount: rounded to money (belq_money, the books'
+// one rounding). Every view of lines (by goods, detail, gross profit, rankings, a ledger's lines) counts a
+// line with it, so that the lines of one goods add up alike wherever they are totalled; a whole bill
+// counts what it books instead (belq_money of its stored amounts, its rebate).
+QString lineNet(const QString& amount);
+// Whether the caller's views show the bill of type `type` and IDX `bill` (SQL over both), as SQL: a
+// movement or ledger row read whole (`main.T`) names its bill only where this holds.
+QString billSeen(const QString& type, const QString& bill);
 // The header's rebate of a bill of type `t` whose header is `alias`, as SQL (0.0 for a type without one).
 QString rebate(const posting::BillType& t, const char* alias);
 
 // The lines gross profit is computed from: the audited, not void lines of the sales bills (btype 14)
 // and of the sales returns (btype 16), with the columns of billLineSource; for a return qty, amount
 // and cost are negated, so that any sum nets sales, returns and red reversals. Gross profit is
-// amount - cost (amount is the line's amount after discount; cost the unit cost stored at audit times
-// the quantity), both rounded to cents once per line here, so that every grouping of the lines adds
-// up to the same totals. A view of whole bills (by bill, partner or salesman) takes each bill's amount
-// as its ledger row does instead: belq_money(the sum of its lines' unrounded amounts (`billShare`,
-// signed as `amount`), its rebate (`favour`, signed alike)). `wholeBills`: every line of each bill
-// the caller's views show, as billLineSource's, for the views that count whole bills (no goods named).
+// amount - cost (amount is the line's net amount, lineNet; cost the unit cost stored at audit times
+// the quantity, rounded alike), so that every grouping of the lines adds up to the same totals. A view of whole bills (by bill, partner or salesman) takes each
+// bill's amount as its ledger row does instead: belq_money(the sum of its lines' unrounded amounts (`billShare`, signed as `amount`), its rebate (`favour`,
+// signed alike)). `wholeBills`: every line of each bill the caller's views show, as billLineSource's, for the views that count whole bills (no goods named).
 QString profitLineSource(bool wholeBills = false);
 
 }  // namespace report

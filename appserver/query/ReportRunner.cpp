@@ -6,6 +6,7 @@
 #include "core/Command.h"
 #include "posting/BillTypes.h"
 #include "store/Packet.h"
+#include "store/ScopeViews.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -15,6 +16,8 @@
 namespace belq::server {
 
 namespace report {
+
+QString lineNet(const QString& amount) { return QStringLiteral("belq_money(%1)").arg(amount); }
 
 // The header's rebate of a goods bill of type `t` under `alias` (0 for a type that has none).
 QString rebate(const posting::BillType& t, const char* alias) {
@@ -63,8 +66,9 @@ QString billLineSource(const posting::BillType& t, const QString& uses, bool who
                .arg(QLatin1String(t.goods), name(goods && !wholeBills, "G", "GOODCODE"), name(goods && !wholeBills, "G", "GOODNAME"),
                     name(goods && !wholeBills, "G", "GOODSPEC"), name(goods && !wholeBills, "G", "GoodUnit"), name(sort, "GS", "SortCode"),
                     QLatin1String(t.batchId), QLatin1String(t.batchCode));
-    sql += QStringLiteral("CAST(ifnull(L.%1, 0) AS REAL) AS qty, CAST(ifnull(L.%2, 0) AS REAL) AS price, CAST(ifnull(L.%3, 0) AS REAL) AS amount, ")
-               .arg(QLatin1String(t.qty), QLatin1String(t.price), QLatin1String(t.amount));
+    const QString amount = QStringLiteral("CAST(ifnull(L.%1, 0) AS REAL)").arg(QLatin1String(t.amount));
+    sql += QStringLiteral("CAST(ifnull(L.%1, 0) AS REAL) AS qty, CAST(ifnull(L.%2, 0) AS REAL) AS price, %3 AS amount, %4 AS net, ")
+               .arg(QLatin1String(t.qty), QLatin1String(t.price), amount, lineNet(amount));
     sql += QStringLiteral(
                "H.DepartID AS dept, H.OperID AS oper, H.BillManID AS maker, H.AuditManID AS auditor, H.AUDIT AS audit, "
                "H.ISCANCLE AS void, ifnull(H.ishongchong, 0) AS hc, L.IDX AS subIdx, %1 AS cost, %2 AS favour ")
@@ -77,15 +81,17 @@ QString billLineSource(const posting::BillType& t, const QString& uses, bool who
 QString profitLineSource(bool wholeBills) {
     static const QString cols = QStringLiteral(
         "hidx, btype, BillNumber, BillDate, unitIdx, UnitCode, UnitName, stmIdx, STMNAM, stmInIdx, InSTMNAM, goodsIdx, GoodCode, GoodName, "
-        "GoodSpec, GoodUnit, sortCode, batchIdx, Batch, %1 * qty AS qty, price, round(%1 * amount, 2) AS amount, dept, oper, maker, auditor, audit, "
-        "void, hc, subIdx, round(%1 * cost, 2) AS cost, %1 * amount AS billShare, %1 * favour AS favour");
+        "GoodSpec, GoodUnit, sortCode, batchIdx, Batch, %1 * qty AS qty, price, %1 * net AS amount, dept, oper, maker, auditor, audit, "
+        "void, hc, subIdx, %2 AS cost, %1 * amount AS billShare, %1 * favour AS favour");
     // Whole bills name no goods: only the partner's names are read.
     const QString uses = wholeBills ? QStringLiteral("UnitCode UnitName") : QString();
     QStringList parts;
     // The goods bills on a customer's ledger (the sale and its return), signed as they book there.
     for (const posting::BillType& t : posting::allGoodsBillTypes())
         if (t.money == posting::MoneyEffect::Receivable)
-            parts << QStringLiteral("SELECT %1 FROM (%2) WHERE audit <> 0 AND void = 0").arg(cols.arg(t.moneySign), billLineSource(t, uses, wholeBills));
+            parts << QStringLiteral("SELECT %1 FROM (%2) WHERE audit <> 0 AND void = 0")
+                         .arg(cols.arg(QString::number(t.moneySign), lineNet(QStringLiteral("%1 * cost").arg(t.moneySign))),
+                              billLineSource(t, uses, wholeBills));
     return parts.join(QStringLiteral(" UNION ALL "));
 }
 
@@ -131,6 +137,24 @@ QString lit(const QString& s) { return QLatin1Char('\'') + QString(s).replace(QL
 QString col(const char* alias, const char* column) {
     return column ? QStringLiteral("%1.%2").arg(QLatin1String(alias), QLatin1String(column)) : QStringLiteral("NULL");
 }
+
+}  // namespace
+
+namespace report {
+
+QString billSeen(const QString& type, const QString& bill) {
+    QString cases;
+    for (const BillType& t : posting::allBillTypes()) {
+        if (!t.header) continue;
+        cases += QStringLiteral(" WHEN %1 THEN EXISTS (SELECT 1 FROM %2 V WHERE V.IDX = %3%4)")
+                     .arg(QString::number(t.type), QLatin1String(t.header), bill, t.shared ? QStringLiteral(" AND V.BILLTYPEIDX = %1").arg(t.type) : QString());
+    }
+    return QStringLiteral("(CASE %1%2 ELSE 0 END)").arg(type, cases);
+}
+
+}  // namespace report
+
+namespace {
 
 // The header-level rows of every bill type whose header the journal can read.
 QString headerSource() {
@@ -231,9 +255,12 @@ QString dateOf(const QString& v) {
 }
 
 // The fixed condition rows over the columns of a source (`lineLevel`: goods, category and batch exist).
-void fixedConditions(sqlite3* db, const std::vector<Cond>& conds, bool lineLevel, RunnerWhere* w) {
+// The terms on a line's goods, category or batch go to `lineTerms` when it is given (their values bound
+// in `w` all the same), else to `w`'s.
+void fixedConditions(sqlite3* db, const std::vector<Cond>& conds, bool lineLevel, RunnerWhere* w, QStringList* lineTerms = nullptr) {
     int64_t id = 0;
     for (const Cond& c : conds) {
+        QStringList& lineTerm = lineTerms ? *lineTerms : w->terms;
         switch (c.id) {
             case 1:
                 if (!c.v1.isEmpty()) w->terms << QStringLiteral("substr(BillDate, 1, 10) >= %1").arg(w->bind(dateOf(c.v1)));
@@ -259,18 +286,18 @@ void fixedConditions(sqlite3* db, const std::vector<Cond>& conds, bool lineLevel
                     st.bind(1, id);
                     const QString code = st.step() ? st.text(0) : QString();
                     if (code.isEmpty()) {
-                        w->terms << QStringLiteral("0");  // a category that is gone holds nothing
+                        lineTerm << QStringLiteral("0");  // a category that is gone holds nothing
                     } else {
                         const QString p = w->bind(code);
-                        w->terms << QStringLiteral("substr(sortCode, 1, length(%1)) = %1 COLLATE NOCASE").arg(p);
+                        lineTerm << QStringLiteral("substr(sortCode, 1, length(%1)) = %1 COLLATE NOCASE").arg(p);
                     }
                 }
                 break;
             case 5:
-                if (lineLevel && positiveId(c.v1, &id)) w->terms << QStringLiteral("goodsIdx = %1").arg(w->bind(id));
+                if (lineLevel && positiveId(c.v1, &id)) lineTerm << QStringLiteral("goodsIdx = %1").arg(w->bind(id));
                 break;
             case 16:
-                if (lineLevel && positiveId(c.v1, &id)) w->terms << QStringLiteral("batchIdx = %1").arg(w->bind(id));
+                if (lineLevel && positiveId(c.v1, &id)) lineTerm << QStringLiteral("batchIdx = %1").arg(w->bind(id));
                 break;
             case 6: {
                 if (c.v1.isEmpty()) break;
@@ -391,13 +418,13 @@ constexpr ReportSelect kReportSelects[] = {
      " GROUP BY hidx", "BillDate, BillNumber"},
     // ByGoods
     {"goodsIdx AS IDX, max(GoodCode) AS GoodCode, max(GoodName) AS GoodName, max(GoodSpec) AS GoodSpec, max(GoodUnit) AS GoodUnit, "
-     "sum(qty) AS NUMBER, sum(amount) AS SUMMONEY",
+     "sum(qty) AS NUMBER, sum(net) AS SUMMONEY",
      " GROUP BY goodsIdx", "GoodCode, IDX"},
     // ByWarehouse
     {"stmIdx AS IDX, max(STMNAM) AS STMNAM, max(STMNAM) AS StmName, sum(qty) AS NUMBER, sum(amount) AS SUMMONEY", " GROUP BY stmIdx", "STMNAM, IDX"},
     // Detail
     {"hidx AS IDX, btype AS BillTypeIDX, BillNumber, BillDate, UnitName, STMNAM, InSTMNAM, GoodCode, GoodName, GoodSpec, GoodUnit, Batch, "
-     "qty AS NUMBER, price AS UNITPRICE, amount AS SUMMONEY, hc AS ishongchong",
+     "qty AS NUMBER, price AS UNITPRICE, net AS SUMMONEY, hc AS ishongchong",
      "", "BillDate, BillNumber, IDX"},
     kBillList,  // Journal
     kBillList,  // Pending
@@ -455,17 +482,26 @@ report::Query reportQuery(sqlite3* db, const Identity& who, int number, const Da
                 "FROM DEIM_INPRICETAB B LEFT JOIN BEIM_GOODS G ON G.IDX = B.GOODSIDX LEFT JOIN BEIM_GOODSORT GS ON GS.IDX = G.SORTIDX "
                 "LEFT JOIN DEIM_STM S ON S.IDX = B.STMIDX");
             break;
-        case K::BatchDetail:
+        case K::BatchDetail: {
+            // The moves of a batch are its stock's, as the stock in/out detail's: every movement of a
+            // goods and warehouse the caller's views show counts, whoever made its bill (the ledger read
+            // whole); one of a bill his views do not show keeps its day, type, warehouse and figures, not
+            // its number nor its keys (the bill's and its line's). Prices follow the report's own rule below.
+            const QString seen = report::billSeen("L.BillType", "L.BillID");
             source = QStringLiteral(
-                "SELECT L.BillID AS hidx, L.BillType AS btype, L.BillNo AS BillNumber, L.BillDate AS BillDate, L.GoodID AS goodsIdx, "
-                "G.GOODCODE AS GoodCode, G.GOODNAME AS GoodName, G.GOODSPEC AS GoodSpec, GS.SortCode AS sortCode, L.StmID AS stmIdx, "
-                "S.STMNAM AS STMNAM, L.BatchID AS batchIdx, L.Batch AS Batch, "
-                "CAST(CASE WHEN L.InOutType = 2 THEN -ifnull(L.Number, 0) WHEN L.InOutType = 3 THEN 0 ELSE ifnull(L.Number, 0) END AS REAL) AS qty, "
-                "CAST(ifnull(L.UnitPrice, 0) AS REAL) AS price, "
-                "CAST(CASE WHEN L.InOutType = 2 THEN -ifnull(L.Amount, 0) ELSE ifnull(L.Amount, 0) END AS REAL) AS amount, L.SubID AS subIdx "
-                "FROM StorLog L LEFT JOIN BEIM_GOODS G ON G.IDX = L.GoodID LEFT JOIN BEIM_GOODSORT GS ON GS.IDX = G.SORTIDX "
-                "LEFT JOIN DEIM_STM S ON S.IDX = L.StmID WHERE ifnull(L.BatchID, 0) <> 0");
+                         "SELECT CASE WHEN %1 THEN L.BillID ELSE 0 END AS hidx, L.BillType AS btype, "
+                         "CASE WHEN %1 THEN L.BillNo END AS BillNumber, L.BillDate AS BillDate, L.GoodID AS goodsIdx, "
+                         "G.GOODCODE AS GoodCode, G.GOODNAME AS GoodName, G.GOODSPEC AS GoodSpec, GS.SortCode AS sortCode, L.StmID AS stmIdx, "
+                         "S.STMNAM AS STMNAM, L.BatchID AS batchIdx, L.Batch AS Batch, "
+                         "CAST(CASE WHEN L.InOutType = 2 THEN -ifnull(L.Number, 0) WHEN L.InOutType = 3 THEN 0 ELSE ifnull(L.Number, 0) END AS REAL) AS qty, "
+                         "CAST(ifnull(L.UnitPrice, 0) AS REAL) AS price, "
+                         "CAST(CASE WHEN L.InOutType = 2 THEN -ifnull(L.Amount, 0) ELSE ifnull(L.Amount, 0) END AS REAL) AS amount, "
+                         "CASE WHEN %1 THEN L.SubID ELSE 0 END AS subIdx "
+                         "FROM main.StorLog L %2 BEIM_GOODS G ON G.IDX = L.GoodID LEFT JOIN BEIM_GOODSORT GS ON GS.IDX = G.SORTIDX "
+                         "%2 DEIM_STM S ON S.IDX = L.StmID WHERE ifnull(L.BatchID, 0) <> 0")
+                         .arg(seen, narrowedReads(db) ? QStringLiteral("JOIN") : QStringLiteral("LEFT JOIN"));
             break;
+        }
         default: {
             const BillType* t = posting::goodsBillType(r->billType);
             if (!t) throw DbError(QStringLiteral("报表编号无效：%1").arg(number));
@@ -477,8 +513,16 @@ report::Query reportQuery(sqlite3* db, const Identity& who, int number, const Da
     if (r->kind == K::Pending) w.terms << QStringLiteral("audit = 0 AND void = 0");
     if (r->kind == K::Journal && std::none_of(conds.begin(), conds.end(), [](const Cond& c) { return c.id == 7 && c.v1.toInt() != 0; }))
         w.terms << QStringLiteral("void = 0");
+    // The totals by bill, partner and warehouse add up bills (`byBills`): a bill counts with the amount
+    // it books (its stored line amounts summed and rounded to money once, less its rebate), as its
+    // ledger row takes it, and with every line, whatever goods the caller may use, whenever the
+    // conditions take all of it, a condition on goods, a category or a batch included. Such a condition
+    // that takes only some lines of a bill counts those lines, each with its net amount as the reports
+    // by goods count it (report::lineNet); the rebate belongs to the whole bill and to none of them.
+    const bool byBills = lineType && (r->kind == K::ByBill || r->kind == K::ByUnit || r->kind == K::ByWarehouse);
+    QStringList lineTerms;
     // The bills are those the caller's views show (his own without LOOKOTHERBILL).
-    fixedConditions(db, conds, lineLevel, &w);
+    fixedConditions(db, conds, lineLevel, &w, byBills ? &lineTerms : nullptr);
 
     const ReportSelect& picked = kReportSelects[r->kind];
     QString select = QString::fromLatin1(picked.select);
@@ -490,24 +534,27 @@ report::Query reportQuery(sqlite3* db, const Identity& who, int number, const Da
     if (lineType)
         for (const NamedTotals& n : kNamedTotals)
             if (n.kind == r->kind) named = &n;
-    if (named) select = QStringLiteral("%1 AS IDX, sum(qty) AS NUMBER, sum(amount) AS SUMMONEY").arg(QLatin1String(named->key));
-    // The totals by bill, partner and warehouse add up bills: each bill counts with every line the
-    // conditions take, whatever goods the caller may use, and with the amount it books (its lines
-    // rounded to money once, less its rebate), as its ledger row takes it. Conditions on goods, a
-    // category or a batch take part of a bill: those lines count with their amount, the rebate of the
-    // whole bill belongs to none of them.
-    const bool byBills = lineType && (r->kind == K::ByBill || r->kind == K::ByUnit || r->kind == K::ByWarehouse);
-    const bool partOfBills = std::any_of(conds.begin(), conds.end(), [](const Cond& c) {
-        int64_t id = 0;
-        return (c.id == 4 || c.id == 5 || c.id == 16) && positiveId(c.v1, &id);
-    });
+    // A row of bills sums their amounts, a row of lines the lines' net amounts.
+    if (named) select = QStringLiteral("%1 AS IDX, sum(qty) AS NUMBER, sum(%2) AS SUMMONEY").arg(QLatin1String(named->key), byBills ? "amount" : "net");
     // What the statement reads of the source rows (the order names the answer's own columns).
-    if (lineType) source = report::billLineSource(*lineType, QStringList{select, group, w.terms.join(QLatin1Char(' '))}.join(QLatin1Char(' ')), byBills);
-    QString inner = byBills ? QStringLiteral(
-                                  "SELECT %1 FROM (SELECT hidx, btype, BillNumber, BillDate, unitIdx, UnitCode, UnitName, stmIdx, STMNAM, hc, "
-                                  "sum(qty) AS qty, belq_money(sum(amount), %5) AS amount FROM (%2) B%3 GROUP BY hidx) B%4")
-                                  .arg(select, source, w.sql(), group, partOfBills ? QStringLiteral("0") : QStringLiteral("max(favour)"))
-                            : QStringLiteral("SELECT %1 FROM (%2) B%3%4").arg(select, source, w.sql(), group);
+    if (lineType)
+        source = report::billLineSource(
+            *lineType, QStringList{select, group, w.terms.join(QLatin1Char(' ')), lineTerms.join(QLatin1Char(' '))}.join(QLatin1Char(' ')), byBills);
+    QString inner;
+    if (!byBills) {
+        inner = QStringLiteral("SELECT %1 FROM (%2) B%3%4").arg(select, source, w.sql(), group);
+    } else {
+        // Per bill: how many of its lines there are and how many the conditions take.
+        const QString taken =
+            lineTerms.isEmpty() ? QStringLiteral("1") : QStringLiteral("CASE WHEN %1 THEN 1 ELSE 0 END").arg(lineTerms.join(QStringLiteral(" AND ")));
+        inner = QStringLiteral(
+                    "SELECT %1 FROM (SELECT hidx, max(btype) AS btype, max(BillNumber) AS BillNumber, max(BillDate) AS BillDate, max(unitIdx) AS unitIdx, "
+                    "max(UnitCode) AS UnitCode, max(UnitName) AS UnitName, max(stmIdx) AS stmIdx, max(STMNAM) AS STMNAM, max(hc) AS hc, "
+                    "total(taken * qty) AS qty, CASE WHEN sum(taken) = count(*) THEN belq_money(total(amount), max(favour)) "
+                    "ELSE total(CASE WHEN taken THEN net END) END AS amount "
+                    "FROM (SELECT *, %5 AS taken FROM (%2) B%3) B GROUP BY hidx HAVING sum(taken) > 0) B%4")
+                    .arg(select, source, w.sql(), group, taken);
+    }
     if (named)
         inner = QStringLiteral("SELECT A.IDX AS IDX, %1, A.NUMBER AS NUMBER, A.SUMMONEY AS SUMMONEY FROM (%2) A LEFT JOIN %3 N ON N.IDX = A.IDX")
                     .arg(QLatin1String(named->names), inner, QLatin1String(named->table));

@@ -19,7 +19,10 @@
 //   batch summary (899): IDX (goods), GoodCode, GoodName, GoodSpec, StmID, StmName, STMNAM, BatchID,
 //                   BatchCode, Batch, NUMBER (stock of the batch), UNITPRICE, SUMMONEY
 //   batch detail (898): the moves of the batches: IDX (bill), BillTypeIDX, BillNumber, BillDate, GoodCode,
-//                   GoodName, GoodSpec, STMNAM, Batch, NUMBER and SUMMONEY (both negative going out), UNITPRICE
+//                   GoodName, GoodSpec, STMNAM, Batch, NUMBER and SUMMONEY (both negative going out), UNITPRICE;
+//                   every move of a goods and warehouse the caller's views show, so that a batch's moves add
+//                   up to its stock in 899; a move of a bill his views do not show has no number, IDX 0
+//                   and subIdx 0
 //
 // The goods families count audited, not void bills; the journal every bill that is not void unless the
 // bill-state row asks otherwise (0 all, 1 audited, 2 void, 3 reversed, 4 reversing); the pending bills are
@@ -28,7 +31,9 @@
 // types (a comma list of type numbers), 7 bill state, 10 department, 11 salesman, 12 bill maker,
 // 13 auditor, 15 receiving warehouse, 16 batch; rows of ID 100 and more filter the report's own columns
 // with the operators the dialog offers. Every value is bound; a column row naming a field the report
-// does not answer is refused. Without LOOKOTHERBILL a user sees only the bills he made. Prices and
+// does not answer is refused. Without LOOKOTHERBILL a user sees only the bills he made. A total by bill,
+// partner or warehouse counts a bill with what it books when the conditions take all of its lines, and
+// the net amounts of the lines they take otherwise; lines count with their net amount (report::lineNet). Prices and
 // amounts are empty for a user who may not see the prices of the report's bill type.
 
 #include "QueryMethods.h"

@@ -17,6 +17,8 @@
 #include "net/Methods.h"
 #include "query/ReportRunner.h"
 
+#include "Rounding.h"
+
 #include <QTest>
 
 #include <sqlite3.h>
@@ -309,7 +311,7 @@ private slots:
 
     // One bill, one amount: three purchases of one line at 10.0049 each owe 10.00 on the payable, and
     // the reports count each bill so: 30.00 for the supplier, 10.00 a bill in the journal; the detail
-    // keeps the line's four places. A sale of two lines at 10.004 is owed 20.01, and its gross profit by
+    // shows each line's net amount in money (10.00), as the reports by goods count it. A sale of two lines at 10.004 is owed 20.01, and its gross profit by
     // bill, by customer and by salesman counts 20.01 of sales for it.
     void oneBillOneAmount() {
         const ReportAnswer ledger = twoDates(1, "QQURYGetShouldPaySub", 0, Variant(int32_t(fourPlaces)), Variant(QString()));
@@ -319,7 +321,7 @@ private slots:
         const QString supplierKey = QString::number(fourPlaces);
         QCOMPARE(figuresBy(report(1, 25).rows, {QStringLiteral("IDX")}, "SUMMONEY").value(supplierKey), 30.0);
         QCOMPARE(figuresBy(report(1, 26).rows, {QStringLiteral("UnitName")}, "SUMMONEY").value(QStringLiteral("北方食品厂")), 30.0);
-        QCOMPARE(figuresBy(report(1, 30).rows, {QStringLiteral("UnitName")}, "SUMMONEY").value(QStringLiteral("北方食品厂")), 30.0147);
+        QCOMPARE(figuresBy(report(1, 30).rows, {QStringLiteral("UnitName")}, "SUMMONEY").value(QStringLiteral("北方食品厂")), 30.0);
         // The journal's rows are amounts of money, so that its total is the sum of what it shows.
         const ReportAnswer journal = report(1, 193);
         QVERIFY(journal.ok);
@@ -434,7 +436,7 @@ private slots:
             {"sales by bill of one goods", numbered(38, conditionPacket({{5, QString::number(goodsA1)}})), {"BillNumber"}, sale, "SUMMONEY", 10.00},
             {"returns by bill", numbered(44), {"BillNumber"}, back, "SUMMONEY", 3.30},
             {"returns by customer", numbered(43), {"IDX"}, unit, "SUMMONEY", 3.30},
-            {"sales detail", numbered(42), {"BillNumber"}, sale, "SUMMONEY", 69.6454, true},
+            {"sales detail", numbered(42), {"BillNumber"}, sale, "SUMMONEY", 10.00 + 59.64, true},
             {"gross profit by customer", dates("QQURYGetSaleProfitHZ", 0, Variant()), {"TRADEUNITIDX"}, unit, "SUMMONEY", 75.85},
             {"gross profit of a customer's bills",
              dates("QQURYGetRestockProfitMtb", 0, Variant(int32_t(rebated))),
@@ -489,6 +491,108 @@ private slots:
             wrong << QStringLiteral("the sale's header SELLPRICE: %1, expected 69.15").arg(sold);
         for (const QString& w : wrong) qWarning("%s", qPrintable(w));
         QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("%1 of %2 figures disagree").arg(wrong.size()).arg(cases.size())));
+    }
+
+    // One amount per bill under any condition. A condition on goods, a category or a batch that takes
+    // every line of a bill counts the bill with what it books, its rebate included: its row in the
+    // totals by bill is the one it has without the condition. One that takes some of its lines counts
+    // those lines, each with its net amount in money, and no rebate. The totals by partner add up the
+    // rows by bill. For the administrator and for the salesman, who may not use every goods of a bill.
+    void billsCountWhatTheyBookUnderAnyCondition_data() { everyFigureIsTheLedgers_data(); }
+    void billsCountWhatTheyBookUnderAnyCondition() {
+        QFETCH(int, user);
+        struct Family {
+            int type, byUnit, byBill;
+        };
+        struct Condition {
+            int id;
+            int64_t key;
+        };
+        QStringList wrong;
+        int wholeRebated = 0, partial = 0;
+        for (const Family& fam : {Family{2, 25, 26}, Family{10, 31, 32}, Family{14, 37, 38}, Family{16, 43, 44}}) {
+            const auto& t = typeOf(fam.type);
+            const QHash<QString, double> plain = figuresBy(report(user, fam.byBill).rows, {QStringLiteral("IDX")}, "SUMMONEY");
+            for (const Condition& k : {Condition{4, catA}, Condition{4, catB}, Condition{5, goodsA1}, Condition{5, goodsA2}, Condition{5, goodsB1}}) {
+                const Variant conditions = conditionPacket({{k.id, QString::number(k.key)}});
+                const ReportAnswer byBill = report(user, fam.byBill, conditions), byUnit = report(user, fam.byUnit, conditions);
+                QVERIFY2(byBill.ok && byUnit.ok, qPrintable(byBill.error + byUnit.error));
+                const QString what = QStringLiteral("report %1, condition %2 = %3").arg(fam.byBill).arg(k.id).arg(k.key);
+                // Every bill of the plain report with a line the condition takes, and no other, has a row.
+                const QHash<QString, double> taken = figuresBy(byBill.rows, {QStringLiteral("IDX")}, "SUMMONEY");
+                for (auto it = plain.cbegin(); it != plain.cend(); ++it) {
+                    // The lines of the bill, as stored: how many, how many the condition takes, their net amounts.
+                    server::Stmt st(f->db, QStringLiteral("SELECT L.%1, G.SORTIDX, L.%2 FROM %3 L LEFT JOIN BEIM_GOODS G ON G.IDX = L.%1 "
+                                                          "WHERE L.MAINTABLEIDX = %4")
+                                               .arg(QLatin1String(t.goods), QLatin1String(t.amount), QLatin1String(t.lines), it.key()));
+                    int lines = 0, matched = 0;
+                    double net = 0;
+                    while (st.step()) {
+                        ++lines;
+                        if ((k.id == 5 ? st.int64(0) : st.int64(1)) != k.key) continue;
+                        ++matched;
+                        net += roundMoney(st.real(2));
+                    }
+                    if (matched == 0) {
+                        if (taken.contains(it.key())) wrong << QStringLiteral("%1: bill %2 has a row, no line taken").arg(what, it.key());
+                        continue;
+                    }
+                    const double rebate = f->num(QStringLiteral("SELECT ifnull(FAVOURMONEY, 0) FROM %1 WHERE IDX = %2").arg(QLatin1String(t.header), it.key()));
+                    const double want = matched == lines ? it.value() : roundMoney(net);
+                    if (matched == lines && std::fabs(rebate) > 0.001) ++wholeRebated;
+                    if (matched < lines) ++partial;
+                    const double got = taken.value(it.key(), std::nan(""));
+                    if (!(std::fabs(got - want) < 1e-9))
+                        wrong << QStringLiteral("%1: bill %2 (%3 of %4 lines) %5, expected %6").arg(what, it.key()).arg(matched).arg(lines).arg(got).arg(want);
+                }
+                // The totals by partner are those of its bills.
+                const QHash<QString, double> units = figuresBy(byBill.rows, {QStringLiteral("UnitName")}, "SUMMONEY"),
+                                             unitRows = figuresBy(byUnit.rows, {QStringLiteral("UnitName")}, "SUMMONEY");
+                if (units.keys().size() != unitRows.keys().size())
+                    wrong << QStringLiteral("%1: %2 partners by bill, %3 by partner").arg(what).arg(units.size()).arg(unitRows.size());
+                for (auto it = units.cbegin(); it != units.cend(); ++it)
+                    if (!(std::fabs(unitRows.value(it.key(), std::nan("")) - it.value()) < 1e-6))
+                        wrong << QStringLiteral("%1: partner %2 %3 by partner, %4 by bill").arg(what, it.key()).arg(unitRows.value(it.key())).arg(it.value());
+            }
+        }
+        for (const QString& w : wrong) qWarning("%s", qPrintable(w));
+        QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("%1 figures disagree").arg(wrong.size())));
+        // The rebated sales and return taken whole, and bills taken in part, were among them.
+        QVERIFY2(wholeRebated >= 3 && partial >= 3, qPrintable(QStringLiteral("%1 whole rebated, %2 partial").arg(wholeRebated).arg(partial)));
+    }
+
+    // The lines of one goods add up alike in every report: the sales less the returns by goods (41, 45)
+    // are the gross profit by goods' amount of each goods, to the cent, and the details (42, 46) add up
+    // to them; the administrator's and the salesman's, whose reports show only the goods he may use.
+    void linesOfOneGoodsSumAlike_data() { everyFigureIsTheLedgers_data(); }
+    void linesOfOneGoodsSumAlike() {
+        QFETCH(int, user);
+        const ReportAnswer sales = report(user, 41), returns = report(user, 45), salesLines = report(user, 42), returnLines = report(user, 46);
+        const ReportAnswer profit = twoDates(user, "QQURYGetProfitByGoodsMtb", 0, Variant(int32_t(-1)));
+        QVERIFY2(sales.ok && returns.ok && salesLines.ok && returnLines.ok && profit.ok,
+                 qPrintable(sales.error + returns.error + salesLines.error + returnLines.error + profit.error));
+        QHash<QString, double> byGoods = figuresBy(sales.rows, {QStringLiteral("IDX")}, "SUMMONEY");
+        for (auto [key, v] : figuresBy(returns.rows, {QStringLiteral("IDX")}, "SUMMONEY").asKeyValueRange()) byGoods[key] -= v;
+        const QHash<QString, double> profits = figuresBy(profit.rows, {QStringLiteral("GOODSIDX")}, "SUMMONEY");
+        QHash<QString, double> lines = figuresBy(salesLines.rows, {QStringLiteral("GoodName")}, "SUMMONEY");
+        for (auto [key, v] : figuresBy(returnLines.rows, {QStringLiteral("GoodName")}, "SUMMONEY").asKeyValueRange()) lines[key] -= v;
+        const QHash<QString, double> names = figuresBy(sales.rows, {QStringLiteral("IDX"), QStringLiteral("GoodName")}, "SUMMONEY");
+        QStringList wrong;
+        for (auto it = byGoods.cbegin(); it != byGoods.cend(); ++it) {
+            const double cents = std::round(it.value() * 100);
+            if (std::fabs(it.value() * 100 - cents) > 1e-6)
+                wrong << QStringLiteral("goods %1: %2 is no amount of money").arg(it.key()).arg(it.value(), 0, 'f', 6);
+            if (!(std::fabs(profits.value(it.key(), std::nan("")) - it.value()) < 1e-6))
+                wrong << QStringLiteral("goods %1: %2 by goods, %3 in gross profit by goods").arg(it.key()).arg(it.value()).arg(profits.value(it.key()));
+        }
+        for (const QString& key : names.keys()) {
+            const QString idx = key.section(QLatin1Char('|'), 0, 0), name = key.section(QLatin1Char('|'), 1);
+            if (!(std::fabs(lines.value(name, std::nan("")) - byGoods.value(idx)) < 1e-6))
+                wrong << QStringLiteral("goods %1: %2 by goods, %3 in the details").arg(name).arg(byGoods.value(idx)).arg(lines.value(name));
+        }
+        QCOMPARE(profits.size(), byGoods.size());
+        QVERIFY(byGoods.contains(QString::number(goodsA1)));
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
     }
 
     // Every numbered report answers the salesman and the clerk (who sees neither other users' bills nor
@@ -550,6 +654,69 @@ private slots:
         }
         failed.removeDuplicates();
         QVERIFY2(failed.isEmpty(), qPrintable(failed.join(QLatin1Char('\n'))));
+    }
+
+    // The batch detail is the batch's stock, as the stock in/out detail: the moves of a granted batch
+    // goods in his warehouse add up, batch by batch, to the batch summary, for the salesman (who may not
+    // see the purchases from a supplier not granted to him) and for the clerk (who sees no bill of
+    // another user); the moves keep the administrator's days, types, warehouses, batches and
+    // quantities, and name only the bills the user may see. (Run last: it adds bills.)
+    void batchDetailIsTheBatchSummary() {
+        const int64_t powder = goodsOf(catA, QStringLiteral("批次奶粉"));
+        f->exec(QStringLiteral("UPDATE BEIM_GOODS SET COSTCHECKIDX = 10003 WHERE IDX = %1").arg(powder));
+        Client admin(server.port());
+        admin.bind();
+        for (const int user : {salesman, clerk})
+            fixture(admin, QStringLiteral("insert into STM_USRGOODS (USERIDX, GOODSIDX) values (%1, %2)").arg(user).arg(powder));
+        // The administrator buys 10 of batch B1 and 6 of B2 from a supplier neither user is granted; the
+        // salesman sells 3 of B1 to his customer.
+        const auto& buy = typeOf(2);
+        const BillAnswer p = saveNewBill(admin.main, 2, todaysHeader(buy, supplier, shop, shop),
+                                         {billLine(buy, 1, powder, 10, 20.5, QStringLiteral("B1")), billLine(buy, 2, powder, 6, 21, QStringLiteral("B2"))});
+        QVERIFY2(p.ok, qPrintable(p.error));
+        const BillAnswer pa = postBillAnswer(admin.main, buy.audit, buy.auditMethod, p.idx);
+        QVERIFY2(pa.ok, qPrintable(pa.error));
+        const int64_t b1 = int64_t(f->num(QStringLiteral("SELECT IDX FROM DEIM_INPRICETAB WHERE GOODSIDX = %1 AND BATCHCODE = 'B1'").arg(powder)));
+        QVERIFY(b1 > 0);
+        Client own(server.port());
+        own.bind(salesman);
+        const auto& sell = typeOf(14);
+        Fields line = billLine(sell, 1, powder, 3, 30, QStringLiteral("B1"));
+        line << std::pair{QStringLiteral("BatchID"), Variant(b1)};
+        const BillAnswer s = saveNewBill(own.main, 14, todaysHeader(sell, customer, shop, shop), {line});
+        QVERIFY2(s.ok, qPrintable(s.error));
+        const BillAnswer sa = postBillAnswer(own.main, sell.audit, sell.auditMethod, s.idx);
+        QVERIFY2(sa.ok, qPrintable(sa.error));
+        const QString sale = f->billNumber(sell.header, s.idx), purchase = f->billNumber(buy.header, p.idx);
+
+        const Variant ofPowder = conditionPacket({{5, QString::number(powder)}});
+        const QStringList moveColumns = {QStringLiteral("BillDate"), QStringLiteral("BillTypeIDX"), QStringLiteral("STMNAM"), QStringLiteral("Batch"),
+                                         QStringLiteral("NUMBER")};
+        const ReportAnswer adminMoves = report(1, 898, ofPowder);
+        QVERIFY2(adminMoves.ok, qPrintable(adminMoves.error));
+        QCOMPARE(adminMoves.rows.rows.size(), size_t(3));
+        QStringList adminLines = adminMoves.lines(moveColumns);
+        adminLines.sort();
+        for (const int user : {salesman, clerk}) {
+            const ReportAnswer summary = report(user, 899, ofPowder), moves = report(user, 898, ofPowder);
+            QVERIFY2(summary.ok && moves.ok, qPrintable(summary.error + moves.error));
+            const QHash<QString, double> stock = figuresBy(summary.rows, {QStringLiteral("Batch")}, "NUMBER");
+            QCOMPARE(stock.value(QStringLiteral("B1")), 7.0);
+            QCOMPARE(stock.value(QStringLiteral("B2")), 6.0);
+            QCOMPARE(figuresBy(moves.rows, {QStringLiteral("Batch")}, "NUMBER"), stock);
+            QStringList lines = moves.lines(moveColumns);
+            lines.sort();
+            QCOMPARE(lines, adminLines);
+            // The bills he may not see are neither numbered nor keyed; his own sale is the salesman's to open.
+            const QStringList numbers = moves.texts("BillNumber");
+            QVERIFY(!numbers.contains(purchase));
+            QCOMPARE(numbers.contains(sale), user == salesman);
+            const int fIdx = moves.col("IDX"), fNumber = moves.col("BillNumber");
+            for (const VariantList& r : moves.rows.rows)
+                if (r[size_t(fNumber)].toString().isEmpty()) QCOMPARE(r[size_t(fIdx)].toInt64(), int64_t(0));
+        }
+        // The clerk sees no prices: his moves carry none.
+        QVERIFY(report(clerk, 898, ofPowder).texts("UNITPRICE").join(QString()).isEmpty());
     }
 };
 
