@@ -266,7 +266,8 @@ void TQueryForm::MainGridDblClick() {
         case 898:
         case 996:
         case 998:
-            OpenBillByType(currentValue(cdsMain, "BillTypeIDX").toInt(), idx);
+            // A row without a bill's key (a batch move of a bill the user may not see) opens nothing.
+            if (idx > 0) OpenBillByType(currentValue(cdsMain, "BillTypeIDX").toInt(), idx);
             break;
         default:
             break;

@@ -58,7 +58,10 @@ private:
                                           "(9001, 'W-1', getdate(), 14, 1, 0, 0, 9001, 9001, 1, 10), (9002, 'W-2', getdate(), 14, 1, 0, 1, 9001, 9001, 1, 20), "
                                           "(9003, 'W-3', getdate(), 14, 1, 0, 2, 9001, 9001, 1, -20)\n"
                                           "INSERT INTO DEIM_SALEBILLSUB (IDX, MAINTABLEIDX, SNO, GoodID, NUMBER, numbill, UNITPRICE, AFDISCOUNTMONEY) VALUES "
-                                          "(9001, 9001, 1, 9001, 1, 1, 10, 10), (9002, 9002, 1, 9001, 2, 2, 10, 20), (9003, 9003, 1, 9001, -2, -2, 10, -20)")));
+                                          "(9001, 9001, 1, 9001, 1, 1, 10, 10), (9002, 9002, 1, 9001, 2, 2, 10, 20), (9003, 9003, 1, 9001, -2, -2, 10, -20)\n"
+                                          "INSERT INTO StorLog (BillNo, BillDate, BillID, SubID, GoodID, StmID, Batch, BatchID, Number, UnitPrice, Amount, "
+                                          "InOutType, BillType) VALUES ('W-1', getdate(), 9001, 9001, 9001, 9001, 'WB', 9001, 1, 10, 10, 2, 14), "
+                                          "('W-0', getdate(), 0, 0, 9001, 9001, 'WB', 9001, 1, 10, 10, 2, 14)")));
     }
 
 private slots:
@@ -151,6 +154,33 @@ private slots:
         QCOMPARE(copied, QList<int>{9001});
         QVERIFY(msgbox::script::shown().empty());
         msgbox::script::end();
+    }
+
+    // The batch detail opens the bill of a move; a move that names no bill (IDX 0: one of a bill the
+    // user may not see) opens nothing, and the report is queried again either way.
+    void batchMoveWithoutBillOpensNothing() {
+        auto& bills = sharedOpeners().bills;
+        const auto saved = bills;
+        QList<int> opened;
+        bills[QStringLiteral("ShowSaleBill")] = [&opened](bool, int idx, int) -> QWidget* {
+            opened << idx;
+            return nullptr;
+        };
+        Variant start;
+        BuildReportConditions(898, nullptr, start);
+        SetGoodsCondition(start, 9001, QStringLiteral("窗口货"));
+        std::unique_ptr<TQueryForm> f(reports::ShowNumberedReportWith(898, start));
+        QVERIFY(f);
+        QCOMPARE(f->cdsMain.recordCount(), 2);
+        f->MouseY = 40;
+        QVERIFY(f->cdsMain.locate(QStringLiteral("IDX"), Variant(int32_t(0))));
+        f->MainGridDblClick();
+        QVERIFY(opened.isEmpty());
+        QCOMPARE(f->cdsMain.recordCount(), 2);
+        QVERIFY(f->cdsMain.locate(QStringLiteral("IDX"), Variant(int32_t(9001))));
+        f->MainGridDblClick();
+        QCOMPARE(opened, QList<int>{9001});
+        bills = saved;
     }
 
     // The bill-type choice's texts: some, all, none, and the preset read back from them.
