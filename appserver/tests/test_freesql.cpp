@@ -196,7 +196,10 @@ private slots:
         QCOMPARE(scalar(u, QStringLiteral("select group_concat(M.BILLNUMBER) from DEIM_RECEMONEYBILL R join DEIM_GATHERMTB M on M.IDX = R.MAINTABLEIDX "
                                           "where R.REMARK = 'fs'")),
                  QStringLiteral("FR1"));
-        QCOMPARE(scalar(u, QStringLiteral("select count(*) from sqlite_temp_master")), QStringLiteral("0"));
+        // Nothing of the call's views is left behind (the connection keeps only its write triggers).
+        QCOMPARE(scalar(u, QStringLiteral("select count(*) from sqlite_temp_master where not (type = 'trigger' and (name like 'belq_scope_%' or "
+                                          "name like 'belq_key_%'))")),
+                 QStringLiteral("0"));
     }
 
     // The caller's predicates never run on a row outside his scope: an expression that fails on one
