@@ -254,7 +254,9 @@ void writeGoods(sqlite3* db, const GoodsImportRequest& rq, const QString& sortCo
                 if (!importers || e.text() != grantRefusalText(kScopeWarehouse)) throw;
                 Stmt name(db, QStringLiteral("SELECT STMNAM FROM DEIM_STM WHERE IDX = ?1"));
                 name.bind(1, warehouses[w]);
-                throw DbError(QStringLiteral("您没有使用仓库“%1”的权限，不能导入期初库存！").arg(name.step() ? name.text(0) : QString::number(warehouses[w])));
+                // The grant's refusal, naming the warehouse the opening stock goes into.
+                throw DbError(
+                    QStringLiteral("您没有使用该仓库的权限：期初库存记入仓库“%1”！").arg(name.step() ? name.text(0) : QString::number(warehouses[w])));
             }
             ledger.reset();
             ledger.bind(1, kOpeningDay).bind(2, idx).bind(3, warehouses[w]).bind(4, q).bind(5, cost).bind(6, roundMoney(q * cost));
