@@ -259,14 +259,19 @@ QStringList keyTriggers(const ScopeTable& t, const KeyTargets& targets, sqlite3*
     auto missing = [&](int target, const QString& value) {
         return QStringLiteral("SELECT RAISE(ABORT, %1) WHERE %2;").arg(sqlText(targets.all[target].missing), namesNoRow(targets.all[target].master, value));
     };
-    int n = 0;
+    // One trigger for the row's insert and one for an update of any of its keys, each checking every key
+    // of the row (few triggers: every connection of an account set makes them when it opens).
+    QStringList checks, columns;
     for (const auto& [column, target] : targets.columnsOf(t)) {
-        const QString body = missing(target, QStringLiteral("NEW.") + quoted(column));
+        checks << missing(target, QStringLiteral("NEW.") + quoted(column));
+        if (!columns.contains(quoted(column), Qt::CaseInsensitive)) columns << quoted(column);
+    }
+    if (!checks.isEmpty()) {
+        const QString body = checks.join(QLatin1Char(' '));
         out << QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 BEFORE INSERT ON %2 BEGIN %3 END")
-                   .arg(quoted(QStringLiteral("belq_key_%1_ins%2").arg(t.name).arg(n)), on, body);
+                   .arg(quoted(QStringLiteral("belq_key_%1_ins").arg(t.name)), on, body);
         out << QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 BEFORE UPDATE OF %2 ON %3 BEGIN %4 END")
-                   .arg(quoted(QStringLiteral("belq_key_%1_upd%2").arg(t.name).arg(n)), quoted(column), on, body);
-        ++n;
+                   .arg(quoted(QStringLiteral("belq_key_%1_upd").arg(t.name)), columns.join(QStringLiteral(", ")), on, body);
     }
     // The audit: the header's keys and those of its lines.
     if (!t.owner.isEmpty() && tableColumns(db, t.name).contains(QStringLiteral("AUDIT"))) {
