@@ -258,6 +258,18 @@ private slots:
             QVERIFY2(audited.error.contains(k.atAudit.isEmpty() ? k.refusal : k.atAudit), qPrintable(what + QLatin1Char(' ') + audited.error));
             QCOMPARE(f->num(QStringLiteral("SELECT AUDIT FROM \"%1\" WHERE IDX = %2").arg(QLatin1String(t.header)).arg(a.idx)), 0.0);
         }
+        // A line's key too: a line naming no goods is a blank line at the save (not stored), but one whose
+        // goods became negative behind the server's back stops the audit.
+        {
+            const auto& sale = typeOf(14);
+            const BillAnswer a =
+                saveNewBill(admin.main, 14, todaysHeader(sale, partner, wh, wh), {billLine(sale, 1, goods, 1, 5), billLine(sale, 2, goods, 1, 5)});
+            QVERIFY2(a.ok, qPrintable(a.error));
+            f->exec(QStringLiteral("UPDATE DEIM_SALEBILLSUB SET GoodID = -3 WHERE MAINTABLEIDX = %1 AND SNO = 2").arg(a.idx));
+            const BillAnswer audited = postBillAnswer(admin.main, sale.audit, sale.auditMethod, a.idx);
+            QVERIFY(!audited.ok);
+            QVERIFY2(audited.error.contains(server::missingKeyText(server::kScopeGoods)), qPrintable(audited.error));
+        }
         // Nothing named passes: a sale of no settlement kind and of transport kind 0, and one of an
         // existing settlement kind, are saved and audited.
         for (const Variant& settlement : {Variant(), Variant(mode)}) {
