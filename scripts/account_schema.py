@@ -51,6 +51,10 @@ The description, one item a line ('#' starts a comment):
                                 department, an employee, an invoice kind; on a bill's header or lines
                                 the row must exist when the bill is written and audited, and it is not
                                 deleted while a bill names it
+      scope unheld COLUMN ...: WHY
+                                the columns name a kind of which the account set keeps no rows (no
+                                window offers one to choose), and why: on a bill's header or lines
+                                they hold 0 or nothing when the bill is written and when it is audited
       scope none COLUMN ...: WHY
                                 the columns name something no grant narrows (a bill type, a
                                 department, the quoted line), and why
@@ -249,6 +253,12 @@ def read_schema(path, keys_declared=True):
                 raise SystemExit(where + 'scope none names its columns and says why: ' + line)
             target.scopes.append(('none', columns.split()))
             continue
+        if line.startswith('scope unheld '):
+            columns, _, why = line[len('scope unheld '):].partition(':')
+            if not columns.split() or not why.strip():
+                raise SystemExit(where + 'scope unheld names its columns and says why: ' + line)
+            target.scopes.append(('unheld', columns.split()))
+            continue
         if line.startswith('scope refers '):
             words = line.split()[2:]
             if len(words) < 2:
@@ -313,6 +323,8 @@ def read_schema(path, keys_declared=True):
                 raise SystemExit('%s: %s: scope made %s on a table that holds no grant of the kind' % (path, t.name, words[0]))
             if kind == 'refers':
                 check_refers(path, t, words, tables, keys if keys_declared else None)
+            if kind == 'unheld':
+                check_refers(path, t, [None] + words, tables, keys if keys_declared else None)
             for c in named:
                 if c.upper() not in have:
                     raise SystemExit('%s: %s: scope %s names no column %s' % (path, t.name, kind, c))
@@ -337,9 +349,10 @@ def check_made(path, tables):
 
 
 def check_refers(path, t, words, tables, keys):
-    """A "scope refers" line names a table keyed by IDX and integer columns that hold no granted kind's key."""
-    target = next((x for x in tables if x.name.upper() == words[0].upper()), None)
-    if target is None or 'IDX' not in [c.name.upper() for c in target.columns]:
+    """A "scope refers" line names a table keyed by IDX and integer columns that hold no granted kind's key
+    (a "scope unheld" line the columns alone, `words[0]` None)."""
+    target = next((x for x in tables if x.name.upper() == words[0].upper()), None) if words[0] else None
+    if words[0] and (target is None or 'IDX' not in [c.name.upper() for c in target.columns]):
         raise SystemExit('%s: %s: scope refers %s: no table of that name keyed by IDX' % (path, t.name, words[0]))
     types = {c.name.upper(): c.type for c in t.columns}
     for c in words[1:]:
@@ -599,9 +612,11 @@ def scopes(tables, server):
     """The C++ include of the tables' scope declarations: {table, kind, words...} a row, in the
     description's order (a refers line a row per column, after the others); the derived tables as
     {name, "derived", "", "", ""}."""
-    rows = [(t.name, k, (w + ['', '', ''])[:3]) for t in tables for k, w in t.scopes if k not in ('none', 'refers')]
-    # A refers line a row per column: {table, "refers", target, column, ""}.
+    rows = [(t.name, k, (w + ['', '', ''])[:3]) for t in tables for k, w in t.scopes if k not in ('none', 'refers', 'unheld')]
+    # A refers line a row per column: {table, "refers", target, column, ""}; an unheld column refers to
+    # no table: {table, "refers", "", column, ""}.
     rows += [(t.name, k, [w[0], c, '']) for t in tables for k, w in t.scopes if k == 'refers' for c in w[1:]]
+    rows += [(t.name, 'refers', ['', c, '']) for t in tables for k, w in t.scopes if k == 'unheld' for c in w]
     known = set(t.name.upper() for t in tables) | set(o.name.upper() for o in server)
     for n in DERIVED:
         if n.upper() not in known:

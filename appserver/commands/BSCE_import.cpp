@@ -15,6 +15,7 @@
 #include "query/TradeList.h"
 #include "store/Packet.h"
 #include "store/Resolver.h"
+#include "store/WriteScope.h"
 
 #include <QDir>
 #include <QHash>
@@ -22,6 +23,7 @@
 #include <QTemporaryFile>
 
 #include <map>
+#include <optional>
 
 namespace belq::server {
 
@@ -233,13 +235,29 @@ void writeGoods(sqlite3* db, const GoodsImportRequest& rq, const QString& sortCo
         unit.step();
 
         // The first warehouse holds the opening stock; the others start empty. Costed per goods, every
-        // stock row of a goods carries the goods' one cost, as the postings keep it.
+        // stock row of a goods carries the goods' one cost, as the postings keep it. A row that holds a
+        // figure of the sheet in its warehouse (the opening stock, or the cost where each warehouse
+        // keeps its own) is the importer's and held to his grants; an empty row, or one with only the
+        // goods' one cost, is the system's (the books keep one for every warehouse, as a posting makes
+        // one wherever the goods move).
         for (size_t w = 0; w < warehouses.size(); ++w) {
             const double q = w == 0 ? quantity : 0.0;
             const double cost = w == 0 || !rq.perWarehouse ? price : 0.0;
+            const bool importers = q != 0 || (rq.perWarehouse && cost != 0);
+            std::optional<SystemRows> system;
+            if (!importers) system.emplace(db);
             stock.reset();
             stock.bind(1, stockKey++).bind(2, idx).bind(3, warehouses[w]).bind(4, q).bind(5, cost).bind(6, roundMoney(q * cost));
-            stock.step();
+            try {
+                stock.step();
+            } catch (const DbError& e) {
+                if (!importers || e.text() != grantRefusalText(kScopeWarehouse)) throw;
+                Stmt name(db, QStringLiteral("SELECT STMNAM FROM DEIM_STM WHERE IDX = ?1"));
+                name.bind(1, warehouses[w]);
+                // The grant's refusal, naming the warehouse the opening stock goes into.
+                throw DbError(
+                    QStringLiteral("您没有使用该仓库的权限：期初库存记入仓库“%1”！").arg(name.step() ? name.text(0) : QString::number(warehouses[w])));
+            }
             ledger.reset();
             ledger.bind(1, kOpeningDay).bind(2, idx).bind(3, warehouses[w]).bind(4, q).bind(5, cost).bind(6, roundMoney(q * cost));
             ledger.step();

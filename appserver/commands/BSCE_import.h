@@ -3,7 +3,9 @@
 // in a temporary file of its own naming, reads the goods sheet with FreeXL into the work table GoodTemp,
 // checks every row, and writes the missing units, the goods with their pinyin codes, their base-unit
 // rows, one stock row per warehouse and one opening stock-ledger row per stock row, all inside the
-// caller's transaction. GoodTemp is emptied before the command ends, whatever the outcome, so no
+// caller's transaction. The empty stock rows are the system's, written whatever the caller's grants
+// (store/WriteScope.h, SystemRows); the opening stock in the first warehouse is his, refused naming
+// the warehouse when he may not use it. GoodTemp is emptied before the command ends, whatever the outcome, so no
 // staged row is ever seen by another command or imported twice.
 
 #include "Variant.h"

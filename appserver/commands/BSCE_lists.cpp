@@ -237,8 +237,8 @@ bool getStorageUse(CommandContext& c) {
 
 // UDeltaData(account set, user text, var delta, var flag, var database name, command): the warehouse
 // list's changes. A delete, or a change that stops a warehouse, is refused while a bill names the
-// warehouse or it holds stock; the text says which. The goods' zero stock rows of a deleted warehouse
-// go with it.
+// warehouse or it holds stock; the text says which. A warehouse without a name or a code is refused.
+// The goods' zero stock rows of a deleted warehouse go with it.
 bool updateStorageInfo(CommandContext& c) {
     bool result = true;
     const DeltaPacket* d = deltaToApply(c, roBscStorge, &result);
@@ -252,6 +252,11 @@ bool updateStorageInfo(CommandContext& c) {
             if (valueAfter(*d, r, QStringLiteral("STMNAM")).toString().trimmed().isEmpty() &&
                 (r.kind == ChangeKind::Insert || changes(*d, r, QStringLiteral("STMNAM"))))
                 return c.fail(QStringLiteral("仓库名称不能为空！"));
+            // A warehouse has a code, as its add window asks: stored with one (not left out, empty or
+            // blanks), and a stored code is never blanked.
+            if (valueAfter(*d, r, QStringLiteral("STMCOD")).toString().trimmed().isEmpty() &&
+                (r.kind == ChangeKind::Insert || changes(*d, r, QStringLiteral("STMCOD"))))
+                return c.fail(QStringLiteral("请填写完整的信息！"));
         }
         const bool stopping =
             r.kind == ChangeKind::Modify && changes(*d, r, stopField) && valueAfter(*d, r, stopField).toBool() && !valueBefore(*d, r, stopField).toBool();

@@ -37,7 +37,10 @@
 //          A cost the books hold is never taken from it: a line quoting a sale goes back at the cost that
 //          sale line took out, an unquoted line at the stock's cost (its batch's, for goods costed by
 //          batch); a row's price counts only for an unquoted line of goods without stock or cost (a batch
-//          not yet in the warehouse), and is refused like a typed price out of bounds (Figures.h).
+//          not yet in the warehouse), and is refused like a typed price out of bounds (Figures.h) and
+//          beyond what the books know of the goods: above its cost in every warehouse, the unit price
+//          of its last purchase and the line's own price per base unit ("第N行：成本价超出允许范围！").
+//          An audit of a bill of a customer or supplier without one is refused ("请选择往来单位！").
 //          An audit is refused when a line quotes a line the caller may not see, of another partner or
 //          goods, of a bill that does not stand, or takes more than the quoted line still holds (QuoteLink).
 //   stop   UDeltaData(order IDX, user name, account set, var ok, var error, command); modify right 4.

@@ -27,6 +27,7 @@ namespace {
 
 constexpr double kEps = 1e-9;
 constexpr int kBatchCost = 10003;
+constexpr int kPurchaseBill = 2;  // the purchase bill: its audit books what the goods were bought at
 
 // One row read by column name (upper case).
 struct Row {
@@ -153,6 +154,23 @@ struct Poster {
         Stmt& st = sql(QStringLiteral("SELECT 1 FROM BEIM_STOINFOR WHERE GOODSIDX = ?1 AND (STORAGENUMBER <> 0 OR COSTPRICE <> 0) LIMIT 1"));
         st.bind(1, m.goods);
         return st.step();
+    }
+
+    // The highest unit cost a returned line that the books cannot cost may come back at (a cost typed
+    // for it): what the books know of the goods, its cost in any warehouse and the unit price of its
+    // last purchase, or the price the return itself books for it (per base unit), whichever is highest.
+    // A cost beyond all of them was never paid nor booked for these goods.
+    double returnCostBound(int64_t goods, double returnPrice) {
+        double bound = std::max(0.0, returnPrice);
+        Stmt& c = sql(QStringLiteral("SELECT max(COSTPRICE) FROM BEIM_STOINFOR WHERE GOODSIDX = ?1"));
+        c.bind(1, goods);
+        if (c.step() && !c.isNull(0)) bound = std::max(bound, c.real(0));
+        Stmt& bought =
+            sql(QStringLiteral("SELECT UnitPrice FROM StorLog WHERE GoodID = ?1 AND BillType = ?2 AND InOutType = 1 AND Number > 0 "
+                               "ORDER BY BillDate DESC, IDX DESC LIMIT 1"));
+        bought.bind(1, goods).bind(2, int64_t(kPurchaseBill));
+        if (bought.step() && !bought.isNull(0)) bound = std::max(bound, bought.real(0));
+        return bound;
     }
 
     // Stock and batches that the moves would take below zero: TStockShortageRow rows. A batch counts
@@ -1108,8 +1126,11 @@ bool saveBill(sqlite3* db, const Identity& who, int type, const Variant& headerV
 
 namespace {
 
-std::vector<Move> movesOf(sqlite3* db, Poster& p, const BillType& t, const Row& h, const std::vector<Row>& lines, const QHash<int64_t, double>& costs) {
-    std::vector<Move> moves;
+// The moves of a bill's lines; false with the refusal when a line cannot move as it stands (a cost
+// typed for a returned line beyond what the books know of its goods).
+bool movesOf(sqlite3* db, Poster& p, const BillType& t, const Row& h, const std::vector<Row>& lines, const QHash<int64_t, double>& costs,
+             std::vector<Move>* result, QString* error) {
+    std::vector<Move>& moves = *result;
     const int64_t out = t.whOut ? h.id(t.whOut) : 0;
     const int64_t in = t.whIn ? h.id(t.whIn) : 0;
     auto lineMove = [&](const Row& l, int64_t stm, int inout) {
@@ -1150,7 +1171,11 @@ std::vector<Move> movesOf(sqlite3* db, Poster& p, const BillType& t, const Row& 
                         }
                     } else if (!p.holdsCost(m)) {
                         const auto c = costs.find(l.id("IDX"));
-                        if (c != costs.end()) m.price = c.value(), m.priceKnown = true;
+                        if (c != costs.end()) {
+                            if (roundPrice(c.value()) > roundPrice(p.returnCostBound(m.goods, l.num(t.price))))
+                                return *error = QStringLiteral("第%1行：成本价超出允许范围！").arg(l.id("SNO")), false;
+                            m.price = c.value(), m.priceKnown = true;
+                        }
                     }
                 }
                 // An incoming line of goods costed by batch opens its own batch.
@@ -1226,7 +1251,7 @@ std::vector<Move> movesOf(sqlite3* db, Poster& p, const BillType& t, const Row& 
             moves.insert(moves.begin(), m);
         }
     }
-    return moves;
+    return true;
 }
 
 }  // namespace
@@ -1245,6 +1270,9 @@ bool auditBill(sqlite3* db, const Settings& s, const Identity& who, const BillTy
     UserScope scope(db, who);
     if (!quotesAllowed(db, scope, t, h, lines, nullptr, true, &out->error)) return false;
     if (!batchesAllowed(db, scope, t, h, lines, true, &out->error)) return false;
+    // A bill of a customer or supplier names one, as its window refuses to save one without (a key that
+    // names no partner, a negative one too, the key triggers refuse: store/WriteScope.h).
+    if (t.counterpart && t.tradeUnit && h.id(t.counterpart) == 0) return out->error = QStringLiteral("请选择往来单位！"), false;
     if (t.effect != StockEffect::None) {
         if (t.kit.goods) {
             if (h.id(t.kit.goods) <= 0 || h.num(t.kit.qty) <= kEps) return out->error = QStringLiteral("请选择组装/拆卸的货品和数量！"), false;
@@ -1282,7 +1310,8 @@ bool auditBill(sqlite3* db, const Settings& s, const Identity& who, const BillTy
     } else if (t.effect != StockEffect::None) {
         QHash<int64_t, double> typed;
         if (t.inCost == InCost::ReturnCost && !returnCosts(costRows, t, lines, &typed, &out->error)) return false;
-        std::vector<Move> moves = movesOf(db, p, t, h, lines, typed);
+        std::vector<Move> moves;
+        if (!movesOf(db, p, t, h, lines, typed, &moves, &out->error)) return false;
         for (const Move& m : moves)
             if (m.delta() < 0 && p.methodOf(m.goods) == kBatchCost && m.batchId <= 0) return out->error = QStringLiteral("请输入批号！"), false;
         if (!s.allowNegative && p.shortages(moves, &out->rows)) return out->shortage = true, false;

@@ -223,12 +223,28 @@ QueryTarget routeQuerySql(QueryContext& c, QString* refusal) {
         return {};
     }
     if (!ownDatabase(c, db, refusal) || !translateBatch(c.args[1].toString(), &c.statements, refusal)) return {};
-    // A batch that also writes takes the write lock at once: a read transaction that later wants to
-    // write fails at once when another client wrote in between.
-    const bool readsOnly = std::all_of(c.statements.cbegin(), c.statements.cend(), [](const QString& s) {
-        const QString head = s.trimmed().section(QLatin1Char(' '), 0, 0).section(QLatin1Char('('), 0, 0);
-        return head.compare(QLatin1String("select"), Qt::CaseInsensitive) == 0 || head.compare(QLatin1String("with"), Qt::CaseInsensitive) == 0;
-    });
+    // A batch that also writes takes the write lock at once, on the account set's writer: a read
+    // transaction that later wants to write fails at once when another client wrote in between. Whether
+    // a statement writes is the engine's answer (a WITH clause may head a DELETE); one it cannot prepare
+    // here counts as a write.
+    sqlite3* h = c.pool.get(c.who.databaseName);
+    bool readsOnly = true;
+    for (const QString& s : std::as_const(c.statements)) {
+        const QByteArray u = s.toUtf8();
+        const char* tail = u.constData();
+        const char* end = tail + u.size();
+        while (readsOnly && tail < end) {
+            sqlite3_stmt* raw = nullptr;
+            if (sqlite3_prepare_v2(h, tail, int(end - tail), &raw, &tail) != SQLITE_OK) {
+                readsOnly = false;
+                break;
+            }
+            if (!raw) break;  // blanks after the last statement
+            readsOnly = sqlite3_stmt_readonly(raw) != 0;
+            sqlite3_finalize(raw);
+        }
+        if (!readsOnly) break;
+    }
     return {.on = TxOn::Account, .access = readsOnly ? Access::Read : Access::Write, .database = c.who.databaseName};
 }
 

@@ -1,4 +1,5 @@
 #include "Store.h"
+#include "WriteScope.h"
 
 #include "Accounts.h"
 #include "ScopeViews.h"
@@ -611,6 +612,9 @@ sqlite3* DbPool::get(const QString& dbName) {
     if (key != QString::fromLatin1(Store::kSystemName).toUpper()) {
         try {
             upgradeAccountSet(db);  // an account set made by an older build
+            // The commands that run their own steps (the SQL executor, a restore's and a clearing's
+            // writes) write on this connection: its writes pass the same triggers as the writer's.
+            installWriteScope(db);
         } catch (...) {
             closePooled(db);
             throw;

@@ -211,7 +211,9 @@ QStringList grantTriggers(const ScopeTable& t) {
 }
 
 // The masters a bill's keys name: a granted kind's table, or one a "scope refers" line declares; each with
-// its refusals (a bill names a row that is not there; a delete of a row a bill names).
+// its refusals (a bill names a row that is not there; a delete of a row a bill names). A key of 0 or
+// none names nothing; any other key, a negative one too, names a row of the master. An empty master is
+// a kind the account set keeps no rows of ("scope unheld"): every key but 0 or none names nothing there.
 struct KeyTarget {
     QString master;
     QString missing, inUse;
@@ -243,23 +245,33 @@ QString droppedTrigger(const ScopeTable& g) {
         .arg(quoted(g.grantUser), quoted(g.grantKey));
 }
 
+// The condition that a key value names no row of the master (KeyTarget).
+QString namesNoRow(const QString& master, const QString& value) {
+    if (master.isEmpty()) return QStringLiteral("ifnull(%1, 0) <> 0").arg(value);
+    return QStringLiteral("ifnull(%1, 0) <> 0 AND NOT EXISTS (SELECT 1 FROM main.%2 WHERE IDX = %1)").arg(value, quoted(master));
+}
+
 // A bill's keys name rows that exist: on every write of the key, and over the header and its lines when
 // the bill is audited.
 QStringList keyTriggers(const ScopeTable& t, const KeyTargets& targets, sqlite3* db) {
     QStringList out;
     const QString on = QStringLiteral("main.") + quoted(t.name);
     auto missing = [&](int target, const QString& value) {
-        return QStringLiteral("SELECT RAISE(ABORT, %1) WHERE ifnull(%2, 0) > 0 AND NOT EXISTS (SELECT 1 FROM main.%3 WHERE IDX = %2);")
-            .arg(sqlText(targets.all[target].missing), value, quoted(targets.all[target].master));
+        return QStringLiteral("SELECT RAISE(ABORT, %1) WHERE %2;").arg(sqlText(targets.all[target].missing), namesNoRow(targets.all[target].master, value));
     };
-    int n = 0;
+    // One trigger for the row's insert and one for an update of any of its keys, each checking every key
+    // of the row (few triggers: every connection of an account set makes them when it opens).
+    QStringList checks, columns;
     for (const auto& [column, target] : targets.columnsOf(t)) {
-        const QString body = missing(target, QStringLiteral("NEW.") + quoted(column));
+        checks << missing(target, QStringLiteral("NEW.") + quoted(column));
+        if (!columns.contains(quoted(column), Qt::CaseInsensitive)) columns << quoted(column);
+    }
+    if (!checks.isEmpty()) {
+        const QString body = checks.join(QLatin1Char(' '));
         out << QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 BEFORE INSERT ON %2 BEGIN %3 END")
-                   .arg(quoted(QStringLiteral("belq_key_%1_ins%2").arg(t.name).arg(n)), on, body);
+                   .arg(quoted(QStringLiteral("belq_key_%1_ins").arg(t.name)), on, body);
         out << QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 BEFORE UPDATE OF %2 ON %3 BEGIN %4 END")
-                   .arg(quoted(QStringLiteral("belq_key_%1_upd%2").arg(t.name).arg(n)), quoted(column), on, body);
-        ++n;
+                   .arg(quoted(QStringLiteral("belq_key_%1_upd").arg(t.name)), columns.join(QStringLiteral(", ")), on, body);
     }
     // The audit: the header's keys and those of its lines.
     if (!t.owner.isEmpty() && tableColumns(db, t.name).contains(QStringLiteral("AUDIT"))) {
@@ -268,10 +280,9 @@ QStringList keyTriggers(const ScopeTable& t, const KeyTargets& targets, sqlite3*
         for (const ScopeTable& l : scopeTables()) {
             if (l.header.compare(t.name, Qt::CaseInsensitive) != 0 || l.name.compare(t.name, Qt::CaseInsensitive) == 0 || !tableThere(db, l.name)) continue;
             for (const auto& [column, target] : targets.columnsOf(l))
-                body << QStringLiteral(
-                            "SELECT RAISE(ABORT, %1) WHERE EXISTS (SELECT 1 FROM main.%2 l WHERE l.MAINTABLEIDX = NEW.IDX AND ifnull(l.%3, 0) > 0 "
-                            "AND NOT EXISTS (SELECT 1 FROM main.%4 m WHERE m.IDX = l.%3));")
-                            .arg(sqlText(targets.all[target].missing), quoted(l.name), quoted(column), quoted(targets.all[target].master));
+                body << QStringLiteral("SELECT RAISE(ABORT, %1) WHERE EXISTS (SELECT 1 FROM main.%2 l WHERE l.MAINTABLEIDX = NEW.IDX AND %3);")
+                            .arg(sqlText(targets.all[target].missing), quoted(l.name),
+                                 namesNoRow(targets.all[target].master, QStringLiteral("l.") + quoted(column)));
         }
         if (!body.isEmpty())
             out << QStringLiteral(
@@ -293,7 +304,7 @@ QStringList inUseTriggers(const KeyTargets& targets, sqlite3* db) {
     }
     QStringList out;
     for (int i = 0; i < targets.all.size(); ++i) {
-        if (uses[i].isEmpty()) continue;
+        if (uses[i].isEmpty() || targets.all[i].master.isEmpty()) continue;
         const KeyTarget& m = targets.all[i];
         out << QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 BEFORE DELETE ON main.%2 BEGIN SELECT RAISE(ABORT, %3) WHERE EXISTS (%4); END")
                    .arg(quoted(QStringLiteral("belq_key_%1_inuse").arg(m.master)), quoted(m.master), sqlText(m.inUse),
@@ -353,6 +364,7 @@ constexpr MasterTexts kMasterTexts[] = {
     {"BEIM_DEPARTMENT", "部门不存在或已被其他用户删除！", "DELETE 语句与 REFERENCE 约束冲突。该部门已被引用，不能删除！"},
     {"BEIM_EMPLOYEE", "员工不存在或已被其他用户删除！", "员工已被引用！"},
     {"BEIM_InvoiceType", "发票类型不存在或已被其他用户删除！", "DELETE 语句与 REFERENCE 约束冲突。该发票类型已被引用，不能删除！"},
+    {"DEIM_BALANCEMODE", "结算方式不存在或已被其他用户删除！", "DELETE 语句与 REFERENCE 约束冲突。该结算方式已被引用，不能删除！"},
     {"", "单据引用的资料不存在或已被其他用户删除！", "DELETE 语句与 REFERENCE 约束冲突。该记录已被引用，不能删除！"},
 };
 
@@ -397,7 +409,7 @@ void installWriteScope(sqlite3* db) {
         }
     for (const QString& name : sortedNames(&isBillTable))
         for (const auto& [column, master] : tableOf(name)->refers)
-            if (!targets.ofMaster.contains(master.toUpper()) && tableThere(db, master)) {
+            if (!targets.ofMaster.contains(master.toUpper()) && (master.isEmpty() || tableThere(db, master))) {
                 targets.ofMaster.insert(master.toUpper(), int(targets.all.size()));
                 targets.all << KeyTarget{master, missingRowText(master), rowInUseText(master)};
             }
@@ -431,6 +443,21 @@ NarrowedWrites::~NarrowedWrites() {
     state_->active = false;
     state_->key = ScopeKey{};
     state_->dropped.clear();
+}
+
+SystemRows::SystemRows(sqlite3* db) : db_(db) {
+    if (!db) return;
+    const std::lock_guard<std::mutex> g(statesLock());
+    WriteCaller* s = states().value(db);
+    if (!s || !s->active) return;
+    s->active = false;
+    state_ = s;
+}
+
+SystemRows::~SystemRows() {
+    if (!state_) return;
+    const std::lock_guard<std::mutex> g(statesLock());
+    if (states().value(db_) == state_) state_->active = true;
 }
 
 }  // namespace belq::server

@@ -15,11 +15,14 @@
 // user may.
 //
 // Existing keys. A partner, warehouse, goods or money account that a bill's header or line names, and a
-// row of a master its "scope refers" lines name (a department, an employee, an invoice kind), must
-// exist when the row is written and when the bill is audited, and such a row cannot be deleted while
-// a bill names it. The writer connection runs one command at a time, so the check and the write are
-// one step for every other session. The grants of a deleted partner, warehouse, goods or money account
-// go with it, in the same statement: they are users' rights over the item, not uses of it.
+// row of a master its "scope refers" lines name (a department, an employee, an invoice or settlement
+// kind), must exist when the row is written and when the bill is audited, and such a row cannot be
+// deleted while a bill names it. A key of 0 or none names nothing; any other, a negative one too, must
+// name a row; a "scope unheld" column (a transport kind: no rows are kept of it) holds 0 or none. The
+// writer connection runs one command at a time, so the check and the write are one step for every
+// other session. Every connection the server writes an account set on holds these triggers: the
+// writer's, and each session's own (DbPool), on which the commands that run their own steps write. The grants of a deleted partner, warehouse, goods or money
+// account go with it, in the same statement: they are users' rights over the item, not uses of it.
 
 #include "store/ScopeViews.h"
 
@@ -29,7 +32,7 @@
 
 namespace belq::server {
 
-// Makes the triggers and their functions on a writer connection of an account set (once per connection).
+// Makes the triggers and their functions on a connection of an account set (once per connection).
 void installWriteScope(sqlite3* db);
 
 // The refusal for a key outside the caller's grants of a kind.
@@ -49,6 +52,21 @@ public:
     ~NarrowedWrites();
     NarrowedWrites(const NarrowedWrites&) = delete;
     NarrowedWrites& operator=(const NarrowedWrites&) = delete;
+
+private:
+    sqlite3* db_;
+    struct WriteCaller* state_ = nullptr;
+};
+
+// Within a narrowed caller's write command, around statements that write the system's own rows (what
+// the books keep for every warehouse whoever uses it, such as a new goods' empty stock rows): his
+// grants do not hold for them. The existing-key triggers still do.
+class SystemRows {
+public:
+    explicit SystemRows(sqlite3* db);
+    ~SystemRows();
+    SystemRows(const SystemRows&) = delete;
+    SystemRows& operator=(const SystemRows&) = delete;
 
 private:
     sqlite3* db_;

@@ -11,6 +11,7 @@
 #include "store/Packet.h"
 #include "store/SqlText.h"
 #include "store/Store.h"
+#include "store/WriteScope.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -196,7 +197,10 @@ private slots:
         QCOMPARE(scalar(u, QStringLiteral("select group_concat(M.BILLNUMBER) from DEIM_RECEMONEYBILL R join DEIM_GATHERMTB M on M.IDX = R.MAINTABLEIDX "
                                           "where R.REMARK = 'fs'")),
                  QStringLiteral("FR1"));
-        QCOMPARE(scalar(u, QStringLiteral("select count(*) from sqlite_temp_master")), QStringLiteral("0"));
+        // Nothing of the call's views is left behind (the connection keeps only its write triggers).
+        QCOMPARE(scalar(u, QStringLiteral("select count(*) from sqlite_temp_master where not (type = 'trigger' and (name like 'belq_scope_%' or "
+                                          "name like 'belq_key_%'))")),
+                 QStringLiteral("0"));
     }
 
     // The caller's predicates never run on a row outside his scope: an expression that fails on one
@@ -404,6 +408,46 @@ private slots:
         QVERIFY(!after.ok);
         QVERIFY2(after.error.contains(QStringLiteral("键值已用完")), qPrintable(after.error));
         QVERIFY(execFixture(c, QStringLiteral("delete from UserCustom where IDX > 2147483647")));
+    }
+
+    // The administrator's SQL executor writes on a connection of the session's own, and its writes keep
+    // the books' keys as every command's do: a supplier a purchase bill names is not deleted, nor is a
+    // bill pointed at a supplier, settlement kind or department that is not there; a supplier no bill
+    // names goes.
+    void executorKeepsTheBooksKeys() {
+        Client c(server.port());
+        c.bind();
+        auto executor = [&](const QString& sql) {
+            const VariantList r =
+                call(c.main, "UDeltaData", {Variant(int32_t(1)), Variant("admin"), Variant(sql), Variant(false), Variant(), Variant("UUSERExecSQL")});
+            return r[3].toBool() ? QString() : r[4].toString();
+        };
+        QVERIFY(execFixture(c, QStringLiteral("insert into BEIM_TRADEUNIT (IDX, UNITCODE, UNITNAME) values (70001, 'EXS1', '执行器供应商'), "
+                                              "(70002, 'EXS2', '无单据供应商'); "
+                                              "insert into DEIM_STOCKMTB (IDX, BILLNUMBER, BILLDATE, BILLTYPEIDX, PROVIDERIDX, STORAGEIDX, BillManID) "
+                                              "values (70011, 'EX-CG-1', '2026-12-01 00:00:00', 2, 70001, %1, 1)")
+                                   .arg(w1)));
+        struct Case {
+            QString sql;
+            QString refusal;
+        };
+        const Case refused[] = {
+            {QStringLiteral("DELETE FROM BEIM_TRADEUNIT WHERE IDX = 70001"), keyInUseText(kScopePartner)},
+            {QStringLiteral("UPDATE DEIM_STOCKMTB SET PROVIDERIDX = 99999 WHERE IDX = 70011"), missingKeyText(kScopePartner)},
+            {QStringLiteral("UPDATE DEIM_STOCKMTB SET PROVIDERIDX = -1 WHERE IDX = 70011"), missingKeyText(kScopePartner)},
+            {QStringLiteral("UPDATE DEIM_STOCKMTB SET BALANCETYPEIDX = 99999 WHERE IDX = 70011"), missingRowText(QStringLiteral("DEIM_BALANCEMODE"))},
+            {QStringLiteral("UPDATE DEIM_STOCKMTB SET DepartID = -5 WHERE IDX = 70011"), missingRowText(QStringLiteral("BEIM_DEPARTMENT"))},
+        };
+        for (const Case& k : refused) {
+            const QString got = executor(k.sql);
+            QVERIFY2(got.contains(k.refusal), qPrintable(k.sql + QLatin1Char(' ') + got));
+        }
+        QCOMPARE(scalar(c, QStringLiteral("select PROVIDERIDX || '/' || ifnull(BALANCETYPEIDX, '-') || '/' || ifnull(DepartID, '-') from DEIM_STOCKMTB "
+                                          "where IDX = 70011")),
+                 QStringLiteral("70001/-/-"));
+        QCOMPARE(scalar(c, QStringLiteral("select count(*) from BEIM_TRADEUNIT where IDX = 70001")), QStringLiteral("1"));
+        QCOMPARE(executor(QStringLiteral("DELETE FROM BEIM_TRADEUNIT WHERE IDX = 70002")), QString());
+        QCOMPARE(scalar(c, QStringLiteral("select count(*) from BEIM_TRADEUNIT where IDX = 70002")), QStringLiteral("0"));
     }
 
     // One free-SQL call cannot grow the server past its bound: a value over the per-value limit and a

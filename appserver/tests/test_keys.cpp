@@ -7,9 +7,13 @@
 #include "BillCalls.h"
 #include "LiveBooks.h"
 
+#include "XlsWriter.h"
 #include "store/ScopeViews.h"
 #include "store/WriteScope.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QTest>
 
 using namespace belq;
@@ -194,6 +198,198 @@ private slots:
         }
     }
 
+    // A key that names no row (made up, or negative) is refused when the bill is saved, and, written
+    // behind the server's back into a saved bill, when it is audited; of every kind a bill names: the
+    // partner, warehouse and money account, the department, the settlement kind, and the transport kind,
+    // of which the books keep no rows at all. A key of 0 or none names nothing and passes.
+    void madeUpAndNegativeKeys() {
+        Client admin(server.port());
+        admin.bind();
+        const int64_t partner = newPartner(QStringLiteral("KMP"), QStringLiteral("键客户"));
+        const int64_t goods = nextGoods(QStringLiteral("KMG"), QStringLiteral("键货品"));
+        stock(goods);
+        const int64_t mode = int64_t(f->num(QStringLiteral("SELECT min(IDX) FROM DEIM_BALANCEMODE")));
+        QVERIFY(mode > 0);
+        const QString partnerGone = server::missingKeyText(server::kScopePartner), modeGone = server::missingRowText(QStringLiteral("DEIM_BALANCEMODE")),
+                      noTransport = server::missingRowText(QString()), departmentGone = server::missingRowText(QStringLiteral("BEIM_DEPARTMENT"));
+        struct Case {
+            int type;
+            const char* column;
+            int64_t key;
+            QString refusal;
+            QString atAudit = {};  // the audit's refusal, where the posting refuses the key first
+        };
+        const Case cases[] = {
+            {14, "BALANCEMODEIDX", 99999, modeGone},
+            {14, "BALANCEMODEIDX", -1, modeGone},
+            {2, "BALANCETYPEIDX", 99999, modeGone},
+            {15, "BALANCETYPEIDX", -7, modeGone},
+            {14, "TRANSPORTMODEIDX", 99999, noTransport},
+            {14, "TRANSPORTMODEIDX", -1, noTransport},
+            {2, "TRANSTROTMODEIDX", 1, noTransport},
+            {15, "TRANSITTYPEIDX", 3, noTransport},
+            {14, "DepartID", -5, departmentGone},
+            {14, "TRADEUNITIDX", -1, partnerGone},
+            {14, "TRADEUNITIDX", 99999, partnerGone},
+            {16, "TRADEUNITIDX", -1, partnerGone},
+            {2, "PROVIDERIDX", -1, partnerGone},
+            {14, "STMIDX", -2, server::missingKeyText(server::kScopeWarehouse), QStringLiteral("请选择仓库！")},
+            {2, "BALANCEACCOUNTIDX", -4, server::missingKeyText(server::kScopeAccount)},
+        };
+        for (const Case& k : cases) {
+            const QString what = QStringLiteral("%1 %2 = %3").arg(k.type).arg(QLatin1String(k.column)).arg(k.key);
+            const auto& t = typeOf(k.type);
+            auto bill = [&](const Variant& key) {
+                Fields h = todaysHeader(t, partner, wh, wh);
+                h.removeIf([&](const auto& field) { return field.first.compare(QLatin1String(k.column), Qt::CaseInsensitive) == 0; });
+                h.append({QString::fromLatin1(k.column), key});
+                return saveNewBill(admin.main, k.type, h, {billLine(t, 1, goods, 1, 5)});
+            };
+            BillAnswer a = bill(Variant(k.key));
+            QVERIFY2(!a.ok, qPrintable(what));
+            QVERIFY2(a.error == k.refusal, qPrintable(what + QLatin1Char(' ') + a.error));
+            // Saved naming a row that is there (a settlement kind that exists) or nothing (a transport
+            // kind), then the key written behind the server's back.
+            a = bill(k.refusal == modeGone ? Variant(mode) : k.refusal == noTransport ? Variant(int64_t(0)) : h0(t, k.column, partner));
+            QVERIFY2(a.ok, qPrintable(what + QLatin1Char(' ') + a.error));
+            f->exec(QStringLiteral("UPDATE \"%1\" SET \"%2\" = %3 WHERE IDX = %4").arg(QLatin1String(t.header), QLatin1String(k.column)).arg(k.key).arg(a.idx));
+            const BillAnswer audited = postBillAnswer(admin.main, t.audit, t.auditMethod, a.idx);
+            QVERIFY2(!audited.ok, qPrintable(what));
+            QVERIFY2(audited.error.contains(k.atAudit.isEmpty() ? k.refusal : k.atAudit), qPrintable(what + QLatin1Char(' ') + audited.error));
+            QCOMPARE(f->num(QStringLiteral("SELECT AUDIT FROM \"%1\" WHERE IDX = %2").arg(QLatin1String(t.header)).arg(a.idx)), 0.0);
+        }
+        // A line's key too: a line naming no goods is a blank line at the save (not stored), but one whose
+        // goods became negative behind the server's back stops the audit.
+        {
+            const auto& sale = typeOf(14);
+            const BillAnswer a =
+                saveNewBill(admin.main, 14, todaysHeader(sale, partner, wh, wh), {billLine(sale, 1, goods, 1, 5), billLine(sale, 2, goods, 1, 5)});
+            QVERIFY2(a.ok, qPrintable(a.error));
+            f->exec(QStringLiteral("UPDATE DEIM_SALEBILLSUB SET GoodID = -3 WHERE MAINTABLEIDX = %1 AND SNO = 2").arg(a.idx));
+            const BillAnswer audited = postBillAnswer(admin.main, sale.audit, sale.auditMethod, a.idx);
+            QVERIFY(!audited.ok);
+            QVERIFY2(audited.error.contains(server::missingKeyText(server::kScopeGoods)), qPrintable(audited.error));
+        }
+        // Nothing named passes: a sale of no settlement kind and of transport kind 0, and one of an
+        // existing settlement kind, are saved and audited.
+        for (const Variant& settlement : {Variant(), Variant(mode)}) {
+            Fields h = todaysHeader(typeOf(14), partner, wh, wh);
+            h.append({QStringLiteral("BALANCEMODEIDX"), settlement});
+            h.append({QStringLiteral("TRANSPORTMODEIDX"), Variant(int64_t(0))});
+            const BillAnswer sound = saveNewBill(admin.main, 14, h, {billLine(typeOf(14), 1, goods, 1, 5)});
+            QVERIFY2(sound.ok, qPrintable(sound.error));
+            const BillAnswer audited = postBillAnswer(admin.main, typeOf(14).audit, typeOf(14).auditMethod, sound.idx);
+            QVERIFY2(audited.ok, qPrintable(audited.error));
+        }
+    }
+
+    // A bill of a customer or supplier without one (0, or none) may be kept unfinished, but its audit is
+    // refused as its window refuses it; of every bill type that has a partner.
+    void aPartnersBillAuditsOnlyWithOne() {
+        Client admin(server.port());
+        admin.bind();
+        const int64_t goods = nextGoods(QStringLiteral("KNP"), QStringLiteral("无单位货品"));
+        stock(goods);
+        int checked = 0;
+        for (const server::posting::BillType& t : server::posting::allGoodsBillTypes()) {
+            if (!t.counterpart || !t.tradeUnit || !t.audit) continue;
+            for (const Variant& none : {Variant(int64_t(0)), Variant()}) {
+                const QString what =
+                    QStringLiteral("%1 %2 %3").arg(t.type).arg(QLatin1String(t.counterpart), none.isNull() ? QStringLiteral("none") : QStringLiteral("0"));
+                Fields h = todaysHeader(t, 0, wh, wh);
+                h.removeIf([&](const auto& field) { return field.first.compare(QLatin1String(t.counterpart), Qt::CaseInsensitive) == 0; });
+                h.append({QString::fromLatin1(t.counterpart), none});
+                const BillAnswer a = saveNewBill(admin.main, t.type, h, {billLine(t, 1, goods, 1, 5)});
+                QVERIFY2(a.ok, qPrintable(what + QLatin1Char(' ') + a.error));
+                const BillAnswer audited = postBillAnswer(admin.main, t.audit, t.auditMethod, a.idx);
+                QVERIFY2(!audited.ok, qPrintable(what));
+                QCOMPARE(audited.error, QStringLiteral("请选择往来单位！"));
+                ++checked;
+            }
+        }
+        QVERIFY(checked >= 12);  // sale, return, purchase, purchase return and both orders
+    }
+
+    // A warehouse has a code, as its add window asks: a new one without (left out, null, empty or
+    // blanks) and an existing one's code blanked are refused with the window's text, nothing stored.
+    void aWarehouseKeepsItsCode() {
+        Client admin(server.port());
+        admin.bind();
+        const QString refusal = QStringLiteral("请填写完整的信息！");
+        const QString name = QStringLiteral("无编码仓库");
+        for (const Variant& code : {Variant(), Variant(QString()), Variant(QStringLiteral("   "))}) {
+            const QString got =
+                sendDelta(admin, "UBSCEUpdateStorageInfo",
+                          Variant(oneRowDelta(ChangeKind::Insert, {}, {{QStringLiteral("STMCOD"), code}, {QStringLiteral("STMNAM"), Variant(name)}})));
+            QCOMPARE(got, refusal);
+        }
+        QCOMPARE(sendDelta(admin, "UBSCEUpdateStorageInfo", Variant(oneRowDelta(ChangeKind::Insert, {}, {{QStringLiteral("STMNAM"), Variant(name)}}))),
+                 refusal);
+        QCOMPARE(f->num(QStringLiteral("SELECT count(*) FROM DEIM_STM WHERE STMNAM = '%1'").arg(name)), 0.0);
+        // A stored warehouse: its code is not blanked; its name changes while the code stays.
+        const int64_t kept = f->insert(QStringLiteral("INSERT INTO DEIM_STM (STMCOD, STMNAM) VALUES ('KW1', '有编码仓库')"));
+        for (const Variant& code : {Variant(), Variant(QString()), Variant(QStringLiteral(" "))}) {
+            const QString got = sendDelta(
+                admin, "UBSCEUpdateStorageInfo",
+                Variant(oneRowDelta(ChangeKind::Modify, {{QStringLiteral("IDX"), Variant(kept)}, {QStringLiteral("STMCOD"), Variant(QStringLiteral("KW1"))}},
+                                    {{QStringLiteral("STMCOD"), code}})));
+            QCOMPARE(got, refusal);
+        }
+        QCOMPARE(sendDelta(admin, "UBSCEUpdateStorageInfo",
+                           Variant(oneRowDelta(ChangeKind::Modify,
+                                               {{QStringLiteral("IDX"), Variant(kept)}, {QStringLiteral("STMNAM"), Variant(QStringLiteral("有编码仓库"))}},
+                                               {{QStringLiteral("STMNAM"), Variant(QStringLiteral("改名仓库"))}}))),
+                 QString());
+        QCOMPARE(f->text(QStringLiteral("SELECT STMCOD || '/' || STMNAM FROM DEIM_STM WHERE IDX = %1").arg(kept)), QStringLiteral("KW1/改名仓库"));
+    }
+
+    // A narrowed maintainer with the import right imports goods: the empty stock rows the import keeps
+    // for every warehouse are the system's, whatever his grants; the opening stock is his, refused
+    // (naming the warehouse, nothing written) in the first warehouse when he may not use it, taken
+    // there when he may. What he imports is his.
+    void aNarrowedMaintainerImportsGoods() {
+        Client c(server.port());
+        c.bind(clerk);
+        const int64_t first = int64_t(f->num(QStringLiteral("SELECT min(IDX) FROM DEIM_STM")));
+        QVERIFY(first != wh);
+        const QString firstName = f->text(QStringLiteral("SELECT STMNAM FROM DEIM_STM WHERE IDX = %1").arg(first));
+        const int warehouses = int(f->num(QStringLiteral("SELECT count(*) FROM DEIM_STM")));
+        QVERIFY(warehouses > 2);
+        auto import = [&](const QString& code, double quantity) {
+            VariantList a{Variant(int32_t(1)),
+                          Variant(QStringLiteral("clerk")),
+                          Variant(goodsUpload(code, quantity)),
+                          Variant(false),
+                          Variant(int32_t(0)),
+                          Variant(QStringLiteral("UREPTExcelImportGoods"))};
+            c.main.call(QStringLiteral("UDeltaData"), a);
+            return a[3].toBool() ? QString() : a[4].toString();
+        };
+        auto goodsOf = [&](const QString& code) {
+            return int64_t(f->num(QStringLiteral("SELECT ifnull(max(IDX), 0) FROM BEIM_GOODS WHERE GOODCODE = '%1'").arg(code)));
+        };
+        // Without opening stock: made, his, with a stock row in every warehouse.
+        QCOMPARE(import(QStringLiteral("KIMP1"), 0), QString());
+        const int64_t empty = goodsOf(QStringLiteral("KIMP1"));
+        QVERIFY(empty > 0);
+        QVERIFY(grantsOf(server::kScopeGoods, empty) > 0);
+        QCOMPARE(int(f->num(QStringLiteral("SELECT count(*) FROM BEIM_STOINFOR WHERE GOODSIDX = %1 AND STORAGENUMBER = 0").arg(empty))), warehouses);
+        // Opening stock into a warehouse he may not use: refused, naming it; nothing made.
+        const QString refused = import(QStringLiteral("KIMP2"), 5);
+        QCOMPARE(refused, QStringLiteral("您没有使用该仓库的权限：期初库存记入仓库“%1”！").arg(firstName));
+        QCOMPARE(goodsOf(QStringLiteral("KIMP2")), int64_t(0));
+        // Granted that warehouse, he imports his opening stock into it.
+        grantEverywhere(server::kScopeWarehouse, first);
+        QCOMPARE(import(QStringLiteral("KIMP2"), 5), QString());
+        const int64_t stocked = goodsOf(QStringLiteral("KIMP2"));
+        QVERIFY(stocked > 0);
+        QCOMPARE(f->num(QStringLiteral("SELECT STORAGENUMBER FROM BEIM_STOINFOR WHERE GOODSIDX = %1 AND STMIDX = %2").arg(stocked).arg(first)), 5.0);
+        QCOMPARE(f->num(QStringLiteral("SELECT sum(STORAGENUMBER) FROM BEIM_STOINFOR WHERE GOODSIDX = %1").arg(stocked)), 5.0);
+        for (const server::ScopeTable& t : server::scopeTables())
+            if (t.grantOf == server::kScopeWarehouse)
+                f->exec(QStringLiteral("DELETE FROM \"%1\" WHERE \"%2\" = %3 AND \"%4\" = %5").arg(t.name, t.grantUser).arg(clerk).arg(t.grantKey).arg(first));
+    }
+
     // The import of partners refuses a code a partner the clerk cannot see holds: the row of the sheet and
     // its code, as for a partner he sees, and nothing of the other partner.
     void importRefusalTellsNothingOfAHiddenPartner() {
@@ -221,6 +417,47 @@ private slots:
     }
 
 private:
+    // The import window's upload of a workbook of one goods of that code at cost 2 with `quantity` of
+    // opening stock, filed under a goods category without sub-categories.
+    DataPacket goodsUpload(const QString& code, double quantity) {
+        static const char16_t* const headers[] = {u"货品编码", u"货品名称", u"货品规格", u"条码",   u"成本核算ID", u"加权价",
+                                                  u"数量",     u"基本单位", u"零售价",   u"批发价", u"会员价",     u"促销价"};
+        const QVariant values[] = {code, QStringLiteral("导入%1").arg(code), QVariant(), QVariant(), 10002, 2.0, quantity, QStringLiteral("个"), 3.0, 2.8, 2.9,
+                                   2.7};
+        const QString path = QDir(QDir::tempPath()).filePath(QStringLiteral("belq_keys_%1.xls").arg(QCoreApplication::applicationPid()));
+        xls::BiffWriter w;
+        bool written = w.open(path, QStringLiteral("货品资料基本信息"));
+        for (int col = 0; col < int(std::size(headers)); ++col) {
+            w.writeLabel(0, col, QString::fromUtf16(headers[col]));
+            const QVariant& v = values[col];
+            if (v.typeId() == QMetaType::Int)
+                w.writeInteger(1, col, v.toInt());
+            else if (v.typeId() == QMetaType::Double)
+                w.writeNumber(1, col, v.toDouble());
+            else if (!v.isNull())
+                w.writeLabel(1, col, v.toString());
+        }
+        written = written && w.commit();
+        QFile file(path);
+        const QByteArray bytes = written && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        file.remove();
+        const int64_t sort =
+            int64_t(f->num(QStringLiteral("SELECT min(P.IDX) FROM BEIM_GOODSORT P WHERE NOT EXISTS (SELECT 1 FROM BEIM_GOODSORT C WHERE C.IDX <> P.IDX AND "
+                                          "substr(C.SortCode, 1, length(P.SortCode)) = P.SortCode COLLATE NOCASE)")));
+        DataPacket upload;
+        upload.fields = {FieldDef{QStringLiteral("IDX"), FieldType::Integer, 0, false}, FieldDef{QStringLiteral("Image"), FieldType::Blob, 0, false},
+                         FieldDef{QStringLiteral("FileName"), FieldType::WideString, 100, false},
+                         FieldDef{QStringLiteral("SORTIDX"), FieldType::Integer, 0, false}};
+        upload.rows.push_back({Variant(), Variant(bytes), Variant(QStringLiteral("keys.xls")), Variant(int32_t(sort))});
+        return upload;
+    }
+    // The value the fixture's sound bill of `t` holds in `column` (the partner, the clerk's warehouse,
+    // department 1, an existing money account).
+    Variant h0(const server::posting::BillType& t, const char* column, int64_t partner) {
+        for (const auto& [name, value] : todaysHeader(t, partner, wh, wh))
+            if (name.compare(QLatin1String(column), Qt::CaseInsensitive) == 0) return value;
+        return Variant(int64_t(f->num(QStringLiteral("SELECT min(IDX) FROM BEIM_PAYMENTACCOUNT"))));
+    }
     // Stock of the goods in the clerk's warehouse, for a bill that takes it out.
     void stock(int64_t goods) {
         if (f->num(QStringLiteral("SELECT count(*) FROM BEIM_STOINFOR WHERE GOODSIDX = %1 AND STMIDX = %2").arg(goods).arg(wh)) == 0)

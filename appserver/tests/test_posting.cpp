@@ -335,6 +335,67 @@ private slots:
         QCOMPARE(cost(h, w2), 15.0);
     }
 
+    // An unquoted return of goods its warehouse holds no stock or cost of takes the cost typed for it
+    // only within what the books know of the goods: its cost in another warehouse, its last purchase,
+    // or the return's own price, whichever is highest. A shop costing per warehouse bought a goods twice
+    // into the second warehouse (20 at 9.80, then 10 at 12.50: cost 10.70 there); a customer brings one
+    // back into the first at 11.00.
+    void returnCostWithinTheBooks() {
+        Client c(server.port());
+        c.bind();
+        const BillType& buy = typeOf(2);
+        const BillType& ret = typeOf(16);
+        f->exec(QStringLiteral("UPDATE DEIM_SYSACT SET isFenCang = 1"), f->sys);
+        struct Back {
+            Files* f;
+            ~Back() { f->exec(QStringLiteral("UPDATE DEIM_SYSACT SET isFenCang = 0"), f->sys); }
+        } back{f.get()};
+        const int64_t g = newGoods(), never = newGoods();
+        for (auto [n, price] : {std::pair{20.0, 9.80}, std::pair{10.0, 12.50}})
+            QVERIFY(audit(c, buy, saveNew(c, 2, header(buy, 0, w2), {line(buy, 1, g, n, price)}).idx).ok);
+        QCOMPARE(cost(g, w2), 10.70);
+        struct Case {
+            int64_t goods;
+            double returnPrice, typed;
+            const char* refusal;  // null: audited at the typed cost
+        };
+        const Case cases[] = {
+            {g, 11.00, 9.9e11, "第2行：成本价超出允许范围！"},
+            {g, 11.00, 12.51, "第2行：成本价超出允许范围！"},    // past the last purchase, the highest figure
+            {g, 11.00, 12.50, nullptr},                          // the last purchase
+            {g, 11.00, 10.70, nullptr},                          // the cost in the other warehouse
+            {g, 13.00, 13.00, nullptr},                          // the return's own price
+            {never, 8.00, 8.01, "第2行：成本价超出允许范围！"},  // never bought, costed nowhere: its price alone
+            {never, 8.00, 8.00, nullptr},
+        };
+        for (const Case& k : cases) {
+            const QString what = QStringLiteral("goods %1 returned at %2, cost %3: ").arg(k.goods).arg(k.returnPrice).arg(k.typed);
+            const int64_t held = newGoods();  // the first line: goods the books cost (their stock's)
+            setStock(held, w1, 5, 4);
+            const Answer returned = saveNew(c, 16, header(ret, 0, w1), {line(ret, 1, held, 1, 6), line(ret, 2, k.goods, 1, k.returnPrice)});
+            QVERIFY2(returned.ok, qPrintable(what + returned.error));
+            DataPacket costs;
+            costs.fields = {FieldDef{QStringLiteral("IDX"), FieldType::Integer, 0, false},
+                            FieldDef{QStringLiteral("MAINTABLEIDX"), FieldType::Integer, 0, false},
+                            FieldDef{QStringLiteral("price"), FieldType::Float, 0, false}};
+            const int secondLine = int(f->num(QStringLiteral("SELECT IDX FROM DEIM_SALERECEDESUB WHERE MAINTABLEIDX = %1 AND SNO = 2").arg(returned.idx)));
+            costs.rows.push_back({Variant(int32_t(secondLine)), Variant(int32_t(returned.idx)), Variant(k.typed)});
+            const Answer a = audit(c, ret, returned.idx, Variant(costs));
+            if (k.refusal) {
+                QVERIFY2(!a.ok && a.error == QString::fromUtf8(k.refusal), qPrintable(what + a.error));
+                QCOMPARE(qty(k.goods, w1), 0.0);
+                QCOMPARE(f->num(QStringLiteral("SELECT count(*) FROM StorLog WHERE BillType = 16 AND BillID = %1").arg(returned.idx)), 0.0);
+                continue;
+            }
+            QVERIFY2(a.ok, qPrintable(what + a.error));
+            QCOMPARE(f->num(QStringLiteral("SELECT CostPrice FROM DEIM_SALERECEDESUB WHERE IDX = %1").arg(secondLine)), k.typed);
+            QCOMPARE(cost(k.goods, w1), k.typed);
+            // Taken back out, so that the next case finds the first warehouse without stock or cost again.
+            QVERIFY(reverse(c, ret, returned.idx).ok);
+            f->exec(QStringLiteral("DELETE FROM BEIM_STOINFOR WHERE GOODSIDX = %1 AND STMIDX = %2").arg(k.goods).arg(w1));
+        }
+    }
+
     // A revaluation writes a ledger row only where it changes the value of stock: the warehouse that holds
     // the goods, and one where a value stayed without quantity; a warehouse whose stock row holds nothing
     // gets none, and no bill naming it, it can be stopped. One it touched cannot, and the refusal names the

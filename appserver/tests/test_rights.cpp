@@ -349,8 +349,12 @@ private slots:
             }
         }
         QCOMPARE(scalar(c, QStringLiteral("select count(*) from BEIM_TRADEUNIT")).toInt(), partners);
-        // The temporary views live only for the call: the server's own statements see every row.
-        QCOMPARE(scalar(u, QStringLiteral("select count(*) from sqlite_temp_master")).toInt(), 0);
+        // The temporary views live only for the call: the server's own statements see every row (the
+        // connection keeps only its write triggers).
+        QCOMPARE(scalar(u, QStringLiteral("select count(*) from sqlite_temp_master where not (type = 'trigger' and (name like 'belq_scope_%' or "
+                                          "name like 'belq_key_%'))"))
+                     .toInt(),
+                 0);
 
         // The commands: the bill loader empties cost columns, the partner cards show granted partners.
         const VariantList bill = call(u.main, "QTwoDataByThreeIntAndStr",

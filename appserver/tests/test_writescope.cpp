@@ -18,6 +18,7 @@
 
 #include "XlsWriter.h"
 #include "core/Command.h"
+#include "core/OutsideWriter.h"
 #include "net/Methods.h"
 #include "store/ScopeViews.h"
 #include "store/WriteScope.h"
@@ -923,6 +924,33 @@ private slots:
                                 "SELECT count(*) FROM DEIM_STOCKSUB l WHERE ifnull(GoodID, 0) > 0 AND l.MAINTABLEIDX <> %1 AND NOT EXISTS "
                                 "(SELECT 1 FROM BEIM_GOODS WHERE IDX = l.GoodID)"})
             QCOMPARE(f->num(QString::fromLatin1(sql).arg(orphan)), 0.0);
+    }
+
+    // Every row of a command or query method whose transaction does not run on the account set's
+    // writer says why it may (core/OutsideWriter.h): a command of the system database that writes, one
+    // that runs its own steps, a query method that writes elsewhere or whose route decides; and each
+    // reason given is of such a row. A row added without one fails here.
+    void writesOutsideTheWriterSayWhy() {
+        QSet<QString> outside;
+        for (const server::CommandDef* d : server::CommandRegistry::instance().all())
+            if (d->scope == server::Scope::Own || (d->scope == server::Scope::System && d->access == server::Access::Write))
+                outside << QString::fromLatin1(d->name).toUpper();
+        for (int i = 0; i < server::queryMethodCount(); ++i) {
+            const server::QueryMethod& q = server::queryMethodAt(i);
+            if (q.route || (q.access == server::Access::Write && q.on != server::TxOn::Account)) outside << QString::fromLatin1(q.name).toUpper();
+        }
+        QVERIFY(outside.contains(QStringLiteral("UUSEREXECSQL")) && outside.contains(QStringLiteral("EXECSQL")));
+        QSet<QString> declared;
+        for (const server::OutsideWriter& w : server::kOutsideWriter) {
+            QVERIFY2(w.why && QString::fromUtf8(w.why).trimmed().size() > 10, w.name);
+            QVERIFY2(!declared.contains(QString::fromLatin1(w.name).toUpper()), w.name);
+            declared << QString::fromLatin1(w.name).toUpper();
+        }
+        QStringList missing = QStringList(QSet<QString>(outside).subtract(declared).values()), stale = QSet<QString>(declared).subtract(outside).values();
+        missing.sort();
+        stale.sort();
+        QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("outside the writer without a reason: ") + missing.join(QStringLiteral(", "))));
+        QVERIFY2(stale.isEmpty(), qPrintable(QStringLiteral("a reason of no such row: ") + stale.join(QStringLiteral(", "))));
     }
 
 private:

@@ -53,6 +53,7 @@ class StockServerTest : public QObject {
     LiveAppServer server;
     std::unique_ptr<Files> f;
     int64_t w1 = 0, w2 = 0, g1 = 0, g2 = 0, g3 = 0, top = 0, catA = 0, catA1 = 0, catB = 0;
+    int64_t partner = 0;  // the supplier and customer of the purchases and the sale
     QDate d0, begin, end;
 
     int save(Client& c, int type, const Fields& header, const std::vector<Fields>& lines, const QDate& day) {
@@ -107,6 +108,7 @@ private slots:
         f = std::make_unique<Files>(server.dataDir());
         w1 = f->insert(QStringLiteral("INSERT INTO DEIM_STM (STMCOD, STMNAM) VALUES ('S91', '进出一仓')"));
         w2 = f->insert(QStringLiteral("INSERT INTO DEIM_STM (STMCOD, STMNAM) VALUES ('S92', '进出二仓')"));
+        partner = f->insert(QStringLiteral("INSERT INTO BEIM_TRADEUNIT (UNITCODE, UNITNAME) VALUES ('S93', '进出单位')"));
         top = f->insert(QStringLiteral("INSERT INTO BEIM_GOODSORT (PareantIDX, SortCode, SortName) VALUES (0, '901', '测试大类')"));
         catA = f->insert(QStringLiteral("INSERT INTO BEIM_GOODSORT (PareantIDX, SortCode, SortName) VALUES (%1, '901001', '甲类')").arg(top));
         catA1 = f->insert(QStringLiteral("INSERT INTO BEIM_GOODSORT (PareantIDX, SortCode, SortName) VALUES (%1, '901001001', '甲一类')").arg(catA));
@@ -130,15 +132,19 @@ private slots:
         Client c(server.port());
         c.bind();
         const QDate d1 = begin.addDays(1), d2 = begin.addDays(2);
-        int b = save(c, 2, head(d0, {{QStringLiteral("STORAGEIDX"), Variant(w1)}}), {line("GoodID", "NUMBER", "UNITPRICE", 1, g1, 10, 5)}, d0);
+        int b = save(c, 2, head(d0, {{QStringLiteral("STORAGEIDX"), Variant(w1)}, {QStringLiteral("PROVIDERIDX"), Variant(partner)}}),
+                     {line("GoodID", "NUMBER", "UNITPRICE", 1, g1, 10, 5)}, d0);
         QVERIFY(b > 0 && postData(c, "USTOCUpdateAuditStoc", b));
-        b = save(c, 2, head(d0, {{QStringLiteral("STORAGEIDX"), Variant(w2)}}), {line("GoodID", "NUMBER", "UNITPRICE", 1, g3, 4, 2.5)}, d0);
+        b = save(c, 2, head(d0, {{QStringLiteral("STORAGEIDX"), Variant(w2)}, {QStringLiteral("PROVIDERIDX"), Variant(partner)}}),
+                 {line("GoodID", "NUMBER", "UNITPRICE", 1, g3, 4, 2.5)}, d0);
         QVERIFY(b > 0 && postData(c, "USTOCUpdateAuditStoc", b));
         // 5 more @ 8: cost (50 + 40) / 15 = 6.
-        b = save(c, 2, head(d1, {{QStringLiteral("STORAGEIDX"), Variant(w1)}}), {line("GoodID", "NUMBER", "UNITPRICE", 1, g1, 5, 8)}, d1);
+        b = save(c, 2, head(d1, {{QStringLiteral("STORAGEIDX"), Variant(w1)}, {QStringLiteral("PROVIDERIDX"), Variant(partner)}}),
+                 {line("GoodID", "NUMBER", "UNITPRICE", 1, g1, 5, 8)}, d1);
         QVERIFY(b > 0 && postData(c, "USTOCUpdateAuditStoc", b));
         // A sale of 3 at cost 6, then its red reversal.
-        b = save(c, 14, head(d1, {{QStringLiteral("STMIDX"), Variant(w1)}}), {line("GoodID", "NUMBER", "UNITPRICE", 1, g1, 3, 20)}, d1);
+        b = save(c, 14, head(d1, {{QStringLiteral("STMIDX"), Variant(w1)}, {QStringLiteral("TRADEUNITIDX"), Variant(partner)}}),
+                 {line("GoodID", "NUMBER", "UNITPRICE", 1, g1, 3, 20)}, d1);
         QVERIFY(b > 0 && post(c, "USALEUpdateAuditBill", b));
         QVERIFY(postData(c, "USALEUpdateUnAuditBill", b));
         // 2 moved from the first warehouse to the second.
