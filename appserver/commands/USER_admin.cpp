@@ -391,10 +391,13 @@ bool updateOpraPruview(CommandContext& c) {
         if (!operatorChangeable(c, op)) return false;
         const int64_t sent = row[size_t(fv)].toInt64();
         const int64_t changed = fo >= 0 && !row[size_t(fo)].isNull() ? (sent ^ row[size_t(fo)].toInt64()) : ~int64_t(0);
+        // Bits that do not apply to the object are dropped by an administrator's save; another user's save
+        // leaves them to him (they may be bits he does not hold, which are not his to take away).
+        const int64_t kept = isAdmin(c.who) ? 0 : stored & ~limit;
         exec(db,
              QStringLiteral(
                  "UPDATE STM_OPRATORPURVIEW SET PURVIEWIDX = ?1, UPDATEPSN = ?2, UPDATEDAY = ?3, UPDATEDEGREE = ifnull(UPDATEDEGREE, 0) + 1 WHERE IDX = ?4"),
-             ((stored & ~changed) | (sent & changed)) & limit & 1023, c.who.userName, nowText(), idx);
+             (((stored & ~changed) | (sent & changed)) & limit & 1023) | kept, c.who.userName, nowText(), idx);
     }
     return true;
 }

@@ -236,6 +236,15 @@ class WriteScopeTest : public LiveBooks {
                 f->exec(
                     QStringLiteral("INSERT OR IGNORE INTO \"%1\" (\"%2\", \"%3\") VALUES (%4, %5)").arg(t.name, t.grantUser, t.grantKey).arg(keeper).arg(item));
     }
+    // Grants an item of a kind to the colleague too: his grant goes with the item when the keeper deletes it.
+    void grantColleague(int dim, int64_t item) {
+        for (const server::ScopeTable& t : server::scopeTables())
+            if (t.grantOf == dim)
+                f->exec(QStringLiteral("INSERT OR IGNORE INTO \"%1\" (\"%2\", \"%3\") VALUES (%4, %5)")
+                            .arg(t.name, t.grantUser, t.grantKey)
+                            .arg(colleague)
+                            .arg(item));
+    }
     void ungrant(int dim, int64_t item) {
         for (const server::ScopeTable& t : server::scopeTables())
             if (t.grantOf == dim)
@@ -490,6 +499,7 @@ class WriteScopeTest : public LiveBooks {
                     const int d = itemKind(*t);
                     const Row mine{table, insertRow(table, {}), true, {}};
                     grant(d, mine.idx);
+                    grantColleague(d, mine.idx);
                     const Answer gone = call(c, m, args(mine, removal(mine)), command);
                     double left = f->num(QStringLiteral("SELECT count(*) FROM \"%1\" WHERE IDX = %2").arg(table).arg(mine.idx));
                     for (const server::ScopeTable& g : server::scopeTables())
@@ -533,9 +543,12 @@ class WriteScopeTest : public LiveBooks {
                 };
                 const int64_t mine = insertRow(table, {});
                 grant(d, mine);
+                grantColleague(d, mine);
                 const Answer a = call(c, m, args(mine), command);
-                if (!a.ok || f->num(QStringLiteral("SELECT count(*) FROM \"%1\" WHERE IDX = %2").arg(table).arg(mine)) != 0)
-                    fault(QStringLiteral("on granted row %1").arg(mine), a);
+                double left = f->num(QStringLiteral("SELECT count(*) FROM \"%1\" WHERE IDX = %2").arg(table).arg(mine));
+                for (const server::ScopeTable& g : server::scopeTables())
+                    if (g.grantOf == d) left += f->num(QStringLiteral("SELECT count(*) FROM \"%1\" WHERE \"%2\" = %3").arg(g.name, g.grantKey).arg(mine));
+                if (!a.ok || left != 0) fault(QStringLiteral("on granted row %1").arg(mine), a);
                 if (a.ok) written << table;
                 // An ungranted row that nothing names, and the one the other rows name.
                 hostile(QStringLiteral("on a new ungranted row"), args(insertRow(table, {})), true);
