@@ -345,6 +345,15 @@ private slots:
             QCOMPARE(count(QStringLiteral(
                          "select LOOKPRICE + LOOKOTHERBILL + LOOKDanwei + LOOKGoods + LOOKCangku + LOOKZhanghu from STM_USR where USRCOD = 'dep4'")),
                      1);
+            // The new user's rights: "all" is what the deputy holds.
+            const int dep4 = count(QStringLiteral("select IDX from STM_USR where USRCOD = 'dep4'"));
+            check("set all on his new user", rightsCall(dep, "USYSTUpdateAllPruview", 1, dep4, Variant()), true, {});
+            QCOMPARE(mask(dep4, 14), 3);
+            QCOMPARE(mask(dep4, 219), 0);
+            QCOMPARE(count(QStringLiteral("select sum(PURVIEWIDX) from STM_OPRATORPURVIEW where OPRATORIDX = %1").arg(dep4)),
+                     count(QStringLiteral("select sum(PURVIEWIDX & o.LimitType) from STM_OPRATORPURVIEW p join STM_RIGHTOBJECT o on o.OBJECTIDX = p.OBJECTIDX "
+                                          "where p.OPRATORIDX = %1")
+                               .arg(deputy)));
             const auto [danweiOk, danweiText] = updateUser(dep, userRow(teller, {{"LOOKDanwei", f, t}}));
             check("an existing user's all-partners flag", Said{danweiOk, danweiText}, false, QStringLiteral("所有往来单位使用权"));
             QCOMPARE(count(QStringLiteral("select LOOKDanwei from STM_USR where IDX = %1").arg(teller)), 0);
