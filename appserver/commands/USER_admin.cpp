@@ -14,6 +14,11 @@
 //   deleted (users are stopped instead);
 // - the SYS flag and another administrator's record change only by an administrator, another user's
 //   password only by an administrator;
+// - nobody hands on more than he holds: a user who is no administrator gives or takes another user's
+//   rights bits, user flags and price columns only where he holds them himself, never an
+//   administrator's, and grants or removes only items granted to himself. The writer connection's
+//   triggers hold that for every statement (store/WriteScope.h); "set all" and "clear all" set and clear
+//   what he may;
 // - menu-form grants need a chosen group; restore and clearing need the administrator's password
 //   confirmed on the server by this session (QUSERGetAdminPass), clearing also a backup that succeeded;
 // - the SQL executor runs only for administrators with its right, only on the session's own
@@ -386,17 +391,22 @@ bool updateOpraPruview(CommandContext& c) {
         if (!operatorChangeable(c, op)) return false;
         const int64_t sent = row[size_t(fv)].toInt64();
         const int64_t changed = fo >= 0 && !row[size_t(fo)].isNull() ? (sent ^ row[size_t(fo)].toInt64()) : ~int64_t(0);
+        // Bits that do not apply to the object are dropped by an administrator's save; another user's save
+        // leaves them to him (they may be bits he does not hold, which are not his to take away).
+        const int64_t kept = isAdmin(c.who) ? 0 : stored & ~limit;
         exec(db,
              QStringLiteral(
                  "UPDATE STM_OPRATORPURVIEW SET PURVIEWIDX = ?1, UPDATEPSN = ?2, UPDATEDAY = ?3, UPDATEDEGREE = ifnull(UPDATEDEGREE, 0) + 1 WHERE IDX = ?4"),
-             ((stored & ~changed) | (sent & changed)) & limit & 1023, c.who.userName, nowText(), idx);
+             (((stored & ~changed) | (sent & changed)) & limit & 1023) | kept, c.who.userName, nowText(), idx);
     }
     return true;
 }
 
 // UTwoDeltaData(kind (1 set all, 2 clear all, 3 copy), operator IDX, '', var source operator (copy),
 // var account set, var flag, var error, command): every right that applies, none, or the source's mask
-// for each object both operators have a row for.
+// for each object both operators have a row for. For a caller who is no administrator "all" is every bit
+// he holds of the object (as a database's GRANT ALL grants what its giver holds with the grant option):
+// the operator's other bits stay; a copy that would give or take a bit he does not hold is refused.
 bool updateAllPruview(CommandContext& c) {
     const int kind = c.args[0].toInt();
     const int64_t op = c.args[1].toInt64();
@@ -414,11 +424,17 @@ bool updateAllPruview(CommandContext& c) {
              source, op);
         return true;
     }
+    // The bits the caller may set or clear of each object: all, or those of his own mask.
+    const QString held = isAdmin(c.who) ? QStringLiteral("1023")
+                                        : QStringLiteral(
+                                              "ifnull((SELECT h.PURVIEWIDX FROM STM_OPRATORPURVIEW h WHERE h.OPRATORIDX = ?2 "
+                                              "AND h.OBJECTIDX = STM_OPRATORPURVIEW.OBJECTIDX), 0)");
     exec(db,
-         kind == 1 ? QStringLiteral("UPDATE STM_OPRATORPURVIEW SET PURVIEWIDX = ifnull((SELECT o.LimitType FROM STM_RIGHTOBJECT o "
-                                    "WHERE o.OBJECTIDX = STM_OPRATORPURVIEW.OBJECTIDX), 0) & 1023 WHERE OPRATORIDX = ?1")
-                   : QStringLiteral("UPDATE STM_OPRATORPURVIEW SET PURVIEWIDX = 0 WHERE OPRATORIDX = ?1"),
-         op);
+         kind == 1 ? QStringLiteral("UPDATE STM_OPRATORPURVIEW SET PURVIEWIDX = (PURVIEWIDX & ~(%1)) | (ifnull((SELECT o.LimitType FROM STM_RIGHTOBJECT o "
+                                    "WHERE o.OBJECTIDX = STM_OPRATORPURVIEW.OBJECTIDX), 0) & 1023 & (%1)) WHERE OPRATORIDX = ?1")
+                         .arg(held)
+                   : QStringLiteral("UPDATE STM_OPRATORPURVIEW SET PURVIEWIDX = PURVIEWIDX & ~(%1) WHERE OPRATORIDX = ?1").arg(held),
+         op, int64_t(c.who.userIdx));
     return true;
 }
 
@@ -469,7 +485,8 @@ bool openGrants(CommandContext& c) {
 // UDeltaData(user IDX, page "0" to "3", var grant delta, var flag, var account set, command). Rows are
 // taken by the granted item's key: an inserted row grants the item to the user (once), a deleted row
 // takes the item's grant away (from every grant table of the kind); the user is the one named, never a
-// value of the rows.
+// value of the rows. A narrowed caller grants and takes away only items granted to himself: the grant
+// tables' triggers refuse any other with the kind's grant text.
 bool updateJbxxqx(CommandContext& c) {
     const int64_t user = c.args[0].toInt64();
     bool pageOk = false;
@@ -481,6 +498,7 @@ bool updateJbxxqx(CommandContext& c) {
     sqlite3* db = c.accountDb();
     if (user <= 0 || !userExists(db, user)) return c.fail(QStringLiteral("请先选择用户!"));
     if (user == c.who.userIdx && c.who.userIdx != 1) return c.fail(QStringLiteral("不能修改自己的授权！"));
+    if (!isAdmin(c.who) && storedSysUser(db, user)) return c.fail(QStringLiteral("只有管理员才能修改管理员的权限！"));
     const GrantPage& g = kPages[page];
     const QString key = QString::fromLatin1(g.keyColumn);
     for (const DeltaRow& r : d->rows) {

@@ -16,9 +16,14 @@ namespace belq::server {
 struct WriteCaller {
     ScopeKey key{};
     bool active = false;
+    // The user who is no administrator whose write command runs (narrowed or not): what he hands on of
+    // rights, flags and price columns is bounded by his own (handOnTriggers below); 0: none.
+    int64_t granter = 0;
     // His grants that his command removed (an item he deletes goes with its grants, which may go first):
     // still his until the command ends.
     QSet<QPair<int, int64_t>> dropped;
+    // The items his command made: granted to him in the same statement, so his as the grant row is written.
+    QSet<QPair<int, int64_t>> made;
 };
 
 namespace {
@@ -71,7 +76,9 @@ QStringList sortedNames(bool (*keep)(const ScopeTable&)) {
 }
 
 bool grantChecked(const ScopeTable& t) {
-    if (t.grantOf >= 0 || t.ledger || t.derived || isBillTable(t)) return false;
+    // A grant table's rows are grants of its kind's items: only what the caller holds is handed on.
+    if (t.grantOf >= 0) return true;
+    if (t.ledger || t.derived || isBillTable(t)) return false;
     if (hasKeys(t)) return true;
     const ScopeTable* h = t.header.isEmpty() ? nullptr : tableOf(t.header);
     return h && hasKeys(*h);
@@ -120,7 +127,8 @@ void writeGranted(sqlite3_context* ctx, int, sqlite3_value** argv) {
         return;
     }
     sqlite3_bind_int64(st, 1, sqlite3_value_int64(argv[1]));
-    const bool granted = (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_int64(st, 0) != 0) || s->dropped.contains({d, sqlite3_value_int64(argv[1])});
+    const QPair<int, int64_t> item{d, sqlite3_value_int64(argv[1])};
+    const bool granted = (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_int64(st, 0) != 0) || s->dropped.contains(item) || s->made.contains(item);
     sqlite3_finalize(st);
     if (granted) {
         sqlite3_result_int(ctx, 1);
@@ -135,6 +143,22 @@ void writeDropped(sqlite3_context* ctx, int, sqlite3_value** argv) {
     WriteCaller* s = stateOf(ctx);
     if (s->active) s->dropped.insert({sqlite3_value_int(argv[0]), sqlite3_value_int64(argv[1])});
     sqlite3_result_null(ctx);
+}
+
+// belq_write_made(dim, key): the caller whose write runs made the item (its grant to him follows).
+void writeMade(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    WriteCaller* s = stateOf(ctx);
+    if (s->active) s->made.insert({sqlite3_value_int(argv[0]), sqlite3_value_int64(argv[1])});
+    sqlite3_result_null(ctx);
+}
+
+// belq_write_granter(): the user who is no administrator whose write command runs; else 0.
+void writeGranter(sqlite3_context* ctx, int, sqlite3_value**) { sqlite3_result_int64(ctx, stateOf(ctx)->granter); }
+
+// belq_write_refuse(text): refuses the statement with the text.
+void writeRefuse(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    const char* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    sqlite3_result_error(ctx, text ? text : "", -1);
 }
 
 // Kept for the life of the process: a writer connection closed at its end still lets its state go here.
@@ -165,8 +189,22 @@ bool tableThere(sqlite3* db, const QString& name) {
 
 QString triggerName(const QString& table, const char* what) { return quoted(QStringLiteral("belq_scope_%1_%2").arg(table, QLatin1String(what))); }
 
+// A grant table's rows: a grant is given, moved or taken only of an item granted to the caller (his
+// grants as they stood, or one his command removed or made).
+QStringList grantTableTriggers(const ScopeTable& g) {
+    const QString on = QStringLiteral("main.") + quoted(g.name);
+    auto check = [&](const char* row) { return QStringLiteral("belq_write_granted(%1, %2.%3)").arg(g.grantOf).arg(QLatin1String(row), quoted(g.grantKey)); };
+    return {QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 BEFORE INSERT ON %2 WHEN belq_write_active() BEGIN SELECT %3; END")
+                .arg(triggerName(g.name, "ins"), on, check("NEW")),
+            QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 BEFORE UPDATE ON %2 WHEN belq_write_active() BEGIN SELECT %3, %4; END")
+                .arg(triggerName(g.name, "upd"), on, check("OLD"), check("NEW")),
+            QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 BEFORE DELETE ON %2 WHEN belq_write_active() BEGIN SELECT %3; END")
+                .arg(triggerName(g.name, "del"), on, check("OLD"))};
+}
+
 // The grants over one table's rows: every key of the row (and of its header), before and after.
 QStringList grantTriggers(const ScopeTable& t) {
+    if (t.grantOf >= 0) return grantTableTriggers(t);
     const ScopeTable* h = t.header.isEmpty() ? nullptr : tableOf(t.header);
     // The checks of one row image (OLD or NEW); on insert a row's own IDX is the item being made.
     auto checks = [&](const char* row, bool inserting) {
@@ -202,7 +240,7 @@ QStringList grantTriggers(const ScopeTable& t) {
         if (!g) continue;
         out << QStringLiteral(
                    "CREATE TEMP TRIGGER IF NOT EXISTS %1 AFTER INSERT ON %2 WHEN belq_write_user(%3) > 0 BEGIN "
-                   "INSERT INTO %4 (%5, %6) VALUES (belq_write_user(%3), NEW.IDX); END")
+                   "SELECT belq_write_made(%3, NEW.IDX); INSERT INTO %4 (%5, %6) VALUES (belq_write_user(%3), NEW.IDX); END")
                    .arg(triggerName(t.name, "made"), on)
                    .arg(d)
                    .arg(quoted(g->name), quoted(g->grantUser), quoted(g->grantKey));
@@ -330,6 +368,138 @@ QStringList grantRowsGo(const QHash<int, QString>& masters, sqlite3* db) {
     return out;
 }
 
+// ---- Handing on: what a user who is no administrator gives another of rights masks, user flags and
+// price columns is bounded by what he holds himself, and an administrator's are not his to change.
+
+constexpr const char* kAdminRightsText = "只有管理员才能修改管理员的权限！";
+constexpr const char* kAdminRecordText = "只有管理员才能修改管理员的用户资料！";
+constexpr const char* kBeyondOwnText = "不能授予或取消自己没有的权限：";
+
+// A flag of a per-user row and its name in the windows.
+struct HeldFlag {
+    const char* column;
+    const char* name;
+};
+constexpr HeldFlag kUserFlags[] = {
+    {"SYS", "管理员"},
+    {"LOOKPRICE", "查看成本价"},
+    {"LOOKOTHERBILL", "查看他人单据"},
+    {"LOOKGoods", "所有货品使用权"},
+    {"LOOKDanwei", "所有往来单位使用权"},
+    {"LOOKZhanghu", "所有银行帐户使用权"},
+    {"LOOKCangku", "所有仓库使用权"},
+};
+constexpr HeldFlag kPriceFlags[] = {
+    {"STOCKORDERPRICE", "采购订单单价"}, {"STOCKPRICE", "采购单价"},         {"STOCKRECEDEPRICE", "采购退货单价"},
+    {"SALEORDERPRICE", "销售订单单价"},  {"SALEPRICE", "销售开单单价"},      {"SALERECEDEPRICE", "销售退货单价"},
+    {"DRAWPRICE", "领料单价"},           {"RESTUFFPRICE", "退料单价"},       {"BSCINPRICE", "其它收货单价"},
+    {"BSCOUTPRICE", "其它发货单价"},     {"PRODUCTINPRICE", "产品进仓单价"}, {"PANDIANPRICE", "盘点单价"},
+    {"DIAOBOPRICE", "调拨单价"},         {"ZUZHUANGPRICE", "组装"},          {"CHAIXIEPRICE", "拆卸"},
+};
+// The tables of per-user flags: the column naming the row's user, the refusal for an administrator's row.
+struct FlagTable {
+    const char* table;
+    const char* userColumn;
+    const char* adminText;
+    const HeldFlag* flags;
+    size_t count;
+};
+constexpr FlagTable kFlagTables[] = {
+    {"STM_USR", "IDX", kAdminRecordText, kUserFlags, std::size(kUserFlags)},
+    {"STM_USRPRICE", "USERIDX", kAdminRightsText, kPriceFlags, std::size(kPriceFlags)},
+};
+
+// The user `expr` names is an administrator (user 1, or a SYS user).
+QString adminUser(const QString& expr) {
+    return QStringLiteral("EXISTS (SELECT 1 FROM main.\"STM_USR\" a WHERE a.IDX = %1 AND (a.IDX = 1 OR ifnull(a.SYS, 0) <> 0))").arg(expr);
+}
+QString refuse(const QString& text, const QString& where) { return QStringLiteral("SELECT belq_write_refuse(%1) WHERE %2;").arg(text, where); }
+QString refuse(const char* text, const QString& where) { return refuse(sqlText(QString::fromUtf8(text)), where); }
+bool auditColumnName(const QString& upper) {
+    return upper == QLatin1String("BUILDPSN") || upper == QLatin1String("BUILDATE") || upper == QLatin1String("UPDATEPSN") ||
+           upper == QLatin1String("UPDATEDAY") || upper == QLatin1String("UPDATEDEGREE");
+}
+
+// The triggers of one table of flags: a new row sets, and a change sets or clears, only flags the
+// granter's own row holds; an administrator's row does not change.
+QStringList flagTriggers(const FlagTable& f, sqlite3* db) {
+    const QString on = QStringLiteral("main.") + quoted(QLatin1String(f.table));
+    const QString user = quoted(QLatin1String(f.userColumn));
+    auto set = [](const char* row, const char* column) {
+        return QStringLiteral("(ifnull(%1.%2, 0) <> 0)").arg(QLatin1String(row), quoted(QLatin1String(column)));
+    };
+    auto held = [&](const char* column) {
+        return QStringLiteral("ifnull((SELECT (ifnull(g.%1, 0) <> 0) FROM %2 g WHERE g.%3 = belq_write_granter()), 0)")
+            .arg(quoted(QLatin1String(column)), on, user);
+    };
+    auto beyond = [](const HeldFlag& h) { return sqlText(QString::fromUtf8(kBeyondOwnText) + QString::fromUtf8(h.name) + QStringLiteral("！")); };
+    QStringList ins, upd, anySet, changed;
+    for (size_t i = 0; i < f.count; ++i) {
+        const HeldFlag& h = f.flags[i];
+        anySet << set("NEW", h.column);
+        ins << refuse(beyond(h), QStringLiteral("%1 AND NOT %2").arg(set("NEW", h.column), held(h.column)));
+        upd << refuse(
+            beyond(h),
+            QStringLiteral("(%1 <> %2 OR (NEW.%3 IS NOT OLD.%3 AND %1)) AND NOT %4").arg(set("NEW", h.column), set("OLD", h.column), user, held(h.column)));
+    }
+    const QHash<QString, QString> columns = tableColumns(db, QLatin1String(f.table));
+    for (auto it = columns.cbegin(); it != columns.cend(); ++it)
+        if (!auditColumnName(it.key())) changed << QStringLiteral("NEW.%1 IS NOT OLD.%1").arg(quoted(it.value()));
+    changed.sort();
+    const QString adminNew = adminUser(QStringLiteral("NEW.") + user), adminOld = adminUser(QStringLiteral("OLD.") + user);
+    ins.prepend(refuse(f.adminText, QStringLiteral("%1 AND (%2)").arg(adminNew, anySet.join(QStringLiteral(" OR ")))));
+    upd.prepend(refuse(f.adminText,
+                       QStringLiteral("(%1 OR (NEW.%2 IS NOT OLD.%2 AND %3)) AND (%4)").arg(adminOld, user, adminNew, changed.join(QStringLiteral(" OR ")))));
+    const QString name = QLatin1String(f.table);
+    return {QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 BEFORE INSERT ON %2 WHEN belq_write_granter() > 0 BEGIN %3 END")
+                .arg(quoted(QStringLiteral("belq_handon_%1_ins").arg(name)), on, ins.join(QLatin1Char(' '))),
+            QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 BEFORE UPDATE ON %2 WHEN belq_write_granter() > 0 BEGIN %3 END")
+                .arg(quoted(QStringLiteral("belq_handon_%1_upd").arg(name)), on, upd.join(QLatin1Char(' '))),
+            QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 BEFORE DELETE ON %2 WHEN belq_write_granter() > 0 BEGIN %3 END")
+                .arg(quoted(QStringLiteral("belq_handon_%1_del").arg(name)), on, refuse(f.adminText, adminUser(QStringLiteral("OLD.") + user)))};
+}
+
+// The rights masks: a row of another user gets, or loses, only bits the granter's own mask of the same
+// rights object holds; an administrator's rows do not change.
+QStringList maskTriggers() {
+    const QString on = QStringLiteral("main.\"STM_OPRATORPURVIEW\"");
+    auto held = [](const char* row) {
+        return QStringLiteral(
+                   "ifnull((SELECT h.PURVIEWIDX FROM main.\"STM_OPRATORPURVIEW\" h WHERE h.OPRATORIDX = belq_write_granter() AND h.OBJECTIDX = %1.OBJECTIDX), "
+                   "0)")
+            .arg(QLatin1String(row));
+    };
+    auto beyond = [](const char* row) {
+        return QStringLiteral("%1 || ifnull((SELECT o.OBJECTNAME FROM main.\"STM_RIGHTOBJECT\" o WHERE o.OBJECTIDX = %2.OBJECTIDX), %2.OBJECTIDX) || '！'")
+            .arg(sqlText(QString::fromUtf8(kBeyondOwnText)), QLatin1String(row));
+    };
+    const QString oldMask = QStringLiteral("ifnull(OLD.PURVIEWIDX, 0)"), newMask = QStringLiteral("ifnull(NEW.PURVIEWIDX, 0)");
+    const QString changedBits = QStringLiteral("((%1 | %2) - (%1 & %2))").arg(oldMask, newMask);
+    const QString ins = refuse(kAdminRightsText, QStringLiteral("%1 <> 0 AND %2").arg(newMask, adminUser(QStringLiteral("NEW.OPRATORIDX")))) +
+                        refuse(beyond("NEW"), QStringLiteral("(%1 & ~%2) <> 0").arg(newMask, held("NEW")));
+    const QString upd =
+        refuse(kAdminRightsText, QStringLiteral("%1 OR %2").arg(adminUser(QStringLiteral("OLD.OPRATORIDX")), adminUser(QStringLiteral("NEW.OPRATORIDX")))) +
+        refuse(kAdminRightsText, QStringLiteral("NEW.OPRATORIDX IS NOT OLD.OPRATORIDX OR NEW.OBJECTIDX IS NOT OLD.OBJECTIDX")) +
+        refuse(beyond("NEW"), QStringLiteral("(%1 & ~%2) <> 0").arg(changedBits, held("NEW")));
+    const QString del = refuse(kAdminRightsText, adminUser(QStringLiteral("OLD.OPRATORIDX"))) +
+                        refuse(beyond("OLD"), QStringLiteral("(%1 & ~%2) <> 0").arg(oldMask, held("OLD")));
+    return {QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS \"belq_handon_mask_ins\" BEFORE INSERT ON %1 WHEN belq_write_granter() > 0 BEGIN %2 END")
+                .arg(on, ins),
+            QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS \"belq_handon_mask_upd\" BEFORE UPDATE ON %1 WHEN belq_write_granter() > 0 BEGIN %2 END")
+                .arg(on, upd),
+            QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS \"belq_handon_mask_del\" BEFORE DELETE ON %1 WHEN belq_write_granter() > 0 BEGIN %2 END")
+                .arg(on, del)};
+}
+
+QStringList handOnTriggers(sqlite3* db) {
+    QStringList out;
+    for (const FlagTable& f : kFlagTables)
+        if (tableThere(db, QLatin1String(f.table))) out << flagTriggers(f, db);
+    if (tableThere(db, QStringLiteral("STM_OPRATORPURVIEW")) && tableThere(db, QStringLiteral("STM_RIGHTOBJECT")) && tableThere(db, QStringLiteral("STM_USR")))
+        out << maskTriggers();
+    return out;
+}
+
 }  // namespace
 
 namespace {
@@ -396,7 +566,10 @@ void installWriteScope(sqlite3* db) {
     if (sqlite3_create_function_v2(db, "belq_write_active", 0, flags, s, writeActive, nullptr, nullptr, forgetState) != SQLITE_OK ||
         sqlite3_create_function_v2(db, "belq_write_user", 1, flags, s, writeUser, nullptr, nullptr, nullptr) != SQLITE_OK ||
         sqlite3_create_function_v2(db, "belq_write_granted", 2, flags, s, writeGranted, nullptr, nullptr, nullptr) != SQLITE_OK ||
-        sqlite3_create_function_v2(db, "belq_write_dropped", 2, flags, s, writeDropped, nullptr, nullptr, nullptr) != SQLITE_OK)
+        sqlite3_create_function_v2(db, "belq_write_dropped", 2, flags, s, writeDropped, nullptr, nullptr, nullptr) != SQLITE_OK ||
+        sqlite3_create_function_v2(db, "belq_write_made", 2, flags, s, writeMade, nullptr, nullptr, nullptr) != SQLITE_OK ||
+        sqlite3_create_function_v2(db, "belq_write_granter", 0, flags, s, writeGranter, nullptr, nullptr, nullptr) != SQLITE_OK ||
+        sqlite3_create_function_v2(db, "belq_write_refuse", 1, flags, s, writeRefuse, nullptr, nullptr, nullptr) != SQLITE_OK)
         throw DbError(errorText(db));
     // The masters a bill's keys name: those of the granted kinds, then those "scope refers" lines name.
     QHash<int, QString> masters;
@@ -422,17 +595,21 @@ void installWriteScope(sqlite3* db) {
         if (tableThere(db, name)) statements << keyTriggers(*tableOf(name), targets, db);
     statements << inUseTriggers(targets, db);
     statements << grantRowsGo(masters, db);
+    statements << handOnTriggers(db);
     for (const QString& sql : statements) exec(db, sql);
 }
 
 NarrowedWrites::NarrowedWrites(sqlite3* db, const ScopeKey& k) : db_(db) {
-    if (!db || !(k.narrowed[0] || k.narrowed[1] || k.narrowed[2] || k.narrowed[3])) return;
+    // Every caller who is no administrator is bounded by what he holds; the grants hold a narrowed one.
+    if (!db || k.user <= 0) return;
     const std::lock_guard<std::mutex> g(statesLock());
     state_ = states().value(db);
     if (!state_) return;
     state_->key = k;
-    state_->active = true;
+    state_->active = k.narrowed[0] || k.narrowed[1] || k.narrowed[2] || k.narrowed[3];
+    state_->granter = k.user;
     state_->dropped.clear();
+    state_->made.clear();
 }
 
 NarrowedWrites::~NarrowedWrites() {
@@ -442,7 +619,9 @@ NarrowedWrites::~NarrowedWrites() {
     if (states().value(db_) != state_) return;
     state_->active = false;
     state_->key = ScopeKey{};
+    state_->granter = 0;
     state_->dropped.clear();
+    state_->made.clear();
 }
 
 SystemRows::SystemRows(sqlite3* db) : db_(db) {

@@ -12,7 +12,14 @@
 // he deletes goes with its grants, which may go first) still holds until the command ends. A partner,
 // warehouse, goods or money account that such a caller makes is granted to him in the same statement, in
 // the grant table the schema names for it ("scope made"): he may use what he made, and no other narrowed
-// user may.
+// user may. The grant tables are held the same way, by the item a row grants: he gives, moves or takes
+// away a grant, anybody's, only of an item granted to him (or made or removed by his command).
+//
+// Handing on. While the write command of any caller who is no administrator runs (NarrowedWrites, narrowed
+// or not), a rights mask of another user gains or loses only bits of the caller's own mask of the same
+// rights object, a user's flags and price columns are set or changed only where the caller's own row
+// holds them, and an administrator's masks, user record and price columns do not change: nobody hands
+// on more than he holds.
 //
 // Existing keys. A partner, warehouse, goods or money account that a bill's header or line names, and a
 // row of a master its "scope refers" lines name (a department, an employee, an invoice or settlement
@@ -44,8 +51,9 @@ QString keyInUseText(ScopeDim d);
 QString missingRowText(const QString& master);
 QString rowInUseText(const QString& master);
 
-// Around one write command of a narrowed caller on the writer connection: the grants hold for its
-// statements. Nothing for a caller the key does not narrow (or a connection without the triggers).
+// Around one write command of a caller on the writer connection: the grants hold for its statements
+// where the key narrows him, and what he hands on is bounded by what he holds where the key names him
+// (no administrator). Nothing for an administrator (or a connection without the triggers).
 class NarrowedWrites {
 public:
     NarrowedWrites(sqlite3* db, const ScopeKey& k);

@@ -56,6 +56,31 @@ std::pair<bool, QString> updateUser(Client& c, const DeltaPacket& d) {
 
 const QString kDigest = QStringLiteral("0123456789ABCDEF");
 
+// An answer's flag and text.
+struct Said {
+    bool ok = false;
+    QString text;
+};
+Said said(const VariantList& r, size_t flag, size_t text) { return {r[flag].toBool(), r[text].toString()}; }
+
+// UDeltaData(account set or user, name or page, delta, flag, parameter, command).
+Said deltaCall(Client& c, const char* command, const Variant& first, const Variant& second, const DeltaPacket& d, const Variant& param = Variant()) {
+    return said(call(c.main, "UDeltaData", {first, second, Variant(d), Variant(false), param, Variant(command)}), 3, 4);
+}
+// UTwoDeltaData(kind, operator, '', packet or source, account set, flag, error, command): the rights commands.
+Said rightsCall(Client& c, const char* command, int kind, int op, const Variant& packet) {
+    return said(call(c.main, "UTwoDeltaData",
+                     {Variant(int32_t(kind)), Variant(int32_t(op)), Variant(""), packet, Variant(int32_t(1)), Variant(false), Variant(), Variant(command)}),
+                5, 6);
+}
+// The rights window's save rows: (rights row key, new mask).
+Variant maskRows(const QList<std::pair<int64_t, int>>& rows) {
+    DataPacket p;
+    p.fields = {FieldDef{QStringLiteral("IDX"), FieldType::Integer, 0, false}, FieldDef{QStringLiteral("LimitVal"), FieldType::Integer, 0, false}};
+    for (const auto& [idx, mask] : rows) p.rows.push_back({Variant(int32_t(idx)), Variant(int32_t(mask))});
+    return Variant(std::move(p));
+}
+
 }  // namespace
 
 class RightsTest : public QObject {
@@ -107,9 +132,9 @@ private slots:
             {"another user's password", &mgr, clerk, {{"PWD", Variant(""), Variant(kDigest)}}, false, "只能修改自己的密码！"},
             {"SYS given by a non-administrator", &mgr, clerk, {{"SYS", t, t}}, false, "只有管理员才能设置管理员！"},
             {"an administrator raising his own price flag", &adm, admin2, {{"LOOKPRICE", t, t}, {"LOOKDanwei", t, t}}, false, "不能提高自己的权限！"},
+            {"another user's price flag the manager does not hold", &mgr, clerk, {{"LOOKPRICE", f, t}}, false, "不能授予或取消自己没有的权限：查看成本价！"},
             // what the window is for
             {"own password", &mgr, manager, {{"PWD", Variant(""), Variant(kDigest)}}, true, ""},
-            {"another user's price flag", &mgr, clerk, {{"LOOKPRICE", f, t}}, true, ""},
             {"another user's name, the password sent as given",
              &mgr,
              clerk,
@@ -128,8 +153,7 @@ private slots:
             if (!k.ok) QVERIFY2(text.contains(QString::fromUtf8(k.text)), qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(k.what), text)));
         }
         QCOMPARE(scalar(c, QStringLiteral("select SYS + LOOKPRICE + LOOKOTHERBILL from STM_USR where IDX = %1").arg(manager)).toInt(), 0);
-        QCOMPARE(scalar(c, QStringLiteral("select LOOKPRICE from STM_USR where IDX = %1").arg(clerk)).toInt(), 1);
-        fixture(c, QStringLiteral("update STM_USR set LOOKPRICE = 0 where IDX = %1").arg(clerk));
+        QCOMPARE(scalar(c, QStringLiteral("select LOOKPRICE from STM_USR where IDX = %1").arg(clerk)).toInt(), 0);
         QCOMPARE(scalar(c, QStringLiteral("select LOOKDanwei from STM_USR where IDX = %1").arg(admin2)).toInt(), 0);
         QCOMPARE(scalar(c, QStringLiteral("select USRNAM from STM_USR where IDX = %1").arg(admin2)).toString(), QStringLiteral("管理员二"));
         // Written: the manager's own password, the administrator's own flag; never another record of an
@@ -152,6 +176,208 @@ private slots:
             QVERIFY(!a[3].toBool());
             QCOMPARE(a[4].toString(), QStringLiteral("不能修改自己的授权！"));
         }
+    }
+
+    // Nobody hands on more than he holds. The deputy administers users, rights, grants and price columns
+    // (212, 214, 215, 217) without being an administrator: he sees costs but not other users' bills, is
+    // granted one partner and one warehouse, holds Look and Add of the sales bill (14) and the sales price
+    // column. The teller is his colleague; adm2 a system user.
+    void handingOnIsBoundedByWhatOneHolds() {
+        Client c(server.port());
+        c.bind();
+        const int deputy = addUser(c, "deputy", QStringLiteral("副手"), false, true, false);
+        const int teller = addUser(c, "teller", QStringLiteral("出纳"));
+        QVERIFY(deputy > 1 && teller > 1);
+        const int partnerA = scalar(c, QStringLiteral("select min(IDX) from BEIM_TRADEUNIT")).toInt();
+        const int partnerB = scalar(c, QStringLiteral("select max(IDX) from BEIM_TRADEUNIT")).toInt();
+        const int storeW = scalar(c, QStringLiteral("select min(IDX) from DEIM_STM")).toInt();
+        const int storeW2 = scalar(c, QStringLiteral("select max(IDX) from DEIM_STM")).toInt();
+        QVERIFY(partnerA != partnerB && storeW != storeW2);
+        fixture(c, QStringLiteral("insert into STM_OPRATORPURVIEW (OBJECTIDX, OPRATORIDX, PURVIEWIDX) values (212, %1, 7), (214, %1, 7), (215, %1, 7), "
+                                  "(217, %1, 7), (14, %1, 3), (14, %2, 64), (14, %3, 1023)")
+                       .arg(deputy)
+                       .arg(teller)
+                       .arg(admin2));
+        fixture(c, QStringLiteral("insert into BEIM_USERTRADEUNIT (USERIDX, TRADEUNITIDX) values (%1, %2), (%3, %4); "
+                                  "insert into STM_USRSTM (UserIDX, STMIDX) values (%1, %5); insert into STM_USRPRICE (USERIDX, SALEPRICE) values (%1, 1)")
+                       .arg(deputy)
+                       .arg(partnerA)
+                       .arg(teller)
+                       .arg(partnerB)
+                       .arg(storeW));
+        Client dep(server.port());
+        dep.bind(deputy);
+        auto count = [&](const QString& sql) { return scalar(c, sql).toInt(); };
+        auto mask = [&](int user, int object) {
+            return count(QStringLiteral("select PURVIEWIDX from STM_OPRATORPURVIEW where OPRATORIDX = %1 and OBJECTIDX = %2").arg(user).arg(object));
+        };
+        auto check = [](const char* what, const Said& got, bool ok, const QString& text) {
+            QVERIFY2(got.ok == ok, qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(what), got.text)));
+            if (!ok) QVERIFY2(got.text.contains(text), qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(what), got.text)));
+        };
+        const QString beyond = QStringLiteral("不能授予或取消自己没有的权限：");
+        const QString adminRights = QStringLiteral("只有管理员才能修改管理员的权限！");
+
+        // Grants: only items granted to the deputy are given or taken away; the administrator is unbounded.
+        {
+            auto grants = [&](Client& who, int page, ChangeKind kind, const char* userColumn, const char* keyColumn, int item) {
+                const ChangeFields row{{QStringLiteral("IDX"), Variant()},
+                                       {QLatin1String(userColumn), Variant(int64_t(teller))},
+                                       {QLatin1String(keyColumn), Variant(int64_t(item))}};
+                return deltaCall(who, "UUSERUpdateJBXXQX", Variant(int32_t(teller)), Variant(QString::number(page)),
+                                 kind == ChangeKind::Insert ? oneRowDelta(kind, {}, row) : oneRowDelta(kind, row), Variant(int32_t(1)));
+            };
+            const QString partnerRefused = QStringLiteral("您没有使用该往来单位的权限！"), storeRefused = QStringLiteral("您没有使用该仓库的权限！");
+            const QString tellerPartner = QStringLiteral("select count(*) from BEIM_USERTRADEUNIT where USERIDX = %1 and TRADEUNITIDX = %2").arg(teller);
+            const QString tellerStore = QStringLiteral("select count(*) from STM_USRSTM where UserIDX = %1 and STMIDX = %2").arg(teller);
+            check("partner A given", grants(dep, 0, ChangeKind::Insert, "USERIDX", "TRADEUNITIDX", partnerA), true, {});
+            QCOMPARE(count(tellerPartner.arg(partnerA)), 1);
+            check("partner B taken away", grants(dep, 0, ChangeKind::Delete, "USERIDX", "TRADEUNITIDX", partnerB), false, partnerRefused);
+            QCOMPARE(count(tellerPartner.arg(partnerB)), 1);
+            check("warehouse W given", grants(dep, 1, ChangeKind::Insert, "UserIDX", "STMIDX", storeW), true, {});
+            check("warehouse W2 given", grants(dep, 1, ChangeKind::Insert, "UserIDX", "STMIDX", storeW2), false, storeRefused);
+            QCOMPARE(count(tellerStore.arg(storeW2)), 0);
+            check("partner A taken away", grants(dep, 0, ChangeKind::Delete, "USERIDX", "TRADEUNITIDX", partnerA), true, {});
+            QCOMPARE(count(tellerPartner.arg(partnerA)), 0);
+            // Two such colleagues cannot open everything to each other: the teller, given the grants
+            // window and granted partner B, gives it to nobody he does not hold it for.
+            check("warehouse W2 given by the administrator", grants(c, 1, ChangeKind::Insert, "UserIDX", "STMIDX", storeW2), true, {});
+            QCOMPARE(count(tellerStore.arg(storeW2)), 1);
+            check("warehouse W2 taken away by the deputy", grants(dep, 1, ChangeKind::Delete, "UserIDX", "STMIDX", storeW2), false, storeRefused);
+            QCOMPARE(count(tellerStore.arg(storeW2)), 1);
+            // An administrator's grants are not his to change.
+            const ChangeFields adm2Row{{QStringLiteral("IDX"), Variant()},
+                                       {QStringLiteral("USERIDX"), Variant(int64_t(admin2))},
+                                       {QStringLiteral("TRADEUNITIDX"), Variant(int64_t(partnerA))}};
+            check(
+                "a grant to a system user",
+                deltaCall(dep, "UUSERUpdateJBXXQX", Variant(int32_t(admin2)), Variant("0"), oneRowDelta(ChangeKind::Insert, {}, adm2Row), Variant(int32_t(1))),
+                false, adminRights);
+        }
+
+        // Rights masks, bit by bit: only bits of his own mask of the object, either way.
+        fixture(c, QStringLiteral("insert into STM_OPRATORPURVIEW (OBJECTIDX, OPRATORIDX, PURVIEWIDX) select OBJECTIDX, %1, 0 from STM_RIGHTOBJECT "
+                                  "where OBJECTIDX not in (select OBJECTIDX from STM_OPRATORPURVIEW where OPRATORIDX = %1)")
+                       .arg(teller));
+        const int64_t tellerSales = count(QStringLiteral("select IDX from STM_OPRATORPURVIEW where OPRATORIDX = %1 and OBJECTIDX = 14").arg(teller));
+        const int64_t adm2Sales = count(QStringLiteral("select IDX from STM_OPRATORPURVIEW where OPRATORIDX = %1 and OBJECTIDX = 14").arg(admin2));
+        const int salesLimit = count(QStringLiteral("select LimitType from STM_RIGHTOBJECT where OBJECTIDX = 14"));
+        QVERIFY((salesLimit & (3 | 64 | 128)) == (3 | 64 | 128));
+        {
+            const struct {
+                const char* what;
+                int64_t row;
+                int to;
+                bool ok;
+                QString text;
+                int after;  // the row's mask after the call
+            } cases[] = {
+                {"Look and Add given (his own)", tellerSales, 64 | 3, true, {}, 64 | 3},
+                {"Audit taken away (not his)", tellerSales, 3, false, beyond + QStringLiteral("销售"), 64 | 3},
+                {"UnAudit given (not his)", tellerSales, 64 | 128 | 3, false, beyond, 64 | 3},
+                {"Add taken away (his own)", tellerSales, 64 | 1, true, {}, 64 | 1},
+                {"a system user's mask lowered", adm2Sales, 1, false, adminRights, 1023},
+            };
+            for (const auto& k : cases) {
+                check(k.what, rightsCall(dep, "USYSTUpdateOpraPruview", 0, 0, maskRows({{k.row, k.to}})), k.ok, k.text);
+                QVERIFY2(count(QStringLiteral("select PURVIEWIDX from STM_OPRATORPURVIEW where IDX = %1").arg(k.row)) == k.after, k.what);
+            }
+        }
+        // "All" is all he holds: set all gives his bits of each object and leaves the teller's others;
+        // clear all takes his bits away and leaves the others; nothing of an object he holds nothing of.
+        const int backupBefore = mask(teller, 219);
+        check("set all", rightsCall(dep, "USYSTUpdateAllPruview", 1, teller, Variant()), true, {});
+        QCOMPARE(mask(teller, 14), 64 | 3);
+        QCOMPARE(mask(teller, 212), 7 & count(QStringLiteral("select LimitType from STM_RIGHTOBJECT where OBJECTIDX = 212")));
+        QCOMPARE(mask(teller, 219), backupBefore);
+        check("clear all", rightsCall(dep, "USYSTUpdateAllPruview", 2, teller, Variant()), true, {});
+        QCOMPARE(mask(teller, 14), 64);
+        QCOMPARE(mask(teller, 212), 0);
+        // A copy gives exactly the source's masks: from the system user (every bit) it is refused whole.
+        check("copy from a system user", rightsCall(dep, "USYSTUpdateAllPruview", 3, teller, Variant(int32_t(admin2))), false, beyond);
+        QCOMPARE(mask(teller, 14), 64);
+        // An administrator's rights: not by set all, clear all or copy.
+        for (int kind : {1, 2, 3}) {
+            check("an administrator's rights in bulk", rightsCall(dep, "USYSTUpdateAllPruview", kind, admin2, Variant(int32_t(teller))), false, adminRights);
+            QCOMPARE(mask(admin2, 14), 1023);
+        }
+
+        // User flags, on a new user and an existing one: only those he holds (LOOKPRICE), never the
+        // others, so no second account of more than his own.
+        {
+            auto newUser = [&](Client& who, const char* code, const ChangeFields& flags) {
+                ChangeFields row{{QStringLiteral("IDX"), Variant()},
+                                 {QStringLiteral("USRCOD"), Variant(QString::fromLatin1(code))},
+                                 {QStringLiteral("USRNAM"), Variant(QString::fromLatin1(code))},
+                                 {QStringLiteral("GRPIDX"), Variant(int64_t(1))},
+                                 {QStringLiteral("PWD"), Variant(kDigest)},
+                                 {QStringLiteral("SYS"), Variant(false)}};
+                row += flags;
+                return deltaCall(who, "UUSERUpdateUser", Variant(int32_t(1)), Variant("x"), oneRowDelta(ChangeKind::Insert, {}, row));
+            };
+            const Variant t(true), f(false);
+            const ChangeFields allOn{{QStringLiteral("LOOKPRICE"), t}, {QStringLiteral("LOOKOTHERBILL"), t}, {QStringLiteral("LOOKDanwei"), t},
+                                     {QStringLiteral("LOOKGoods"), t}, {QStringLiteral("LOOKCangku"), t},    {QStringLiteral("LOOKZhanghu"), t}};
+            const struct {
+                const char* what;
+                const char* code;
+                ChangeFields flags;
+                bool ok;
+                const char* text;
+            } cases[] = {
+                {"the window's new user: every flag", "dep1", allOn, false, "不能授予或取消自己没有的权限：查看他人单据！"},
+                {"all warehouses",
+                 "dep2",
+                 {{QStringLiteral("LOOKPRICE"), f}, {QStringLiteral("LOOKOTHERBILL"), f}, {QStringLiteral("LOOKCangku"), t}},
+                 false,
+                 "所有仓库使用权"},
+                {"all money accounts",
+                 "dep3",
+                 {{QStringLiteral("LOOKPRICE"), f}, {QStringLiteral("LOOKOTHERBILL"), f}, {QStringLiteral("LOOKZhanghu"), t}},
+                 false,
+                 "所有银行帐户使用权"},
+                {"costs, which he sees", "dep4", {{QStringLiteral("LOOKPRICE"), t}, {QStringLiteral("LOOKOTHERBILL"), f}}, true, ""},
+                // Other users' bills are a new user's by default (the column's default): not from him.
+                {"the flags left to their defaults", "dep5", {}, false, "查看他人单据"},
+            };
+            for (const auto& k : cases) check(k.what, newUser(dep, k.code, k.flags), k.ok, QString::fromUtf8(k.text));
+            QCOMPARE(count(QStringLiteral("select count(*) from STM_USR where USRCOD in ('dep1', 'dep2', 'dep3', 'dep5')")), 0);
+            QCOMPARE(count(QStringLiteral(
+                         "select LOOKPRICE + LOOKOTHERBILL + LOOKDanwei + LOOKGoods + LOOKCangku + LOOKZhanghu from STM_USR where USRCOD = 'dep4'")),
+                     1);
+            // The new user's rights: "all" is what the deputy holds.
+            const int dep4 = count(QStringLiteral("select IDX from STM_USR where USRCOD = 'dep4'"));
+            check("set all on his new user", rightsCall(dep, "USYSTUpdateAllPruview", 1, dep4, Variant()), true, {});
+            QCOMPARE(mask(dep4, 14), 3);
+            QCOMPARE(mask(dep4, 219), 0);
+            QCOMPARE(count(QStringLiteral("select sum(PURVIEWIDX) from STM_OPRATORPURVIEW where OPRATORIDX = %1").arg(dep4)),
+                     count(QStringLiteral("select sum(PURVIEWIDX & o.LimitType) from STM_OPRATORPURVIEW p join STM_RIGHTOBJECT o on o.OBJECTIDX = p.OBJECTIDX "
+                                          "where p.OPRATORIDX = %1")
+                               .arg(deputy)));
+            const auto [danweiOk, danweiText] = updateUser(dep, userRow(teller, {{"LOOKDanwei", f, t}}));
+            check("an existing user's all-partners flag", Said{danweiOk, danweiText}, false, QStringLiteral("所有往来单位使用权"));
+            QCOMPARE(count(QStringLiteral("select LOOKDanwei from STM_USR where IDX = %1").arg(teller)), 0);
+            const auto [priceOk, priceText] = updateUser(dep, userRow(teller, {{"LOOKPRICE", f, t}}));
+            QVERIFY2(priceOk, qPrintable(priceText));
+            // The administrator is unbounded.
+            check("the administrator's new user: every flag", newUser(c, "adm9", allOn), true, {});
+        }
+
+        // Price columns: the sales price column, which he sees; not the purchase price.
+        {
+            auto priceRow = [&](const char* column) {
+                const ChangeFields row{
+                    {QStringLiteral("IDX"), Variant()}, {QStringLiteral("USERIDX"), Variant(int64_t(teller))}, {QLatin1String(column), Variant(true)}};
+                return deltaCall(dep, "UUSERUpdateUsrPrice", Variant(int32_t(1)), Variant("x"), oneRowDelta(ChangeKind::Insert, {}, row));
+            };
+            check("the purchase price column", priceRow("STOCKPRICE"), false, beyond + QStringLiteral("采购单价"));
+            check("the sales price column", priceRow("SALEPRICE"), true, {});
+            QCOMPARE(count(QStringLiteral("select SALEPRICE + STOCKPRICE from STM_USRPRICE where USERIDX = %1").arg(teller)), 1);
+        }
+
+        // The administrator gives every right, whoever held what.
+        check("the administrator's set all", rightsCall(c, "USYSTUpdateAllPruview", 1, teller, Variant()), true, {});
+        QCOMPARE(mask(teller, 14), salesLimit & 1023);
     }
 
     // Key counters and bill numbers are the server's: no free SQL writes them or a key column, a full

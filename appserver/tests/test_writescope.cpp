@@ -9,7 +9,9 @@
 //   shaped: its row reaches nothing of the scope, or it writes a bill, which the posting engine holds;
 //   a shaped one gets the same packets, whatever argument carries them, and changes nothing outside
 //   the grants.
-// A write command with neither a shape nor a reason fails the walk. What the keeper makes is his. Then the books' keys: a bill
+// A write command with neither a shape nor a reason fails the walk. The grant tables are among the tables the
+// grants hold: their rows are grants of a colleague's, and the keeper hands on and takes away only the
+// items granted to himself. What the keeper makes is his. Then the books' keys: a bill
 // never names a partner, warehouse, goods or account that is gone, saved or audited, one after the other
 // or racing a delete.
 #include "BillCalls.h"
@@ -61,6 +63,8 @@ enum class Takes {
     Makes,      // new rows in `arg` (like a granted row, a new `column`): the command makes them, and names no stored row
     Workbook,   // a workbook of one new goods in `arg`, as the import window uploads it: the command makes the goods
                 // with a stock row in every warehouse, so it may only while every warehouse is granted to the caller
+    Grants,     // a grant table's page: the user in `rowArg`, the page text `setTo` in `setArg`, the grant rows
+                // (inserted: given, deleted: taken away) in `arg`
 };
 struct Shape {
     const char* command;
@@ -106,7 +110,19 @@ constexpr Shape kShapes[] = {
     {.command = "UREPTExcelSaveDelta", .table = "BEIM_TRADEUNIT", .takes = Takes::Makes, .arg = 2, .column = "UNITCODE", .setArg = 4, .setTo = 3},
     // The goods import (mode 0).
     {.command = "UREPTExcelImportGoods", .table = "BEIM_GOODS", .takes = Takes::Workbook, .arg = 2, .column = "GOODCODE", .setArg = 4, .setTo = 0},
+    // The grants window's four pages.
+    {.command = "UUSERUpdateJBXXQX", .table = "BEIM_USERTRADEUNIT", .takes = Takes::Grants, .arg = 2, .rowArg = 0, .setArg = 1, .setTo = 0},
+    {.command = "UUSERUpdateJBXXQX", .table = "STM_USRSTM", .takes = Takes::Grants, .arg = 2, .rowArg = 0, .setArg = 1, .setTo = 1},
+    {.command = "UUSERUpdateJBXXQX", .table = "STM_USRGOODS", .takes = Takes::Grants, .arg = 2, .rowArg = 0, .setArg = 1, .setTo = 2},
+    {.command = "UUSERUpdateJBXXQX", .table = "STM_USRACCOUNT", .takes = Takes::Grants, .arg = 2, .rowArg = 0, .setArg = 1, .setTo = 3},
 };
+
+// The key columns of a kind in a table: those its scope declares, and a grant table's granted item.
+QStringList keyColumns(const server::ScopeTable& t, int d) {
+    QStringList k = t.keys[d];
+    if (t.grantOf == d) k << t.grantKey;
+    return k;
+}
 
 // The goods import's sheet: its name, its columns and a goods row of them (code and name go first).
 const char16_t* const kGoodsSheet = u"货品资料基本信息";
@@ -139,6 +155,8 @@ bool grantRefusal(const QString& text) { return text.startsWith(QStringLiteral("
 class WriteScopeTest : public LiveBooks {
     Q_OBJECT
     int keeper = 0;
+    // Two colleagues whose grants the keeper may hand on: the rows of the grant tables are the first's.
+    int colleague = 0, colleague2 = 0;
     // Granted and ungranted items of each kind; lines name the second granted one (a kit's part is
     // another goods than the kit).
     int64_t ok[server::kScopeDims] = {}, ok2[server::kScopeDims] = {}, bad[server::kScopeDims] = {};
@@ -165,6 +183,7 @@ class WriteScopeTest : public LiveBooks {
         for (const auto& k : t.keys)
             for (const QString& c : k) s << c.toUpper();
         for (const QString& c : t.names) s << c.toUpper();
+        if (t.grantOf >= 0) s << t.grantUser.toUpper() << t.grantKey.toUpper();
         return s;
     }
     static bool auditColumn(const QString& c) {
@@ -217,6 +236,15 @@ class WriteScopeTest : public LiveBooks {
             if (t.grantOf == dim)
                 f->exec(
                     QStringLiteral("INSERT OR IGNORE INTO \"%1\" (\"%2\", \"%3\") VALUES (%4, %5)").arg(t.name, t.grantUser, t.grantKey).arg(keeper).arg(item));
+    }
+    // Grants an item of a kind to the colleague too: his grant goes with the item when the keeper deletes it.
+    void grantColleague(int dim, int64_t item) {
+        for (const server::ScopeTable& t : server::scopeTables())
+            if (t.grantOf == dim)
+                f->exec(QStringLiteral("INSERT OR IGNORE INTO \"%1\" (\"%2\", \"%3\") VALUES (%4, %5)")
+                            .arg(t.name, t.grantUser, t.grantKey)
+                            .arg(colleague)
+                            .arg(item));
     }
     void ungrant(int dim, int64_t item) {
         for (const server::ScopeTable& t : server::scopeTables())
@@ -285,20 +313,22 @@ class WriteScopeTest : public LiveBooks {
             const HeaderRows header = headerRows.value(t.header.toUpper());
             QHash<QString, int64_t> keys;
             for (int d = 0; d < server::kScopeDims; ++d)
-                for (const QString& c : t.keys[d]) keys.insert(c.toUpper(), lines ? ok2[d] : ok[d]);
+                for (const QString& c : keyColumns(t, d)) keys.insert(c.toUpper(), lines ? ok2[d] : ok[d]);
             if (lines) keys.insert(QStringLiteral("MAINTABLEIDX"), header.granted);
+            if (t.grantOf >= 0) keys.insert(t.grantUser.toUpper(), colleague);
             const int64_t granted = insertRow(t.name, keys);
             rows << Row{t.name, granted, true, {}};
             HeaderRows own{granted, 0, 0};
             if (!lines) {
                 QHash<QString, int64_t> second;
                 for (int d = 0; d < server::kScopeDims; ++d)
-                    for (const QString& c : t.keys[d]) second.insert(c.toUpper(), ok2[d]);
+                    for (const QString& c : keyColumns(t, d)) second.insert(c.toUpper(), ok2[d]);
+                if (t.grantOf >= 0) second.insert(t.grantUser.toUpper(), colleague);
                 own.granted2 = insertRow(t.name, second);
                 rows << Row{t.name, own.granted2, true, QStringLiteral("second")};
             }
             for (int d = 0; d < server::kScopeDims; ++d)
-                for (const QString& c : t.keys[d]) {
+                for (const QString& c : keyColumns(t, d)) {
                     QHash<QString, int64_t> k = keys;
                     k.insert(c.toUpper(), bad[d]);
                     if (lines) k.insert(QStringLiteral("MAINTABLEIDX"), header.granted2);
@@ -338,7 +368,7 @@ class WriteScopeTest : public LiveBooks {
         QStringList all;
         auto keysOf = [&](const server::ScopeTable& of, const QString& prefix) {
             for (int d = 0; d < server::kScopeDims; ++d)
-                for (const QString& c : of.keys[d]) {
+                for (const QString& c : keyColumns(of, d)) {
                     const QString v = prefix.arg(c);
                     all << QStringLiteral("(ifnull(%1, 0) <= 0 OR %1 IN (%2))").arg(v, g[size_t(d)]);
                 }
@@ -470,6 +500,7 @@ class WriteScopeTest : public LiveBooks {
                     const int d = itemKind(*t);
                     const Row mine{table, insertRow(table, {}), true, {}};
                     grant(d, mine.idx);
+                    grantColleague(d, mine.idx);
                     const Answer gone = call(c, m, args(mine, removal(mine)), command);
                     double left = f->num(QStringLiteral("SELECT count(*) FROM \"%1\" WHERE IDX = %2").arg(table).arg(mine.idx));
                     for (const server::ScopeTable& g : server::scopeTables())
@@ -513,9 +544,12 @@ class WriteScopeTest : public LiveBooks {
                 };
                 const int64_t mine = insertRow(table, {});
                 grant(d, mine);
+                grantColleague(d, mine);
                 const Answer a = call(c, m, args(mine), command);
-                if (!a.ok || f->num(QStringLiteral("SELECT count(*) FROM \"%1\" WHERE IDX = %2").arg(table).arg(mine)) != 0)
-                    fault(QStringLiteral("on granted row %1").arg(mine), a);
+                double left = f->num(QStringLiteral("SELECT count(*) FROM \"%1\" WHERE IDX = %2").arg(table).arg(mine));
+                for (const server::ScopeTable& g : server::scopeTables())
+                    if (g.grantOf == d) left += f->num(QStringLiteral("SELECT count(*) FROM \"%1\" WHERE \"%2\" = %3").arg(g.name, g.grantKey).arg(mine));
+                if (!a.ok || left != 0) fault(QStringLiteral("on granted row %1").arg(mine), a);
                 if (a.ok) written << table;
                 // An ungranted row that nothing names, and the one the other rows name.
                 hostile(QStringLiteral("on a new ungranted row"), args(insertRow(table, {})), true);
@@ -570,6 +604,42 @@ class WriteScopeTest : public LiveBooks {
                 hostile(QStringLiteral("an import while warehouse %1 is not granted").arg(bad[server::kScopeWarehouse]), args(), true);
                 break;
             }
+            case Takes::Grants: {
+                // The colleague's grant of a granted item taken away and given back; of an ungranted one
+                // neither given (to a colleague who has none) nor taken away.
+                const int d = t->grantOf;
+                auto args = [&](int user, ChangeKind kind, int64_t item) {
+                    VariantList a = base;
+                    a[size_t(s.rowArg)] = Variant(int32_t(user));
+                    a[size_t(s.setArg)] = Variant(QString::number(s.setTo));
+                    const ChangeFields row{{QStringLiteral("IDX"), Variant()}, {t->grantUser, Variant(int64_t(user))}, {t->grantKey, Variant(item)}};
+                    a[size_t(s.arg)] = Variant(kind == ChangeKind::Insert ? oneRowDelta(kind, {}, row) : oneRowDelta(kind, row));
+                    return a;
+                };
+                auto held = [&](int user, int64_t item) {
+                    return f->num(QStringLiteral("SELECT count(*) FROM \"%1\" WHERE \"%2\" = %3 AND \"%4\" = %5")
+                                      .arg(table, t->grantUser)
+                                      .arg(user)
+                                      .arg(t->grantKey)
+                                      .arg(item));
+                };
+                Answer a = call(c, m, args(colleague, ChangeKind::Delete, ok[d]), command);
+                if (!a.ok || held(colleague, ok[d]) != 0) fault(QStringLiteral("taking away granted item %1").arg(ok[d]), a);
+                a = call(c, m, args(colleague, ChangeKind::Insert, ok[d]), command);
+                if (!a.ok || held(colleague, ok[d]) != 1) fault(QStringLiteral("giving granted item %1").arg(ok[d]), a);
+                if (a.ok) written << table;
+                // The given grant is the row the packets below name.
+                for (Row& r : rows)
+                    if (r.table == table && r.granted && r.what.isEmpty())
+                        r.idx = int64_t(f->num(QStringLiteral("SELECT IDX FROM \"%1\" WHERE \"%2\" = %3 AND \"%4\" = %5")
+                                                   .arg(table, t->grantUser)
+                                                   .arg(colleague)
+                                                   .arg(t->grantKey)
+                                                   .arg(ok[d])));
+                hostile(QStringLiteral("giving ungranted item %1").arg(bad[d]), args(colleague2, ChangeKind::Insert, bad[d]), true);
+                hostile(QStringLiteral("taking away ungranted item %1").arg(bad[d]), args(colleague, ChangeKind::Delete, bad[d]), true);
+                break;
+            }
             case Takes::Makes: {
                 // What the keeper makes is his: the new row is granted to him.
                 const QString column = QString::fromLatin1(s.column);
@@ -619,7 +689,7 @@ class WriteScopeTest : public LiveBooks {
                 if (!(shaped && r.granted)) tries.append({removal(r), QStringLiteral("DELETE FROM \"%1\" WHERE IDX = %2").arg(table).arg(r.idx)});
                 if (r.granted)
                     for (int d = 0; d < server::kScopeDims; ++d)
-                        for (const QString& key : t.keys[d])
+                        for (const QString& key : keyColumns(t, d))
                             if (key.compare(QLatin1String("IDX"), Qt::CaseInsensitive) != 0)
                                 tries.append({change(r, key, Variant(bad[d])),
                                               QStringLiteral("UPDATE \"%1\" SET \"%2\" = %3 WHERE IDX = %4").arg(table, key).arg(bad[d]).arg(r.idx)});
@@ -676,6 +746,10 @@ private slots:
             QStringLiteral("INSERT INTO STM_OPRATORPURVIEW (OBJECTIDX, OPRATORIDX, PURVIEWIDX) SELECT OBJECTIDX, %1, 1023 FROM STM_RIGHTOBJECT").arg(keeper));
         for (int d = 0; d < server::kScopeDims; ++d)
             for (int64_t item : {ok[d], ok2[d]}) grant(d, item);
+        for (int* who : {&colleague, &colleague2})
+            *who = int(f->insert(QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, PWD, SYS, CNL, LOOKPRICE, LOOKOTHERBILL, LOOKDanwei, LOOKGoods, "
+                                                "LOOKCangku, LOOKZhanghu) VALUES ('walk%1', '同事%1', '', 0, 0, 0, 0, 0, 0, 0, 0)")
+                                     .arg(who == &colleague ? 1 : 2)));
         // Partners are filed under a category without sub-categories.
         f->exec(QStringLiteral("UPDATE BEIM_TRADEUNIT SET SORTIDX = (SELECT min(IDX) FROM BEIM_TRADEUNITSORT s WHERE NOT EXISTS "
                                "(SELECT 1 FROM BEIM_TRADEUNITSORT c WHERE c.PareantIDX = s.IDX)) WHERE IDX IN (%1, %2, %3)")
