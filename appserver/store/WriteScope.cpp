@@ -452,11 +452,11 @@ QStringList flagTriggers(const FlagTable& f, sqlite3* db) {
                        QStringLiteral("(%1 OR (NEW.%2 IS NOT OLD.%2 AND %3)) AND (%4)").arg(adminOld, user, adminNew, changed.join(QStringLiteral(" OR ")))));
     const QString name = QLatin1String(f.table);
     return {QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 BEFORE INSERT ON %2 WHEN belq_write_granter() > 0 BEGIN %3 END")
-                .arg(quoted(QStringLiteral("belq_handon_%1_ins").arg(name)), on, ins.join(QLatin1Char(' '))),
+                .arg(quoted(QStringLiteral("belq_scope_handon_%1_ins").arg(name)), on, ins.join(QLatin1Char(' '))),
             QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 BEFORE UPDATE ON %2 WHEN belq_write_granter() > 0 BEGIN %3 END")
-                .arg(quoted(QStringLiteral("belq_handon_%1_upd").arg(name)), on, upd.join(QLatin1Char(' '))),
+                .arg(quoted(QStringLiteral("belq_scope_handon_%1_upd").arg(name)), on, upd.join(QLatin1Char(' '))),
             QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 BEFORE DELETE ON %2 WHEN belq_write_granter() > 0 BEGIN %3 END")
-                .arg(quoted(QStringLiteral("belq_handon_%1_del").arg(name)), on, refuse(f.adminText, adminUser(QStringLiteral("OLD.") + user)))};
+                .arg(quoted(QStringLiteral("belq_scope_handon_%1_del").arg(name)), on, refuse(f.adminText, adminUser(QStringLiteral("OLD.") + user)))};
 }
 
 // The rights masks: a row of another user gets, or loses, only bits the granter's own mask of the same
@@ -483,11 +483,11 @@ QStringList maskTriggers() {
         refuse(beyond("NEW"), QStringLiteral("(%1 & ~%2) <> 0").arg(changedBits, held("NEW")));
     const QString del = refuse(kAdminRightsText, adminUser(QStringLiteral("OLD.OPRATORIDX"))) +
                         refuse(beyond("OLD"), QStringLiteral("(%1 & ~%2) <> 0").arg(oldMask, held("OLD")));
-    return {QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS \"belq_handon_mask_ins\" BEFORE INSERT ON %1 WHEN belq_write_granter() > 0 BEGIN %2 END")
+    return {QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS \"belq_scope_handon_mask_ins\" BEFORE INSERT ON %1 WHEN belq_write_granter() > 0 BEGIN %2 END")
                 .arg(on, ins),
-            QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS \"belq_handon_mask_upd\" BEFORE UPDATE ON %1 WHEN belq_write_granter() > 0 BEGIN %2 END")
+            QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS \"belq_scope_handon_mask_upd\" BEFORE UPDATE ON %1 WHEN belq_write_granter() > 0 BEGIN %2 END")
                 .arg(on, upd),
-            QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS \"belq_handon_mask_del\" BEFORE DELETE ON %1 WHEN belq_write_granter() > 0 BEGIN %2 END")
+            QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS \"belq_scope_handon_mask_del\" BEFORE DELETE ON %1 WHEN belq_write_granter() > 0 BEGIN %2 END")
                 .arg(on, del)};
 }
 
