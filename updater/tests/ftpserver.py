@@ -2,6 +2,8 @@
 #   --root DIR --user U --password P   the one account and its folder
 #   --rate BYTES      limit what the server sends per second
 #   --silent          accept data connections but never send a byte
+#   --hold-after BYTES  send at most BYTES on each data connection, then keep it open without sending
+#                     more until the client closes it (a transfer that cannot end before it is stopped)
 #   --refuse-store    take an upload's bytes, then answer it with 552 (storage exceeded)
 #   --log FILE        append each command received (the password masked)
 #   --drop-file FILE  while FILE exists, each of its lines ("CMD" or "CMD ARG") makes the server close the
@@ -23,6 +25,7 @@ p.add_argument("--user", required=True)
 p.add_argument("--password", required=True)
 p.add_argument("--rate", type=int, default=0)
 p.add_argument("--silent", action="store_true")
+p.add_argument("--hold-after", type=int, default=0)
 p.add_argument("--refuse-store", action="store_true")
 p.add_argument("--log")
 p.add_argument("--drop-file")
@@ -87,6 +90,22 @@ elif a.refuse_store:
             else:
                 super().handle_close()
     Handler.dtp_handler = Refusing
+elif a.hold_after > 0:
+    class Holding(DTPHandler):
+        held = 0
+
+        def use_sendfile(self):
+            return False
+
+        def send(self, data):
+            room = a.hold_after - self.held
+            if room <= 0:
+                self.del_channel()  # no more writes are asked for; the socket stays open
+                return 0
+            n = super().send(data[:room])
+            self.held += n
+            return n
+    Handler.dtp_handler = Holding
 elif a.rate > 0:
     class Throttled(ThrottledDTPHandler):
         write_limit = a.rate

@@ -153,10 +153,13 @@ private:
 
 }  // namespace
 
+constexpr qint64 kHeldBytes = 256 * 1024;
+
 class TestFtp : public QObject {
     Q_OBJECT
     FtpPeer peer_;           // plain
     FtpPeer slow_;           // sends 400 KB/s per connection, so that a transfer can be stopped midway
+    FtpPeer held_;           // sends 256 KB per connection and no more: a transfer that only a stop ends
     DroppingPeer dropping_;  // scripted: drops its connections where a case says
     QTemporaryDir local_;
     QByteArray big_;
@@ -181,8 +184,10 @@ private slots:
         peer_.put(QStringLiteral("empty.bin"), QByteArray());
         peer_.put(QStringLiteral("a/b/deep.bin"), "deep file");
         slow_.put(QStringLiteral("Update.zip"), big_);
+        held_.put(QStringLiteral("Update.zip"), big_);
         QVERIFY(peer_.start());
         QVERIFY(slow_.start({QStringLiteral("--rate"), QStringLiteral("400000")}));
+        QVERIFY(held_.start({QStringLiteral("--hold-after"), QString::number(kHeldBytes)}));
         QVERIFY(dropping_.listen(QHostAddress::LocalHost, 0));
         mb::script::begin();
     }
@@ -253,7 +258,10 @@ private slots:
     }
 
     // Stopped midway: the target holds the data area and a trailer; the next download resumes every
-    // segment where it stopped (one progress event with speed 0 first) and ends with the exact file.
+    // segment where its trailer says it stopped (one progress event with speed 0 first) and ends with the
+    // exact file. The first server never sends a connection more than kHeldBytes, so the stop always comes
+    // before the end; which connections were served before it, and how much each had, is left to the
+    // order of service: a segment may have nothing yet.
     void stopAndResume_data() {
         QTest::addColumn<int>("n");
         QTest::addColumn<bool>("inPlace");
@@ -268,7 +276,7 @@ private slots:
         ftp.SetConnectionCount(n);
         Run r;
         watch(ftp, r);
-        ftp.Download(slow_.url(QStringLiteral("Update.zip")), target(), inPlace);
+        ftp.Download(held_.url(QStringLiteral("Update.zip")), target(), inPlace);
         QTRY_VERIFY_WITH_TIMEOUT(!r.progress.isEmpty() && r.progress.last()[3] > 100000, 20000);
         ftp.StopAll();
         QTRY_VERIFY_WITH_TIMEOUT(r.done, 20000);
@@ -278,13 +286,27 @@ private slots:
         const ResumeSettings s = trailerOf(resumeFile, &found);
         QVERIFY(found);
         QCOMPARE(s.intValue(kSecConnection, kKeyCount, 0), qint64(n));
+        // Each segment's start, size and bytes received, as the trailer records them; what it records as
+        // received is there, byte for byte (in place: at the segment's place; in memory: the received
+        // parts one after another).
+        QList<qint64> starts, sizes, got;
         qint64 done = 0, total = 0;
         for (int i = 0; i < n; ++i) {
-            done += s.intValue(QStringLiteral("连接%1").arg(i), kKeySegmentDone, -1);
-            total += s.intValue(QStringLiteral("连接%1").arg(i), kKeySegmentSize, -1);
+            starts << total;
+            sizes << s.intValue(QStringLiteral("连接%1").arg(i), kKeySegmentSize, -1);
+            got << s.intValue(QStringLiteral("连接%1").arg(i), kKeySegmentDone, -1);
+            QVERIFY2(sizes[i] > 0 && got[i] >= 0 && got[i] <= sizes[i], qPrintable(QStringLiteral("segment %1: %2 of %3").arg(i).arg(got[i]).arg(sizes[i])));
+            done += got[i];
+            total += sizes[i];
         }
         QCOMPARE(total, qint64(big_.size()));
         QVERIFY(done > 0 && done < total);
+        const QByteArray kept = readFile(resumeFile);
+        for (qint64 i = 0, pos = 0; i < n; ++i) {
+            const qint64 at = inPlace ? starts[i] : pos;
+            QVERIFY2(kept.mid(at, got[i]) == big_.mid(starts[i], got[i]), qPrintable(QStringLiteral("segment %1").arg(i)));
+            pos += got[i];
+        }
 
         // A manager set to one connection continues with the recorded count.
         TVemrakFtp again;
@@ -298,7 +320,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(r2.done, 30000);
         QVERIFY2(r2.status == tsCompleted, qPrintable(again.LastError()));
         QCOMPARE(r2.segments.size(), n);
-        QVERIFY(r2.segments[0].first > 0);
+        for (int i = 0; i < n; ++i) QCOMPARE(r2.segments[i], qMakePair(starts[i] + got[i], sizes[i] - got[i]));
         QCOMPARE(readFile(target()), big_);
     }
 
