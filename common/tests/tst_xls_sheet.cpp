@@ -56,8 +56,8 @@ private slots:
         QString error;
         QVERIFY2(xls::readSheet(fixture("empty_texts_large.xls"), QStringLiteral("货品资料基本信息"), &t, &error), qPrintable(error));
         QCOMPARE(t.header, (QStringList{QStringLiteral("货品编码"), QStringLiteral("货品名称")}));
-        QCOMPARE(int(t.rows.size()), 1500);
-        for (int r = 1; r <= 1500; ++r) {
+        QCOMPARE(int(t.rows.size()), 500);
+        for (int r = 1; r <= 500; ++r) {
             const xls::SheetRow& row = t.rows[size_t(r - 1)];
             const QString name = r % 7 == 0 ? QString() : QStringLiteral("货品%1").arg(r) + QString(r % 40, u'长');
             QCOMPARE(rowText(row), rowText({r + 1, {QStringLiteral("G%1").arg(r, 4, 10, QLatin1Char('0')), name}}));

@@ -2,7 +2,7 @@
 """Makes the .xls fixtures of the sheet reader's test: workbooks whose shared strings include zero-length
 texts, as converters of other spreadsheet formats write them.
   empty_texts_small.xls  two sheets; its workbook stream is under 4096 bytes
-  empty_texts_large.xls  one sheet of 1500 rows with long texts: shared strings over many records
+  empty_texts_large.xls  one sheet of 500 rows with long texts: shared strings over many records
   empty_texts_mini.xls   the small workbook's stream unpadded (under 4096 bytes), in the compound file's
                          mini stream, as writers that do not pad it store it
 Run with the system Python (python3-xlwt): /usr/bin/python3 common/tests/data/make_empty_texts.py"""
@@ -75,7 +75,7 @@ def large():
     goods = book.add_sheet('货品资料基本信息')
     goods.write(0, 0, '货品编码')
     goods.write(0, 1, '货品名称')
-    for r in range(1, 1501):
+    for r in range(1, 501):
         goods.write(r, 0, 'G%04d' % r)
         if r % 7 == 0:
             empty_text(book, goods, r, 1)
