@@ -188,6 +188,7 @@ private slots:
         QVERIFY(peer_.start());
         QVERIFY(slow_.start({QStringLiteral("--rate"), QStringLiteral("400000")}));
         QVERIFY(held_.start({QStringLiteral("--hold-after"), QString::number(kHeldBytes)}));
+        held_.hold(true);
         QVERIFY(dropping_.listen(QHostAddress::LocalHost, 0));
         mb::script::begin();
     }
