@@ -52,6 +52,7 @@ bool workbookStream(const QByteArray& file, QByteArray* out) {
     QList<quint32> fat;
     for (quint32 f : std::as_const(fatSectors)) {
         if (f == kFreeSector || f == kEndOfChain) continue;
+        if (fat.size() >= sectors) break;  // entries for every sector of the file: the rest names none
         const char* p = at(f);
         if (!p) return false;
         for (qint64 i = 0; i < sector / 4; ++i) fat << u32(p + 4 * i);
@@ -88,7 +89,7 @@ bool workbookStream(const QByteArray& file, QByteArray* out) {
         QByteArray ministream, minifatBytes;
         if (!chain(rootStart, &ministream) || !chain(u32(h + 60), &minifatBytes)) return false;
         for (quint32 s = start, n = 0; s != kEndOfChain; ++n) {
-            if (qint64(s + 1) * 64 > ministream.size() || n > quint32(ministream.size() / 64)) return false;
+            if ((qint64(s) + 1) * 64 > ministream.size() || n > quint32(ministream.size() / 64)) return false;
             data.append(ministream.constData() + qint64(s) * 64, 64);
             s = qint64(s) * 4 + 4 <= minifatBytes.size() ? u32(minifatBytes.constData() + qint64(s) * 4) : kFreeSector;
         }
@@ -177,7 +178,7 @@ bool withoutEmptyStrings(QByteArray* stream) {
     while (pos + 4 <= in.size()) {
         const quint16 type = u16(in.constData() + pos), len = u16(in.constData() + pos + 2);
         if (pos + 4 + len > in.size()) return false;
-        if (type == kBoundSheet) sheets << pos;
+        if (type == kBoundSheet && len >= 4) sheets << pos;
         if (type == kSst && sstAt < 0) {
             sstAt = pos;
             parts << in.mid(pos + 4, len);
