@@ -29,6 +29,7 @@ public:
     QString dropFile;
     QString answerFile;
     QString holdFile;
+    QString starveFile;
 
     ~FtpPeer() { stop(); }
 
@@ -38,12 +39,13 @@ public:
         dropFile = work.filePath(QStringLiteral("drop.txt"));
         answerFile = work.filePath(QStringLiteral("answer.txt"));
         holdFile = work.filePath(QStringLiteral("hold.txt"));
+        starveFile = work.filePath(QStringLiteral("starve.txt"));
         const QString script = qEnvironmentVariable("BELQ_SOURCE_DIR") + QStringLiteral("/updater/tests/ftpserver.py");
         proc_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         proc_.start(QStringLiteral("/usr/bin/python3"),
                     QStringList{script, QStringLiteral("--root"), root.path(), QStringLiteral("--user"), kUser, QStringLiteral("--password"), kPassword,
                                 QStringLiteral("--log"), logFile, QStringLiteral("--drop-file"), dropFile, QStringLiteral("--answer-file"), answerFile,
-                                QStringLiteral("--hold-file"), holdFile} +
+                                QStringLiteral("--hold-file"), holdFile, QStringLiteral("--starve-file"), starveFile} +
                         extra);
         if (!proc_.waitForStarted(10000)) return false;
         QByteArray line;
@@ -96,6 +98,11 @@ public:
         QFile::remove(holdFile);
         if (!on) return;
         QFile f(holdFile);
+        f.open(QIODevice::WriteOnly);
+    }
+    // The next data connection opened (a server started with --rate or --hold-after) never sends a byte.
+    void starveNext() {
+        QFile f(starveFile);
         f.open(QIODevice::WriteOnly);
     }
     QStringList commands() const {

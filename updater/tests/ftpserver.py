@@ -6,6 +6,7 @@
 #                     more until the client closes it (a transfer that cannot end before it is stopped);
 #                     with --rate, paced as that says
 #   --hold-file FILE  hold (--hold-after) only the connections that send while FILE exists
+#   --starve-file FILE  when FILE exists, the next data connection opened takes it away and never sends
 #   --refuse-store    take an upload's bytes, then answer it with 552 (storage exceeded)
 #   --log FILE        append each command received (the password masked)
 #   --drop-file FILE  while FILE exists, each of its lines ("CMD" or "CMD ARG") makes the server close the
@@ -30,6 +31,7 @@ p.add_argument("--rate", type=int, default=0)
 p.add_argument("--silent", action="store_true")
 p.add_argument("--hold-after", type=int, default=0)
 p.add_argument("--hold-file")
+p.add_argument("--starve-file")
 p.add_argument("--refuse-store", action="store_true")
 p.add_argument("--log")
 p.add_argument("--drop-file")
@@ -98,8 +100,18 @@ elif a.rate > 0 or a.hold_after > 0:
     class Paced(ThrottledDTPHandler):
         write_limit = a.rate
         sent = 0
+        starved = False
+
+        def __init__(self, sock, cmd_channel):
+            super().__init__(sock, cmd_channel)
+            if a.starve_file and os.path.exists(a.starve_file):
+                os.remove(a.starve_file)
+                self.starved = True
 
         def send(self, data):
+            if self.starved:
+                self.del_channel()
+                return 0
             if a.hold_after > 0 and (not a.hold_file or os.path.exists(a.hold_file)):
                 room = a.hold_after - self.sent
                 if room <= 0:

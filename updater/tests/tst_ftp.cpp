@@ -197,6 +197,7 @@ private slots:
         for (const QString& f : QDir(local_.path()).entryList(QDir::Files | QDir::Hidden)) QFile::remove(local_.filePath(f));
         mb::script::clearShown();
         dropping_.reset();
+        QFile::remove(held_.starveFile);
     }
 
     // Command order of a single-connection download with the built-in log-in taken from the settings.
@@ -262,21 +263,27 @@ private slots:
     // segment where its trailer says it stopped (one progress event with speed 0 first) and ends with the
     // exact file. The first server never sends a connection more than kHeldBytes, so the stop always comes
     // before the end; which connections were served before it, and how much each had, is left to the
-    // order of service: a segment may have nothing yet.
+    // order of service: a segment may have nothing yet (as the first one has where its connection, the
+    // first to open its data connection, is never served).
     void stopAndResume_data() {
         QTest::addColumn<int>("n");
         QTest::addColumn<bool>("inPlace");
-        QTest::newRow("in place, 1") << 1 << true;
-        QTest::newRow("in place, 3") << 3 << true;
-        QTest::newRow("memory, 2") << 2 << false;
+        QTest::addColumn<bool>("firstUnserved");
+        QTest::newRow("in place, 1") << 1 << true << false;
+        QTest::newRow("in place, 3") << 3 << true << false;
+        QTest::newRow("in place, 3, the first unserved") << 3 << true << true;
+        QTest::newRow("memory, 2") << 2 << false << false;
+        QTest::newRow("memory, 2, the first unserved") << 2 << false << true;
     }
     void stopAndResume() {
         QFETCH(int, n);
         QFETCH(bool, inPlace);
+        QFETCH(bool, firstUnserved);
         TVemrakFtp ftp;
         ftp.SetConnectionCount(n);
         Run r;
         watch(ftp, r);
+        if (firstUnserved) held_.starveNext();
         ftp.Download(held_.url(QStringLiteral("Update.zip")), target(), inPlace);
         QTRY_VERIFY_WITH_TIMEOUT(!r.progress.isEmpty() && r.progress.last()[3] > 100000, 20000);
         ftp.StopAll();
@@ -302,6 +309,7 @@ private slots:
         }
         QCOMPARE(total, qint64(big_.size()));
         QVERIFY(done > 0 && done < total);
+        if (firstUnserved) QCOMPARE(got[0], qint64(0));
         const QByteArray kept = readFile(resumeFile);
         for (qint64 i = 0, pos = 0; i < n; ++i) {
             const qint64 at = inPlace ? starts[i] : pos;
