@@ -42,6 +42,10 @@ constexpr MainShape kMain[] = {
     // bills 2, partners 4, warehouses 8, goods 16, accounts 32, costs 64; 0 when nothing narrowed it) and
     // as words (var text: "bills,partners,...").
     {"TestLastScope", "IS", -1, -1, -1, -1, false, true},
+    // The server's memory where it bounds it, all connections together (var integers, bytes): SQLite's
+    // memory in use now and the most in use at once since the last call of the hook, then the free-SQL
+    // answers' budget drawn now and its most at once; the next high-water marks start from now.
+    {"TestMemoryPeaks", "IIII", -1, -1, -1, -1, false, true},
 };
 
 bool kindFits(char letter, const Variant& v) {

@@ -183,11 +183,14 @@ void TFRM_DATAINPORT::MYC_Button1Click() {
 
 void TFRM_DATAINPORT::SelectWorkbook(const QString& path) {
     edtFile->setText(path);
-    // A workbook that cannot be read leaves the sheet list as it was; the import says why.
+    // A workbook that cannot be read says why, and leaves no sheet of the workbook chosen before.
     QStringList sheets;
     QString error;
-    if (!xls::listSheets(path, &sheets, &error)) return;
     cmbFileName->clear();
+    if (!xls::listSheets(path, &sheets, &error)) {
+        msgbox::ShowMessageBox(error, kCaption, 2);
+        return;
+    }
     for (const QString& s : sheets) cmbFileName->addItem(s + QLatin1Char('$'));
 }
 

@@ -34,6 +34,7 @@ constexpr OwnReach kOwnReach[] = {
     {"TestBindSession", unscoped("test hook: binds a session (absent unless --test-hooks)")},
     {"TestExecSQL", unscoped("test hook: the tests' fixtures (absent unless --test-hooks)")},
     {"TestLastScope", unscoped("test hook: what the session's last call applied (absent unless --test-hooks)")},
+    {"TestMemoryPeaks", unscoped("test hook: the server's SQLite and answer memory and their high-water marks (absent unless --test-hooks)")},
 };
 
 // The main object's methods: the shared shapes, each with its reach (a method with neither a command

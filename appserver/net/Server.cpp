@@ -11,6 +11,7 @@
 #include "store/Packet.h"
 #include "store/Resolver.h"
 #include "store/SqlText.h"
+#include "store/SqliteHeap.h"
 #include "store/WriteQueue.h"
 #include "store/WriteScope.h"
 
@@ -426,6 +427,13 @@ wire::Message callMain(Conn& c, const wire::Message& call, const Identity& sessi
         const unsigned bits = c.session->lastScopeApplied();
         args[0] = Variant(int32_t(bits));
         args[1] = Variant(appliedText(bits));
+        return replyOf(m->shape, call.args, args, {}, c.marks);
+    }
+    if (qstrcmp(m->name, "TestMemoryPeaks") == 0) {
+        args[0] = Variant(int64_t(sqliteHeapInUse()));
+        args[1] = Variant(int64_t(restartSqliteHeapPeak()));
+        args[2] = Variant(int64_t(answerMemoryInUse()));
+        args[3] = Variant(int64_t(restartAnswerMemoryPeak()));
         return replyOf(m->shape, call.args, args, {}, c.marks);
     }
     if (qstrcmp(m->name, "TestExecSQL") == 0) {

@@ -46,15 +46,19 @@ bool ieq(const char* a, const char* b, size_t n) { return strncasecmp(a, b, n) =
 constexpr qint64 kAnswerChunk = 1 << 20;
 std::atomic<qint64> answerBudget{qint64(512) << 20};
 std::atomic<qint64> answerDrawn{0};
+std::atomic<qint64> answerPeak{0};  // the most drawn at once since the last restartAnswerMemoryPeak
 thread_local qint64 drawnHere = 0;
 
 // Draws at least `bytes` more for this thread, in whole chunks; answers what it drew, 0 when the budget
 // cannot give them.
 qint64 drawAnswerMemory(qint64 bytes) {
     const qint64 n = (bytes + kAnswerChunk - 1) / kAnswerChunk * kAnswerChunk;
-    if (answerDrawn.fetch_add(n) + n > answerBudget.load()) {
+    const qint64 now = answerDrawn.fetch_add(n) + n;
+    if (now > answerBudget.load()) {
         answerDrawn -= n;
         return 0;
+    }
+    for (qint64 high = answerPeak.load(); now > high && !answerPeak.compare_exchange_weak(high, now);) {
     }
     drawnHere += n;
     return n;
@@ -171,6 +175,8 @@ private:
 void setAnswerBudget(qint64 bytes) { answerBudget = bytes; }
 
 qint64 answerMemoryInUse() { return answerDrawn.load(); }
+
+qint64 restartAnswerMemoryPeak() { return answerPeak.exchange(answerDrawn.load()); }
 
 void releaseAnswerMemory() {
     if (drawnHere == 0) return;

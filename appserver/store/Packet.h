@@ -137,6 +137,9 @@ private:
 // The budget of free-SQL answers being built or sent, all connections together (bytes of memory).
 void setAnswerBudget(qint64 bytes);
 qint64 answerMemoryInUse();
+// The most drawn from the budget at once since the last call (or since start), and starts the next
+// high-water mark from what is drawn now (the tests' hook TestMemoryPeaks).
+qint64 restartAnswerMemoryPeak();
 // Gives back what this thread's free-SQL answers drew, and returns freed memory to the system after a
 // large answer.
 void releaseAnswerMemory();

@@ -16,6 +16,7 @@ namespace {
 sqlite3_mem_methods base{};  // SQLite's own allocator, which does the work
 qint64 serverLimit = 0;
 std::atomic<qint64> inUse{0};
+std::atomic<qint64> peak{0};  // the most in use at once since the last restartSqliteHeapPeak
 
 // The current call on this thread: what it took net, its peak, its limit (0: none).
 thread_local qint64 callTaken = 0;
@@ -34,7 +35,10 @@ bool mayTake(qint64 bytes) {
 }
 
 void took(qint64 bytes) {
-    inUse.fetch_add(bytes, std::memory_order_relaxed);
+    const qint64 now = inUse.fetch_add(bytes, std::memory_order_relaxed) + bytes;
+    // A new high only when it is one: a plain read for every other allocation.
+    for (qint64 high = peak.load(std::memory_order_relaxed); now > high && !peak.compare_exchange_weak(high, now, std::memory_order_relaxed);) {
+    }
     callTaken += bytes;
     callPeak = std::max(callPeak, callTaken);
 }
@@ -86,6 +90,11 @@ bool installSqliteHeapLimit(qint64 bytes) {
 }
 
 qint64 sqliteHeapInUse() { return inUse.load(std::memory_order_relaxed); }
+
+qint64 restartSqliteHeapPeak() {
+    const qint64 high = peak.exchange(inUse.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    return high;
+}
 
 SqliteCallLimit::SqliteCallLimit(qint64 bytes) {
     callTaken = 0;

@@ -14,9 +14,10 @@
 //                 short of it: what runs without one (log-ins, the server's own commands, the rollback
 //                 after a refused call) still finds memory while many limited calls take all they may.
 //
-// The check and the count cost one thread-local test and one atomic addition per allocation: SQLite's
-// own memory statistics would take a lock that every connection's allocations share. The limit is
-// kept to within what threads allocate at the same instant (each checks before it adds).
+// The check and the count cost one thread-local test and one atomic addition per allocation (and a
+// plain read of the high-water mark, written only when it rises): SQLite's own memory statistics would
+// take a lock that every connection's allocations share. The limit is kept to within what threads
+// allocate at the same instant (each checks before it adds).
 
 #include <QtGlobal>
 
@@ -32,6 +33,9 @@ constexpr qint64 kTrimAfterBytes = qint64(64) << 20;
 bool installSqliteHeapLimit(qint64 bytes = kSqliteHeapBytes);
 // SQLite's memory in use, all threads (0 when the limit was not installed).
 qint64 sqliteHeapInUse();
+// The most SQLite memory in use at once, all threads, since the last call (or since start), and starts
+// the next high-water mark from what is in use now. The tests read it through the hook TestMemoryPeaks.
+qint64 restartSqliteHeapPeak();
 
 // Bounds what the statements of the current thread take while it lives. Not nested.
 class SqliteCallLimit {

@@ -445,21 +445,44 @@ int mendLayoutPrices(sqlite3* db) {
     return statementSteps(db, "GridItem", kSteps);
 }
 
+// The highest column order a grid layout's writes take (commands/FreeSqlTables.cpp).
+constexpr int64_t kMaxColumnOrder = 1000;
+
 // Only a layout of `lists` (their IDs) that lacks the price before discount; one a user gave it keeps its own.
+// The new column takes order 7 and the columns from 7 on move one on, but for those in an unbroken run of
+// orders that ends at the bound (a user's columns at 999 and 1000, say): they stay, and the order just
+// before the run is free for the column before it. No order passes the bound and every column keeps its
+// place among the others.
 static int addPriceBeforeDiscount(sqlite3* db, const char* lists) {
     if (tableColumns(db, QStringLiteral("GridItem")).isEmpty()) return 0;
     const QString lacking = QStringLiteral("ListID IN (%1) AND ListID NOT IN (SELECT ListID FROM GridItem WHERE FieldName = 'beunitpricebill' COLLATE NOCASE)")
                                 .arg(QLatin1String(lists));
+    Transaction tx(db);
+    int changed = 0;
+    QList<int64_t> layouts;
+    {
+        Stmt st(db, QStringLiteral("SELECT DISTINCT ListID FROM GridItem WHERE %1 ORDER BY ListID").arg(lacking));
+        while (st.step()) layouts << st.int64(0);
+    }
+    for (const int64_t list : std::as_const(layouts)) {
+        int64_t run = kMaxColumnOrder + 1;  // where the run that ends at the bound begins
+        {
+            Stmt st(db, QStringLiteral("SELECT DISTINCT ItemIndex FROM GridItem WHERE ListID = ?1 AND ItemIndex >= 7 ORDER BY ItemIndex DESC"));
+            st.bind(1, list);
+            while (st.step() && st.int64(0) == run - 1) --run;
+        }
+        Stmt st(db, QStringLiteral("UPDATE GridItem SET ItemIndex = ItemIndex + 1 WHERE ListID = ?1 AND ItemIndex >= 7 AND ItemIndex < ?2"));
+        st.bind(1, list).bind(2, run);
+        st.step();
+        changed += sqlite3_changes(db);
+    }
     const QString steps[] = {
-        QStringLiteral("UPDATE GridItem SET ItemIndex = ItemIndex + 1 WHERE ItemIndex >= 7 AND %1").arg(lacking),
         QStringLiteral("UPDATE GridItem SET ItemName = '折后单价', ShowName = '折后单价' WHERE FieldName = 'UNITPRICEBILL' AND ShowName = '单价' AND %1")
             .arg(lacking),
         QStringLiteral("INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) "
                        "SELECT ID, 7, '单价', '单价', 'beunitpricebill', 80, '', 1, 0, 1 FROM GridList WHERE ID IN (SELECT ListID FROM GridItem WHERE %1)")
             .arg(lacking),
     };
-    Transaction tx(db);
-    int changed = 0;
     for (const QString& sql : steps) {
         exec(db, sql);
         changed += sqlite3_changes(db);
@@ -470,6 +493,48 @@ static int addPriceBeforeDiscount(sqlite3* db, const char* lists) {
 
 int mendOrderLayoutPrices(sqlite3* db) { return addPriceBeforeDiscount(db, "1, 15"); }
 int mendReturnLayoutPrices(sqlite3* db) { return addPriceBeforeDiscount(db, "10, 16"); }
+
+int mendColumnOrders(sqlite3* db) {
+    if (tableColumns(db, QStringLiteral("GridItem")).isEmpty()) return 0;
+    Transaction tx(db);
+    QList<int64_t> layouts;
+    {
+        Stmt st(db, QStringLiteral("SELECT DISTINCT ListID FROM GridItem WHERE ItemIndex > ?1 ORDER BY ListID"));
+        st.bind(1, kMaxColumnOrder);
+        while (st.step()) layouts << st.int64(0);
+    }
+    int changed = 0;
+    for (const int64_t list : std::as_const(layouts)) {
+        // The columns as the grid shows them (by order, then by key), last first. Each one past the bound,
+        // or crowded by the one after it, takes the highest order that keeps it before that one: the same
+        // order when its key is the lower (a tie the key decides as before), else one less. The first
+        // column that needs no change ends the walk: those before it stay as they are.
+        struct Column {
+            int64_t id, order;
+        };
+        QList<Column> columns;
+        {
+            Stmt st(db, QStringLiteral("SELECT ID, ItemIndex FROM GridItem WHERE ListID = ?1 ORDER BY ItemIndex DESC, ID DESC"));
+            st.bind(1, list);
+            while (st.step()) columns.append({st.int64(0), st.int64(1)});
+        }
+        Stmt set(db, QStringLiteral("UPDATE GridItem SET ItemIndex = ?2 WHERE ID = ?1"));
+        int64_t ceiling = kMaxColumnOrder, nextId = -1;  // the order the column after takes, and its key
+        for (const Column& c : std::as_const(columns)) {
+            const int64_t highest = nextId < 0 ? kMaxColumnOrder : (c.id < nextId ? ceiling : ceiling - 1);
+            if (c.order <= highest) break;
+            const int64_t order = qMax<int64_t>(0, highest);
+            set.reset();
+            set.bind(1, c.id).bind(2, order);
+            set.step();
+            ++changed;
+            ceiling = order;
+            nextId = c.id;
+        }
+    }
+    tx.commit();
+    return changed;
+}
 
 int mendGridLayoutBounds(sqlite3* db) {
     static constexpr const char* kSteps[] = {
@@ -565,6 +630,7 @@ void upgradeAccountSet(sqlite3* db) {
     if (from < 12) addByBillReportRights(db);
     if (from < 14) mendOrderLayoutPrices(db);
     if (from < 15) mendReturnLayoutPrices(db);
+    if (from < 16) mendColumnOrders(db);
     exec(db, QStringLiteral("PRAGMA user_version = %1").arg(kAccountSchemaVersion));
 }
 

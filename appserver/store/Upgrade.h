@@ -28,6 +28,8 @@
 //      up on (see mergeWarehouseGrants)
 //   14 the orders' grid layouts with the price before discount (see mendOrderLayoutPrices)
 //   15 the returns' grid layouts likewise (see mendReturnLayoutPrices)
+//   16 grid columns that an earlier form of steps 14 and 15 moved past the highest order (see
+//      mendColumnOrders)
 // An account set of a later version than this server knows is refused: its layout holds what this
 // server would not keep.
 
@@ -97,6 +99,11 @@ int mendOrderLayoutPrices(sqlite3* db);
 // The purchase and sales returns' grid layouts (10 and 16) likewise: their windows show the price before
 // discount (the price a line's user types) whenever prices may be seen, as the orders' do.
 int mendReturnLayoutPrices(sqlite3* db);
+// Grid columns whose order lies past the highest a layout's writes take (1000), as an earlier form of the
+// two steps above left a user's column at 1000: each takes the highest order within the bound that keeps
+// the columns in the order the grid showed them (by order, then by key); no other column moves.
+// Idempotent. Answers how many rows it changed. Throws DbError.
+int mendColumnOrders(sqlite3* db);
 
 // The stored grid layouts within the bounds their writes keep now (a width of 1 to 4000, an order of 0
 // to 1000, visibility 0 or 1, a caption of at most 40 characters, never every column of a grid hidden),
@@ -124,7 +131,7 @@ int addByBillReportRights(sqlite3* db);
 // earliest row of each pair stays). Idempotent. Answers how many rows went. Throws DbError.
 int mergeWarehouseGrants(sqlite3* db);
 
-constexpr int kAccountSchemaVersion = 15;
+constexpr int kAccountSchemaVersion = 16;
 int accountSchemaVersion(sqlite3* db);
 
 // Brings an account set to kAccountSchemaVersion when it is older (an account set still being created,

@@ -118,12 +118,16 @@ private slots:
                 done += 1000;  // ended
                 answered.notify_all();
             });
+        // At most five minutes: clients that get no answers fail the test (after the server is killed,
+        // every call of theirs ends) instead of hanging it.
+        bool someAnswered = false;
         {
             std::unique_lock<std::mutex> lock(m);
-            answered.wait(lock, [&] { return done >= kClients; });
+            someAnswered = answered.wait_for(lock, std::chrono::minutes(5), [&] { return done >= kClients; });
         }
         server.kill();
         for (auto& t : clients) t.join();
+        QVERIFY2(someAnswered, "the clients' audits were not answered within five minutes");
 
         // The database as the killed server left it (its write-ahead log is recovered on opening).
         sqlite3* db = store.open(QStringLiteral("Quorvel_demo"));

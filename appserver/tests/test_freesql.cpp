@@ -8,6 +8,7 @@
 #include "LiveAppServer.h"
 #include "ServerSession.h"
 #include "Wire.h"
+#include "store/FreeSqlPolicy.h"
 #include "store/Packet.h"
 #include "store/SqlText.h"
 #include "store/Store.h"
@@ -41,6 +42,17 @@ DeltaPacket modifyRow(Client& c, const char* table, const char* keyField, int64_
 std::pair<bool, QString> deltaCommand(Client& c, const char* command, const DeltaPacket& d, const Variant& param = Variant()) {
     const VariantList r = call(c.main, "UDeltaData", {Variant(int32_t(1)), Variant("x"), Variant(d), Variant(false), param, Variant(command)});
     return {r[3].toBool(), r[4].toString()};
+}
+
+// The server's memory where it bounds it (bytes, all connections together), from its test hook: SQLite's
+// in use now and the most at once since the last ask, the same of the free-SQL answers' budget. Each
+// ask starts the next high-water marks from what is in use then.
+struct MemoryMarks {
+    qint64 sqliteNow = -1, sqlitePeak = -1, answersNow = -1, answersPeak = -1;
+};
+MemoryMarks memoryMarks(Client& c) {
+    const VariantList r = call(c.main, "TestMemoryPeaks", {Variant(int64_t(0)), Variant(int64_t(0)), Variant(int64_t(0)), Variant(int64_t(0))});
+    return {r[0].toInt64(), r[1].toInt64(), r[2].toInt64(), r[3].toInt64()};
 }
 
 // The server's resident and peak resident memory (kB), from /proc.
@@ -456,6 +468,8 @@ private slots:
         Client k(server.port());
         k.bind(clerk);
         QVERIFY(freeSqlAnswer(k, true, QStringLiteral("select count(*) from STM_USR")).ok);  // the connection's own memory first
+        const MemoryMarks start = memoryMarks(k);
+        QVERIFY(start.sqliteNow > 0 && start.answersNow >= 0);
         QFile clear(QStringLiteral("/proc/%1/clear_refs").arg(server.pid()));
         QVERIFY(clear.open(QIODevice::WriteOnly));
         QVERIFY(clear.write("5") == 1);  // resets the peak resident size
@@ -488,13 +502,28 @@ private slots:
             QVERIFY2(a.error.contains(QString::fromUtf8(t.text)), qPrintable(a.error));
             QVERIFY2(clock.elapsed() < 20000, qPrintable(t.sql.left(60)));
         }
+        const MemoryMarks end = memoryMarks(k);
         const auto [after, peak] = residentKb(server.pid());
-        qInfo("server resident %lld MB before, peak %lld MB, %lld MB after", before / 1024, peak / 1024, after / 1024);
-        // Generous margins: 128 MB of SQLite memory per call and the encoding of one refused row.
-        QVERIFY2(peak - before < 400 * 1024, qPrintable(QStringLiteral("peak grew by %1 MB").arg((peak - before) / 1024)));
-        // Under AddressSanitizer the freed memory waits in the sanitizer's quarantine (256 MB) instead of
-        // going back, so what stays resident afterwards measures the sanitizer, not the server.
+        qInfo(
+            "server SQLite memory %lld MB before, peak %lld MB, %lld MB after; answers' peak %lld MB; resident %lld MB before, peak %lld MB, "
+            "%lld MB after",
+            start.sqliteNow >> 20, end.sqlitePeak >> 20, end.sqliteNow >> 20, end.answersPeak >> 20, before / 1024, peak / 1024, after / 1024);
+        // Where the server bounds a call: its SQLite memory (128 MB, with room for what a statement holds
+        // before its limit is set) and the answers' budget, which no refused row reaches. The refused wide
+        // row took SQLite memory up to the bound, so the mark is seen to count the call.
+        const qint64 sqliteGrowth = end.sqlitePeak - start.sqliteNow;
+        QVERIFY2(sqliteGrowth > kFreeSqlHeapBytes / 2 && sqliteGrowth <= kFreeSqlHeapBytes + (qint64(16) << 20),
+                 qPrintable(QStringLiteral("SQLite memory grew by %1 MB").arg(sqliteGrowth >> 20)));
+        QVERIFY2(end.sqliteNow - start.sqliteNow < (qint64(16) << 20),
+                 qPrintable(QStringLiteral("SQLite holds %1 MB more").arg((end.sqliteNow - start.sqliteNow) >> 20)));
+        QVERIFY2(end.answersPeak - start.answersNow <= FreeSqlGuard::kFreeSqlValueBytes,
+                 qPrintable(QStringLiteral("answers drew %1 MB").arg((end.answersPeak - start.answersNow) >> 20)));
+        // Under AddressSanitizer freed memory waits in the sanitizer's quarantine (256 MB) instead of being
+        // used again, so the resident size measures the sanitizer, not the server: only an unsanitized
+        // server's resident size is bounded too (memory outside both bounds: 128 MB of SQLite memory per
+        // call and the encoding of one refused row, with generous margins).
 #if !defined(__SANITIZE_ADDRESS__)
+        QVERIFY2(peak - before < 400 * 1024, qPrintable(QStringLiteral("peak grew by %1 MB").arg((peak - before) / 1024)));
         QVERIFY2(after - before < 96 * 1024, qPrintable(QStringLiteral("resident grew by %1 MB").arg((after - before) / 1024)));
 #endif
         QCOMPARE(scalar(k, QStringLiteral("select length(printf('%.*c', 1000000, 'x'))")), QStringLiteral("1000000"));

@@ -442,6 +442,7 @@ private slots:
             std::mutex m;
             QStringList order;
             std::atomic<int> inside{0}, most{0};
+            bool late = false;  // a taker that did not queue within its deadline
             auto queueOne = [&](const QString& address, int times) {
                 const int before = turns.waiting();
                 std::thread t([&, address, times] {
@@ -457,8 +458,11 @@ private slots:
                         --inside;
                     }
                 });
-                // The next one queues only once this one waits, so that the queue's order is known.
-                while (turns.waiting() == before) std::this_thread::yield();
+                // The next one queues only once this one waits, so that the queue's order is known (for at
+                // most a minute: a taker that never queues fails the test once the turns are given back).
+                const QDeadlineTimer deadline(60000);
+                while (turns.waiting() == before && !deadline.hasExpired()) std::this_thread::yield();
+                late = late || turns.waiting() == before;
                 return t;
             };
             std::vector<std::thread> threads;
@@ -467,6 +471,7 @@ private slots:
             for (int i = 0; i < 2; ++i) threads.push_back(queueOne(QStringLiteral("10.0.0.3"), 1));
             held.clear();
             for (auto& t : threads) t.join();
+            QVERIFY2(!late, "a taker did not queue within a minute");
             QCOMPARE(order.size(), 35);
             QVERIFY(most.load() <= places);
             QCOMPARE(turns.peak(), places);

@@ -1307,6 +1307,108 @@ private slots:
         QCOMPARE(mendGridLayoutBounds(h), 0);
     }
 
+    // The price column added to the orders' and returns' layouts makes room without passing the highest
+    // column order a layout's writes take (1000): a user's columns at 999 and 1000 stay there. A set that
+    // an earlier form of the step left with a column at 1001 is brought back within the bound, each
+    // layout's columns in the order the grid showed them (by order, then by key).
+    void addedPriceKeepsColumnOrdersInBounds() {
+        QVERIFY(makeAccountSet(QStringLiteral("Orders")));
+        DbPool pool(*store);
+        sqlite3* h = pool.get(QStringLiteral("Orders"));
+        // Each layout's fields as the grid shows them.
+        const auto shown = [&](int list) {
+            QStringList fields;
+            Stmt st(h, QStringLiteral("SELECT FieldName FROM GridItem WHERE ListID = %1 ORDER BY ItemIndex, ID").arg(list));
+            while (st.step()) fields << st.text(0);
+            return fields;
+        };
+        const auto order = [&](const QString& sql) {
+            Stmt st(h, sql);
+            return st.step() ? st.int64(0) : -1;
+        };
+        const auto reopen = [&](int version) {
+            exec(h, QStringLiteral("PRAGMA user_version = %1").arg(version));
+            pool.close(QStringLiteral("Orders"));
+            h = pool.get(QStringLiteral("Orders"));
+        };
+        const QList<int> lists{1, 10, 15, 16};
+
+        // Older layouts (no price before discount), with a user's last columns moved to 1000 (the
+        // purchase order) and to 999 and 1000 (the purchase return).
+        exec(h, "DELETE FROM GridItem WHERE ListID IN (1, 10, 15, 16) AND FieldName = 'beunitpricebill'");
+        exec(h, "UPDATE GridItem SET ItemName = '单价', ShowName = '单价' WHERE ListID IN (1, 10, 15, 16) AND FieldName = 'UNITPRICEBILL'");
+        exec(h, "UPDATE GridItem SET ItemIndex = ItemIndex - 1 WHERE ListID IN (1, 10, 15, 16) AND ItemIndex >= 8");
+        exec(h, "UPDATE GridItem SET ItemIndex = 1000 WHERE ID = (SELECT ID FROM GridItem WHERE ListID = 1 ORDER BY ItemIndex DESC, ID DESC LIMIT 1)");
+        exec(h, "UPDATE GridItem SET ItemIndex = 1000 WHERE ID = (SELECT ID FROM GridItem WHERE ListID = 10 ORDER BY ItemIndex DESC, ID DESC LIMIT 1)");
+        exec(h,
+             "UPDATE GridItem SET ItemIndex = 999 WHERE ID = (SELECT ID FROM GridItem WHERE ListID = 10 AND ItemIndex < 1000 ORDER BY ItemIndex DESC, ID DESC "
+             "LIMIT 1)");
+        QMap<int, QStringList> before;
+        for (int list : lists) before[list] = shown(list);
+        const qint64 ahead = order("SELECT count(*) FROM GridItem WHERE ListID = 10 AND ItemIndex < 7");
+        const auto users = [&] {
+            QStringList v;
+            Stmt st(h, QStringLiteral("SELECT ID || ':' || ItemIndex FROM GridItem WHERE ItemIndex >= 999 ORDER BY ID"));
+            while (st.step()) v << st.text(0);
+            return v;
+        };
+        const QStringList theirs = users();
+        QCOMPARE(theirs.size(), 3);
+        QVERIFY(mendOrderLayoutPrices(h) > 0);
+        QVERIFY(mendReturnLayoutPrices(h) > 0);
+        QCOMPARE(users(), theirs);
+        QCOMPARE(order("SELECT max(ItemIndex) FROM GridItem"), qint64(1000));
+        for (int list : lists) {
+            QStringList now = shown(list);
+            QCOMPARE(now.count(QStringLiteral("beunitpricebill")), 1);
+            if (list == 10) QCOMPARE(now.indexOf(QStringLiteral("beunitpricebill")), ahead);
+            now.removeAll(QStringLiteral("beunitpricebill"));
+            QCOMPARE(now, before[list]);
+        }
+
+        // As the earlier step left them: the sales order's last column at 1001 after one at 1000 of a
+        // lower key; the sales return's at 1001 after one at 1000 of a higher key and one at 999 before it.
+        const auto ids = [&](int list) {
+            QList<qint64> v;
+            Stmt st(h, QStringLiteral("SELECT ID FROM GridItem WHERE ListID = %1 ORDER BY ID").arg(list));
+            while (st.step()) v << st.int64(0);
+            return v;
+        };
+        const QList<qint64> order15 = ids(15), sales = ids(16);
+        QVERIFY(order15.size() > 3 && sales.size() > 3);
+        exec(h, QStringLiteral("UPDATE GridItem SET ItemIndex = 1000 WHERE ID = %1").arg(order15[0]));
+        exec(h, QStringLiteral("UPDATE GridItem SET ItemIndex = 1001 WHERE ID = %1").arg(order15[1]));
+        exec(h, QStringLiteral("UPDATE GridItem SET ItemIndex = 1001 WHERE ID = %1").arg(sales[0]));
+        exec(h, QStringLiteral("UPDATE GridItem SET ItemIndex = 999 WHERE ID = %1").arg(sales[1]));
+        exec(h, QStringLiteral("UPDATE GridItem SET ItemIndex = 1000 WHERE ID = %1").arg(sales[2]));
+        for (int list : lists) before[list] = shown(list);
+        QStringList untouched;
+        {
+            Stmt st(h, QStringLiteral("SELECT ID || ':' || ItemIndex FROM GridItem WHERE ID NOT IN (%1, %2, %3) ORDER BY ID")
+                           .arg(order15[1])
+                           .arg(sales[0])
+                           .arg(sales[2]));
+            while (st.step()) untouched << st.text(0);
+        }
+        reopen(15);
+        QCOMPARE(accountSchemaVersion(h), kAccountSchemaVersion);
+        QCOMPARE(order("SELECT max(ItemIndex) FROM GridItem"), qint64(1000));
+        for (int list : lists) QCOMPARE(shown(list), before[list]);
+        const auto at = [&](qint64 id) { return order(QStringLiteral("SELECT ItemIndex FROM GridItem WHERE ID = %1").arg(id)); };
+        QCOMPARE((QList<qint64>{at(order15[0]), at(order15[1])}), (QList<qint64>{1000, 1000}));
+        QCOMPARE((QList<qint64>{at(sales[1]), at(sales[2]), at(sales[0])}), (QList<qint64>{999, 999, 1000}));
+        QStringList still;
+        {
+            Stmt st(h, QStringLiteral("SELECT ID || ':' || ItemIndex FROM GridItem WHERE ID NOT IN (%1, %2, %3) ORDER BY ID")
+                           .arg(order15[1])
+                           .arg(sales[0])
+                           .arg(sales[2]));
+            while (st.step()) still << st.text(0);
+        }
+        QCOMPARE(still, untouched);
+        QCOMPARE(mendColumnOrders(h), 0);
+    }
+
     void describedColumnsAreTheAccountSets() {
         QVERIFY(makeAccountSet(QStringLiteral("Described")));
         DbPool pool(*store);

@@ -947,16 +947,31 @@ private slots:
         Client clerk(server.port());
         clerk.bind();
         // The remover's session lives on its own thread; each round both start together (`go`), and the
-        // clerk waits for the remover's answers (`done`).
-        std::atomic<int> go{-1}, done{-1};
+        // clerk waits for the remover's answers (`done`: the last round answered, -1 once connected,
+        // kRounds when the remover gave up, with its reason in `failure`, read once it has ended). Every
+        // wait of either side has a deadline; go = kRounds lets the remover go.
+        std::atomic<int> go{-1}, done{-2};
         QString partnerGone[kRounds], goodsGone[kRounds], failure;
+        const auto reached = [](const std::atomic<int>& value, int atLeast) {
+            const QDeadlineTimer deadline(120000);
+            while (value.load() < atLeast) {
+                if (deadline.hasExpired()) return false;
+                std::this_thread::yield();
+            }
+            return true;
+        };
         std::thread remover([&] {
             try {
                 Client c(server.port());
                 c.bind();
-                done = -2;  // connected
+                done = -1;  // connected
                 for (int round = 0; round < kRounds; ++round) {
-                    while (go.load() < round) std::this_thread::yield();
+                    if (!reached(go, round)) {
+                        failure = QStringLiteral("round %1: the clerk did not start it in time").arg(round);
+                        done = kRounds;
+                        return;
+                    }
+                    if (go.load() >= kRounds) return;
                     partnerGone[round] = deletePartner(c, partners[round]);
                     goodsGone[round] = deleteGoods(c, goods[round]);
                     done = round;
@@ -970,19 +985,21 @@ private slots:
         struct Joined {
             std::atomic<int>& go;
             std::thread& t;
-            ~Joined() {
+            void join() {
+                if (!t.joinable()) return;
                 go = kRounds;
                 t.join();
             }
+            ~Joined() { join(); }
         } joined{go, remover};
-        while (done.load() == -1) std::this_thread::yield();
+        QVERIFY2(reached(done, -1), "the remover did not connect in time");
         int saved = 0, deleted = 0;
-        for (int round = 0; round < kRounds && failure.isEmpty(); ++round) {
+        for (int round = 0; round < kRounds && done.load() < kRounds; ++round) {
             go = round;
             const BillAnswer a = saveNewBill(clerk.main, 2, todaysHeader(purchase, partners[round], wh, wh), {billLine(purchase, 1, goods[round], 1, 5)});
             const BillAnswer audited = a.ok ? postBillAnswer(clerk.main, purchase.audit, purchase.auditMethod, a.idx) : BillAnswer{};
-            while (done.load() < round) std::this_thread::yield();
-            if (!failure.isEmpty()) break;
+            QVERIFY2(reached(done, round), qPrintable(QStringLiteral("round %1: the remover did not answer in time").arg(round)));
+            if (done.load() >= kRounds) break;
             QVERIFY2(!(a.ok && partnerGone[round].isEmpty()),
                      qPrintable(QStringLiteral("round %1: the purchase and the partner's delete both stood").arg(round)));
             QVERIFY2(!(a.ok && goodsGone[round].isEmpty()), qPrintable(QStringLiteral("round %1: the purchase and the goods' delete both stood").arg(round)));
@@ -990,6 +1007,7 @@ private slots:
             saved += a.ok;
             deleted += partnerGone[round].isEmpty();
         }
+        joined.join();
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         qInfo("saved %d, deleted %d of %d", saved, deleted, kRounds);
         // (but the bill whose rows went behind the server's back above)

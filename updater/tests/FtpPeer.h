@@ -28,19 +28,24 @@ public:
     QString logFile;
     QString dropFile;
     QString answerFile;
+    QString holdFile;
+    QString starveFile;
 
     ~FtpPeer() { stop(); }
 
-    // Starts the server; extra: "--rate N", "--silent".
+    // Starts the server; extra: "--rate N", "--silent", "--hold-after N" (which holds while hold(true)).
     bool start(const QStringList& extra = {}) {
         logFile = work.filePath(QStringLiteral("commands.log"));
         dropFile = work.filePath(QStringLiteral("drop.txt"));
         answerFile = work.filePath(QStringLiteral("answer.txt"));
+        holdFile = work.filePath(QStringLiteral("hold.txt"));
+        starveFile = work.filePath(QStringLiteral("starve.txt"));
         const QString script = qEnvironmentVariable("BELQ_SOURCE_DIR") + QStringLiteral("/updater/tests/ftpserver.py");
         proc_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         proc_.start(QStringLiteral("/usr/bin/python3"),
                     QStringList{script, QStringLiteral("--root"), root.path(), QStringLiteral("--user"), kUser, QStringLiteral("--password"), kPassword,
-                                QStringLiteral("--log"), logFile, QStringLiteral("--drop-file"), dropFile, QStringLiteral("--answer-file"), answerFile} +
+                                QStringLiteral("--log"), logFile, QStringLiteral("--drop-file"), dropFile, QStringLiteral("--answer-file"), answerFile,
+                                QStringLiteral("--hold-file"), holdFile, QStringLiteral("--starve-file"), starveFile} +
                         extra);
         if (!proc_.waitForStarted(10000)) return false;
         QByteArray line;
@@ -86,6 +91,19 @@ public:
         QFile f(answerFile);
         f.open(QIODevice::WriteOnly);
         for (const auto& r : rules) f.write((r.first + QLatin1Char('|') + r.second).toUtf8() + '\n');
+    }
+    // From now on (a server started with --hold-after) the data connections that send stop after that
+    // many bytes and hold, until the client closes them; false ends that for the connections to come.
+    void hold(bool on) {
+        QFile::remove(holdFile);
+        if (!on) return;
+        QFile f(holdFile);
+        f.open(QIODevice::WriteOnly);
+    }
+    // The next data connection opened (a server started with --rate or --hold-after) never sends a byte.
+    void starveNext() {
+        QFile f(starveFile);
+        f.open(QIODevice::WriteOnly);
     }
     QStringList commands() const {
         QFile f(logFile);

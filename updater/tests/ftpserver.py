@@ -2,6 +2,11 @@
 #   --root DIR --user U --password P   the one account and its folder
 #   --rate BYTES      limit what the server sends per second
 #   --silent          accept data connections but never send a byte
+#   --hold-after BYTES  send at most BYTES on each data connection, then keep it open without sending
+#                     more until the client closes it (a transfer that cannot end before it is stopped);
+#                     with --rate, paced as that says
+#   --hold-file FILE  hold (--hold-after) only the connections that send while FILE exists
+#   --starve-file FILE  when FILE exists, the next data connection opened takes it away and never sends
 #   --refuse-store    take an upload's bytes, then answer it with 552 (storage exceeded)
 #   --log FILE        append each command received (the password masked)
 #   --drop-file FILE  while FILE exists, each of its lines ("CMD" or "CMD ARG") makes the server close the
@@ -11,6 +16,7 @@
 #                     ("SIZE Update.zip.sig|421 Try again later.")
 import argparse
 import logging
+import os
 import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
@@ -23,6 +29,9 @@ p.add_argument("--user", required=True)
 p.add_argument("--password", required=True)
 p.add_argument("--rate", type=int, default=0)
 p.add_argument("--silent", action="store_true")
+p.add_argument("--hold-after", type=int, default=0)
+p.add_argument("--hold-file")
+p.add_argument("--starve-file")
 p.add_argument("--refuse-store", action="store_true")
 p.add_argument("--log")
 p.add_argument("--drop-file")
@@ -87,10 +96,32 @@ elif a.refuse_store:
             else:
                 super().handle_close()
     Handler.dtp_handler = Refusing
-elif a.rate > 0:
-    class Throttled(ThrottledDTPHandler):
+elif a.rate > 0 or a.hold_after > 0:
+    class Paced(ThrottledDTPHandler):
         write_limit = a.rate
-    Handler.dtp_handler = Throttled
+        sent = 0
+        starved = False
+
+        def __init__(self, sock, cmd_channel):
+            super().__init__(sock, cmd_channel)
+            if a.starve_file and os.path.exists(a.starve_file):
+                os.remove(a.starve_file)
+                self.starved = True
+
+        def send(self, data):
+            if self.starved:
+                self.del_channel()
+                return 0
+            if a.hold_after > 0 and (not a.hold_file or os.path.exists(a.hold_file)):
+                room = a.hold_after - self.sent
+                if room <= 0:
+                    self.del_channel()  # no more writes are asked for; the socket stays open
+                    return 0
+                data = data[:room]
+            n = super().send(data)
+            self.sent += n
+            return n
+    Handler.dtp_handler = Paced
 
 server = FTPServer(("127.0.0.1", 0), Handler)
 print("PORT %d" % server.address[1], flush=True)

@@ -102,7 +102,10 @@ private slots:
             p->put(QStringLiteral("Update.zip.sig"), key_.sign(zip));
         }
         QVERIFY(peer_.start());
-        QVERIFY(slow_.start({QStringLiteral("--rate"), QString::number(qMax<qint64>(packageSize_ / 6, 65536))}));
+        // Paced, so that the resume data records progress as it comes, and held at half the package
+        // while hold(true): a download that only the kill ends, however late the test sees its progress.
+        QVERIFY(slow_.start({QStringLiteral("--rate"), QString::number(qMax<qint64>(packageSize_ / 6, 65536)), QStringLiteral("--hold-after"),
+                             QString::number(packageSize_ / 2)}));
     }
 
     void renewAndRestart() {
@@ -117,6 +120,7 @@ private slots:
     void killedHalfwayAndResumed() {
         QTemporaryDir folder;
         makeFolder(folder.path(), slow_.port);
+        slow_.hold(true);
         runClient(folder.path());
         const pid_t updater = pid_t(readFile(folder.filePath(QStringLiteral("updater.pid"))).toLongLong());
         QVERIFY(updater > 0);
@@ -128,6 +132,7 @@ private slots:
         QVERIFY(!QFile::exists(folder.filePath(QStringLiteral("started.txt"))));
         const int before = int(slow_.commands().size());
 
+        slow_.hold(false);
         runClient(folder.path());  // still the installed client: it starts the updater again
         noteUpdater(folder.path());
         checkUpdated(folder.path());

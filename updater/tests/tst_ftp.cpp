@@ -153,10 +153,13 @@ private:
 
 }  // namespace
 
+constexpr qint64 kHeldBytes = 256 * 1024;
+
 class TestFtp : public QObject {
     Q_OBJECT
     FtpPeer peer_;           // plain
     FtpPeer slow_;           // sends 400 KB/s per connection, so that a transfer can be stopped midway
+    FtpPeer held_;           // sends 256 KB per connection and no more: a transfer that only a stop ends
     DroppingPeer dropping_;  // scripted: drops its connections where a case says
     QTemporaryDir local_;
     QByteArray big_;
@@ -181,8 +184,11 @@ private slots:
         peer_.put(QStringLiteral("empty.bin"), QByteArray());
         peer_.put(QStringLiteral("a/b/deep.bin"), "deep file");
         slow_.put(QStringLiteral("Update.zip"), big_);
+        held_.put(QStringLiteral("Update.zip"), big_);
         QVERIFY(peer_.start());
         QVERIFY(slow_.start({QStringLiteral("--rate"), QStringLiteral("400000")}));
+        QVERIFY(held_.start({QStringLiteral("--hold-after"), QString::number(kHeldBytes)}));
+        held_.hold(true);
         QVERIFY(dropping_.listen(QHostAddress::LocalHost, 0));
         mb::script::begin();
     }
@@ -191,6 +197,7 @@ private slots:
         for (const QString& f : QDir(local_.path()).entryList(QDir::Files | QDir::Hidden)) QFile::remove(local_.filePath(f));
         mb::script::clearShown();
         dropping_.reset();
+        QFile::remove(held_.starveFile);
     }
 
     // Command order of a single-connection download with the built-in log-in taken from the settings.
@@ -253,22 +260,31 @@ private slots:
     }
 
     // Stopped midway: the target holds the data area and a trailer; the next download resumes every
-    // segment where it stopped (one progress event with speed 0 first) and ends with the exact file.
+    // segment where its trailer says it stopped (one progress event with speed 0 first) and ends with the
+    // exact file. The first server never sends a connection more than kHeldBytes, so the stop always comes
+    // before the end; which connections were served before it, and how much each had, is left to the
+    // order of service: a segment may have nothing yet (as the first one has where its connection, the
+    // first to open its data connection, is never served).
     void stopAndResume_data() {
         QTest::addColumn<int>("n");
         QTest::addColumn<bool>("inPlace");
-        QTest::newRow("in place, 1") << 1 << true;
-        QTest::newRow("in place, 3") << 3 << true;
-        QTest::newRow("memory, 2") << 2 << false;
+        QTest::addColumn<bool>("firstUnserved");
+        QTest::newRow("in place, 1") << 1 << true << false;
+        QTest::newRow("in place, 3") << 3 << true << false;
+        QTest::newRow("in place, 3, the first unserved") << 3 << true << true;
+        QTest::newRow("memory, 2") << 2 << false << false;
+        QTest::newRow("memory, 2, the first unserved") << 2 << false << true;
     }
     void stopAndResume() {
         QFETCH(int, n);
         QFETCH(bool, inPlace);
+        QFETCH(bool, firstUnserved);
         TVemrakFtp ftp;
         ftp.SetConnectionCount(n);
         Run r;
         watch(ftp, r);
-        ftp.Download(slow_.url(QStringLiteral("Update.zip")), target(), inPlace);
+        if (firstUnserved) held_.starveNext();
+        ftp.Download(held_.url(QStringLiteral("Update.zip")), target(), inPlace);
         QTRY_VERIFY_WITH_TIMEOUT(!r.progress.isEmpty() && r.progress.last()[3] > 100000, 20000);
         ftp.StopAll();
         QTRY_VERIFY_WITH_TIMEOUT(r.done, 20000);
@@ -278,13 +294,28 @@ private slots:
         const ResumeSettings s = trailerOf(resumeFile, &found);
         QVERIFY(found);
         QCOMPARE(s.intValue(kSecConnection, kKeyCount, 0), qint64(n));
+        // Each segment's start, size and bytes received, as the trailer records them; what it records as
+        // received is there, byte for byte (in place: at the segment's place; in memory: the received
+        // parts one after another).
+        QList<qint64> starts, sizes, got;
         qint64 done = 0, total = 0;
         for (int i = 0; i < n; ++i) {
-            done += s.intValue(QStringLiteral("连接%1").arg(i), kKeySegmentDone, -1);
-            total += s.intValue(QStringLiteral("连接%1").arg(i), kKeySegmentSize, -1);
+            starts << total;
+            sizes << s.intValue(QStringLiteral("连接%1").arg(i), kKeySegmentSize, -1);
+            got << s.intValue(QStringLiteral("连接%1").arg(i), kKeySegmentDone, -1);
+            QVERIFY2(sizes[i] > 0 && got[i] >= 0 && got[i] <= sizes[i], qPrintable(QStringLiteral("segment %1: %2 of %3").arg(i).arg(got[i]).arg(sizes[i])));
+            done += got[i];
+            total += sizes[i];
         }
         QCOMPARE(total, qint64(big_.size()));
         QVERIFY(done > 0 && done < total);
+        if (firstUnserved) QCOMPARE(got[0], qint64(0));
+        const QByteArray kept = readFile(resumeFile);
+        for (qint64 i = 0, pos = 0; i < n; ++i) {
+            const qint64 at = inPlace ? starts[i] : pos;
+            QVERIFY2(kept.mid(at, got[i]) == big_.mid(starts[i], got[i]), qPrintable(QStringLiteral("segment %1").arg(i)));
+            pos += got[i];
+        }
 
         // A manager set to one connection continues with the recorded count.
         TVemrakFtp again;
@@ -298,7 +329,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(r2.done, 30000);
         QVERIFY2(r2.status == tsCompleted, qPrintable(again.LastError()));
         QCOMPARE(r2.segments.size(), n);
-        QVERIFY(r2.segments[0].first > 0);
+        for (int i = 0; i < n; ++i) QCOMPARE(r2.segments[i], qMakePair(starts[i] + got[i], sizes[i] - got[i]));
         QCOMPARE(readFile(target()), big_);
     }
 

@@ -183,6 +183,28 @@ private slots:
         QCOMPARE(scalar(QStringLiteral("select count(*) from BEIM_TRADEUNIT")).toInt(), before + 2);
     }
 
+    // A workbook whose texts include zero-length ones lists its sheets; one that cannot be read says why
+    // and leaves no sheet of the workbook chosen before.
+    void workbookSheetsOrWhyNot() {
+        mb::script::clearShown();
+        w->SelectWorkbook(qEnvironmentVariable("BELQ_SOURCE_DIR") + QStringLiteral("/common/tests/data/empty_texts_small.xls"));
+        QCOMPARE(mb::script::count(), 0);
+        QStringList listed;
+        for (int i = 0; i < w->cmbFileName->count(); ++i) listed << w->cmbFileName->itemText(i);
+        QCOMPARE(listed, (QStringList{QStringLiteral("往来单位信息$"), QStringLiteral("第二页$")}));
+        const QString bad = dir.filePath(QStringLiteral("坏的.xls"));
+        QFile f(bad);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("这不是EXCEL文件");
+        f.close();
+        w->SelectWorkbook(bad);
+        QCOMPARE(mb::script::count(), 1);
+        QVERIFY2(lastBox().startsWith(QStringLiteral("无法读取EXCEL文件“坏的.xls”")), qPrintable(lastBox()));
+        QCOMPARE(mb::script::last().caption, QStringLiteral("数据导入"));
+        QCOMPARE(w->cmbFileName->count(), 0);
+        QCOMPARE(w->edtFile->text(), bad);
+    }
+
     // The launcher's import buttons open the window modally through the dispatcher key.
     void launcherOpensTheWindow() {
         mainwin::ClearFormOpeners();
