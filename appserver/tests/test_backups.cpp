@@ -6,7 +6,11 @@
 // it was down as soon as it starts. A backup of a large set finishes while a writer commits all along.
 // A rebuilt registry keeps the keys of companies and account sets and the backup times; backups are kept
 // by company code (those of the earlier layout by key are moved there), a company lists only its own,
-// and a restore refuses another company's backup. Company codes compare by the registry's one rule. A
+// and a restore refuses another company's backup. A backup is never replaced unasked: a name that exists
+// is refused unless the administrator said to replace it, and the backups nobody is asked about (before a
+// deletion, a clearing, the daily ones) take a free name. A set's own backup (same company, key and set
+// name) restores wherever the set was made (another server, made again under a deleted set's name); a
+// refusal names what differs. A full disk is told in the server's words. Company codes compare by the registry's one rule. A
 // restore owns its account set: calls that come meanwhile wait and then find their log-in ended, and
 // nothing a client was handed before it (a bill's key) is acted on in the restored data.
 #include "DemoFiles.h"
