@@ -309,7 +309,9 @@ class BackupsTest : public QObject {
 private slots:
     void initTestCase() {
         fault::install();
-        QVERIFY2(server.start(), qPrintable(server.errorString()));
+        // The file takes many backups through the commands; the hourly quota has tests of its own
+        // (scheduler here, test_hostile).
+        QVERIFY2(server.start({QStringLiteral("--backups-per-hour"), QStringLiteral("100000")}), qPrintable(server.errorString()));
         exec(kDb, QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, PWD, SYS, CNL) VALUES ('bk01', '备份员', '', 0, 0)"));
         server::Store store(server.dataDir());
         sqlite3* db = store.open(kDb);
@@ -873,13 +875,13 @@ private slots:
         server::ServerContext ctx(o);
         sqlite3* sys = ctx.store.open(QString::fromLatin1(server::Store::kSystemName));
         sqlite3_busy_timeout(sys, 10000);
-        server::saveBackupTimes(sys, 1, QTime(9, 0), QTime(18, 0), clerk, at(20, "08:00"));
+        server::saveBackupTimes(sys, 1, QTime(9, 0), QTime(18, 0), 1, at(20, "08:00"));
         const QString daily = accountName() + QStringLiteral("_20900320_0900_1");
         QVERIFY(QFile::copy(older.fileName(), folder() + QLatin1Char('/') + daily + QStringLiteral(".db")));
         QCOMPARE(server::runDueBackups(ctx, at(20, "09:00")), 1);
         QVERIFY(QFile::exists(folder() + QLatin1Char('/') + daily + QStringLiteral("_2.db")));
         QCOMPARE(QFileInfo(folder() + QLatin1Char('/') + daily + QStringLiteral(".db")).size(), older.size());
-        server::saveBackupTimes(sys, 1, QTime(23, 58), QTime(23, 59), clerk, at(20, "10:00"));
+        server::saveBackupTimes(sys, 1, QTime(23, 58), QTime(23, 59), 1, at(20, "10:00"));
         sqlite3_close_v2(sys);
         for (const QString& f : {daily, daily + QStringLiteral("_2")}) QVERIFY(QFile::remove(folder() + QLatin1Char('/') + f + QStringLiteral(".db")));
         QVERIFY(older.remove());

@@ -232,6 +232,7 @@ private slots:
         QCOMPARE(mb::last().text, QStringLiteral("数据库备份成功!"));
         QCOMPARE(goodsIn(), QStringLiteral("1"));
         QVERIFY(demoFixture(QStringLiteral("delete from BEIM_GOODS where GOODCODE = 'TWICE'")));
+        QVERIFY(QFile::remove(file));
     }
 
     void backupThenRestore() {
