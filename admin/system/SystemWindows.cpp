@@ -277,12 +277,13 @@ bool TFRM_DataBackUp::BackUpClicked() {
         return false;
     }
     const QString name = AppClient->AccountName + typed;
+    const QString stored = name.trimmed();  // the name as the server keeps it
     QString error;
     bool ok = sendBackUp(name, Parameter, &error);
-    if (!ok && error.startsWith(QStringLiteral("备份“%1”已存在").arg(name))) {
-        if (TAppClient::ShowMsgBox(QStringLiteral("备份文件\"%1\"已存在，确信要覆盖吗？").arg(name), windowTitle(), 4) != 6) return false;
+    if (!ok && error.startsWith(QStringLiteral("备份“%1”已存在").arg(stored))) {
+        if (TAppClient::ShowMsgBox(QStringLiteral("备份文件\"%1\"已存在，确信要覆盖吗？").arg(stored), windowTitle(), 4) != 6) return false;
         // The mark goes with this one call only: the window keeps what the server answers in its place.
-        Variant consent(QStringLiteral("replace:") + name);
+        Variant consent(QStringLiteral("replace:") + stored);
         ok = sendBackUp(name, consent, &error);
         Parameter = consent;
     }

@@ -677,17 +677,17 @@ constexpr int kRestoreWaitMs = 30000;
 // UDeltaData(account set, user name, var backup name, var flag, var parameter, command): replaces the
 // session's account-set database with a backup of the set (backupDiffers: the same company, key and set
 // name, taken here or on another server that holds the set). Needs the restore right and the
-// administrator's password confirmed by this session. The backup is one of the company's folder, and
-// one of another company or set (refused naming what differs), whose layout is newer than this server's, or that fails
-// its check whole (a damaged page) is refused, the live books untouched. A backup of another page size
-// is copied with the live one first (prepareRestore). The restore owns the account set while it runs
-// (AccountSetGates): calls of the set that come meanwhile wait and the running ones end first, then the
-// backup is copied over the live database in one transaction (a kill leaves the old books or the new
-// ones, whole). Only once the database was replaced is every session of the set, this one too, logged
-// out (a call of theirs that needs the set is answered that the log-in ended by a restore; what they
-// were handed before, a bill's key, is never acted on in the restored data); a copy that failed (a full
-// disk) replaced nothing and logs nobody out. The restored file is brought to this server's layout and
-// carries the registration of the set it now is; the set's row takes the restored books' attributes
+// administrator's password confirmed by this session. The backup is one of the company's folder, and one
+// of another company or set (refused naming what differs), whose layout is newer than this server's, or
+// that fails its check whole (a damaged page) is refused, the live books untouched. A backup of another
+// page size is copied with the live one first (prepareRestore). The restore owns the account set while
+// it runs (AccountSetGates): calls of the set that come meanwhile wait and the running ones end first,
+// then the backup is copied over the live database in one transaction (a kill leaves the old books or
+// the new ones, whole). Only once the database was replaced is every session of the set, this one too,
+// logged out (a call of theirs that needs the set is answered that the log-in ended by a restore; what
+// they were handed before, a bill's key, is never acted on in the restored data); a copy that failed (a
+// full disk) replaced nothing and logs nobody out. The restored file is brought to this server's layout
+// and carries the registration of the set it now is; the set's row takes the restored books' attributes
 // (takeBooksAttributes).
 bool updateReBackUp(CommandContext& c) {
     AccountSet a;
@@ -752,8 +752,10 @@ bool updateReBackUp(CommandContext& c) {
 }
 
 // QDataByInt(account set, 0, var packet, command, var flag): the stored backups of the session's account
-// set (backupOfSet: of its key and name, taken here or on another server) that a restore takes, newest first: NAME (the name to restore), ACTNAME (the account
-// set the backup was taken of, when it carries its registration), BACKUPTIME (when it was written). Names are the server's file names, never paths.
+// set that a restore takes (backupOfSet: of its key and name, taken here or on another server that holds
+// the set), newest first: NAME (the name to restore), ACTNAME (the account set the backup was taken of,
+// when it carries its registration), BACKUPTIME (when it was written). Names are the server's file
+// names, never paths.
 bool getBackUpList(CommandContext& c) {
     if (!c.who.hasAccount() || c.args[0].toInt() != c.who.accountIdx) return c.fail(QStringLiteral("帐套不符"));
     DataPacket p;
@@ -856,11 +858,12 @@ void carryMoney(sqlite3* db, bool keep, const QString& user) {
 }
 
 // UDeltaData(account set, user name, var flag rows (DaiChuLi, KuCun, YingShouYingFu, XianJinYinHang),
-// var flag, var parameter, command): clears the business data of the session's account set. Only user
-// 1, with the administrator's password confirmed by this session, and only after a backup that
-// succeeded (under a name no other backup has); the clearing is one transaction. The last flag row is the choice: kept pending bills stay
-// with their lines; kept stock, receivables and payables, and money balances are carried into the
-// cleared books (see carryStock). The month and year closings go with the bills they closed.
+// var flag, var parameter, command): clears the business data of the session's account set. Only user 1,
+// with the administrator's password confirmed by this session, and only after a backup that succeeded
+// (under a name no other backup has); the clearing is one transaction. The last flag row is the choice:
+// kept pending bills stay with their lines; kept stock, receivables and payables, and money balances are
+// carried into the cleared books (see carryStock). The month and year closings go with the bills they
+// closed.
 bool updateQingkong(CommandContext& c) {
     if (!c.who.hasUser()) return c.failNotLoggedIn();
     if (c.who.userIdx != 1) return c.fail(QStringLiteral("只有超级管理员才可执行此操作！"));

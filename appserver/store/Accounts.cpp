@@ -503,18 +503,27 @@ BackupInfo backupAt(const QString& path, const QString& name) {
 
 bool backupBelongsTo(const BackupInfo& b, const QString& companyCode) { return b.companyCode.isEmpty() || sameCompanyCode(b.companyCode, companyCode); }
 
+namespace {
+// The key and the name, where the registration carries them.
+void compareKeyAndName(const BackupInfo& b, const AccountSet& set, SetDifference* d) {
+    d->key = b.accountIdx > 0 && b.accountIdx != set.idx;
+    d->name = !b.accountName.trimmed().isEmpty() && b.accountName.trimmed() != set.name.trimmed();
+}
+}  // namespace
+
 SetDifference backupDiffers(const BackupInfo& b, const AccountSet& set, const QString& companyCode) {
     SetDifference d;
     // Another company's set: its key and name say nothing of this set's.
     if ((d.company = !backupBelongsTo(b, companyCode))) return d;
-    d.key = b.accountIdx > 0 && b.accountIdx != set.idx;
-    d.name = !b.accountName.trimmed().isEmpty() && b.accountName.trimmed() != set.name.trimmed();
+    compareKeyAndName(b, set, &d);
     return d;
 }
 
 bool backupOfSet(const BackupInfo& b, const AccountSet& set) {
-    // The company: the caller's folder holds only the company's own (companyBackups, findBackup check it).
-    return !(b.accountIdx > 0 && b.accountIdx != set.idx) && !(!b.accountName.trimmed().isEmpty() && b.accountName.trimmed() != set.name.trimmed());
+    // The company: the caller's list holds only the company's own (companyBackups leaves the others out).
+    SetDifference d;
+    compareKeyAndName(b, set, &d);
+    return !d.any();
 }
 
 QString notTheSetsBackupText(const BackupInfo& b, const AccountSet& set, const QString& companyCode, const SetDifference& d) {

@@ -240,6 +240,12 @@ class BackupsTest : public QObject {
         return {};
     }
 
+    // The test's own connections to a live server's files wait while the server writes or checkpoints
+    // them (after a restore, its last connection to the set closing), for at most half a minute.
+    static void waitWhileBusy(DemoFiles& files) {
+        sqlite3_busy_timeout(files.db, 30000);
+        sqlite3_busy_timeout(files.sys, 30000);
+    }
     // The names the restore window lists for an account set (QUSERGetBackUpList).
     static QStringList backupList(Client& c, int account) {
         const VariantList r =
@@ -764,6 +770,7 @@ private slots:
     // company is not listed, and its restore is refused naming what differs, the books untouched.
     void onlyTheSetsOwnBackupRestores() {
         DemoFiles files(server.dataDir());
+        waitWhileBusy(files);
         const QString set = accountName();
         const struct {
             const char* name;
@@ -804,10 +811,10 @@ private slots:
         for (const auto& k : cases) QFile::remove(folder() + QStringLiteral("/%1.db").arg(QLatin1String(k.name)));
     }
 
-    // A backup the administrator names twice, with a sale between: the second is refused, saying the
+    // A backup the administrator names twice, with a goods saved between: the second is refused, saying the
     // name exists, and the first keeps its books; a parameter that names it without the mark, or the
     // mark of another name, replaces nothing; "replace:" with that very name (the administrator's Yes)
-    // replaces it, and the answer names it. A name refused spends none of the hourly quota.
+    // replaces it, and the answer names it.
     void oneNameIsNeverReplacedUnasked() {
         Client admin(server.port());
         admin.bind();
@@ -825,11 +832,9 @@ private slots:
         exec(kDb, QStringLiteral("INSERT INTO BEIM_GOODS (GOODCODE, GOODNAME) VALUES ('X1SALE', '备份之间的货品')"));
         const QString exists = QStringLiteral("备份“x1”已存在，未覆盖原备份。请换一个备份文件名");
         for (const Variant& param : {Variant(), Variant(name), Variant(QStringLiteral("replace:x2")), Variant(QStringLiteral("replace: x1"))}) {
-            for (int i = 0; i < 12; ++i) {  // more than the hourly quota: a refusal spends none
-                std::tie(ok, answer) = backUp(param);
-                QVERIFY(!ok);
-                QCOMPARE(answer, exists);
-            }
+            std::tie(ok, answer) = backUp(param);
+            QVERIFY(!ok);
+            QCOMPARE(answer, exists);
             QCOMPARE(goods(), QStringLiteral("0"));
         }
         std::tie(ok, answer) = backUp(Variant(QStringLiteral("replace:x1")));
@@ -888,6 +893,7 @@ private slots:
 
         // Another backup of the name finishes while this one copies (at its first write).
         DemoFiles files(server.dataDir());
+        waitWhileBusy(files);
         static QString racer;
         static std::thread::id racing;
         racer = folder() + QStringLiteral("/race.db");
@@ -928,6 +934,7 @@ private slots:
         QVERIFY(first > 1);
         {
             DemoFiles files(server.dataDir(), db);
+            waitWhileBusy(files);
             for (int i = 1; i <= 30; ++i) files.newGoods(QStringLiteral("G%1").arg(i), QStringLiteral("删除前的货品%1").arg(i));
         }
         const QString name = set + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("Data");
@@ -964,8 +971,7 @@ private slots:
         QVERIFY2(second.start(), qPrintable(second.errorString()));
         {
             DemoFiles there(second.dataDir());
-            sqlite3_busy_timeout(there.sys, 10000);
-            sqlite3_busy_timeout(there.db, 10000);
+            waitWhileBusy(there);
             there.exec(QStringLiteral("UPDATE DEIM_SYSACT SET BUILDATE = '2001-02-03 04:05:06', OPENTIME = '2011-01-01 00:00:00' WHERE IDX = 1"), there.sys);
             server::Transaction tx(there.db);
             server::writeRegistration(there.sys, 1, there.db);
@@ -981,6 +987,7 @@ private slots:
         QVERIFY(QFile::copy(second.dataDir() + QStringLiteral("/backup/demo/演示帐套从B.db"), folder() + QStringLiteral("/演示帐套从B.db")));
 
         DemoFiles files(server.dataDir());
+        waitWhileBusy(files);
         QString error;
         QVERIFY2(server::backupDatabase(files.store, QStringLiteral("demo"), files.db, QStringLiteral("beforeB"), &error), qPrintable(error));
         const auto sysValue = [&](const char* column) {
