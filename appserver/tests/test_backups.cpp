@@ -855,6 +855,7 @@ private slots:
         Client c(server.port());
         c.bind();
         const QString name = QStringLiteral("%1%2Data").arg(accountName(), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+        QVERIFY(QDir().mkpath(folder()));
         QFile older(folder() + QLatin1Char('/') + name + QStringLiteral(".db"));
         QVERIFY(older.open(QIODevice::WriteOnly));
         older.write("the books of a deleted set of that name");
@@ -903,13 +904,14 @@ private slots:
             QFile f(racer);
             if (f.open(QIODevice::WriteOnly)) f.write("the other backup");
         };
-        QString error, got;
-        const bool refusedOk = server::backupDatabase(files.store, QStringLiteral("demo"), files.db, QStringLiteral("race"), &error);
+        QString refusal, error, got;
+        const bool refusedOk = server::backupDatabase(files.store, QStringLiteral("demo"), files.db, QStringLiteral("race"), &refusal);
         QFile::remove(racer);
         const bool nextOk = server::backupDatabase(files.store, QStringLiteral("demo"), files.db, QStringLiteral("race"), &error, nullptr,
                                                    server::ExistingBackup::NextFree, &got);
         fault::onWrite = nullptr;
         QVERIFY(!refusedOk);
+        QCOMPARE(refusal, server::backupExistsText(QStringLiteral("race")));
         QVERIFY2(nextOk, qPrintable(error));
         QCOMPARE(got, QStringLiteral("race_2"));
         QFile other(racer);
