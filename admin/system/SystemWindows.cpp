@@ -244,13 +244,50 @@ bool TFRM_DataBackUp::SaveTimesClicked() {
     return ok;
 }
 
+namespace {
+// "UUSERUpdateBackUp" with the window's parameter; the server's refusal comes back to the caller instead
+// of being shown, so that the window asks about a name that exists.
+bool sendBackUp(const QString& name, Variant& param, QString* error) {
+    if (!AppClient || !AppClient->Connection) throw std::runtime_error("no application-server client");
+    VariantList a{Variant(int32_t(AppClient->AccountIdx)),     Variant(AppClient->UserName), Variant(name), Variant(false), param,
+                  Variant(QStringLiteral("UUSERUpdateBackUp"))};
+    int status = 0;
+    try {
+        status = AppClient->Connection->call(QStringLiteral("UDeltaData"), a);
+    } catch (const std::exception& e) {
+        // As every call of the client: a log-in a restore ended is told once and the windows go.
+        if (IsLoginEndedError(e)) AppClient->NoteLoginEnded();
+        throw;
+    }
+    if (status != 0) throw std::runtime_error("UDeltaData failed");
+    param = a[4];
+    *error = a[3].toBool() ? QString() : a[4].toString();
+    return a[3].toBool();
+}
+}  // namespace
+
+// The server never replaces a backup of the name unasked: it refuses the name ("备份“…”已存在…"),
+// the window asks, and only a Yes sends the name again with the server's mark that replaces it
+// ("replace:" and the very name). What the server answers in the parameter stays for the next call;
+// it never replaces another name.
 bool TFRM_DataBackUp::BackUpClicked() {
-    const QString name = edtBackUp->text().trimmed();
-    if (name.isEmpty()) {
+    const QString typed = edtBackUp->text().trimmed();
+    if (typed.isEmpty()) {
         TAppClient::ShowMsgBox(QStringLiteral("请输入文件名!"), kTip, 1);
         return false;
     }
-    const bool ok = send(AppClient->AccountIdx, AppClient->UserName, Variant(AppClient->AccountName + name), Variant(), QStringLiteral("UUSERUpdateBackUp"));
+    const QString name = AppClient->AccountName + typed;
+    const QString stored = name.trimmed();  // the name as the server keeps it
+    QString error;
+    bool ok = sendBackUp(name, Parameter, &error);
+    if (!ok && error.startsWith(QStringLiteral("备份“%1”已存在").arg(stored))) {
+        if (TAppClient::ShowMsgBox(QStringLiteral("备份文件\"%1\"已存在，确信要覆盖吗？").arg(stored), windowTitle(), 4) != 6) return false;
+        // The mark goes with this one call only: the window keeps what the server answers in its place.
+        Variant consent(QStringLiteral("replace:") + stored);
+        ok = sendBackUp(name, consent, &error);
+        Parameter = consent;
+    }
+    if (!ok) TAppClient::ShowServerError(error);
     TAppClient::ShowMsgBox(ok ? QStringLiteral("数据库备份成功!") : QStringLiteral("数据库备份失败!"), kTip, 1);
     return ok;
 }

@@ -57,6 +57,9 @@ public:
     explicit TFRM_DataBackUp(QWidget* parent = nullptr);
     QLineEdit* edtBackUp = nullptr;
     QTimeEdit *dtpBackUpO = nullptr, *dtpBackUpT = nullptr;  // the two daily times of the automatic backup
+    Variant Parameter;                                       // passed to every backup call; what the server answers in it stays for the next
+    // "确定": a backup under the account set's name and the typed one; a name that exists is asked about
+    // ("确信要覆盖吗？", Yes/No) and replaced only on Yes.
     bool BackUpClicked();
     // The account set's two times from the account-set list; the pickers stay as they are when it fails.
     void LoadTimes();

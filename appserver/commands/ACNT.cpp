@@ -102,7 +102,8 @@ bool addAccount(CommandContext& c) {
 
 // UDeltaData(account set, user name, var delta, var flag, var parameter, command): deletes an account
 // set of the session's company after this session confirmed its administrator password
-// (QUSERGetAdminPass). The set is backed up first; a failed backup stops the deletion.
+// (QUSERGetAdminPass). The set is backed up first, under a name no other backup has; a failed backup
+// stops the deletion.
 bool deleteAccount(CommandContext& c) {
     const int idx = c.args[0].toInt();
     const int confirmed = c.session.takeAdminConfirmed();
@@ -116,9 +117,12 @@ bool deleteAccount(CommandContext& c) {
     if (c.server.sessions.anyBoundTo(a.database)) return c.fail(QStringLiteral("帐套正在使用中，不能删除"));
     const QString backup =
         a.database + QStringLiteral("_") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss")) + QStringLiteral("_deleted");
-    QString error;
-    if (!c.pool.store().databaseExists(a.database) || !backupDatabase(c.pool.store(), c.who.companyCode, c.pool.get(a.database), backup, &error))
+    QString error, taken;
+    // Never over another backup: a deletion in the same second as another takes the next free name.
+    if (!c.pool.store().databaseExists(a.database) ||
+        !backupDatabase(c.pool.store(), c.who.companyCode, c.pool.get(a.database), backup, &error, nullptr, ExistingBackup::NextFree, &taken))
         return c.fail(QStringLiteral("自动备份失败，帐套未删除：%1").arg(error));
+    logLine(QStringLiteral("account set %1 backed up as %2 before its deletion").arg(a.database, taken));
     {
         Transaction tx(sys);
         exec(sys, QStringLiteral("DELETE FROM DEIM_SYSACT WHERE IDX = ?1 AND CORPIDX = ?2"), int64_t(idx), int64_t(c.who.companyIdx));

@@ -141,10 +141,11 @@ int runDueBackups(const ServerContext& server, const QDateTime& now) {
             logLine(QStringLiteral("automatic backup of account set %1 waits: the hourly backup quota of company %2 is spent").arg(d.account).arg(d.company));
             continue;
         }
-        const QString name = autoBackupName(d.name, d.due, d.slot);
-        QString error;
+        const QString wanted = autoBackupName(d.name, d.due, d.slot);
+        QString error, name = wanted;
         bool damaged = false;
-        if (!backupDatabase(store, d.companyCode, db, name, &error, &damaged)) {
+        // Never over another backup (one of a deleted set of that name and time): the next free name.
+        if (!backupDatabase(store, d.companyCode, db, wanted, &error, &damaged, ExistingBackup::NextFree, &name)) {
             // A backup that was not made leaves the quota as it was, and is tried again at the next run;
             // but not a copy of a damaged file, which no run mends: that time waits for its next day.
             releaseBackupQuota(server, d.company, nowMs);

@@ -142,14 +142,24 @@ bool updateCorpPass(CommandContext& c) {
 // UDeltaData(account set, user name, var delta = backup name, var flag, var parameter, command): a copy
 // of the account set's database (one of the session's company) under the checked name. It needs a user
 // logged in to that set with the backup right (rights object 219, view bit), or the set's administrator
-// password confirmed by this session, and the company's hourly quota.
+// password confirmed by this session, and the company's hourly quota. A backup is never replaced
+// without a word (ExistingBackup):
+// - the safety backup before a deletion or a clearing (the session has confirmed the set's
+//   administrator password for it, and nobody is asked) takes the first free name of name, name_2, ...;
+// - any other (the backup window's) is refused when the name exists, with backupExistsText, unless the
+//   parameter says "replace:" + that very name (kReplaceMark): the administrator answered the window's
+//   question. A parameter left from an earlier call never replaces another name.
+// The parameter answers the name the backup was written under.
+constexpr const char* kReplaceMark = "replace:";
+
 bool updateBackUp(CommandContext& c) {
     AccountSet a;
     if (!companyAccount(c, c.args[0].toInt(), &a)) return false;
     // A user logged in to the set with the backup right, or the session that has just confirmed the
     // set's administrator password (the chooser backs a set up before it deletes it).
+    const bool confirmed = c.session.adminConfirmed() == a.idx;
     const bool asUser = c.who.hasUser() && a.idx == c.who.accountIdx && userHasRight(c.pool.get(a.database), c.who.userIdx, kBackupRight, 1);
-    if (!asUser && c.session.adminConfirmed() != a.idx) {
+    if (!asUser && !confirmed) {
         // A log-in that a restore ended is told so, not refused a right it may well hold.
         if (!c.who.hasUser() && c.session.loginEndedByRestore()) return c.failNotLoggedIn();
         return c.fail(QStringLiteral("您没有备份该帐套的权限！"));
@@ -158,14 +168,26 @@ bool updateBackUp(CommandContext& c) {
     // Names ending in "_deleted" belong to the automatic backups of deleted account sets.
     if (!validBackupName(name) || name.endsWith(QLatin1String("_deleted"), Qt::CaseInsensitive))
         return c.fail(QStringLiteral("无效的备份名称：%1").arg(name.left(100)));
+    const Variant& param = c.args[4];
+    const bool replace = param.kind() == VariantKind::Text && param.toString() == QLatin1String(kReplaceMark) + name;
+    const ExistingBackup existing = replace ? ExistingBackup::Replace : confirmed ? ExistingBackup::NextFree : ExistingBackup::Refuse;
+    // A name refused costs no quota.
+    if (existing == ExistingBackup::Refuse && backupExists(c.pool.store(), c.who.companyCode, name)) return c.fail(backupExistsText(name));
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     if (!takeBackupQuota(c.server, a.company, now)) return c.fail(QStringLiteral("备份太频繁：每小时最多备份 %1 次").arg(c.server.options.backupsPerHour));
-    QString error;
-    if (!backupDatabase(c.pool.store(), c.who.companyCode, c.pool.get(a.database), name, &error)) {
+    QString error, taken;
+    if (!backupDatabase(c.pool.store(), c.who.companyCode, c.pool.get(a.database), name, &error, nullptr, existing, &taken)) {
         // Only a backup that was made counts against the quota.
         releaseBackupQuota(c.server, a.company, now);
+        if (error == backupExistsText(name)) return c.fail(error);
         return c.fail(QStringLiteral("数据库备份失败：%1").arg(error));
     }
+    if (existing == ExistingBackup::Replace || taken != name)
+        logLine(QStringLiteral("backup %1 of account set %2 %3")
+                    .arg(taken, a.database,
+                         existing == ExistingBackup::Replace ? QStringLiteral("replaced the older one on request")
+                                                             : QStringLiteral("taken (%1 exists)").arg(name)));
+    c.args[4] = Variant(taken);
     return true;
 }
 

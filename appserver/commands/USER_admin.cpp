@@ -693,18 +693,20 @@ QString restoreName(const QString& typed) {
 constexpr int kRestoreWaitMs = 30000;
 
 // UDeltaData(account set, user name, var backup name, var flag, var parameter, command): replaces the
-// session's account-set database with a backup of the company. Needs the restore right and the
-// administrator's password confirmed by this session. The backup is one of the company's folder, and
-// one whose registration names another company, whose layout is newer than this server's, or that fails
-// its check whole (a damaged page) is refused, the live books untouched. A backup of another page size
-// is copied with the live one first (prepareRestore). The restore owns the account set while it runs
-// (AccountSetGates): calls of the set that come meanwhile wait and the running ones end first, then the
-// backup is copied over the live database in one transaction (a kill leaves the old books or the new
-// ones, whole). Only once the database was replaced is every session of the set, this one too, logged
-// out (a call of theirs that needs the set is answered that the log-in ended by a restore; what they
-// were handed before, a bill's key, is never acted on in the restored data); a copy that failed (a full
-// disk) replaced nothing and logs nobody out. The restored file is brought to this server's layout and
-// carries the registration of the set it now is.
+// session's account-set database with a backup of the set (backupDiffers: the same company, key and set
+// name, taken here or on another server that holds the set). Needs the restore right and the
+// administrator's password confirmed by this session. The backup is one of the company's folder, and one
+// of another company or set (refused naming what differs), whose layout is newer than this server's, or
+// that fails its check whole (a damaged page) is refused, the live books untouched. A backup of another
+// page size is copied with the live one first (prepareRestore). The restore owns the account set while
+// it runs (AccountSetGates): calls of the set that come meanwhile wait and the running ones end first,
+// then the backup is copied over the live database in one transaction (a kill leaves the old books or
+// the new ones, whole). Only once the database was replaced is every session of the set, this one too,
+// logged out (a call of theirs that needs the set is answered that the log-in ended by a restore; what
+// they were handed before, a bill's key, is never acted on in the restored data); a copy that failed (a
+// full disk) replaced nothing and logs nobody out. The restored file is brought to this server's layout
+// and carries the registration of the set it now is; the set's row takes the restored books' attributes
+// (takeBooksAttributes).
 bool updateReBackUp(CommandContext& c) {
     AccountSet a;
     if (!confirmedAccount(c, &a)) return false;
@@ -714,16 +716,12 @@ bool updateReBackUp(CommandContext& c) {
     if (name.isEmpty()) return c.fail(QStringLiteral("无效的备份名称：%1").arg(c.args[2].toString().left(100)));
     BackupInfo backup;
     if (!findBackup(c.pool.store(), c.who.companyCode, name, &backup)) return c.fail(QStringLiteral("备份文件不存在：%1").arg(name));
-    if (!backupBelongsTo(backup, c.who.companyCode)) {
-        logLine(QStringLiteral("restore of %1 into %2 refused: the backup belongs to the company %3").arg(name, a.database, backup.companyCode));
-        return c.fail(QStringLiteral("该备份属于其他公司，不能恢复"));
-    }
-    if (!backupOfSet(backup, a)) {
-        logLine(QStringLiteral("restore of %1 into %2 refused: the backup is of the account set %3 (%4)")
-                    .arg(name, a.database)
-                    .arg(backup.accountIdx)
-                    .arg(backup.accountName));
-        return c.fail(QStringLiteral("备份“%1”是帐套“%2”的备份，不能恢复到帐套“%3”。帐套数据未作任何改动").arg(name, backup.accountName, a.name));
+    // The set's own backup: the same company, key and set name, wherever the set was made (another
+    // server, a rebuilt one, made again under a deleted set's key and name). Else the refusal names what differs.
+    if (const SetDifference differs = backupDiffers(backup, a, c.who.companyCode); differs.any()) {
+        const QString text = notTheSetsBackupText(backup, a, c.who.companyCode, differs);
+        logLine(QStringLiteral("restore of %1 into %2 refused: %3").arg(name, a.database, text));
+        return c.fail(text);
     }
     // Everything that can be known before the live books are touched: the backup whole, in their page size.
     RestoreSource source;
@@ -757,6 +755,9 @@ bool updateReBackUp(CommandContext& c) {
     const int out = c.server.sessions.unbindDatabase(a.database);
     try {
         upgradeAccountSet(db);  // a backup of an older layout
+        // The books opened or not, their year and costing are the restored books' (the set may have been
+        // made again, or on another server, and not opened yet).
+        takeBooksAttributes(c.pool.system(), a.idx, db);
         Transaction tx(db);
         writeRegistration(c.pool.system(), a.idx, db);
         tx.commit();
@@ -769,9 +770,10 @@ bool updateReBackUp(CommandContext& c) {
 }
 
 // QDataByInt(account set, 0, var packet, command, var flag): the stored backups of the session's account
-// set (backupOfSet) that a restore takes, newest first: NAME (the name to restore), ACTNAME (the account set the backup
-// was taken of, when it carries its registration), BACKUPTIME (when it was written). Names are the
-// server's file names, never paths.
+// set that a restore takes (backupOfSet: of its key and name, taken here or on another server that holds
+// the set), newest first: NAME (the name to restore), ACTNAME (the account set the backup was taken of,
+// when it carries its registration), BACKUPTIME (when it was written). Names are the server's file
+// names, never paths.
 bool getBackUpList(CommandContext& c) {
     if (!c.who.hasAccount() || c.args[0].toInt() != c.who.accountIdx) return c.fail(QStringLiteral("帐套不符"));
     DataPacket p;
@@ -874,11 +876,12 @@ void carryMoney(sqlite3* db, bool keep, const QString& user) {
 }
 
 // UDeltaData(account set, user name, var flag rows (DaiChuLi, KuCun, YingShouYingFu, XianJinYinHang),
-// var flag, var parameter, command): clears the business data of the session's account set. Only user
-// 1, with the administrator's password confirmed by this session, and only after a backup that
-// succeeded; the clearing is one transaction. The last flag row is the choice: kept pending bills stay
-// with their lines; kept stock, receivables and payables, and money balances are carried into the
-// cleared books (see carryStock). The month and year closings go with the bills they closed.
+// var flag, var parameter, command): clears the business data of the session's account set. Only user 1,
+// with the administrator's password confirmed by this session, and only after a backup that succeeded
+// (under a name no other backup has); the clearing is one transaction. The last flag row is the choice:
+// kept pending bills stay with their lines; kept stock, receivables and payables, and money balances are
+// carried into the cleared books (see carryStock). The month and year closings go with the bills they
+// closed.
 bool updateQingkong(CommandContext& c) {
     if (!c.who.hasUser()) return c.failNotLoggedIn();
     if (c.who.userIdx != 1) return c.fail(QStringLiteral("只有超级管理员才可执行此操作！"));
@@ -900,7 +903,10 @@ bool updateQingkong(CommandContext& c) {
     sqlite3* db = c.accountDb();
     const QString backup = QStringLiteral("%1_clean_%2").arg(a.database, QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss")));
     QString error;
-    if (!backupDatabase(c.pool.store(), c.who.companyCode, db, backup, &error)) return c.fail(QStringLiteral("清空前备份失败，未清空：%1").arg(error));
+    QString taken;
+    if (!backupDatabase(c.pool.store(), c.who.companyCode, db, backup, &error, nullptr, ExistingBackup::NextFree, &taken))
+        return c.fail(QStringLiteral("清空前备份失败，未清空：%1").arg(error));
+    logLine(QStringLiteral("account set %1 backed up as %2 before its clearing").arg(a.database, taken));
     Transaction tx(db);
     const QStringList tables = billTables(db);
     // Lines first, so that a kept pending bill keeps its lines.

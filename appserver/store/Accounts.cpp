@@ -202,10 +202,39 @@ bool fullDiskFailure(int sqliteCode, const QString& folder, RoomOf room) {
     }
 }
 
+QString fullDiskText(const QString& folder, RoomOf room) {
+    const DiskRoom left = room(folder);
+    // Out of files (inodes) a disk is full whatever bytes it has free.
+    if (left.files == 0) return QStringLiteral("磁盘空间不足（服务器的磁盘上已不能再建立文件）");
+    return left.full() && left.bytes >= 0 ? QStringLiteral("磁盘空间不足（剩余 %1 KB）").arg(left.bytes / 1024) : QStringLiteral("磁盘空间不足");
+}
+
 QString writeFailureText(int sqliteCode, const QString& engine, const QString& folder) {
     if (!fullDiskFailure(sqliteCode, folder)) return engine;
-    const DiskRoom room = diskRoom(folder);
-    return room.full() && room.bytes >= 0 ? QStringLiteral("磁盘空间不足（剩余 %1 KB）").arg(room.bytes / 1024) : QStringLiteral("磁盘空间不足");
+    return fullDiskText(folder);
+}
+
+QString systemFailureText(int error, const QString& folder, RoomOf room) {
+    if (fullDiskErrno(error) || room(folder).full()) return fullDiskText(folder, room);
+    switch (error) {
+        case EACCES:
+        case EPERM:
+            return QStringLiteral("服务器没有写入该目录的权限");
+        case EROFS:
+            return QStringLiteral("该目录所在的磁盘只能读，不能写");
+        case EIO:
+            return QStringLiteral("磁盘读写错误");
+        case ENOENT:
+        case ENOTDIR:
+            return QStringLiteral("目录不存在");
+        case EMFILE:
+        case ENFILE:
+            return QStringLiteral("服务器打开的文件太多");
+        case ENOMEM:
+            return QStringLiteral("服务器内存不足");
+        default:
+            return QStringLiteral("系统错误（代码 %1）").arg(error);
+    }
 }
 
 bool checkWhole(sqlite3* db, QString* problem) {
@@ -243,7 +272,47 @@ void removePartial(const QString& path) {
 
 }  // namespace
 
-bool backupDatabase(const Store& store, const QString& companyCode, sqlite3* source, const QString& name, QString* error, bool* damaged) {
+namespace {
+
+// The candidates of a name for ExistingBackup::NextFree: name, name_2, name_3, ... (each a valid name).
+QString numberedName(const QString& name, int n) {
+    if (n <= 1) return name;
+    const QString suffix = QLatin1Char('_') + QString::number(n);
+    return name.left(100 - int(suffix.size())) + suffix;
+}
+constexpr int kMostNumberedNames = 1000;
+
+// Gives the finished copy `temp` the name `target` without replacing a file of that name: false with
+// errno EEXIST when one is there. A file system without the flag (renameat2 answers EINVAL) takes a
+// second link, which is never made over a file, and drops the temporary name.
+bool takeNameWithoutReplacing(const QByteArray& temp, const QByteArray& target) {
+    if (::renameat2(AT_FDCWD, temp.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
+    if (::link(temp.constData(), target.constData()) != 0) return false;
+    ::unlink(temp.constData());
+    return true;
+}
+
+// Why the server may not write in a backup folder, in its words; the system's text to the engine log.
+QString folderRefusal(const QString& folder) {
+    int e = 0;
+    const QString system = folderWriteProblem(folder, &e);
+    if (system.isEmpty()) return {};
+    engineLogLine(QStringLiteral("backup folder %1 cannot be written: %2 (errno %3)").arg(folder, system).arg(e));
+    return systemFailureText(e, folder);
+}
+
+}  // namespace
+
+QString backupExistsText(const QString& name) { return QStringLiteral("备份“%1”已存在，未覆盖原备份。请换一个备份文件名").arg(name); }
+
+bool backupExists(const Store& store, const QString& companyCode, const QString& name) {
+    return validBackupName(name) && !companyCode.trimmed().isEmpty() &&
+           QFileInfo::exists(backupFolder(store, companyCode) + QLatin1Char('/') + name + QStringLiteral(".db"));
+}
+
+bool backupDatabase(const Store& store, const QString& companyCode, sqlite3* source, const QString& name, QString* error, bool* damaged,
+                    ExistingBackup existing, QString* taken) {
     if (damaged) *damaged = false;
     if (!validBackupName(name)) return *error = QStringLiteral("无效的备份名称"), false;
     if (companyCode.trimmed().isEmpty()) return *error = QStringLiteral("公司未登录"), false;
@@ -252,10 +321,17 @@ bool backupDatabase(const Store& store, const QString& companyCode, sqlite3* sou
     if (!QDir().mkpath(dir)) {
         // Something in the way of the folder: a file of that name, or a backup folder the server may not write.
         const QFileInfo in(dir);
-        const QString why = in.exists() && !in.isDir() ? QStringLiteral("同名的文件占用了该位置") : folderWriteProblem(QFileInfo(dir).absolutePath());
+        const QString why = in.exists() && !in.isDir() ? QStringLiteral("同名的文件占用了该位置") : folderRefusal(QFileInfo(dir).absolutePath());
+        if (why.startsWith(QStringLiteral("磁盘空间不足"))) return *error = why, false;
         return *error = QStringLiteral("不能创建备份目录 %1（%2）").arg(shown, why.isEmpty() ? QStringLiteral("原因不明") : why), false;
     }
-    if (const QString why = folderWriteProblem(dir); !why.isEmpty()) return *error = QStringLiteral("备份目录 %1 不能写入（%2）").arg(shown, why), false;
+    if (const QString why = folderRefusal(dir); !why.isEmpty()) {
+        if (why.startsWith(QStringLiteral("磁盘空间不足"))) return *error = why, false;
+        return *error = QStringLiteral("备份目录 %1 不能写入（%2）").arg(shown, why), false;
+    }
+    // A name that is taken is refused before anything is copied (the check at the end holds against a
+    // backup of that name finished meanwhile).
+    if (existing == ExistingBackup::Refuse && backupExists(store, companyCode, name)) return *error = backupExistsText(name), false;
     const QString target = dir + QLatin1Char('/') + name + QStringLiteral(".db");
     // A name of its own for each backup under way: two backups of one name never write one file.
     const QString temp = target + QLatin1Char('.') + QString::number(QRandomGenerator::global()->generate64(), 16) + QStringLiteral(".part");
@@ -293,12 +369,32 @@ bool backupDatabase(const Store& store, const QString& companyCode, sqlite3* sou
             return *error = QStringLiteral("备份未通过完整性检查，未保留（%1）：帐套的数据库文件可能已损坏").arg(problem), false;
         }
     }
-    // rename(2) replaces an older backup of that name in one step.
-    if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0) {
-        removePartial(temp);
-        return *error = QStringLiteral("不能写入备份文件"), false;
+    const QByteArray from = QFile::encodeName(temp);
+    if (existing == ExistingBackup::Replace) {
+        // rename(2) replaces the older backup of that name in one step.
+        if (::rename(from.constData(), QFile::encodeName(target).constData()) != 0) {
+            const int e = errno;
+            engineLogLine(QStringLiteral("backup %1 could not be renamed into place: %2").arg(target, QString::fromLocal8Bit(strerror(e))));
+            removePartial(temp);
+            return *error = QStringLiteral("不能写入备份文件（%1）").arg(systemFailureText(e, dir)), false;
+        }
+        if (taken) *taken = name;
+        return true;
     }
-    return true;
+    for (int n = 1; n <= (existing == ExistingBackup::NextFree ? kMostNumberedNames : 1); ++n) {
+        const QString candidate = numberedName(name, n);
+        if (takeNameWithoutReplacing(from, QFile::encodeName(dir + QLatin1Char('/') + candidate + QStringLiteral(".db")))) {
+            if (taken) *taken = candidate;
+            return true;
+        }
+        const int e = errno;
+        if (e == EEXIST) continue;
+        engineLogLine(QStringLiteral("backup %1 could not be given its name: %2").arg(candidate, QString::fromLocal8Bit(strerror(e))));
+        removePartial(temp);
+        return *error = QStringLiteral("不能写入备份文件（%1）").arg(systemFailureText(e, dir)), false;
+    }
+    removePartial(temp);
+    return *error = existing == ExistingBackup::Refuse ? backupExistsText(name) : QStringLiteral("备份“%1”的名称已用尽，未备份").arg(name), false;
 }
 
 // Backups are never changed in place (a new one is renamed over an old one), so one is read as
@@ -407,9 +503,35 @@ BackupInfo backupAt(const QString& path, const QString& name) {
 
 bool backupBelongsTo(const BackupInfo& b, const QString& companyCode) { return b.companyCode.isEmpty() || sameCompanyCode(b.companyCode, companyCode); }
 
+namespace {
+// The key and the name, where the registration carries them.
+void compareKeyAndName(const BackupInfo& b, const AccountSet& set, SetDifference* d) {
+    d->key = b.accountIdx > 0 && b.accountIdx != set.idx;
+    d->name = !b.accountName.trimmed().isEmpty() && b.accountName.trimmed() != set.name.trimmed();
+}
+}  // namespace
+
+SetDifference backupDiffers(const BackupInfo& b, const AccountSet& set, const QString& companyCode) {
+    SetDifference d;
+    // Another company's set: its key and name say nothing of this set's.
+    if ((d.company = !backupBelongsTo(b, companyCode))) return d;
+    compareKeyAndName(b, set, &d);
+    return d;
+}
+
 bool backupOfSet(const BackupInfo& b, const AccountSet& set) {
-    if (b.accountIdx <= 0) return true;
-    return b.accountIdx == set.idx && (b.accountBuilt.isEmpty() || set.built.isEmpty() || b.accountBuilt == set.built);
+    // The company: the caller's list holds only the company's own (companyBackups leaves the others out).
+    SetDifference d;
+    compareKeyAndName(b, set, &d);
+    return !d.any();
+}
+
+QString notTheSetsBackupText(const BackupInfo& b, const AccountSet& set, const QString& companyCode, const SetDifference& d) {
+    QStringList what;
+    if (d.company) what << QStringLiteral("公司不同（备份：%1，本公司：%2）").arg(b.companyCode.trimmed(), companyCode.trimmed());
+    if (d.key) what << QStringLiteral("帐套编号不同（备份：%1，本帐套：%2）").arg(b.accountIdx).arg(set.idx);
+    if (d.name) what << QStringLiteral("帐套名称不同（备份：“%1”，本帐套：“%2”）").arg(b.accountName.trimmed(), set.name.trimmed());
+    return QStringLiteral("备份“%1”不是帐套“%2”的备份：%3。帐套数据未作任何改动").arg(b.name, set.name, what.join(QStringLiteral("，")));
 }
 
 QList<BackupInfo> companyBackups(const Store& store, const QString& companyCode) {
@@ -599,6 +721,21 @@ void writeRegistration(sqlite3* sys, int accountIdx, sqlite3* accountDb) {
     Stmt ins(accountDb, QStringLiteral("INSERT INTO SYS_REGISTRATION (%1) VALUES (%2)").arg(QLatin1String(kRegistrationColumns), marks));
     for (int i = 0; i < kRegistrationColumnCount; ++i) bindColumn(ins, i + 1, st, i);
     ins.step();
+}
+
+bool takeBooksAttributes(sqlite3* sys, int accountIdx, sqlite3* restored) {
+    if (!hasTable(restored, "SYS_REGISTRATION")) return false;
+    for (const char* c : {"YEARD", "HASOPEN", "OPENTIME", "isFenCang", "BillStyle", "isDOWNZROE"})
+        if (!hasColumn(restored, "SYS_REGISTRATION", c)) return false;
+    Stmt st(restored, QStringLiteral("SELECT YEARD, HASOPEN, OPENTIME, isFenCang, BillStyle, isDOWNZROE FROM SYS_REGISTRATION"));
+    if (!st.step()) return false;
+    Stmt up(sys,
+            QStringLiteral("UPDATE DEIM_SYSACT SET YEARD = coalesce(?1, YEARD), HASOPEN = coalesce(?2, HASOPEN), OPENTIME = ?3, "
+                           "isFenCang = coalesce(?4, isFenCang), BillStyle = coalesce(?5, BillStyle), isDOWNZROE = coalesce(?6, isDOWNZROE) WHERE IDX = ?7"));
+    for (int i = 0; i < 6; ++i) bindColumn(up, i + 1, st, i);
+    up.bind(7, int64_t(accountIdx));
+    up.step();
+    return true;
 }
 
 namespace {

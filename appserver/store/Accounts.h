@@ -61,12 +61,28 @@ QString backupFolderName(const QString& companyCode);
 QString backupFolder(const Store& store, const QString& companyCode);
 // The code of a company; empty when there is none.
 QString companyCodeOf(sqlite3* sys, int company);
+// What a backup does when the company holds a backup of its name already. A backup is never replaced
+// without a word:
+//   Refuse    writes nothing and answers backupExistsText (a backup the administrator names);
+//   Replace   replaces it: only for a caller told so explicitly (the administrator answered the question);
+//   NextFree  takes the first free name of name, name_2, name_3, ... (the automatic backups: before a
+//             deletion or a clearing, and the daily ones, which nobody is asked about).
+// The name is taken by the finished copy in one step that never replaces a file (a rename without
+// replacing), so two backups under way at once never take one name either.
+enum class ExistingBackup { Refuse, Replace, NextFree };
+// The refusal of a name that exists: "备份“<name>”已存在…" (the backup window asks on this text).
+QString backupExistsText(const QString& name);
+// Whether the company holds a backup of that name.
+bool backupExists(const Store& store, const QString& companyCode, const QString& name);
 // Copies a database into the company's backup folder under `name` (written beside under a temporary
-// name, checked whole (checkWhole), then renamed over an older backup of that name). On failure nothing
-// is left of it: no partial file, no journal; a copy that fails its check (the account set's own file is
-// damaged) is not kept. False with the text on any failure; `damaged` (when given) tells a copy that
-// failed its check, which no later attempt mends, from a failure that may pass (a full disk).
-bool backupDatabase(const Store& store, const QString& companyCode, sqlite3* source, const QString& name, QString* error, bool* damaged = nullptr);
+// name, checked whole (checkWhole), then given its name as `existing` says). On failure nothing is left
+// of it: no partial file, no journal; a copy that fails its check (the account set's own file is
+// damaged) is not kept. False with the text on any failure, in the server's words (the system's and the
+// engine's go to the engine log, setEngineLog); `damaged` (when given) tells a copy that failed its
+// check, which no later attempt mends, from a failure that may pass (a full disk). `taken` (when given)
+// answers the name the backup was written under.
+bool backupDatabase(const Store& store, const QString& companyCode, sqlite3* source, const QString& name, QString* error, bool* damaged = nullptr,
+                    ExistingBackup existing = ExistingBackup::Refuse, QString* taken = nullptr);
 
 // Whether every page of a database reads whole and every index matches its table (the engine's
 // integrity check, stopped at the first problem); false with the problem in `problem`, in the server's
@@ -140,14 +156,38 @@ int pageSizeOf(sqlite3* db);
 // The text of a failure of the engine while it wrote in `folder` (a backup, a restore): a full disk is
 // named as one (fullDiskFailure), any other failure answers the engine's text `engine`.
 QString writeFailureText(int sqliteCode, const QString& engine, const QString& folder);
+// A full disk in the server's words, with what is left (a disk without room for one more file, whatever
+// its free bytes, says so): "磁盘空间不足…".
+QString fullDiskText(const QString& folder, RoomOf room = diskRoom);
+// A failure of the system (errno) to make or write a file in `folder`, in the server's words: a full
+// disk (fullDiskErrno, or no room left) as fullDiskText, else what kept it (no permission, a read-only
+// disk, ...). The system's own text is for the engine log.
+QString systemFailureText(int error, const QString& folder, RoomOf room = diskRoom);
 // Whether a backup may be restored into an account set of `companyCode`: its registration names that
 // company (a backup without one lies in the company's own folder and belongs to it).
 bool backupBelongsTo(const BackupInfo& b, const QString& companyCode);
-// Whether a backup is one of the account set `set`: its registration names that set (its key and the
-// time it was made). A backup of another set of the company (a deleted one's too) is not: restored over
-// this set it would replace its books with another's. A backup whose registration names no set (one of
-// an earlier build) is taken as the set's own.
+// Whether a backup is one of the account set `set`: the set's own backup is one of the same company,
+// key and set name, wherever and whenever the set was made (a copy from another server that holds the
+// set, a server rebuilt after a disk loss, the set made again under a deleted one's key and name). What
+// differs is named: a backup of another company's, or of another set of the company, is not the set's
+// own; restored over this set it would replace its books with another's. The key and the name are
+// compared where the registration carries them (one of an earlier build carries no key; a backup
+// without a registration lies in the company's own folder and is taken as the set's own).
+struct SetDifference {
+    bool company = false, key = false, name = false;
+    bool any() const { return company || key || name; }
+};
+SetDifference backupDiffers(const BackupInfo& b, const AccountSet& set, const QString& companyCode);
 bool backupOfSet(const BackupInfo& b, const AccountSet& set);
+// The refusal of a backup that is not the set's own, naming what differs (company, key, set name) with
+// the backup's value and the set's, for example
+// "备份“b1”不是帐套“演示帐套”的备份：帐套编号不同（备份：2，本帐套：1）。帐套数据未作任何改动".
+QString notTheSetsBackupText(const BackupInfo& b, const AccountSet& set, const QString& companyCode, const SetDifference& d);
+// The attributes of the books a backup carries in its registration (the books opened and when, the
+// year, costing per warehouse, bill style, negative stock), written into the account set's row of the
+// system database after that backup was restored: they are facts of the restored books, not of the set
+// they replaced. False when the backup carries none (its registration is older or absent).
+bool takeBooksAttributes(sqlite3* sys, int accountIdx, sqlite3* restored);
 
 // Moves the backups kept in the folder a company's code named when every letter of it compared in
 // lower case ("Äx" and "äx" shared one) into the company's folder: those whose registration names the

@@ -6,7 +6,11 @@
 // it was down as soon as it starts. A backup of a large set finishes while a writer commits all along.
 // A rebuilt registry keeps the keys of companies and account sets and the backup times; backups are kept
 // by company code (those of the earlier layout by key are moved there), a company lists only its own,
-// and a restore refuses another company's backup. Company codes compare by the registry's one rule. A
+// and a restore refuses another company's backup. A backup is never replaced unasked: a name that exists
+// is refused unless the administrator said to replace it, and the backups nobody is asked about (before a
+// deletion, a clearing, the daily ones) take a free name. A set's own backup (same company, key and set
+// name) restores wherever the set was made (another server, made again under a deleted set's name); a
+// refusal names what differs. A full disk is told in the server's words. Company codes compare by the registry's one rule. A
 // restore owns its account set: calls that come meanwhile wait and then find their log-in ended, and
 // nothing a client was handed before it (a bill's key) is acted on in the restored data.
 #include "DemoFiles.h"
@@ -21,10 +25,12 @@
 #include "store/Store.h"
 
 #include "store/Accounts.h"
+#include "store/SqlText.h"
 #include "store/WriteQueue.h"
 
 #include "Wire.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
@@ -41,6 +47,8 @@
 #include <optional>
 #include <thread>
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -232,6 +240,59 @@ class BackupsTest : public QObject {
         return {};
     }
 
+    // The test's own connections to a live server's files wait while the server writes or checkpoints
+    // them (after a restore, its last connection to the set closing), for at most half a minute.
+    static void waitWhileBusy(DemoFiles& files) {
+        sqlite3_busy_timeout(files.db, 30000);
+        sqlite3_busy_timeout(files.sys, 30000);
+    }
+    // The names the restore window lists for an account set (QUSERGetBackUpList).
+    static QStringList backupList(Client& c, int account) {
+        const VariantList r =
+            call(c.main, "QDataByInt", {Variant(int32_t(account)), Variant(int32_t(0)), Variant(), Variant("QUSERGetBackUpList"), Variant(false)});
+        QStringList names;
+        if (const DataPacket* p = r[2].packet())
+            for (const VariantList& row : p->rows) names << row[size_t(p->fieldIndex(QStringLiteral("NAME")))].toString();
+        return r[4].toBool() ? names : QStringList{QStringLiteral("<refused>")};
+    }
+    // A new account set of the session's company: its database made, the initial script run on it,
+    // registered. The step that fails answers its text.
+    static QString createAccount(Client& c, const QString& db, const QString& name) {
+        VariantList r =
+            call(c.main, "UDeltaData", {Variant(int32_t(0)), Variant("admin"), Variant(db), Variant(false), Variant(), Variant("UACNTCREATEDATABASE")});
+        if (!r[3].toBool()) return QStringLiteral("create: ") + r[4].toString();
+        QFile script(QCoreApplication::applicationDirPath() + QStringLiteral("/InitAccount.sql"));
+        if (!script.open(QIODevice::ReadOnly)) return QStringLiteral("no initial script");
+        for (const QString& batch : server::splitGo(QString::fromUtf8(script.readAll()))) {
+            r = call(c.query, "ExecSQL", {Variant(db), Variant(batch), Variant(), Variant(false)});
+            if (!r[3].toBool()) return QStringLiteral("script: ") + r[2].toString();
+        }
+        r = call(c.main, "UTwoDeltaData",
+                 {Variant(int32_t(2026)), Variant(int32_t(1)), Variant("admin"), Variant(db), Variant(name), Variant(false), Variant("0BELQ"),
+                  Variant("UACNTADDACCOUNT")});
+        return r[5].toBool() ? QString() : QStringLiteral("add: ") + r[6].toString();
+    }
+    static int accountIdx(Client& c, const QString& db) {
+        const VariantList r =
+            call(c.main, "QDataByInt", {Variant(int32_t(0)), Variant(int32_t(1)), Variant(int32_t(1)), Variant("QUSERGetAct"), Variant(false)});
+        if (const DataPacket* p = r[2].packet())
+            for (const VariantList& row : p->rows)
+                if (row[size_t(p->fieldIndex(QStringLiteral("DATABASENAME")))].toString() == db) return row[0].toInt();
+        return 0;
+    }
+    // Deletes an account set as the chooser does: the administrator's password confirmed, the set backed
+    // up under `name`, then deleted. Answers the name the backup took, or why a step failed.
+    static QString chooserDelete(Client& c, int account, const QString& name) {
+        VariantList r =
+            call(c.main, "QDataByInt", {Variant(int32_t(account)), Variant(int32_t(0)), Variant(QString()), Variant("QUSERGetAdminPass"), Variant(false)});
+        if (!(r[2] == Variant(true))) return QStringLiteral("<not confirmed>");
+        r = call(c.main, "UDeltaData", {Variant(int32_t(account)), Variant("admin"), Variant(name), Variant(false), Variant(), Variant("UUSERUpdateBackUp")});
+        if (!r[3].toBool()) return QStringLiteral("backup: ") + r[4].toString();
+        const QString taken = r[4].toString();
+        r = call(c.main, "UDeltaData", {Variant(int32_t(account)), Variant("admin"), Variant(), Variant(false), Variant(), Variant("UACNTDELETEACCOUNT")});
+        return r[3].toBool() ? taken : QStringLiteral("delete: ") + r[4].toString();
+    }
+
     // Runs `f` while `folder` (inside the temporary folder `top`) may not be written: mode 0555, and as
     // root, whom permissions do not stop, under the effective user nobody, who owns the folder then.
     // False when the user cannot be switched.
@@ -254,7 +315,9 @@ class BackupsTest : public QObject {
 private slots:
     void initTestCase() {
         fault::install();
-        QVERIFY2(server.start(), qPrintable(server.errorString()));
+        // The file takes many backups through the commands; the hourly quota has tests of its own
+        // (scheduler here, test_hostile).
+        QVERIFY2(server.start({QStringLiteral("--backups-per-hour"), QStringLiteral("100000")}), qPrintable(server.errorString()));
         exec(kDb, QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, PWD, SYS, CNL) VALUES ('bk01', '备份员', '', 0, 0)"));
         server::Store store(server.dataDir());
         sqlite3* db = store.open(kDb);
@@ -701,38 +764,258 @@ private slots:
         }
     }
 
-    // A backup belongs to the account set it was taken of: the list offers the set's own backups, and a
-    // backup of another set of the company (one deleted since, or one made again under a deleted set's
-    // key) is refused over this set with a text that says so, the books untouched.
-    void anotherSetsBackupRefused() {
+    // A set's own backup is one of its company, key and set name, whenever the set was made: one whose
+    // registration names another time of making (the set made again, or on another server) is listed and
+    // restored. One of another set of the company (another key, another name, or both) or of another
+    // company is not listed, and its restore is refused naming what differs, the books untouched.
+    void onlyTheSetsOwnBackupRestores() {
         DemoFiles files(server.dataDir());
+        waitWhileBusy(files);
+        const QString set = accountName();
+        const struct {
+            const char* name;
+            const char* change;  // of the registration the backup carries
+            QString refusal;     // empty: the set's own
+        } cases[] = {
+            {"ownset", nullptr, {}},
+            {"remade", "BUILDATE = '2001-02-03 04:05:06'", {}},
+            {"otherkey", "ACTIDX = 77", QStringLiteral("帐套编号不同（备份：77，本帐套：1）")},
+            {"othername", "ACTNAME = '已删除的帐套'", QStringLiteral("帐套名称不同（备份：“已删除的帐套”，本帐套：“%1”）").arg(set)},
+            {"otherboth", "ACTIDX = 77, ACTNAME = '已删除的帐套'",
+             QStringLiteral("帐套编号不同（备份：77，本帐套：1），帐套名称不同（备份：“已删除的帐套”，本帐套：“%1”）").arg(set)},
+            {"othercompany", "CORPCODE = 'acme', ACTIDX = 77", QStringLiteral("公司不同（备份：acme，本公司：demo）")},
+        };
         QString error;
-        for (const char* name : {"ownset", "otherset", "remade"})
-            QVERIFY2(server::backupDatabase(files.store, QStringLiteral("demo"), files.db, QString::fromLatin1(name), &error), qPrintable(error));
-        // The registrations the other two would carry.
-        for (const auto& [name, change] :
-             {std::pair{"otherset", "ACTIDX = 77, ACTNAME = '已删除的帐套'"}, std::pair{"remade", "BUILDATE = '2001-02-03 04:05:06'"}}) {
+        for (const auto& k : cases) {
+            QVERIFY2(server::backupDatabase(files.store, QStringLiteral("demo"), files.db, QString::fromLatin1(k.name), &error), qPrintable(error));
+            if (!k.change) continue;
             sqlite3* db = nullptr;
-            QCOMPARE(sqlite3_open((folder() + QStringLiteral("/%1.db").arg(QLatin1String(name))).toUtf8().constData(), &db), SQLITE_OK);
-            server::exec(db, QStringLiteral("UPDATE SYS_REGISTRATION SET %1").arg(QString::fromUtf8(change)));
+            QCOMPARE(sqlite3_open((folder() + QStringLiteral("/%1.db").arg(QLatin1String(k.name))).toUtf8().constData(), &db), SQLITE_OK);
+            server::exec(db, QStringLiteral("UPDATE SYS_REGISTRATION SET %1").arg(QString::fromUtf8(k.change)));
             sqlite3_close(db);
         }
         const int64_t since = files.newGoods(QStringLiteral("SET1"), QStringLiteral("恢复前的货品"));
         Client admin(server.port());
         admin.bind();
-        const VariantList r =
-            call(admin.main, "QDataByInt", {Variant(int32_t(1)), Variant(int32_t(0)), Variant(), Variant("QUSERGetBackUpList"), Variant(false)});
-        QVERIFY(r[4].toBool() && r[2].packet());
-        QStringList listed;
-        for (const VariantList& row : r[2].packet()->rows) listed << row[0].toString();
-        QVERIFY2(listed.contains(QStringLiteral("ownset")) && !listed.contains(QStringLiteral("otherset")) && !listed.contains(QStringLiteral("remade")),
-                 qPrintable(listed.join(QLatin1Char(','))));
-        QCOMPARE(restore(admin, 1, QStringLiteral("otherset")),
-                 QStringLiteral("备份“otherset”是帐套“已删除的帐套”的备份，不能恢复到帐套“%1”。帐套数据未作任何改动").arg(accountName()));
-        QCOMPARE(restore(admin, 1, QStringLiteral("remade")),
-                 QStringLiteral("备份“remade”是帐套“%1”的备份，不能恢复到帐套“%1”。帐套数据未作任何改动").arg(accountName()));
-        QCOMPARE(files.num(QStringLiteral("SELECT count(*) FROM BEIM_GOODS WHERE IDX = %1").arg(since)), 1.0);
-        for (const char* name : {"ownset", "otherset", "remade"}) QFile::remove(folder() + QStringLiteral("/%1.db").arg(QLatin1String(name)));
+        const QStringList listed = backupList(admin, 1);
+        for (const auto& k : cases) {
+            QCOMPARE(listed.contains(QString::fromLatin1(k.name)), k.refusal.isEmpty());
+            if (k.refusal.isEmpty()) continue;
+            QCOMPARE(restore(admin, 1, QString::fromLatin1(k.name)),
+                     QStringLiteral("备份“%1”不是帐套“%2”的备份：%3。帐套数据未作任何改动").arg(QString::fromLatin1(k.name), set, k.refusal));
+            QCOMPARE(files.num(QStringLiteral("SELECT count(*) FROM BEIM_GOODS WHERE IDX = %1").arg(since)), 1.0);
+        }
+        // Made at another time, the set's own: restored (the goods saved since are gone with the rest).
+        QCOMPARE(restore(admin, 1, QStringLiteral("remade")), QStringLiteral("restored"));
+        QCOMPARE(files.num(QStringLiteral("SELECT count(*) FROM BEIM_GOODS WHERE IDX = %1").arg(since)), 0.0);
+        for (const auto& k : cases) QFile::remove(folder() + QStringLiteral("/%1.db").arg(QLatin1String(k.name)));
+    }
+
+    // A backup the administrator names twice, with a goods saved between: the second is refused, saying the
+    // name exists, and the first keeps its books; a parameter that names it without the mark, or the
+    // mark of another name, replaces nothing; "replace:" with that very name (the administrator's Yes)
+    // replaces it, and the answer names it.
+    void oneNameIsNeverReplacedUnasked() {
+        Client admin(server.port());
+        admin.bind();
+        const QString name = QStringLiteral("x1");
+        const QString file = folder() + QStringLiteral("/x1.db");
+        const auto backUp = [&](const Variant& param) {
+            const VariantList r =
+                call(admin.main, "UDeltaData", {Variant(int32_t(1)), Variant("admin"), Variant(name), Variant(false), param, Variant("UUSERUpdateBackUp")});
+            return std::pair{r[3].toBool(), r[4].toString()};
+        };
+        const auto goods = [&] { return valueOf(file, QStringLiteral("SELECT count(*) FROM BEIM_GOODS WHERE GOODCODE = 'X1SALE'")); };
+        auto [ok, answer] = backUp(Variant());
+        QVERIFY2(ok, qPrintable(answer));
+        QCOMPARE(answer, name);
+        exec(kDb, QStringLiteral("INSERT INTO BEIM_GOODS (GOODCODE, GOODNAME) VALUES ('X1SALE', '备份之间的货品')"));
+        const QString exists = QStringLiteral("备份“x1”已存在，未覆盖原备份。请换一个备份文件名");
+        for (const Variant& param : {Variant(), Variant(name), Variant(QStringLiteral("replace:x2")), Variant(QStringLiteral("replace: x1"))}) {
+            std::tie(ok, answer) = backUp(param);
+            QVERIFY(!ok);
+            QCOMPARE(answer, exists);
+            QCOMPARE(goods(), QStringLiteral("0"));
+        }
+        std::tie(ok, answer) = backUp(Variant(QStringLiteral("replace:x1")));
+        QVERIFY2(ok, qPrintable(answer));
+        QCOMPARE(answer, name);
+        QCOMPARE(goods(), QStringLiteral("1"));
+        QCOMPARE(backups().filter(QRegularExpression(QStringLiteral("^x1"))), QStringList{name});
+        QVERIFY(QFile::remove(file));
+        exec(kDb, QStringLiteral("DELETE FROM BEIM_GOODS WHERE GOODCODE = 'X1SALE'"));
+    }
+
+    // The backups nobody is asked about never take another backup's name: the safety backup before a
+    // deletion or a clearing (a session that confirmed the administrator's password), and a daily one
+    // whose name a backup holds (one of a deleted set of that name) take the next free name; the
+    // backup they would have replaced keeps its books. And a backup whose name is taken while it
+    // copies (another finished meanwhile) replaces nothing either: refused, or the next free name.
+    void automaticBackupsTakeAFreeName() {
+        Client c(server.port());
+        c.bind();
+        const QString name = QStringLiteral("%1%2Data").arg(accountName(), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+        QVERIFY(QDir().mkpath(folder()));
+        QFile older(folder() + QLatin1Char('/') + name + QStringLiteral(".db"));
+        QVERIFY(older.open(QIODevice::WriteOnly));
+        older.write("the books of a deleted set of that name");
+        older.close();
+        QStringList taken;
+        for (int i = 0; i < 2; ++i) {
+            VariantList r =
+                call(c.main, "QDataByInt", {Variant(int32_t(1)), Variant(int32_t(0)), Variant(QString()), Variant("QUSERGetAdminPass"), Variant(false)});
+            QVERIFY(r[2] == Variant(true));
+            r = call(c.main, "UDeltaData", {Variant(int32_t(1)), Variant("admin"), Variant(name), Variant(false), Variant(), Variant("UUSERUpdateBackUp")});
+            QVERIFY2(r[3].toBool(), qPrintable(r[4].toString()));
+            taken << r[4].toString();
+        }
+        QCOMPARE(taken, (QStringList{name + QStringLiteral("_2"), name + QStringLiteral("_3")}));
+        QVERIFY(older.open(QIODevice::ReadOnly));
+        QCOMPARE(older.readAll(), QByteArray("the books of a deleted set of that name"));
+        older.close();
+        for (const QString& t : taken) QVERIFY(QFile::remove(folder() + QLatin1Char('/') + t + QStringLiteral(".db")));
+
+        // A daily backup (a clock far ahead) whose name a backup holds.
+        server::ServerOptions o;
+        o.dataDir = server.dataDir();
+        server::ServerContext ctx(o);
+        sqlite3* sys = ctx.store.open(QString::fromLatin1(server::Store::kSystemName));
+        sqlite3_busy_timeout(sys, 10000);
+        server::saveBackupTimes(sys, 1, QTime(9, 0), QTime(18, 0), 1, at(20, "08:00"));
+        const QString daily = accountName() + QStringLiteral("_20900320_0900_1");
+        QVERIFY(QFile::copy(older.fileName(), folder() + QLatin1Char('/') + daily + QStringLiteral(".db")));
+        QCOMPARE(server::runDueBackups(ctx, at(20, "09:00")), 1);
+        QVERIFY(QFile::exists(folder() + QLatin1Char('/') + daily + QStringLiteral("_2.db")));
+        QCOMPARE(QFileInfo(folder() + QLatin1Char('/') + daily + QStringLiteral(".db")).size(), older.size());
+        server::saveBackupTimes(sys, 1, QTime(23, 58), QTime(23, 59), 1, at(20, "10:00"));
+        sqlite3_close_v2(sys);
+        for (const QString& f : {daily, daily + QStringLiteral("_2")}) QVERIFY(QFile::remove(folder() + QLatin1Char('/') + f + QStringLiteral(".db")));
+        QVERIFY(older.remove());
+
+        // Another backup of the name finishes while this one copies (at its first write).
+        DemoFiles files(server.dataDir());
+        waitWhileBusy(files);
+        static QString racer;
+        static std::thread::id racing;
+        racer = folder() + QStringLiteral("/race.db");
+        racing = std::this_thread::get_id();
+        fault::onWrite = [] {
+            if (std::this_thread::get_id() != racing || QFile::exists(racer)) return;
+            QFile f(racer);
+            if (f.open(QIODevice::WriteOnly)) f.write("the other backup");
+        };
+        QString refusal, error, got;
+        const bool refusedOk = server::backupDatabase(files.store, QStringLiteral("demo"), files.db, QStringLiteral("race"), &refusal);
+        QFile::remove(racer);
+        const bool nextOk = server::backupDatabase(files.store, QStringLiteral("demo"), files.db, QStringLiteral("race"), &error, nullptr,
+                                                   server::ExistingBackup::NextFree, &got);
+        fault::onWrite = nullptr;
+        QVERIFY(!refusedOk);
+        QCOMPARE(refusal, server::backupExistsText(QStringLiteral("race")));
+        QVERIFY2(nextOk, qPrintable(error));
+        QCOMPARE(got, QStringLiteral("race_2"));
+        QFile other(racer);
+        QVERIFY(other.open(QIODevice::ReadOnly));
+        QCOMPARE(other.readAll(), QByteArray("the other backup"));
+        other.close();
+        QCOMPARE(valueOf(folder() + QStringLiteral("/race_2.db"), QStringLiteral("SELECT count(*) > 0 FROM STM_USR")), QStringLiteral("1"));
+        QCOMPARE(folderFiles().filter(QStringLiteral("race")), (QStringList{QStringLiteral("race.db"), QStringLiteral("race_2.db")}));
+        QVERIFY(QFile::remove(racer) && QFile::remove(folder() + QStringLiteral("/race_2.db")));
+    }
+
+    // The chooser's road against the live server: a set with goods is deleted (its backup first), made
+    // again under its name and key the same day, and deleted again: that backup takes a free name, the
+    // deleted set's stays as it was, and the set made again takes it back by a restore.
+    void deletedSetsBackupRestoredIntoTheSetMadeAgain() {
+        Client c(server.port());
+        c.bind();
+        const QString db = QStringLiteral("Quorvel_gone"), set = QStringLiteral("甲帐套");
+        QString err = createAccount(c, db, set);
+        QVERIFY2(err.isEmpty(), qPrintable(err));
+        const int first = accountIdx(c, db);
+        QVERIFY(first > 1);
+        {
+            DemoFiles files(server.dataDir(), db);
+            waitWhileBusy(files);
+            for (int i = 1; i <= 30; ++i) files.newGoods(QStringLiteral("G%1").arg(i), QStringLiteral("删除前的货品%1").arg(i));
+        }
+        const QString name = set + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("Data");
+        QCOMPARE(chooserDelete(c, first, name), name);
+        QCOMPARE(valueOf(folder() + QLatin1Char('/') + name + QStringLiteral(".db"), QStringLiteral("SELECT count(*) FROM BEIM_GOODS")), QStringLiteral("30"));
+
+        err = createAccount(c, db, set);
+        QVERIFY2(err.isEmpty(), qPrintable(err));
+        const int again = accountIdx(c, db);
+        QCOMPARE(again, first);  // the last set's key, made again
+        // Listed for the set made again: its name and key are the deleted set's.
+        Client user(server.port());
+        bindSession(user.main, 1, again, 1);
+        QVERIFY(backupList(user, again).contains(name));
+        QCOMPARE(restore(user, again, name), QStringLiteral("restored"));
+        QCOMPARE(valueOf(server.dataDir() + QLatin1Char('/') + db + QStringLiteral(".db"), QStringLiteral("SELECT count(*) FROM BEIM_GOODS")),
+                 QStringLiteral("30"));
+
+        // Deleted again the same day: its backup takes a free name; the first one keeps its books.
+        exec(db, QStringLiteral("DELETE FROM BEIM_GOODS"));
+        QCOMPARE(chooserDelete(c, again, name), name + QStringLiteral("_2"));
+        QCOMPARE(valueOf(folder() + QLatin1Char('/') + name + QStringLiteral(".db"), QStringLiteral("SELECT count(*) FROM BEIM_GOODS")), QStringLiteral("30"));
+        QCOMPARE(valueOf(folder() + QLatin1Char('/') + name + QStringLiteral("_2.db"), QStringLiteral("SELECT count(*) FROM BEIM_GOODS")), QStringLiteral("0"));
+        for (const QString& f : backups())
+            if (f.startsWith(name) || f.startsWith(db)) QFile::remove(folder() + QLatin1Char('/') + f + QStringLiteral(".db"));
+    }
+
+    // A server rebuilt after a disk loss: the same company and set made there separately (another time
+    // of making, the books opened on another day), its backup copied into this server's backup folder
+    // as the restore window's note says. It is listed and restored; the set's row takes the restored
+    // books' opening. This server's own backup taken before puts everything back.
+    void backupFromAnotherServerRestored() {
+        LiveAppServer second;
+        QVERIFY2(second.start(), qPrintable(second.errorString()));
+        {
+            DemoFiles there(second.dataDir());
+            waitWhileBusy(there);
+            there.exec(QStringLiteral("UPDATE DEIM_SYSACT SET BUILDATE = '2001-02-03 04:05:06', OPENTIME = '2011-01-01 00:00:00' WHERE IDX = 1"), there.sys);
+            server::Transaction tx(there.db);
+            server::writeRegistration(there.sys, 1, there.db);
+            tx.commit();
+            there.newGoods(QStringLiteral("FROMB"), QStringLiteral("另一台服务器的货品"));
+        }
+        Client b(second.port());
+        b.bind();
+        const VariantList r = call(b.main, "UDeltaData",
+                                   {Variant(int32_t(1)), Variant("admin"), Variant("演示帐套从B"), Variant(false), Variant(), Variant("UUSERUpdateBackUp")});
+        QVERIFY2(r[3].toBool(), qPrintable(r[4].toString()));
+        QVERIFY(QDir().mkpath(folder()));
+        QVERIFY(QFile::copy(second.dataDir() + QStringLiteral("/backup/demo/演示帐套从B.db"), folder() + QStringLiteral("/演示帐套从B.db")));
+
+        DemoFiles files(server.dataDir());
+        waitWhileBusy(files);
+        QString error;
+        QVERIFY2(server::backupDatabase(files.store, QStringLiteral("demo"), files.db, QStringLiteral("beforeB"), &error), qPrintable(error));
+        const auto sysValue = [&](const char* column) {
+            server::Stmt st(files.sys, QStringLiteral("SELECT %1 FROM DEIM_SYSACT WHERE IDX = 1").arg(QLatin1String(column)));
+            return st.step() ? st.text(0) : QString();
+        };
+        const QString openedHere = sysValue("OPENTIME"), builtHere = sysValue("BUILDATE");
+        QVERIFY(builtHere != QStringLiteral("2001-02-03 04:05:06"));
+        QVERIFY(openedHere != QStringLiteral("2011-01-01 00:00:00"));
+        Client admin(server.port());
+        admin.bind();
+        QVERIFY(backupList(admin, 1).contains(QStringLiteral("演示帐套从B")));
+        QCOMPARE(restore(admin, 1, QStringLiteral("演示帐套从B")), QStringLiteral("restored"));
+        QCOMPARE(files.num(QStringLiteral("SELECT count(*) FROM BEIM_GOODS WHERE GOODCODE = 'FROMB'")), 1.0);
+        QCOMPARE(sysValue("OPENTIME"), QStringLiteral("2011-01-01 00:00:00"));
+        QCOMPARE(sysValue("BUILDATE"), builtHere);  // this server's set, made here
+        QCOMPARE(files.text(QStringLiteral("SELECT ACTIDX || ':' || CORPCODE || ':' || OPENTIME FROM SYS_REGISTRATION")),
+                 QStringLiteral("1:demo:2011-01-01 00:00:00"));
+
+        Client again(server.port());
+        again.bind();
+        QCOMPARE(restore(again, 1, QStringLiteral("beforeB")), QStringLiteral("restored"));
+        QCOMPARE(files.num(QStringLiteral("SELECT count(*) FROM BEIM_GOODS WHERE GOODCODE = 'FROMB'")), 0.0);
+        QCOMPARE(sysValue("OPENTIME"), openedHere);
+        QCOMPARE(sysValue("BUILDATE"), builtHere);
+        for (const char* f : {"/演示帐套从B.db", "/beforeB.db"}) QVERIFY(QFile::remove(folder() + QString::fromUtf8(f)));
     }
 
     // On a full disk a log-in and a save answer the server's words, never the engine's ("disk I/O
@@ -1078,7 +1361,7 @@ private slots:
             bool ok = true;
             QVERIFY(withoutWriteTo(dir.path(), demo, [&] { ok = server::backupDatabase(store, QStringLiteral("demo"), db, QStringLiteral("b2"), &error); }));
             QVERIFY(!ok);
-            QCOMPARE(error, QStringLiteral("备份目录 backup/demo 不能写入（%1）").arg(QString::fromLocal8Bit(strerror(EACCES))));
+            QCOMPARE(error, QStringLiteral("备份目录 backup/demo 不能写入（服务器没有写入该目录的权限）"));
         }
         fault::readOnly = true;
         const bool ok = server::backupDatabase(store, QStringLiteral("demo"), db, QStringLiteral("b3"), &error);
@@ -1088,6 +1371,96 @@ private slots:
         QCOMPARE(QDir(demo).entryList(QDir::Files | QDir::Hidden), QStringList());
         QVERIFY2(server::backupDatabase(store, QStringLiteral("demo"), db, QStringLiteral("b4"), &error), qPrintable(error));
         sqlite3_close_v2(db);
+    }
+
+    // A full disk, out of files (no inode left, whatever bytes are free) or out of bytes: the backup
+    // says so in the server's words, never the system's ("No space left on device") or the engine's,
+    // which go to the engine log, and leaves nothing. Shown on small file systems of the test's own,
+    // mounted in a mount namespace of one thread of the test (skipped where the test may not make one);
+    // the words of the system's other failures, which no test can make here, by table.
+    void fullDiskBackupInTheServersWords() {
+        const server::RoomOf roomy = [](const QString&) { return server::DiskRoom{qint64(1) << 30, 1000}; };
+        const server::RoomOf noFiles = [](const QString&) { return server::DiskRoom{qint64(1) << 30, 0}; };
+        const server::RoomOf noBytes = [](const QString&) { return server::DiskRoom{4096, 1000}; };
+        const struct {
+            int error;
+            server::RoomOf room;
+            QString text;
+        } words[] = {
+            {ENOSPC, noFiles, QStringLiteral("磁盘空间不足（服务器的磁盘上已不能再建立文件）")},
+            {ENOSPC, noBytes, QStringLiteral("磁盘空间不足（剩余 4 KB）")},
+            {EDQUOT, roomy, QStringLiteral("磁盘空间不足")},
+            {EIO, noFiles, QStringLiteral("磁盘空间不足（服务器的磁盘上已不能再建立文件）")},  // any failure on a full disk
+            {EACCES, roomy, QStringLiteral("服务器没有写入该目录的权限")},
+            {EROFS, roomy, QStringLiteral("该目录所在的磁盘只能读，不能写")},
+            {EIO, roomy, QStringLiteral("磁盘读写错误")},
+            {ELOOP, roomy, QStringLiteral("系统错误（代码 %1）").arg(ELOOP)},
+        };
+        for (const auto& w : words) QCOMPARE(server::systemFailureText(w.error, QStringLiteral("/x"), w.room), w.text);
+
+        QTemporaryDir top;
+        QVERIFY(top.isValid());
+        server::Store outside(top.path());
+        sqlite3* db = outside.open(QStringLiteral("Small"), true);
+        server::exec(db,
+                     "CREATE TABLE T (A TEXT); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                     "INSERT INTO T SELECT printf('row %05d', i) FROM n;");
+        struct Outcome {
+            bool kept = true;
+            QString error, logged;
+            QStringList left;
+        };
+        const struct {
+            const char* name;
+            const char* options;  // of the small file system
+            qint64 fillerBytes;   // one file of this size, else as many empty files as it holds
+            QString text;         // the answer (a beginning of it, when it ends in the room left)
+            QString logged;       // in the engine log
+        } disks[] = {{"no file left", "size=8m,nr_inodes=24", 0, QStringLiteral("磁盘空间不足（服务器的磁盘上已不能再建立文件）"),
+                      QString::fromLocal8Bit(strerror(ENOSPC))},
+                     {"no byte left", "size=256k,nr_inodes=1000", qint64(1) << 20, QStringLiteral("磁盘空间不足"), QStringLiteral("database or disk is full")}};
+        QString skip;
+        for (const auto& disk : disks) {
+            const QString mount = top.path() + QStringLiteral("/") + QString::number(&disk - disks);
+            QVERIFY(QDir().mkpath(mount));
+            Outcome out;
+            std::thread t([&] {
+                if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                    ::mount("tmpfs", QFile::encodeName(mount).constData(), "tmpfs", 0, disk.options) != 0) {
+                    skip = QStringLiteral("no file system of the test's own: %1").arg(QString::fromLocal8Bit(strerror(errno)));
+                    return;
+                }
+                server::Store store(mount);
+                QDir().mkpath(mount + QStringLiteral("/backup/demo"));
+                QFile filler(mount + QStringLiteral("/filler"));
+                if (disk.fillerBytes > 0 && filler.open(QIODevice::WriteOnly)) {
+                    const QByteArray block(4096, 'x');
+                    for (qint64 n = 0; n < disk.fillerBytes && filler.write(block) == block.size(); n += block.size()) {
+                    }
+                    filler.close();
+                }
+                for (int i = 0; disk.fillerBytes == 0 && i < 1000; ++i) {
+                    QFile f(mount + QStringLiteral("/empty%1").arg(i));
+                    if (!f.open(QIODevice::WriteOnly)) break;
+                }
+                engineLines.clear();
+                server::setEngineLog(&keepEngineLine);
+                out.kept = server::backupDatabase(store, QStringLiteral("demo"), db, QStringLiteral("full"), &out.error);
+                server::setEngineLog(nullptr);
+                out.logged = engineLines.join(QLatin1Char('\n'));
+                out.left = QDir(mount + QStringLiteral("/backup/demo")).entryList(QDir::Files | QDir::Hidden);
+                ::umount2(QFile::encodeName(mount).constData(), MNT_DETACH);
+            });
+            t.join();
+            if (!skip.isEmpty()) break;
+            QVERIFY2(!out.kept, disk.name);
+            QVERIFY2(out.error.startsWith(disk.text), qPrintable(out.error));
+            QVERIFY2(engineWordIn(out.error).isEmpty(), qPrintable(out.error));
+            QVERIFY2(out.logged.contains(disk.logged), qPrintable(out.logged));
+            QCOMPARE(out.left, QStringList());
+        }
+        sqlite3_close_v2(db);
+        if (!skip.isEmpty()) QSKIP(qPrintable(skip));
     }
 
     // A system database the server may not write, whole on disk, is reported as such (never as a
@@ -1217,7 +1590,8 @@ private slots:
         // Demo's backup put into acme's folder by hand: not listed, and its restore refused.
         QVERIFY(QFile::copy(folder() + QStringLiteral("/demo_bk.db"), folder("acme") + QStringLiteral("/demo_bk.db")));
         QCOMPARE(list(), QStringList{QStringLiteral("acme_own")});
-        QCOMPARE(restore(acme, 2, QStringLiteral("demo_bk")), QStringLiteral("该备份属于其他公司，不能恢复"));
+        QCOMPARE(restore(acme, 2, QStringLiteral("demo_bk")),
+                 QStringLiteral("备份“demo_bk”不是帐套“Acme帐套”的备份：公司不同（备份：demo，本公司：acme）。帐套数据未作任何改动"));
         QVERIFY(restore(acme, 2, QStringLiteral("demo_misfiled")).startsWith(QStringLiteral("备份文件不存在")));
         QCOMPARE(restore(acme, 2, QStringLiteral("acme_own")), QStringLiteral("restored"));
         // The restored file carries its own set's registration.

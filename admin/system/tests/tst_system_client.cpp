@@ -1,7 +1,8 @@
 // The system windows against a real AppServer, driven the way their buttons drive them: the password
 // change checked by the server against the old password, the switches saved only with a pending edit,
-// the SQL executor logged, clearing refused to anyone but the super user and done after a backup, and a
-// backup restored over a changed account set.
+// the SQL executor logged, clearing refused to anyone but the super user and done after a backup, a
+// backup name that exists asked about before it is replaced, and a backup restored over a changed
+// account set.
 #include "Screenshots.h"
 #include "SystemWindows.h"
 
@@ -16,6 +17,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -191,6 +193,46 @@ private slots:
             QCOMPARE(t->time(), QTime(9, 30, 15));
         }
         shot(QStringLiteral("backup-times-typed"));
+    }
+
+    // A name that exists: the window asks, in the chooser's kind of question under its own caption; No
+    // keeps the older backup and says nothing more, Yes replaces it. What the server answered the last
+    // time (the name) never replaces a backup by itself.
+    void backupOfANameThatExists() {
+        const QString file = server_.dataDir() + QStringLiteral("/backup/demo/accttwice.db");
+        // Whether the backup file holds the goods saved between the two (the text of its row).
+        const auto goodsIn = [&] {
+            QFile f(file);
+            return f.open(QIODevice::ReadOnly) && f.readAll().contains(QStringLiteral("两次备份之间的货品").toUtf8()) ? QStringLiteral("1")
+                                                                                                                      : QStringLiteral("0");
+        };
+        TFRM_DataBackUp b;
+        b.edtBackUp->setText(QStringLiteral("twice"));
+        mb::clearShown();
+        QVERIFY(b.BackUpClicked());
+        QCOMPARE(mb::last().text, QStringLiteral("数据库备份成功!"));
+        QCOMPARE(b.Parameter.toString(), QStringLiteral("accttwice"));
+        QVERIFY(demoFixture(QStringLiteral("insert into BEIM_GOODS (GOODCODE, GOODNAME) values ('TWICE', '两次备份之间的货品')")));
+        const msgbox::ShownBox question{QStringLiteral("数据备份"), QStringLiteral("备份文件\"accttwice\"已存在，确信要覆盖吗？"), msgbox::Icon::Information,
+                                        msgbox::Buttons::YesNo};
+        const auto same = [](const msgbox::ShownBox& a, const msgbox::ShownBox& e) {
+            return a.caption == e.caption && a.text == e.text && a.icon == e.icon && a.buttons == e.buttons;
+        };
+        mb::clearShown();
+        mb::queue(msgbox::No);
+        QVERIFY(!b.BackUpClicked());
+        QCOMPARE(mb::count(), 1);
+        QVERIFY2(same(mb::last(), question), qPrintable(mb::last().text));
+        QCOMPARE(goodsIn(), QStringLiteral("0"));
+        mb::clearShown();
+        mb::queue(msgbox::Yes);
+        QVERIFY(b.BackUpClicked());
+        QCOMPARE(mb::count(), 2);
+        QVERIFY(same(mb::shown()[0], question));
+        QCOMPARE(mb::last().text, QStringLiteral("数据库备份成功!"));
+        QCOMPARE(goodsIn(), QStringLiteral("1"));
+        QVERIFY(demoFixture(QStringLiteral("delete from BEIM_GOODS where GOODCODE = 'TWICE'")));
+        QVERIFY(QFile::remove(file));
     }
 
     void backupThenRestore() {
