@@ -15,6 +15,7 @@
 #include "Openers.h"
 #include "QueryServer.h"
 #include "Rights.h"
+#include "Screenshots.h"
 #include "SharedRoutines.h"
 #include "SmallDialogs.h"
 #include "TestAppClient.h"
@@ -593,6 +594,7 @@ private slots:
         QCOMPARE(settled->text(), QStringLiteral("600.00"));
         area.setActiveSubWindow(frame);
         QCOMPARE(settled->text(), QStringLiteral("1000.00"));
+        test::shot(QStringLiteral("sale-settled"));
         QCOMPARE(bill->CdsMain.changeCount(), 0);
         // Reversing the receipt gives the amount back, shown as well.
         area.setActiveSubWindow(otherFrame);
