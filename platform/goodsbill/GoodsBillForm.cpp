@@ -33,6 +33,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -1940,6 +1941,10 @@ void TGoodsBillForm::RefreshServerKeptFields() {
     bool changed = false;
     const bool readOnly = CdsMain.readOnly();
     CdsMain.setReadOnly(false);
+    const auto restore = qScopeGuard([this, readOnly] {
+        if (CdsMain.state() != DataSetState::Browse) CdsMain.cancel();
+        CdsMain.setReadOnly(readOnly);
+    });
     for (const QString& f : std::as_const(fields)) {
         const int at = p->fieldIndex(f);
         if (at < 0) continue;
@@ -1953,9 +1958,8 @@ void TGoodsBillForm::RefreshServerKeptFields() {
         CdsMain.post();
         // Taken as loaded: nothing of it goes back with the next save.
         CdsMain.mergeChangeLog();
+        RefreshHeaderControls();
     }
-    CdsMain.setReadOnly(readOnly);
-    if (changed) RefreshHeaderControls();
 }
 
 void TGoodsBillForm::showEvent(QShowEvent* e) {
@@ -1972,7 +1976,8 @@ void TGoodsBillForm::showEvent(QShowEvent* e) {
 void TGoodsBillForm::changeEvent(QEvent* e) {
     TFRM_XXX::changeEvent(e);
     if (e->type() != QEvent::ActivationChange || !isActiveWindow()) return;
-    // A window of its own; in the work area only the active frame's (its frame says so itself).
+    // A window of its own; in the main window's work area only the window of the active frame (the
+    // frame's own activation is watched from showEvent).
     if (QMdiSubWindow* sub = HostFrame(); sub && (!sub->mdiArea() || sub->mdiArea()->activeSubWindow() != sub)) return;
     runGuarded([this] { RefreshServerKeptFields(); });
 }
