@@ -103,7 +103,7 @@ def layout(title, columns, group):
               text('第{{#PAGE}}页 共{{#PAGES}}页', 150, 2, 40, align='right'),
               text('电话：{{公司电话}}  地址：{{公司地址}}', 0, 9, 190),
               text('{{公司备注信息}}', 0, 15, 190)]
-    return {'format': 'belq-report', 'version': 1,
+    return {'format': 'belq-report', 'version': 2,
             'page': {'width': 210, 'height': 297, 'landscape': False, 'margins': [10, 10, 10, 10]},
             'header': {'height': y + 8, 'items': header},
             'detail': {'rowHeight': 7, 'titleHeight': 8, 'fontSize': 9, 'border': True, 'columns': columns},
@@ -114,20 +114,23 @@ def col(field, title, width, align='left', decimals=-1, total=False):
     return {'field': field, 'title': title, 'width': width, 'align': align, 'decimals': decimals, 'sum': total}
 
 
+# Quantities, prices and amounts print as the bill's grid shows them (decimals -1: the figure's own form).
 GOODS_COLUMNS = [col('SNO', '序号', 12, 'center'), col('GoodCode', '货品编码', 28), col('GoodName', '货品名称', 46),
                  col('GoodSpec', '规格', 24), col('GoodUnit', '单位', 14, 'center'),
-                 col('NUMBER', '数量', 20, 'right', 2, True), col('UNITPRICE', '单价', 20, 'right', 2),
-                 col('SUMMONEY', '金额', 26, 'right', 2, True)]
+                 col('NUMBER', '数量', 20, 'right', -1, True), col('UNITPRICE', '单价', 20, 'right', -1),
+                 col('SUMMONEY', '金额', 26, 'right', -1, True)]
 MONEY_COLUMNS = [col('ACCOUNTCODE', '编码', 30), col('ACCOUNTNAME', '名称', 60),
-                 col('SUMMONEY', '金额', 35, 'right', 2, True), col('REMARK', '备注', 65)]
+                 col('SUMMONEY', '金额', 35, 'right', -1, True), col('REMARK', '备注', 65)]
 # The money bills whose lines carry an item (expense, other income) print the item's name.
-ITEM_COLUMNS = [col('ItemName', '项目名称', 90), col('SUMMONEY', '金额', 35, 'right', 2, True), col('REMARK', '备注', 65)]
+ITEM_COLUMNS = [col('ItemName', '项目名称', 90), col('SUMMONEY', '金额', 35, 'right', -1, True), col('REMARK', '备注', 65)]
 ITEM_GROUPS = {group_of(k) for k in KINDS if k['family'] == 'money' and k.get('lineKey') == 'ITEMIDX'}
 
 print('SET IDENTITY_INSERT [dbo].[Report] ON')
 i = 0
 TABLES = table_columns()
-MONEY_FIELDS = ['SUMMONEY', 'CalMoney', 'AFDISCOUNTMONEY', 'SUMONEY', 'BEDISCOUNTMONEY', 'MONEY']
+# The line amount a style prints under 金额: the first of these that the line table has (the purchase
+# return keeps its amount after discount as AFAGIOMOMEY).
+MONEY_FIELDS = ['SUMMONEY', 'CalMoney', 'AFDISCOUNTMONEY', 'SUMONEY', 'BEDISCOUNTMONEY', 'MONEY', 'AFAGIOMOMEY']
 for group, name in GOODS + MONEY:
     i += 1
     have = TABLES.get(LINE_TABLES[group].upper(), set())
@@ -137,6 +140,7 @@ for group, name in GOODS + MONEY:
         if field == 'SUMMONEY':
             field = next((f for f in MONEY_FIELDS if f.lower() in have), field)
         if have and field.lower() not in have:
+            assert c['title'] != '金额', f'no amount column for the lines of group {group} ({LINE_TABLES[group]})'
             continue
         cols.append(dict(c, field=field))
     doc = json.dumps(layout(name, cols, group), ensure_ascii=False, separators=(',', ':'))

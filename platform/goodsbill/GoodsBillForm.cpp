@@ -28,9 +28,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -1457,7 +1460,12 @@ bool TGoodsBillForm::SaveBill() {
     const QDateTime day = billDate.isValid() ? billDate : QDateTime(dtpBillDate->date(), QTime(0, 0));
     OleCheck(AppClientIntf->UTwoDeltaDataAndOutInt(AppClient->AccountIdx, kind_.saveIntArg, day, AppClient->UserName, header, lines, idx, ok, param,
                                                    QStringLiteral("USTOGUpdateProductInSto")));
-    if (!ok) return false;
+    if (!ok) {
+        // A colleague changed the stored bill since it was loaded: the refused values stay on screen
+        // unless the user takes the stored bill instead.
+        if (FBillIdx > 0 && IsStaleCopyRefusal(param.toString())) OfferStoredBill();
+        return false;
+    }
     FBillIdx = idx;
     // The server took the new day's number inside the save of a moved bill; nothing more to count.
     dateMoved = false;
@@ -1908,7 +1916,71 @@ void TGoodsBillForm::FormClose(CloseAction& action) {
     if (AppClient) AppClient->TableFlag = -1;
 }
 
-void TGoodsBillForm::showEvent(QShowEvent* e) { TFRM_XXX::showEvent(e); }
+void TGoodsBillForm::OfferStoredBill() {
+    if (TAppClient::ShowMsgBox(StaleCopyQuestion(), windowTitle(), 4) != 6) return;
+    CdsMain.cancelUpdates();
+    CdsDetail.cancelUpdates();
+    LoadBill(0);
+}
+
+void TGoodsBillForm::RefreshServerKeptFields() {
+    if (FBillIdx <= 0 || loading || closing_ || !CdsMain.active() || CdsMain.isEmpty()) return;
+    if (CdsMain.state() != DataSetState::Browse || CdsMain.changeCount() > 0) return;
+    QStringList fields;
+    for (const QString& f : ServerKeptHeaderFields())
+        if (hasField(CdsMain, f)) fields << f;
+    if (fields.isEmpty() || !AppClient) return;
+    // The bill's own read (the one that loads it), so that whoever may see the bill sees the figures.
+    Variant master(int32_t(AppClient->AccountIdx)), detail;
+    bool ok = false;
+    AppClient->GetBillData(kind_.billType, 0, FBillIdx, master, detail, ok);
+    const DataPacket* p = master.packet();
+    if (!ok || !p || p->rows.empty()) return;
+    const int idxField = p->fieldIndex(QStringLiteral("IDX"));
+    if (idxField < 0 || p->rows.front()[size_t(idxField)].toInt() != FBillIdx) return;
+    bool changed = false;
+    const bool readOnly = CdsMain.readOnly();
+    CdsMain.setReadOnly(false);
+    const auto restore = qScopeGuard([this, readOnly] {
+        if (CdsMain.state() != DataSetState::Browse) CdsMain.cancel();
+        CdsMain.setReadOnly(readOnly);
+    });
+    for (const QString& f : std::as_const(fields)) {
+        const int at = p->fieldIndex(f);
+        if (at < 0) continue;
+        const Variant stored = p->rows.front()[size_t(at)];
+        if (stored == val(CdsMain, f)) continue;
+        if (!changed) CdsMain.edit();
+        put(CdsMain, f, stored);
+        changed = true;
+    }
+    if (changed) {
+        CdsMain.post();
+        // Taken as loaded: nothing of it goes back with the next save.
+        CdsMain.mergeChangeLog();
+        RefreshHeaderControls();
+    }
+}
+
+void TGoodsBillForm::showEvent(QShowEvent* e) {
+    TFRM_XXX::showEvent(e);
+    // A window in the main window's work area becomes the active one through its frame.
+    if (QMdiSubWindow* sub = HostFrame(); sub && !frameWatched_) {
+        frameWatched_ = true;
+        connect(sub, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates was, Qt::WindowStates now) {
+            if (!(was & Qt::WindowActive) && (now & Qt::WindowActive)) runGuarded([this] { RefreshServerKeptFields(); });
+        });
+    }
+}
+
+void TGoodsBillForm::changeEvent(QEvent* e) {
+    TFRM_XXX::changeEvent(e);
+    if (e->type() != QEvent::ActivationChange || !isActiveWindow()) return;
+    // A window of its own; in the main window's work area only the window of the active frame (the
+    // frame's own activation is watched from showEvent).
+    if (QMdiSubWindow* sub = HostFrame(); sub && (!sub->mdiArea() || sub->mdiArea()->activeSubWindow() != sub)) return;
+    runGuarded([this] { RefreshServerKeptFields(); });
+}
 
 // ---------------------------------------------------------------- openers
 

@@ -324,6 +324,13 @@ public:
     virtual void NewBillDefaults() {}
     // Runs after a bill is loaded or started, before the state is shown.
     virtual void AfterBillLoaded() {}
+    // Reads again the header fields the server keeps on the stored bill on screen (ServerKeptHeaderFields:
+    // the amount settled by receipts and payments) and shows them as they stand; run whenever the window
+    // becomes the active one. A header with unsaved changes is left as it is.
+    void RefreshServerKeptFields();
+    // After the server refused a save of the stored bill as a stale copy: asks whether to load the
+    // stored bill in place of the refused values; Yes loads it.
+    void OfferStoredBill();
 
     // The shortage question of a bill that takes stock out (only with negative stock allowed): false
     // when the user does not go on.
@@ -378,6 +385,7 @@ protected:
     void FormClose(CloseAction& action) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
     void showEvent(QShowEvent* e) override;
+    void changeEvent(QEvent* e) override;
 
     // Field definitions of an empty header and lines (the table's columns and the display columns).
     bool CreateEmptyDataSets();  // false: the server could not answer the tables' fields
@@ -431,6 +439,7 @@ protected:
     QDate storedDay_;
     QString storedNumber_;
     int linesListener_ = 0;
+    bool frameWatched_ = false;  // the work-area frame's activation refreshes the window
 
     struct Binding {
         QString field;

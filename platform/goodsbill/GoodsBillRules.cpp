@@ -174,4 +174,19 @@ BillStateView BillStateFor(const BillStateInput& in) {
     return v;
 }
 
+const QStringList& ServerKeptHeaderFields() {
+    static const QStringList fields{QStringLiteral("HAVEPAYSUM")};
+    return fields;
+}
+
+bool IsStaleCopyRefusal(const QString& serverText) {
+    // The server's words for a change, or a delete, made from a copy of a row that another user
+    // changed or deleted since it was loaded.
+    return serverText.trimmed().startsWith(QStringLiteral("该记录在您打开后已被其他用户"));
+}
+
+QString StaleCopyQuestion() {
+    return QStringLiteral("是否重新打开已保存的单据？\n（是：显示其他用户保存后的单据，放弃您在本单上未保存的修改；否：保留您的修改）");
+}
+
 }  // namespace belq::goodsbill

@@ -15,6 +15,7 @@
 // arithmetic are not rounded, those of a picked or quoted line are (prices 12 places, money 2).
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -94,5 +95,18 @@ struct BillStateView {
 // The state display of a purchasing or sales bill. Red reversal needs an audited bill that is neither
 // reversed nor itself a reversing bill.
 BillStateView BillStateFor(const BillStateInput& in);
+
+// ---- A stored bill on screen
+
+// The header fields the server keeps on a stored bill after its save: the amount settled on it by the
+// audited receipts and payments (已结金额). The window reads them again, it never sends them.
+const QStringList& ServerKeptHeaderFields();
+
+// The server refused a save because the bill on screen is a stale copy: a colleague changed or deleted
+// a row of it since the window loaded it.
+bool IsStaleCopyRefusal(const QString& serverText);
+
+// Asked after such a refusal: Yes loads the stored bill in place of the refused values.
+QString StaleCopyQuestion();
 
 }  // namespace belq::goodsbill

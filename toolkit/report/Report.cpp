@@ -29,10 +29,10 @@ constexpr int kMaxColumns = 100;
 constexpr double kMaxLength = 2000.0;  // mm
 constexpr int kMaxText = 2000;
 
-// The decimals a printed figure takes: a field of a figure kind (money, price, quantity) prints in the
-// one form of its kind, as the grids show it, whatever decimals the layout names (-1 for FigureText);
-// any other number field takes the layout's.
-int printedDecimals(const QString& field, int layoutDecimals) { return figureKindOfField(field) != FigureKind::None ? -1 : layoutDecimals; }
+// The layout version this engine writes. Version 1 layouts were printed with every figure field in its
+// kind's form whatever decimals their columns named: read, such a column's decimals become -1 (the
+// kind's form), so that they print as before and the designer shows what the page shows.
+constexpr int kLayoutVersion = 2;
 
 struct Checker {
     QString error;
@@ -172,7 +172,8 @@ bool Layout::parse(const QByteArray& bytes, Layout* out, QString* error) {
     Checker ck;
     Layout l;
     if (root.value(QLatin1String("format")).toString() != QLatin1String("belq-report")) return failed(QStringLiteral("不是报表格式文件"));
-    if (root.value(QLatin1String("version")).toInt(-1) != 1) return failed(QStringLiteral("不支持的格式版本"));
+    const int version = root.value(QLatin1String("version")).toInt(-1);
+    if (version < 1 || version > kLayoutVersion) return failed(QStringLiteral("不支持的格式版本"));
     if (!ck.keys(root, QStringLiteral("layout"), {"format", "version", "page", "header", "detail", "footer"})) return failed(ck.error);
     const QJsonValue page = root.value(QLatin1String("page"));
     if (!page.isUndefined()) {
@@ -222,7 +223,7 @@ bool Layout::parse(const QByteArray& bytes, Layout* out, QString* error) {
                     !ck.text(co, "title", cw, &c.title, 200) || !ck.number(co, "width", cw, 1, kMaxLength, &c.width) || !ck.align(co, cw, &c.align) ||
                     !ck.number(co, "decimals", cw, -1, 12, &dec) || !ck.boolean(co, "sum", cw, &c.sum))
                     return failed(ck.error);
-                c.decimals = int(dec);
+                c.decimals = version == 1 && figureKindOfField(c.field) != FigureKind::None ? -1 : int(dec);
                 l.columns.push_back(c);
             }
         }
@@ -234,7 +235,7 @@ bool Layout::parse(const QByteArray& bytes, Layout* out, QString* error) {
 QByteArray Layout::toJson() const {
     QJsonObject root;
     root.insert(QStringLiteral("format"), QStringLiteral("belq-report"));
-    root.insert(QStringLiteral("version"), 1);
+    root.insert(QStringLiteral("version"), kLayoutVersion);
     root.insert(QStringLiteral("page"), QJsonObject{{QStringLiteral("width"), pageWidth},
                                                     {QStringLiteral("height"), pageHeight},
                                                     {QStringLiteral("landscape"), landscape},
@@ -331,7 +332,7 @@ QString Report::expand(const QString& text, int page, int pages) const {
         else if (key == QLatin1String("#PAGES"))
             out += QString::number(pages);
         else if (key.startsWith(QLatin1String("SUM:")))
-            out += FigureText(key.mid(4), total(key.mid(4)), printedDecimals(key.mid(4), 2));
+            out += FigureText(key.mid(4), total(key.mid(4)), figureKindOfField(key.mid(4)) != FigureKind::None ? -1 : 2);
         else
             out += params_.value(key);
         last = match.capturedEnd();
@@ -344,8 +345,7 @@ QString Report::cellText(const Column& c, int row) const {
     if (fi < 0) return {};
     const Variant v = detail_->valueAt(row, fi);
     if (v.isNull()) return {};
-    if (v.isNumber() && (c.decimals >= 0 || figureKindOfField(c.field) != FigureKind::None))
-        return FigureText(c.field, v.toDouble(), printedDecimals(c.field, c.decimals));
+    if (v.isNumber() && (c.decimals >= 0 || figureKindOfField(c.field) != FigureKind::None)) return FigureText(c.field, v.toDouble(), c.decimals);
     if (v.kind() == VariantKind::DateTime) return v.toDateTime().date().toString(QStringLiteral("yyyy-MM-dd"));
     return v.toString();
 }
@@ -366,7 +366,7 @@ std::vector<Column> Report::columnsToPrint() const {
         const FieldType t = f.type();
         if (t == FieldType::Integer || t == FieldType::SmallInt || t == FieldType::LargeInt || t == FieldType::Float || t == FieldType::Currency) {
             c.align = Qt::AlignRight;
-            if (t == FieldType::Float || t == FieldType::Currency) c.decimals = 2;
+            if ((t == FieldType::Float || t == FieldType::Currency) && figureKindOfField(c.field) == FigureKind::None) c.decimals = 2;
         }
         out.push_back(c);
     }
@@ -472,8 +472,8 @@ bool Report::render(QPrinter& printer) {
             if (sums) {
                 drawRow(L.rowHeight, [&](size_t i, const Column& c, const QRectF& r) {
                     const bool first = i == 0;
-                    const QString t = c.sum ? FigureText(c.field, total(c.field), printedDecimals(c.field, c.decimals >= 0 ? c.decimals : 2))
-                                            : (first ? QStringLiteral("合计") : QString());
+                    const int decimals = c.decimals >= 0 || figureKindOfField(c.field) != FigureKind::None ? c.decimals : 2;
+                    const QString t = c.sum ? FigureText(c.field, total(c.field), decimals) : (first ? QStringLiteral("合计") : QString());
                     drawText(r, t, L.detailFontSize, first && !c.sum, c.sum ? c.align : Qt::AlignLeft);
                 });
             }

@@ -3,11 +3,11 @@
 // parameters, detail records from a data set, printing through QPrinter (the printer dialog, or a
 // PDF file without any printer), a modal preview and a designer bound to the report.
 //
-// Layout format ("belq-report", version 1). All lengths in millimetres. Unknown keys and item types
+// Layout format ("belq-report", version 2; version 1 is read as well). All lengths in millimetres. Unknown keys and item types
 // are refused, sizes are bounded, and no key carries code: a layout is data only.
 //
 // {
-//   "format": "belq-report", "version": 1,
+//   "format": "belq-report", "version": 2,
 //   "page": {"width": 210, "height": 297, "landscape": false, "margins": [10, 10, 10, 10]},
 //   "header": {"height": 30, "items": [ITEM, ...]},          printed at the top of every page
 //   "detail": {"rowHeight": 7, "titleHeight": 8, "fontSize": 9, "border": true,
@@ -16,10 +16,11 @@
 //   "footer": {"height": 20, "items": [ITEM, ...]}            printed once after the detail rows
 // }
 // A detail without columns prints every field of the detail records, in their order, titled by the
-// field's name and sharing the page's width (numbers right-aligned, fractions with two decimals).
-// A field of a figure kind (money, price, quantity: common/FigureKind.h) prints in its kind's one form,
-// as every grid shows it (FigureText), whatever "decimals" its column names; other numbers round half
-// away from zero to the column's decimals.
+// field's name and sharing the page's width (numbers right-aligned, other fractions than figures with two decimals).
+// A column's "decimals" (the designer's 小数位) is how its numbers print, rounded half away from zero;
+// with -1 a field of a figure kind (money, price, quantity: common/FigureKind.h) prints in its kind's
+// one form, as every grid shows it (FigureText), and any other number as it comes. A version 1 layout
+// printed every figure field in its kind's form whatever its decimals: read, those columns take -1.
 // ITEM: {"type": "text", "text": "单号：{{BILLCODE}}", "x": 0, "y": 0, "w": 60, "h": 6,
 //        "fontSize": 9, "bold": false, "align": "left"|"center"|"right"}
 //     | {"type": "line", "x": 0, "y": 0, "w": 190, "h": 0}

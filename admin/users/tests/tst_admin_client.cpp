@@ -14,11 +14,13 @@
 #include "LiveClientTest.h"
 #include "MD5Text.h"
 #include "MsgBox.h"
+#include "Screenshots.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
@@ -164,6 +166,46 @@ private slots:
         w->cdsOprator.locate(QStringLiteral("IDX"), Variant(int32_t(1)));
         w->OperatorChosen();
         QVERIFY(!w->SaveOperatorRights());
+    }
+
+    // "设置该用户所有权限" and "取消所有权限" of a user and a module chosen in their grids: the rights grid
+    // shows the user's rights as they now stand, in that module, without choosing the user again.
+    void allRightsShownAtOnce() {
+        QVERIFY(clerk_ > 1);
+        std::unique_ptr<IFormInformation> form(ShowOpraPurview(0));
+        auto* w = dynamic_cast<TFRM_OpraPurview*>(form.get());
+        QVERIFY(w);
+        w->show();
+        QVERIFY(w->cdsOprator.locate(QStringLiteral("IDX"), Variant(int32_t(clerk_))));
+        w->grdOprator->setCurrentIndex(w->grdOprator->model()->index(w->cdsOprator.recNo() - 1, 0));
+        w->grdType->setCurrentIndex(w->grdType->model()->index(1, 0));
+        test::shot(QStringLiteral("rights-before"));
+        QVERIFY(w->rightsModel->rowCount() > 1);
+        const int look = w->rightsModel->columnOfField(QStringLiteral("Look"));
+        const auto shownTicks = [&] {
+            QStringList out;
+            for (int r = 0; r < w->rightsModel->rowCount(); ++r) out << w->rightsModel->index(r, look).data().toString();
+            return out;
+        };
+        const int rows = w->rightsModel->rowCount();
+        for (const bool on : {true, false}) {
+            mb::clearShown();
+            QPushButton* b = nullptr;
+            for (QPushButton* p : w->findChildren<QPushButton*>())
+                if (p->text() == (on ? QStringLiteral("设置该用户所有权限") : QStringLiteral("取消所有权限"))) b = p;
+            QVERIFY(b);
+            b->click();
+            test::shot(on ? QStringLiteral("rights-all") : QStringLiteral("rights-none"));
+            QCOMPARE(mb::last().text, on ? QStringLiteral("设置所有权限完成!") : QStringLiteral("取消所有权限完成!"));
+            QCOMPARE(w->rightsModel->rowCount(), rows);
+            // Each shown row ticked exactly where its object has the right.
+            const QStringList ticks = shownTicks();
+            const ClientDataSet& g = w->cdsPsnAllPur;
+            for (int r = 0; r < rows; ++r)
+                QCOMPARE(ticks.at(r), QString::fromUtf8(on && (g.valueAt(r, g.fieldIndex(QStringLiteral("LimitType"))).toInt() & 1) ? "√" : ""));
+            QVERIFY(ticks.contains(QStringLiteral("√")) == on);
+            QCOMPARE(w->CurrentOperator(), clerk_);
+        }
     }
 
     // Another administrator granted a right of an object since the grid was loaded: a save that ticks

@@ -154,6 +154,16 @@ private slots:
         in.headerOpen = false;
         QCOMPARE(BillStateFor(in).text, QString());
     }
+
+    // The refusals of a stale copy (the server's three texts) offer the stored bill; other refusals of
+    // a save do not.
+    void staleCopyRefusals() {
+        for (const char* t : {"该记录在您打开后已被其他用户修改，不能保存！请重新打开后再修改。",
+                              "该记录在您打开后已被其他用户修改，不能删除！请重新打开后再操作。", "该记录在您打开后已被其他用户删除，请重新打开！"})
+            QVERIFY2(IsStaleCopyRefusal(QString::fromUtf8(t)), t);
+        for (const char* t : {"单据已审核，不能修改！", "系统未开帐，请先开帐!", "", "记录在您打开后已被其他用户修改"})
+            QVERIFY2(!IsStaleCopyRefusal(QString::fromUtf8(t)), t);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestBillRules)

@@ -728,6 +728,51 @@ private slots:
         QVERIFY(!opened);
     }
 
+    // Both returns print, on their base style, the amount of every line under 金额 and its total: the
+    // purchase return's amount after discount (AFAGIOMOMEY) as the sales return's (AFDISCOUNTMONEY).
+    void returnsPrintTheirAmounts_data() {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("header");
+        QTest::addColumn<QString>("lines");
+        QTest::addColumn<QString>("amount");
+        QTest::newRow("purchase return") << 10 << QStringLiteral("DEIM_RESTOCKMTB") << QStringLiteral("DEIM_RESTOCKSUB") << QStringLiteral("AFAGIOMOMEY");
+        QTest::newRow("sales return") << 16 << QStringLiteral("DEIM_SALERECEDEMTB") << QStringLiteral("DEIM_SALERECEDESUB")
+                                      << QStringLiteral("AFDISCOUNTMONEY");
+    }
+    void returnsPrintTheirAmounts() {
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) QSKIP("pdftotext is not installed");
+        QFETCH(int, type);
+        QFETCH(QString, header);
+        QFETCH(QString, lines);
+        QFETCH(QString, amount);
+        const QString number = QStringLiteral("TH-P-%1").arg(type);
+        QVERIFY(test::ExecFixtureSQL(
+            QStringLiteral("INSERT INTO %1 (BILLNUMBER, BILLDATE, BILLTYPEIDX, REMARK) VALUES ('%2', getdate(), %3, '')").arg(header, number).arg(type)));
+        const int bill = scalar(QStringLiteral("SELECT IDX FROM %1 WHERE BILLNUMBER = '%2'").arg(header, number));
+        QVERIFY(bill > 0);
+        // A discounted line (9 at 12.0771 less 10 %: 97.82) and a plain one (2 at 3.5: 7.00).
+        QVERIFY(test::ExecFixtureSQL(QStringLiteral("INSERT INTO %1 (MAINTABLEIDX, SNO, GoodCode, GoodName, NUMBER, UNITPRICE, %2) "
+                                                    "VALUES (%3, 1, 'R1', '退货阀门', 9, 10.86939, 97.82), (%3, 2, 'R2', '退货垫片', 2, 3.5, 7)")
+                                         .arg(lines, amount)
+                                         .arg(bill)));
+        const QString pdf = work_.filePath(QStringLiteral("return-%1.pdf").arg(type));
+        {
+            test::PrintToPdf toPdf(pdf);
+            test::printBaseStyleWhenAsked();
+            PrintBill(type, bill, false);
+        }
+        const QString text = pdfText(pdf);
+        const auto lineOf = [&text](const QString& what) {
+            for (const QString& l : text.split(QLatin1Char('\n')))
+                if (l.contains(what)) return l.simplified();
+            return QString();
+        };
+        QVERIFY2(lineOf(QStringLiteral("货品名称")).endsWith(QStringLiteral("数量 单价 金额")), qPrintable(text));
+        QVERIFY2(lineOf(QStringLiteral("退货阀门")).endsWith(QStringLiteral(" 9 10.8694 97.82")), qPrintable(text));
+        QVERIFY2(lineOf(QStringLiteral("退货垫片")).endsWith(QStringLiteral(" 2 3.5000 7.00")), qPrintable(text));
+        QVERIFY2(lineOf(QStringLiteral("合计")).endsWith(QStringLiteral(" 11 104.82")), qPrintable(text));
+    }
+
     // The bill-type grid configuration: saving a caption; making 批号 visible asks to apply it to
     // every type; the batch and barcode switch on the grid layouts.
     void grideConfigAndSwitch() {

@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <tuple>
+
 using namespace belq;
 using namespace belq::report;
 
@@ -173,6 +175,68 @@ private slots:
         QTest::mouseClick(d.save, Qt::LeftButton);
         QVERIFY(saved);
         QVERIFY2(again.loadFromFile(dir_.filePath(QStringLiteral("d.grf"))), qPrintable(again.loadError()));
+    }
+
+    // The 小数位 a column is given in the designer is how its figures print, in the lines and in the
+    // total; -1 prints a figure as the grids show it. A layout of the first version printed every
+    // figure in its kind's form whatever its decimals: it still does, and its designer shows -1 there.
+    void designerDecimalsPrint_data() {
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<QStringList>("printed");  // the price, the amount of the line, the amount total
+        QTest::newRow("as the grids show it") << -1 << QStringList{"12.0771", "84.54", "85.55"};
+        QTest::newRow("two places") << 2 << QStringList{"12.08", "84.54", "85.55"};
+        QTest::newRow("three places") << 3 << QStringList{"12.077", "84.540", "85.545"};
+        QTest::newRow("whole numbers") << 0 << QStringList{"12", "85", "86"};
+    }
+    void designerDecimalsPrint() {
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) QSKIP("pdftotext is not installed");
+        QFETCH(int, decimals);
+        QFETCH(QStringList, printed);
+        // A base layout as the first version wrote them: every figure column named two places.
+        const QByteArray first = R"({"format": "belq-report", "version": 1, "detail": {"columns": [
+            {"field": "GoodName", "title": "货品名称", "width": 60},
+            {"field": "NUMBER", "title": "数量", "width": 20, "align": "right", "decimals": 2, "sum": true},
+            {"field": "UNITPRICE", "title": "单价", "width": 30, "align": "right", "decimals": 2},
+            {"field": "SUMMONEY", "title": "金额", "width": 30, "align": "right", "decimals": 2, "sum": true}]}})";
+        ClientDataSet ds;
+        ds.createDataSet({{QStringLiteral("GoodName"), FieldType::String, 40},
+                          {QStringLiteral("NUMBER"), FieldType::Float, 0},
+                          {QStringLiteral("UNITPRICE"), FieldType::Float, 0},
+                          {QStringLiteral("SUMMONEY"), FieldType::Float, 0}});
+        for (const auto& [name, n, p, m] : {std::tuple{"黄铜阀门", 7.0, 12.0771, 84.54}, std::tuple{"铜垫片", 1.0, 1.005, 1.005}}) {
+            ds.append();
+            ds.field(0).setValue(QString::fromUtf8(name));
+            ds.field(1).setValue(n);
+            ds.field(2).setValue(p);
+            ds.field(3).setValue(m);
+            ds.post();
+        }
+        const auto printedLine = [&](Report& r, const QString& what) {
+            r.setDetailDataSet(&ds);
+            const QString pdf = dir_.filePath(QStringLiteral("decimals.pdf"));
+            if (!r.printToPdf(pdf)) return QString();
+            for (const QString& l : pdfText(pdf).split(QLatin1Char('\n')))
+                if (l.contains(what)) return l.simplified();
+            return QString();
+        };
+        Report r;
+        QVERIFY2(r.loadFromBytes(first), qPrintable(r.loadError()));
+        QCOMPARE(printedLine(r, QStringLiteral("黄铜阀门")), QStringLiteral("黄铜阀门 7 12.0771 84.54"));
+        Designer d;
+        d.bind(&r);
+        for (int c = 1; c <= 3; ++c) QCOMPARE(d.columns->item(c, 4)->text(), QStringLiteral("-1"));
+        d.columns->item(2, 4)->setText(QString::number(decimals));
+        d.columns->item(3, 4)->setText(QString::number(decimals));
+        d.commit();
+        const QString line = QStringLiteral("黄铜阀门 7 %1 %2").arg(printed[0], printed[1]);
+        QCOMPARE(printedLine(r, QStringLiteral("黄铜阀门")), line);
+        QCOMPARE(printedLine(r, QStringLiteral("合计")), QStringLiteral("合计 8 %1").arg(printed[2]));
+        // Saved, the layout keeps its decimals: loaded again it prints the same.
+        QVERIFY(r.saveToFile(dir_.filePath(QStringLiteral("decimals.grf"))));
+        Report again;
+        QVERIFY2(again.loadFromFile(dir_.filePath(QStringLiteral("decimals.grf"))), qPrintable(again.loadError()));
+        QCOMPARE(again.layout().columns[2].decimals, decimals);
+        QCOMPARE(printedLine(again, QStringLiteral("黄铜阀门")), line);
     }
 };
 

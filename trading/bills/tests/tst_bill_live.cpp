@@ -15,6 +15,7 @@
 #include "Openers.h"
 #include "QueryServer.h"
 #include "Rights.h"
+#include "Screenshots.h"
 #include "SharedRoutines.h"
 #include "SmallDialogs.h"
 #include "TestAppClient.h"
@@ -30,6 +31,8 @@
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTest>
@@ -538,8 +541,71 @@ private slots:
         QVERIFY(!bill->CdsMain.readOnly());
     }
 
+    // A receipt settles an audited sale while its window stays open: the window shows the amount
+    // settled (已结金额) as it stands whenever it becomes the active window again, as a window of its own
+    // and in the main window's work area, without a change to send and without a move to another bill.
+    void settledAmountShownWhenActivated() {
+        QVERIFY(
+            ExecFixtureSQL(QStringLiteral("INSERT INTO DEIM_SALEBILLMTB (IDX, BILLNUMBER, BILLDATE, BILLTYPEIDX, TRADEUNITIDX, STMIDX, DepartID, "
+                                          "OperID, AUDIT, ISCANCLE, ishongchong, AFDISCNTMONEY, HAVEPAYSUM) VALUES (916, 'XSKD-T-16', '2026-03-03', 14, "
+                                          "901, 902, 1, 2, 1, 0, 0, 1000, 0)")));
+        QVERIFY(
+            ExecFixtureSQL(QStringLiteral("INSERT INTO DEIM_SALEBILLSUB (IDX, MAINTABLEIDX, SNO, GoodID, GoodName, GoodUnit, unitrate, numbill, NUMBER, "
+                                          "beunitpricebill, AGIO, UNITPRICEBILL, UNITPRICE, AFAGIOPRICE, AFDISCOUNTMONEY, CostID) VALUES "
+                                          "(917, 916, 1, 903, N'有库存', N'个', 1, 10, 10, 100, 1, 100, 100, 1000, 1000, 10002)")));
+        std::unique_ptr<QWidget> w(ShowSaleBill(true, 916));
+        auto* bill = qobject_cast<TFM_SALEBILL*>(w.get());
+        QVERIFY(bill);
+        auto* settled = bill->findChild<QLineEdit*>(QStringLiteral("edtHAVEPAYSUM"));
+        QVERIFY(settled);
+        QCOMPARE(settled->text(), QStringLiteral("0.00"));
+        QWidget other;
+        showActive(bill);
+        other.show();
+        // What the audit of a receipt of 600 against the sale leaves in its header.
+        const auto settle = [](double amount) {
+            return ExecFixtureSQL(QStringLiteral("UPDATE DEIM_SALEBILLMTB SET HAVEPAYSUM = %1 WHERE IDX = 916").arg(amount));
+        };
+        QVERIFY(settle(600));
+        QApplication::setActiveWindow(&other);
+        QCOMPARE(settled->text(), QStringLiteral("0.00"));
+        QApplication::setActiveWindow(bill);
+        QCOMPARE(settled->text(), QStringLiteral("600.00"));
+        QCOMPARE(bill->CdsMain.value(QStringLiteral("HAVEPAYSUM")).toDouble(), 600.0);
+        QCOMPARE(bill->CdsMain.changeCount(), 0);
+        QVERIFY(bill->CdsMain.readOnly());
+        QCOMPARE(bill->lblState->text(), QStringLiteral("已审核"));
+        QCOMPARE(bill->CurrentBillIdx(), 916);
+
+        // In the work area: the window's frame made the active one again shows the rest settled.
+        bill->hide();
+        QMdiArea area;
+        area.resize(1100, 700);
+        QMdiSubWindow* frame = area.addSubWindow(bill);
+        QVERIFY(bill->Show() == kSOk);
+        // The window goes back to the test's hold when the area goes.
+        const auto detach = qScopeGuard([frame] { frame->setWidget(nullptr); });
+        QMdiSubWindow* otherFrame = area.addSubWindow(new QWidget);
+        area.show();
+        QApplication::setActiveWindow(&area);
+        otherFrame->show();
+        area.setActiveSubWindow(otherFrame);
+        QVERIFY(settle(1000));
+        QCOMPARE(settled->text(), QStringLiteral("600.00"));
+        area.setActiveSubWindow(frame);
+        QCOMPARE(settled->text(), QStringLiteral("1000.00"));
+        test::shot(QStringLiteral("sale-settled"));
+        QCOMPARE(bill->CdsMain.changeCount(), 0);
+        // Reversing the receipt gives the amount back, shown as well.
+        area.setActiveSubWindow(otherFrame);
+        QVERIFY(settle(0));
+        area.setActiveSubWindow(frame);
+        QCOMPARE(settled->text(), QStringLiteral("0.00"));
+    }
+
     // A colleague changed a line since the window loaded the bill: "保存单据" on the same field shows
-    // the server's refusal, never "保存成功！", and the colleague's value stays.
+    // the server's refusal, never "保存成功！", and the colleague's value stays; the window then offers
+    // the stored bill, and takes it only when the user says so.
     void staleLineShowsTheRefusal() {
         std::unique_ptr<QWidget> w(ShowSaleBill(true, 906));
         auto* bill = qobject_cast<TFM_SALEBILL*>(w.get());
@@ -554,14 +620,37 @@ private slots:
                 if (auto* d = qobject_cast<TFRM_SetDialog*>(t)) d->btnSave->click();
         });
         mb::script::clearShown();
+        // The window then asks whether to take the stored bill: No keeps the refused values on screen.
+        mb::script::queue(mb::Ok);
+        mb::script::queue(mb::No);
         bill->SaveChoice();
         QVERIFY(!shownTexts().contains(QStringLiteral("保存成功！")));
-        QCOMPARE(mb::script::last().text, QStringLiteral("该记录在您打开后已被其他用户修改，不能保存！请重新打开后再修改。"));
-        QCOMPARE(mb::script::last().caption, QStringLiteral("错误提示"));
+        QCOMPARE(mb::script::shown().size(), 2);
+        QCOMPARE(mb::script::shown().at(0).text, QStringLiteral("该记录在您打开后已被其他用户修改，不能保存！请重新打开后再修改。"));
+        QCOMPARE(mb::script::shown().at(0).caption, QStringLiteral("错误提示"));
+        const mb::ShownBox asked = mb::script::shown().at(1);
+        QVERIFY2(asked.text.startsWith(QStringLiteral("是否重新打开已保存的单据？")), qPrintable(asked.text));
+        QCOMPARE(asked.caption, bill->windowTitle());
+        QCOMPARE(asked.buttons, mb::Buttons::YesNo);
         QCOMPARE(test::firstValue(QStringLiteral("SELECT REMARK FROM DEIM_SALEBILLSUB WHERE IDX = 907"))->toString(), QStringLiteral("同事的备注"));
-        // Loaded again, the same change saves.
-        QVERIFY(bill->LoadBill(0));
         QVERIFY(bill->CdsDetail.locate(QStringLiteral("IDX"), Variant(int32_t(907))));
+        QCOMPARE(bill->CdsDetail.value(QStringLiteral("REMARK")).toString(), QStringLiteral("我的备注"));
+        QVERIFY(bill->CdsDetail.changeCount() > 0);
+        // Saved again: refused and asked again; Yes shows the stored bill, the colleague's remark, with
+        // nothing pending.
+        mb::script::clearShown();
+        mb::script::queue(mb::Ok);
+        mb::script::queue(mb::Yes);
+        QVERIFY(!bill->SaveBill());
+        QCOMPARE(shownTexts().size(), 2);
+        QCOMPARE(shownTexts().at(1), asked.text);
+        QCOMPARE(bill->CurrentBillIdx(), 906);
+        QVERIFY(bill->CdsDetail.locate(QStringLiteral("IDX"), Variant(int32_t(907))));
+        QCOMPARE(bill->CdsDetail.value(QStringLiteral("REMARK")).toString(), QStringLiteral("同事的备注"));
+        QCOMPARE(bill->CdsDetail.changeCount(), 0);
+        QCOMPARE(bill->CdsMain.changeCount(), 0);
+        QCOMPARE(bill->edtBillNumber->text(), QStringLiteral("XSKD-T-1"));
+        // On the stored bill the same change saves.
         bill->CdsDetail.edit();
         bill->CdsDetail.fieldByName(QStringLiteral("REMARK")).setValue(Variant(QStringLiteral("我的备注")));
         bill->CdsDetail.post();
