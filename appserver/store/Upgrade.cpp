@@ -433,6 +433,41 @@ int mendItemPrintStyles(sqlite3* db) {
     return changed;
 }
 
+namespace {
+
+// The base layout `bytes` of the purchase return with its amount after discount under 金额, summed, as
+// its last column (empty when it has one already or is no base layout).
+QByteArray withReturnAmount(const QByteArray& bytes) {
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) return {};
+    QJsonObject root = doc.object();
+    if (root.value(QLatin1String("format")).toString() != QLatin1String("belq-report")) return {};
+    QJsonObject detail = root.value(QLatin1String("detail")).toObject();
+    QJsonArray columns = detail.value(QLatin1String("columns")).toArray();
+    for (const QJsonValue& v : std::as_const(columns))
+        if (v.toObject().value(QLatin1String("field")).toString().compare(QLatin1String("AFAGIOMOMEY"), Qt::CaseInsensitive) == 0) return {};
+    columns.append(QJsonObject{{QLatin1String("field"), QStringLiteral("AFAGIOMOMEY")},
+                               {QLatin1String("title"), QStringLiteral("金额")},
+                               {QLatin1String("width"), 26},
+                               {QLatin1String("align"), QStringLiteral("right")},
+                               {QLatin1String("decimals"), -1},
+                               {QLatin1String("sum"), true}});
+    detail.insert(QLatin1String("columns"), columns);
+    root.insert(QLatin1String("detail"), detail);
+    return QJsonDocument(root).toJson(QJsonDocument::Compact);
+}
+
+}  // namespace
+
+int mendReturnPrintAmount(sqlite3* db) {
+    if (tableColumns(db, QStringLiteral("Report")).isEmpty()) return 0;
+    Transaction tx(db);
+    const int changed = mendBaseLayouts(db, 10, withReturnAmount);
+    tx.commit();
+    return changed;
+}
+
 int mendLayoutPrices(sqlite3* db) {
     // A layout that already shows the price field (changed by a user) keeps its own column.
     static constexpr const char* kSteps[] = {
@@ -631,6 +666,7 @@ void upgradeAccountSet(sqlite3* db) {
     if (from < 14) mendOrderLayoutPrices(db);
     if (from < 15) mendReturnLayoutPrices(db);
     if (from < 16) mendColumnOrders(db);
+    if (from < 17) mendReturnPrintAmount(db);
     exec(db, QStringLiteral("PRAGMA user_version = %1").arg(kAccountSchemaVersion));
 }
 

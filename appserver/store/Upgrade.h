@@ -119,6 +119,11 @@ int mendGridLayoutBounds(sqlite3* db);
 // what still reads as before; every style a user added is left alone. Idempotent. Answers how many
 // styles it changed. Throws DbError.
 int mendItemPrintStyles(sqlite3* db);
+// The purchase return's base print style (group 10) as new account sets have it: its lines' amount after
+// discount (AFAGIOMOMEY) printed under 金额 with its total, as the sales return's; a base style that has
+// the column already, and every style a user added, is left alone. Idempotent. Answers how many styles it
+// changed. Throws DbError.
+int mendReturnPrintAmount(sqlite3* db);
 // The rights objects of the by-bill summaries 24, 26, 32, 36, 38 and 44 (opened only by drilling down
 // from the by-partner summaries, the report number being the rights object), as new account sets seed
 // them beside the other numbered reports: added where missing, so that the rights window offers them and
@@ -131,7 +136,7 @@ int addByBillReportRights(sqlite3* db);
 // earliest row of each pair stays). Idempotent. Answers how many rows went. Throws DbError.
 int mergeWarehouseGrants(sqlite3* db);
 
-constexpr int kAccountSchemaVersion = 16;
+constexpr int kAccountSchemaVersion = 17;
 int accountSchemaVersion(sqlite3* db);
 
 // Brings an account set to kAccountSchemaVersion when it is older (an account set still being created,

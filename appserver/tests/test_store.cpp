@@ -1121,6 +1121,23 @@ private slots:
                 up.step();
                 olderStyles.insert(older, QString::fromUtf8(QJsonDocument::fromJson(layout.toUtf8()).toJson(QJsonDocument::Compact)));
             }
+            // The purchase return's base style as older sets have it: no amount column and no total.
+            {
+                Stmt st(old, QStringLiteral("SELECT ReportFile FROM Report WHERE GroupID = 10 AND isBasic = 1"));
+                QVERIFY(st.step());
+                const QString layout = st.text(0);
+                QJsonObject root = QJsonDocument::fromJson(layout.toUtf8()).object(), detail = root.value(u"detail").toObject();
+                QJsonArray columns = detail.value(u"columns").toArray();
+                QCOMPARE(columns.last().toObject().value(u"field").toString(), QStringLiteral("AFAGIOMOMEY"));
+                columns.removeLast();
+                detail.insert(u"columns", columns);
+                root.insert(u"detail", detail);
+                const QString older = QString::fromUtf8(QJsonDocument(root).toJson(QJsonDocument::Compact));
+                Stmt up(old, QStringLiteral("UPDATE Report SET ReportFile = ?1 WHERE GroupID = 10 AND isBasic = 1"));
+                up.bind(1, older);
+                up.step();
+                olderStyles.insert(older, QString::fromUtf8(QJsonDocument::fromJson(layout.toUtf8()).toJson(QJsonDocument::Compact)));
+            }
             names = tables(old);
             before = contents(old, names);
             QCOMPARE(accountSchemaVersion(old), 0);
@@ -1214,6 +1231,7 @@ private slots:
         QCOMPARE(addByBillReportRights(h), 0);
         QCOMPARE(mendMoneyPrintStyles(h), 0);
         QCOMPARE(mendItemPrintStyles(h), 0);
+        QCOMPARE(mendReturnPrintAmount(h), 0);
         QCOMPARE(mendLayoutAmounts(h), 0);
         QCOMPARE(mendWarehouseLayouts(h), 0);
         QCOMPARE(mendMoneyRightNames(h), 0);
