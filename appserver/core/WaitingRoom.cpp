@@ -35,12 +35,18 @@ WaitingRoom::Admission WaitingRoom::admit(const QString& host, int fd) {
         a.closed = makeRoomLocked(host, now);
         if (!a.closed) {
             // No party may be closed for this one: an address without any party before log-in still
-            // comes in while the total allows; one with a party, on its word, a few at a time.
-            if (full() || (perHost_.value(host) > 0 && onWord_.value(host) >= kOnWordPerAddress)) {
+            // comes in while the total allows; one with a party, on its word, a few at a time. A
+            // connection on its word still without its hello past its grace gives way to another of
+            // its address on its word, and at the total to any newcomer that may come in (a place
+            // beyond the budget frees a place beyond the budget only).
+            const bool hasParty = perHost_.value(host) > 0;
+            if (hasParty && onWord_.value(host) >= kOnWordPerAddress) a.closed = closeStrangerLocked(now, host);
+            if (!a.closed && full() && (!hasParty || onWord_.value(host) < kOnWordPerAddress)) a.closed = closeStrangerLocked(now, QString());
+            if (full() || (hasParty && onWord_.value(host) >= kOnWordPerAddress)) {
                 a.open = open_;
                 return a;
             }
-            if (perHost_.value(host) > 0)
+            if (hasParty)
                 a.onWord = true;
             else
                 a.beyondBudget = true;
@@ -60,6 +66,21 @@ WaitingRoom::Admission WaitingRoom::admit(const QString& host, int fd) {
 
 bool WaitingRoom::mayCloseLocked(const Entry& e, qint64 now) const {
     return now - e.accepted >= rules_.graceMs && !e.callWhole && (e.callSince < 0 || now - e.callSince >= rules_.graceMs);
+}
+
+std::optional<WaitingRoom::Closed> WaitingRoom::closeStrangerLocked(qint64 now, const QString& host) {
+    QHash<quint64, Entry>::iterator stranger = waiting_.end();
+    for (auto it = waiting_.begin(); it != waiting_.end(); ++it)
+        if (it->party == 0 && (host.isEmpty() || it->host == host) && mayCloseLocked(*it, now) &&
+            (stranger == waiting_.end() || it->lastByte < stranger->lastByte || (it->lastByte == stranger->lastByte && it.key() < stranger.key())) &&
+            !sockets_.unread(it->fd))
+            stranger = it;
+    if (stranger == waiting_.end()) return std::nullopt;
+    const Closed closed{stranger->host, 1, now - stranger->accepted, now - stranger->lastByte};
+    sockets_.shutDown(stranger->fd);
+    closing_.insert(stranger.key());
+    leaveLocked(stranger);
+    return closed;
 }
 
 std::optional<WaitingRoom::Closed> WaitingRoom::makeRoomLocked(const QString& host, qint64 now) {

@@ -27,6 +27,9 @@
 // its word, beyond the budget and within the total, at most kOnWordPerAddress of an address at a
 // time: it may be a client's second connection, which joins its session at its hello; if its hello
 // names no party in the room with a place left, it is refused there (hello). Any other is refused.
+// A connection on its word still without its hello past its grace (idle the longest first, not with
+// bytes unread) gives way to a newcomer of its address on its word, and at the total to any newcomer
+// that may come in: a place beyond the budget frees only a place beyond the budget.
 //
 // The room is shared by the accepting thread and the connections' threads; every call takes its lock.
 // The sockets and the clock are the network side's (systemSockets, steadyMs); tests put their own.
@@ -129,6 +132,8 @@ private:
         QList<quint64> members;
     };
     std::optional<Closed> makeRoomLocked(const QString& host, qint64 now);
+    // Closes the connection on its word (of `host`; empty: of any address) past its grace, idle the longest.
+    std::optional<Closed> closeStrangerLocked(qint64 now, const QString& host);
     bool mayCloseLocked(const Entry& e, qint64 now) const;
     bool touchLocked(quint64 id, qint64 now);
     void leaveLocked(QHash<quint64, Entry>::iterator it);

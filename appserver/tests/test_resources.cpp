@@ -507,10 +507,22 @@ private slots:
         QCOMPARE(r.open(9, QString()).second, Hello::Refused);
         QCOMPARE(r.room.waiting(), 8);
         // At most two of an address on their word at a time: the third waits for its hello or is refused.
+        const int w1fd = r.nextFd;
         const server::WaitingRoom::Admission w1 = r.room.admit(QStringLiteral("127.0.0.9"), r.nextFd++);
         const server::WaitingRoom::Admission w2 = r.room.admit(QStringLiteral("127.0.0.9"), r.nextFd++);
         QVERIFY(w1.onWord && w2.onWord);
         QCOMPARE(r.room.admit(QStringLiteral("127.0.0.9"), r.nextFd++).id, quint64(0));
+        // Past their grace without a hello, the one idle the longest gives way to the next of its address
+        // on its word.
+        r.now += 2000;
+        for (quint64 id : flood) QVERIFY(r.room.callBegins(id) && r.room.callArrived(id));  // no party may go
+        QVERIFY(r.room.spoke(w2.id));
+        const server::WaitingRoom::Admission w3 = r.room.admit(QStringLiteral("127.0.0.9"), r.nextFd++);
+        QVERIFY(w3.onWord && w3.closed);
+        QVERIFY(r.shut.contains(w1fd));
+        QVERIFY(!r.shut.contains(w1fd + 1));
+        QVERIFY(!r.room.spoke(w1.id));
+        r.room.ended(w3.id);
         r.room.ended(w1.id);
         r.room.ended(w2.id);
 
