@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <sys/resource.h>
@@ -90,6 +91,7 @@ QString initialScript() {
 
 class LoginTest : public QObject {
     Q_OBJECT
+    QTemporaryDir settingsDir;
     LiveAppServer server;
 
     QString dbFile(const QString& db) const { return server.dataDir() + QLatin1Char('/') + db + QStringLiteral(".db"); }
@@ -120,6 +122,10 @@ class LoginTest : public QObject {
 
 private slots:
     void initTestCase() {
+        // The client's remembered server certificates of this process alone: a port that a test server of
+        // another build folder (another test identity) used before is no changed certificate here.
+        QVERIFY(settingsDir.isValid());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(settingsDir.path()));
         QVERIFY(!initialScript().isEmpty());
         QVERIFY2(server.start({QStringLiteral("--demo-password"), kDemoPassword}), "AppServer did not start");
     }

@@ -152,6 +152,7 @@ struct Room {
 
 class ResourcesTest : public QObject {
     Q_OBJECT
+    QTemporaryDir settingsDir;
     LiveAppServer server;
     qint64 threadsAtStart = 0;
 
@@ -164,6 +165,10 @@ class ResourcesTest : public QObject {
 
 private slots:
     void initTestCase() {
+        // The client's remembered server certificates of this process alone: a port that a test server of
+        // another build folder (another test identity) used before is no changed certificate here.
+        QVERIFY(settingsDir.isValid());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(settingsDir.path()));
         // This process's own SQLite (the in-process store below) under a bound of 32 MiB; SQLite is not
         // initialised before.
         QVERIFY(server::installSqliteHeapLimit(qint64(32) << 20));
