@@ -162,7 +162,8 @@ void AppServer::incomingConnection(qintptr fd) {
     const int dupError = dup < 0 ? errno : 0;
     const WaitingRoom::Admission in = dup >= 0 ? ctx_.room.admit(host, dup) : WaitingRoom::Admission{};
     if (in.closed)
-        logLine(QStringLiteral("closed a connection from %1 before its log-in, open for %2 ms and idle for %3 ms, to make room for one from %4")
+        logLine(QStringLiteral("closed %1 connection(s) from %2 before their log-in, open for %3 ms and idle for %4 ms, to make room for one from %5")
+                    .arg(in.closed->connections)
                     .arg(in.closed->host)
                     .arg(in.closed->openMs)
                     .arg(in.closed->idleMs)
