@@ -6,6 +6,7 @@
 
 #include <QHostAddress>
 
+#include <netinet/in.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -22,11 +23,13 @@ namespace belq::test {
 // (127.0.0.2 and up), each opened again as soon as the server closes or refuses it, until the flood
 // ends. Silent ones connect and send nothing; half-handshakes send the first bytes of a TLS client
 // hello and nothing more; greeted ones finish the TLS handshake and the hello, then send nothing;
-// company ones log the company "demo" in with `password` (which every clerk knows), then send nothing. The
-// constructor returns once every connection was opened once.
+// company ones send the company "demo" log-in with `password` (which every clerk knows) without
+// waiting for its answer, then send nothing; busy ones make one call that needs no log-in (the start-up
+// check) after another, each as soon as the last is answered. The constructor returns once every
+// connection was opened once.
 class Flood {
 public:
-    enum class Kind { Silent, HalfHandshake, Greeted, Company };
+    enum class Kind { Silent, HalfHandshake, Greeted, Company, Busy };
     Flood(int port, Kind kind, int addresses, int perAddress, const QString& password = QString()) : port_(port), kind_(kind), password_(password) {
         std::atomic<int> filled{0};
         thread_ = std::thread([this, addresses, perAddress, &filled] {
@@ -46,7 +49,7 @@ public:
                 }
                 if (::poll(p.data(), p.size(), refused ? 0 : 20) < 0) continue;
                 for (size_t i = 0; i < held.size(); ++i) {
-                    if (p[i].fd >= 0 && (!(p[i].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) || held[i].open())) continue;
+                    if (p[i].fd >= 0 && (!(p[i].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) || held[i].open(busyCall()))) continue;
                     const int address = held[i].address;
                     held[i] = Slot();
                     held[i] = open(address);
@@ -81,29 +84,46 @@ private:
             if (raw >= 0) ::close(raw);
         }
         int fd() const { return greeted ? int(greeted->s.socketDescriptor()) : raw; }
-        // Whether the server still keeps it (reads what came, so that a close is seen).
-        bool open() {
+        // Whether the server still keeps it (reads what came, so that a close is seen); a busy one sends
+        // its next call for each answer that came.
+        bool open(const QByteArray& next) {
             if (greeted) {
                 greeted->s.waitForReadyRead(0);
-                greeted->s.readAll();
+                const QByteArray came = greeted->s.readAll();
+                if (!next.isEmpty()) {
+                    greeted->buf.append(came);
+                    QByteArray payload;
+                    while (greeted->buf.take(&payload, nullptr) == wire::FrameBuffer::Result::Frame) greeted->s.write(next);
+                    greeted->s.flush();
+                }
                 return greeted->s.state() == QAbstractSocket::ConnectedState;
             }
             char buf[256];
             return raw >= 0 && ::recv(raw, buf, sizeof buf, MSG_DONTWAIT) < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
         }
     };
-    static QString addressOf(int address) { return QStringLiteral("127.0.0.%1").arg(2 + address); }
+    // 127.0.0.2 and up, as connectFromLoopback makes them.
+    static QHostAddress addressOf(int address) { return QHostAddress(quint32(INADDR_LOOPBACK + 1 + address)); }
+    QByteArray busyCall() const {
+        if (kind_ != Kind::Busy) return {};
+        return wire::frameMessage(wire::Message::call(QStringLiteral("QDataByInt"), {Variant(int32_t(0)), Variant(int32_t(1)), Variant(QStringLiteral("111,1")),
+                                                                                     Variant("QUSERGetAct"), Variant(false)}));
+    }
     Slot open(int address) const {
         Slot slot;
         slot.address = address;
-        if (kind_ == Kind::Greeted || kind_ == Kind::Company) {
+        if (kind_ == Kind::Greeted || kind_ == Kind::Company || kind_ == Kind::Busy) {
             slot.greeted = std::make_unique<RawSession>();
-            slot.greeted->s.bind(QHostAddress(addressOf(address)), 0);
+            slot.greeted->s.bind(addressOf(address), 0);
             // Refused or closed: the loop opens it again.
-            if (slot.greeted->open(port_, QString()) && kind_ == Kind::Company)
-                slot.greeted->exchange(wire::frameMessage(wire::Message::call(
+            if (!slot.greeted->open(port_, QString())) return slot;
+            if (kind_ == Kind::Company)
+                slot.greeted->s.write(wire::frameMessage(wire::Message::call(
                     QStringLiteral("QDataByStr"), {Variant(int32_t(0)), Variant(QStringLiteral("demo")), Variant(VariantList{Variant(password_)}),
                                                    Variant("QSYSTGetPassByCode"), Variant(false)})));
+            else if (kind_ == Kind::Busy)
+                slot.greeted->s.write(busyCall());
+            slot.greeted->s.flush();
             return slot;
         }
         slot.raw = connectFromLoopback(quint32(address), port_, kind_ == Kind::HalfHandshake);

@@ -2,6 +2,7 @@
 
 #include "Log.h"
 #include "ServerContext.h"
+#include "store/Passwords.h"
 
 #include <QDateTime>
 
@@ -83,7 +84,15 @@ CheckResult throttledCheck(const ServerContext& server, const QString& peerAddre
         logLine(QStringLiteral("%1 refused for %2 from %3: locked for %4 s").arg(what, accountKey, peerAddress).arg(left));
         return CheckResult::Locked;
     }
-    if (verify()) {
+    bool match = false;
+    try {
+        match = verify();
+    } catch (const HashNotRun& e) {
+        // A check that did not run is no guess: nothing is counted, the caller answers its text.
+        logLine(QStringLiteral("%1 not made for %2 from %3: %4").arg(what, accountKey, peerAddress, QString::fromLatin1(e.reason())));
+        throw;
+    }
+    if (match) {
         server.throttle.succeeded({here});
         return CheckResult::Match;
     }

@@ -55,7 +55,10 @@ enum class CheckResult { Match, Mismatch, Locked };
 // One password check under the server's throttle: `accountKey` names the company ("company:CODE") or
 // the user ("user:DATABASE:IDX"); it is counted together with the peer address, and the address alone
 // is the second key. A locked key answers Locked
-// without calling `verify`; a mismatch waits its delay and is logged as `what` failed.
+// without calling `verify`; a mismatch waits its delay and is logged as `what` failed. A check that did
+// not run (`verify` throws HashNotRun: no memory for the hash, too many waiting from the address, the
+// connection gone) counts nothing: it is logged with its reason and the exception goes on to the
+// caller, whose client is answered its text.
 CheckResult throttledCheck(const ServerContext& server, const QString& peerAddress, const QString& accountKey, const QString& what,
                            const std::function<bool()>& verify);
 

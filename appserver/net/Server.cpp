@@ -9,6 +9,7 @@
 #include "query/QueryMethods.h"
 #include "query/ServiceMethods.h"
 #include "store/Packet.h"
+#include "store/Passwords.h"
 #include "store/Resolver.h"
 #include "store/SqlText.h"
 #include "store/SqliteHeap.h"
@@ -36,6 +37,7 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 namespace belq::server {
@@ -67,6 +69,10 @@ QString peerHost(int fd, int* port) {
 }  // namespace
 
 bool AppServer::start(const QHostAddress& address, quint16 port) {
+    // Connections the system completes before they are accepted: a burst of hundreds at once (a flood,
+    // every client of an office after a restart) waits there instead of losing its first packets and
+    // retrying them a second later. The system caps it (net.core.somaxconn).
+    setListenBacklogSize(4096);
     if (!listen(address, port)) return false;
 #if defined(__GLIBC__)
     // Memory the ended connections' threads left free within the allocator's arenas goes back to the
@@ -157,13 +163,16 @@ void AppServer::incomingConnection(qintptr fd) {
     const int dupError = dup < 0 ? errno : 0;
     const WaitingRoom::Admission in = dup >= 0 ? ctx_.room.admit(host, dup) : WaitingRoom::Admission{};
     if (in.closed)
-        logLine(QStringLiteral("closed a connection from %1 before its log-in, open for %2 ms and idle for %3 ms, to make room for one from %4")
+        logLine(QStringLiteral("closed %1 connection(s) from %2 before their log-in, open for %3 ms and idle for %4 ms, to make room for one from %5")
+                    .arg(in.closed->connections)
                     .arg(in.closed->host)
                     .arg(in.closed->openMs)
                     .arg(in.closed->idleMs)
                     .arg(host));
     else if (in.beyondBudget)
         logLine(QStringLiteral("let a connection from %1 in beyond the budget before log-in: none could be closed to make room").arg(host));
+    else if (in.onWord)
+        logLine(QStringLiteral("let a connection from %1 in on its word: its hello must name a session already in the room").arg(host));
     if (in.id == 0) {
         if (dupError)
             logLine(QStringLiteral("refused a connection: no descriptor left (%1), %2 connections open")
@@ -185,14 +194,29 @@ void AppServer::incomingConnection(qintptr fd) {
     }
     const quint64 id = in.id;
     ServerContext* ctx = &ctx_;
-    std::thread([ctx, fd, host, id] {
-        serveConnection(*ctx, int(fd), id);
+    // The connection leaves the room and its address's count when its thread ends, or at once when no
+    // thread can be started for it.
+    const auto leave = [ctx, host, id] {
         ctx->room.ended(id);
         ++ctx->connectionsEnded;
         std::lock_guard<std::mutex> g(ctx->addressMutex);
         auto it = ctx->addresses.find(host);
         if (it != ctx->addresses.end() && --it->connections <= 0 && it->buffered <= 0) ctx->addresses.erase(it);
-    }).detach();
+    };
+    try {
+        std::thread([ctx, fd, id, leave] {
+            serveConnection(*ctx, int(fd), id);
+            leave();
+        }).detach();
+    } catch (const std::system_error& e) {
+        // No thread (no memory for its stack, the system's limit of threads): this connection is
+        // refused, the others go on.
+        leave();
+        ::close(int(fd));
+        logLine(QStringLiteral("refused a connection from %1: no thread could be started for it (%2), %3 connections open")
+                    .arg(host, QString::fromLocal8Bit(e.what()))
+                    .arg(ctx_.room.open()));
+    }
 }
 
 // ---------------------------------------------------------------- socket I/O
@@ -376,6 +400,12 @@ struct ConnCellsAhead final : wire::CellsAhead {
 
 QString shortSession(const QString& id) { return id.left(8); }
 
+// Whether the peer has closed or reset the connection (bytes of a next call do not count).
+bool peerGone(int fd) {
+    pollfd p{fd, POLLRDHUP, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
 // ---------------------------------------------------------------- main object
 
 // What holds a caller's work beneath a command's or a query method's handler, on the thread that runs
@@ -547,6 +577,10 @@ wire::Message callMain(Conn& c, const wire::Message& call, const Identity& sessi
         if (!ok) return fail(ctx.error.isEmpty() ? QStringLiteral("命令 %1 执行失败").arg(QLatin1String(def->name)) : ctx.error);
     } catch (const DbError& e) {
         return fail(e.text());
+    } catch (const HashNotRun& e) {
+        // A password check that could not run is not a wrong password: the client shows the text.
+        logLine(QStringLiteral("%1 %2 %3 not answered: %4").arg(c.peer, QLatin1String(m->name), command.left(64), QString::fromLatin1(e.reason())));
+        return wire::Message::exception(e.text());
     } catch (const std::exception& e) {
         return fail(QString::fromUtf8(e.what()));
     }
@@ -778,6 +812,24 @@ void serveConnection(ServerContext& ctx, int fd, quint64 id) {
         ::close(fd);
         return;
     }
+    // In the room, the connection counts with its session's party when that is already in.
+    if (id) {
+        switch (ctx.room.hello(id, c.session->id(), c.session->identity().hasUser())) {
+            case WaitingRoom::Hello::Refused:
+                logLine(QStringLiteral("connection %1 refused: it came on its word, and its session %2 has no connection before log-in with a place left")
+                            .arg(c.peer, shortSession(c.session->id())));
+                sendMessage(c, wire::Message::exception(QStringLiteral("服务器连接已满，请稍后再试！")));
+                ctx.sessions.release(c.session);
+                ::close(fd);
+                return;
+            case WaitingRoom::Hello::LoggedIn:
+                id = 0;
+                break;
+            case WaitingRoom::Hello::Joined:
+            case WaitingRoom::Hello::OwnParty:
+                break;
+        }
+    }
     c.pool = std::make_unique<DbPool>(ctx.store);
     logLine(QStringLiteral("connection %1 %2 session %3").arg(c.peer, QLatin1String(c.mainObject ? kMainObject : kQueryObject), shortSession(c.session->id())));
     if (!sendMessage(c, wire::Message::reply({Variant(c.session->id())}))) {
@@ -844,6 +896,8 @@ void serveConnection(ServerContext& ctx, int fd, quint64 id) {
                 // views (a write, a refusal) leaves nothing of the one before.
                 if (call.method.compare(QLatin1String("TestLastScope"), Qt::CaseInsensitive) != 0) c.session->setLastScopeApplied(0);
                 {
+                    // A password check this call waits for leaves the queue once the client has gone.
+                    const HashCaller caller([fd] { return peerGone(fd); });
                     // The call runs inside a pass of the session's account set, never across a restore of it.
                     const AccountSetPass pass(ctx.sessions, *c.session);
                     reply = c.mainObject ? callMain(c, call, pass.identity()) : callQuery(c, call, pass.identity());

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #if defined(__linux__)
@@ -142,7 +143,13 @@ ReaderPool::Crew ReaderPool::take(int wanted, const Store& store, const QString&
     // than read in one pass because of our own call a moment ago.
     state_->back.wait(l, [&] { return int(state_->idle.size()) >= wanted || state_->returning == 0; });
     while (int(state_->idle.size()) < wanted && int(state_->all.size()) < kMaxReaders) {
-        state_->all.push_back(std::make_unique<Reader>());
+        std::unique_ptr<Reader> reader;
+        try {
+            reader = std::make_unique<Reader>();
+        } catch (const std::system_error&) {
+            break;  // no thread can be started now: the crew is smaller, or the call reads in one pass
+        }
+        state_->all.push_back(std::move(reader));
         state_->idle.push_back(state_->all.back().get());
     }
     if (state_->idle.size() < 2) return crew;

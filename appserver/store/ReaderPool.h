@@ -60,7 +60,7 @@ public:
     };
 
     // Takes up to `wanted` idle readers (at most kMaxReaders) for the database; an empty crew when fewer
-    // than two are idle.
+    // than two are idle (a reader whose thread cannot be started now is not made).
     Crew take(int wanted, const Store& store, const QString& dbName);
 
     ~ReaderPool();

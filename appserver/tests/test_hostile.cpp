@@ -19,6 +19,8 @@
 #include <QTest>
 #include "TestTls.h"
 
+#include <sodium.h>
+
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -417,6 +419,67 @@ private slots:
         QVERIFY(!server::verifyUserDigest(QStringLiteral("3CD24FB0D6963F7D"), QStringLiteral("3CD24FB0D6963F7D"), QString()));
         QVERIFY(server::verifyUserDigest(QString(), QString(), QString()));
         QVERIFY(!server::verifyUserDigest(QString(), QStringLiteral("3CD24FB0D6963F7D"), QString()));
+        // Stored hashes of other strengths and of the other variant are checked with their own
+        // parameters; one whose parts were changed matches nothing.
+        char other[crypto_pwhash_STRBYTES];
+        QCOMPARE(crypto_pwhash_str(other, "pw", 2, crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN), 0);
+        QVERIFY(server::verifySecret(QString::fromLatin1(other), QStringLiteral("pw"), QString()));
+        QVERIFY(!server::verifySecret(QString::fromLatin1(other), QStringLiteral("pW"), QString()));
+        QCOMPARE(crypto_pwhash_argon2i_str(other, "pw", 2, crypto_pwhash_argon2i_OPSLIMIT_MIN, crypto_pwhash_argon2i_MEMLIMIT_MIN), 0);
+        QVERIFY(server::verifySecret(QString::fromLatin1(other), QStringLiteral("pw"), QString()));
+        QVERIFY(!server::verifySecret(QString::fromLatin1(other), QStringLiteral("p"), QString()));
+        for (const char* from : {"$v=19$", ",p=1$"}) {
+            QString changed = hash;
+            changed.replace(QLatin1String(from), QLatin1String(from[1] == 'v' ? "$v=16$" : ",p=2$"));
+            QVERIFY(!server::verifySecret(changed, QStringLiteral("3CD24FB0D6963F7D"), QString()));
+        }
+    }
+
+    // One address has at most its bound of checks waiting: the next is answered at once as busy, while
+    // another address still queues and the server's own hashes are never refused; a check whose caller
+    // has gone leaves the queue, and the turns go on to those that stayed.
+    void hashTurnsBoundedAndLeaving() {
+        server::TurnsByAddress turns(1, 2);
+        auto held = std::make_unique<server::TurnsByAddress::Turn>(turns.take(QStringLiteral("10.0.0.9")));
+        std::atomic<bool> callerGone{false};
+        std::atomic<int> leftAs{-1}, served{0};
+        std::vector<std::thread> threads;
+        threads.emplace_back([&] {
+            try {
+                const auto turn = turns.take(QStringLiteral("10.0.0.1"), [&] { return callerGone.load(); });
+                leftAs = 99;
+            } catch (const server::HashNotRun& e) {
+                leftAs = int(e.why());
+            }
+        });
+        QTRY_COMPARE(turns.waiting(), 1);
+        auto stay = [&](const QString& address) {
+            threads.emplace_back([&, address] {
+                const auto turn = turns.take(address, [] { return false; });
+                ++served;
+            });
+        };
+        stay(QStringLiteral("10.0.0.1"));
+        QTRY_COMPARE(turns.waiting(), 2);
+        bool busy = false;
+        try {
+            const auto turn = turns.take(QStringLiteral("10.0.0.1"));
+        } catch (const server::HashNotRun& e) {
+            busy = e.why() == server::HashNotRun::Why::Busy && e.text().contains(QStringLiteral("服务器忙"));
+        }
+        QVERIFY(busy);
+        stay(QStringLiteral("10.0.0.2"));
+        stay(QString());
+        stay(QString());
+        stay(QString());
+        QTRY_COMPARE(turns.waiting(), 6);
+        callerGone = true;
+        QTRY_COMPARE(leftAs.load(), int(server::HashNotRun::Why::Gone));
+        QCOMPARE(turns.waiting(), 5);
+        held.reset();
+        for (auto& t : threads) t.join();
+        QCOMPARE(served.load(), 5);
+        QCOMPARE(turns.waiting(), 0);
     }
 
     // The memory-hard hashes queue: however many checks arrive at once, only a few run together.

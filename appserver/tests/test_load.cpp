@@ -94,17 +94,20 @@ private slots:
         QVERIFY2(querySql(late, QStringLiteral("select 1"), &error), qPrintable(error));
         QVERIFY(companyLogin(before, QStringLiteral("demo"), kDemoPassword));
         // The budget of connections before log-in stays open: twenty of the silent ones gave way to the
-        // others or were refused, one more to the late client.
+        // others or were refused, less the two of each of the last three addresses that came in on their
+        // word (they may yet be a client's second connections; only a newcomer of their address on its
+        // word, or one at the total, closes them), and two more gave way to the late client's two
+        // connections.
         int closed = 0;
         QDeadlineTimer deadline(10000);
-        while (closed < 21 && !deadline.hasExpired()) {
+        while (closed < 16 && !deadline.hasExpired()) {
             closed = 0;
             for (auto& s : silent) {
                 if (s->state() == QAbstractSocket::ConnectedState) s->waitForReadyRead(5);
                 closed += s->state() == QAbstractSocket::ConnectedState ? 0 : 1;
             }
         }
-        QVERIFY2(closed == 21, qPrintable(QString::number(closed)));
+        QVERIFY2(closed == 16, qPrintable(QString::number(closed)));
         QVERIFY(server.stderrText().contains("to make room"));
     }
 

@@ -1,9 +1,11 @@
-// The log-in road against a live server: company, account set and user, each with a wrong password;
+// The log-in road against a live server: company, account set and user, each with a wrong password; a
+// password check the server has no memory for, which is none;
 // the start-up check; account-set creation from the initial script with its name checks and its
 // atomicity; deletion with the administrator check and the automatic backup.
 #include "LiveAppServer.h"
 #include "ServerSession.h"
 
+#include "core/Throttle.h"
 #include "store/Passwords.h"
 #include "store/SqlText.h"
 #include "store/Store.h"
@@ -11,7 +13,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/resource.h>
 
 using namespace belq;
 using namespace belq::test;
@@ -68,6 +73,15 @@ int accountIdx(Client& c, const QString& db) {
     return 0;
 }
 
+// The address space a process holds now (VmSize), in bytes.
+qint64 vmSize(pid_t pid) {
+    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmSize:")) return line.mid(7).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return 0;
+}
+
 QString initialScript() {
     QFile f(QCoreApplication::applicationDirPath() + QStringLiteral("/InitAccount.sql"));
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
@@ -77,6 +91,7 @@ QString initialScript() {
 
 class LoginTest : public QObject {
     Q_OBJECT
+    QTemporaryDir settingsDir;
     LiveAppServer server;
 
     QString dbFile(const QString& db) const { return server.dataDir() + QLatin1Char('/') + db + QStringLiteral(".db"); }
@@ -107,8 +122,44 @@ class LoginTest : public QObject {
 
 private slots:
     void initTestCase() {
+        // The client's remembered server certificates of this process alone: a port that a test server of
+        // another build folder (another test identity) used before is no changed certificate here.
+        QVERIFY(settingsDir.isValid());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(settingsDir.path()));
         QVERIFY(!initialScript().isEmpty());
         QVERIFY2(server.start({QStringLiteral("--demo-password"), kDemoPassword}), "AppServer did not start");
+    }
+
+    // The right company password, checked while the server cannot have the memory of the hash (its
+    // address space held below what the hash maps), is no wrong password: the client is told the
+    // server lacks memory, nothing is counted (more such answers than lock an account after wrong ones),
+    // and the log says why; with memory again the same password logs the company in at once. (First of
+    // the file: no connection's thread is still ending and giving its stack back meanwhile.)
+    void checkWithoutMemory() {
+        Client c(server.port());
+        c.query.open();
+        QCOMPARE(companyLookup(c, QStringLiteral("demo"), Variant("IDX"))[2].toInt(), 1);
+        const pid_t pid = pid_t(server.pid());
+        rlimit before{};
+        QCOMPARE(::prlimit(pid, RLIMIT_AS, nullptr, &before), 0);
+        QStringList answers;
+        for (int i = 0; i < server::LoginThrottle::kLockAfter + 2; ++i) {
+            // Room for what a call allocates, well short of the hash's 64 MiB.
+            rlimit tight = before;
+            tight.rlim_cur = rlim_t(vmSize(pid) + (24 << 20));
+            QCOMPARE(::prlimit(pid, RLIMIT_AS, &tight, nullptr), 0);
+            try {
+                const VariantList r = companyLookup(c, QStringLiteral("demo"), Variant(VariantList{Variant(kDemoPassword)}));
+                answers << QStringLiteral("answered %1 %2").arg(r[4].toBool()).arg(r[2].toString());
+            } catch (const ServerError& e) {
+                answers << e.text();
+            }
+        }
+        QCOMPARE(::prlimit(pid, RLIMIT_AS, &before, nullptr), 0);
+        for (const QString& a : std::as_const(answers)) QCOMPARE(a, QStringLiteral("服务器内存不足，暂时无法验证密码，请稍后再试！"));
+        QVERIFY(companyLogin(c, QStringLiteral("demo"), kDemoPassword));
+        QVERIFY(server.stderrText().contains("company log-in not made for company:DEMO from 127.0.0.1: the system refused the memory of the password hash"));
+        QVERIFY(!server.stderrText().contains("company log-in failed"));
     }
 
     void startUpCheck() {

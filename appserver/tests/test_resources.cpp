@@ -1,19 +1,25 @@
 // One user cannot take the server from the others: a call that runs into the memory bound leaves its
 // connection usable and holding no read, a connection whose rollback the engine refuses is closed
-// rather than kept inside its transaction, and floods of connections that never log in (silent ones,
-// and ones that finished their hello) keep no real client from its log-in: the room before log-in
-// closes idle connections of the addresses that hold the most, never one in its first moments, one
-// whose call has come, or a lone one of its address.
+// rather than kept inside its transaction, a connection no thread can be started for is refused and
+// the server goes on, and floods of connections that never log in (silent ones, ones that finished
+// their hello, busy ones, ones that queued the company password) keep no real client from its log-in,
+// both its connections: the room before log-in counts a session's connections as one party, closes
+// idle parties of the addresses that hold the most, never one in its first moments, one whose call has
+// come, or a lone one of its address.
+#include "ClientRoad.h"
 #include "Flood.h"
 #include "LiveAppServer.h"
 #include "RawSession.h"
 #include "ServerSession.h"
 
 #include "core/WaitingRoom.h"
+#include "store/ReaderPool.h"
 #include "store/SqliteHeap.h"
 #include "store/Store.h"
 #include "store/WriteQueue.h"
 
+#include <QDateTime>
+#include <QFile>
 #include <QHash>
 #include <QSet>
 #include <QTemporaryDir>
@@ -22,11 +28,13 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <thread>
 #include <utility>
@@ -46,12 +54,13 @@ bool companyLogin(Client& c) {
     return r[4].toBool() && r[2].toBool();
 }
 
-// A real log-in: the company, then the super user of its account set (who has no password).
-bool logIn(Client& c) {
-    if (!companyLogin(c)) return false;
-    const VariantList r =
-        call(c.main, "QDataByIntAndStr", {Variant(int32_t(1)), Variant(int32_t(1)), Variant(QString()), Variant(), Variant("QUSERCheckLogin"), Variant(false)});
-    return r[5].toBool();
+// A number of a process's status: its address space ("VmSize:", in kB), its threads ("Threads:").
+qint64 processStatus(pid_t pid, const char* key) {
+    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(key)) return line.mid(int(strlen(key))).trimmed().split(' ').value(0).toLongLong();
+    return -1;
 }
 
 // Frames of the write-ahead log of `path` that a checkpoint could not copy back (a reader holds an
@@ -81,12 +90,29 @@ struct Room {
         : room({.maxConnections = total, .maxBeforeLogin = beforeLogin, .graceMs = graceMs},
                {.unread = [this](int fd) { return unread.contains(fd); }, .shutDown = [this](int fd) { shut.insert(fd); }, .release = [](int) {}},
                [this] { return now; }) {}
-    // A new connection from 127.0.0.<host>: its number, 0 when refused.
+    // A new connection of a stranger from 127.0.0.<host>: its number, 0 when refused (also when it came
+    // on its word and then named a session of its own).
     quint64 connect(int host) {
         const int fd = nextFd++;
+        const server::WaitingRoom::Admission a = room.admit(QStringLiteral("127.0.0.%1").arg(host), fd);
+        if (a.id && a.onWord) {
+            if (room.hello(a.id, QStringLiteral("stranger %1").arg(fd), false) != server::WaitingRoom::Hello::Refused) return a.id;
+            room.ended(a.id);
+            return 0;
+        }
+        if (a.id) fds.insert(a.id, fd);
+        return a.id;
+    }
+    // A connection from 127.0.0.<host> whose hello names `session`: its number and what the room made of
+    // its hello; 0 when refused at its accept.
+    std::pair<quint64, server::WaitingRoom::Hello> open(int host, const QString& session, bool userIn = false) {
+        const int fd = nextFd++;
         const quint64 id = room.admit(QStringLiteral("127.0.0.%1").arg(host), fd).id;
-        if (id) fds.insert(id, fd);
-        return id;
+        if (!id) return {0, server::WaitingRoom::Hello::Refused};
+        fds.insert(id, fd);
+        const server::WaitingRoom::Hello h = room.hello(id, session, userIn);
+        if (h == server::WaitingRoom::Hello::Refused) end(id);
+        return {id, h};
     }
     bool closed(quint64 id) const { return fds.contains(id) && shut.contains(fds.value(id)); }
     bool alive(quint64 id) const { return fds.contains(id) && !closed(id) && !ended.contains(id); }
@@ -126,17 +152,30 @@ struct Room {
 
 class ResourcesTest : public QObject {
     Q_OBJECT
+    QTemporaryDir settingsDir;
     LiveAppServer server;
+    qint64 threadsAtStart = 0;
+
+    // The second of the server log's last line (seconds since the epoch; 0 for an empty log).
+    qint64 lastLogSecond() const {
+        const QList<QByteArray> lines = server.stderrText().trimmed().split('\n');
+        const QDateTime t = QDateTime::fromString(QString::fromLatin1(lines.last().left(19)), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        return t.isValid() ? t.toSecsSinceEpoch() : 0;
+    }
 
 private slots:
     void initTestCase() {
+        // The client's remembered server certificates of this process alone: a port that a test server of
+        // another build folder (another test identity) used before is no changed certificate here.
+        QVERIFY(settingsDir.isValid());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(settingsDir.path()));
         // This process's own SQLite (the in-process store below) under a bound of 32 MiB; SQLite is not
         // initialised before.
         QVERIFY(server::installSqliteHeapLimit(qint64(32) << 20));
-        QVERIFY2(server.start({QStringLiteral("--sqlite-heap"), QStringLiteral("48"), QStringLiteral("--max-before-login"), QStringLiteral("24"),
-                               QStringLiteral("--max-connections"), QStringLiteral("48"), QStringLiteral("--throttle-ms"), QStringLiteral("1"),
-                               QStringLiteral("--speak-grace"), QStringLiteral("0")}),
+        // The room's budgets as they come (256 connections before log-in, 512 in all, 64 per address).
+        QVERIFY2(server.start({QStringLiteral("--sqlite-heap"), QStringLiteral("48"), QStringLiteral("--throttle-ms"), QStringLiteral("1")}),
                  qPrintable(server.errorString()));
+        threadsAtStart = processStatus(pid_t(server.pid()), "Threads:");
     }
 
     // Calls under a limit of their own (free SQL) stop an eighth short of the bound together; what runs
@@ -262,41 +301,77 @@ private slots:
         QCOMPARE(pinnedFrames(server.dataDir() + QStringLiteral("/Quorvel_demo.db")), 0);
     }
 
+    // A thread that cannot be started (the system refuses the memory of its stack) refuses its
+    // connection: the server stays up, says why in its log, and serves again once it can.
+    void connectionWithoutAThread() {
+        const pid_t pid = pid_t(server.pid());
+        rlimit before{}, stack{};
+        QCOMPARE(::prlimit(pid, RLIMIT_AS, nullptr, &before), 0);
+        QCOMPARE(::prlimit(pid, RLIMIT_STACK, nullptr, &stack), 0);
+        const qint64 stackBytes = stack.rlim_cur == RLIM_INFINITY || stack.rlim_cur < (1 << 20) ? (2 << 20) : qint64(stack.rlim_cur);
+        // The threads of the connections before this test have ended (their stacks unmapped, or kept
+        // by the system's library for threads to come).
+        QTRY_VERIFY_WITH_TIMEOUT(processStatus(pid, "Threads:") <= threadsAtStart + server::ReaderPool::kMaxReaders, 60000);
+        // The log is quiet since the last second began (it keeps at most 50 lines of a second).
+        QTRY_VERIFY_WITH_TIMEOUT(lastLogSecond() < QDateTime::currentDateTime().toSecsSinceEpoch(), 10000);
+        // Each connection that is served stays open with its thread, so that no stack of an ended
+        // thread is left to be used again; before each the server is left room for what a connection
+        // allocates, less than one more thread's stack: within a few it must map a stack anew, and
+        // cannot.
+        std::vector<std::unique_ptr<Client>> held;
+        int refused = 0;
+        for (int i = 0; i < 40 && refused == 0; ++i) {
+            rlimit tight = before;
+            tight.rlim_cur = rlim_t(processStatus(pid, "VmSize:") * 1024 + stackBytes / 2);
+            QCOMPARE(::prlimit(pid, RLIMIT_AS, &tight, nullptr), 0);
+            auto c = std::make_unique<Client>(server.port());
+            try {
+                c->main.open();
+                held.push_back(std::move(c));
+            } catch (const std::exception&) {
+                ++refused;
+            }
+        }
+        QCOMPARE(::prlimit(pid, RLIMIT_AS, &before, nullptr), 0);
+        QVERIFY(refused > 0);
+        QVERIFY(server.running());
+        QTRY_VERIFY_WITH_TIMEOUT(server.stderrText().contains("no thread could be started for it"), 10000);
+        held.clear();
+        QCOMPARE(logInAsTheClient(server.port(), QStringLiteral("demo"), kDemoPassword), QString());
+    }
+
     // Floods of connections that never log in, each connection opened again as soon as the server
-    // closes or refuses it, fill the room before log-in (24 here; 48 connections in all) over and over:
-    // every real log-in from another address goes through all the same, the password checks included.
-    // Connections that logged the company in and keep silent are still before log-in: they would
-    // otherwise hold all 48 places.
-    // The server closes idle flood connections from its first moment here (--speak-grace 0), so that
-    // the floods' connections make room whenever the room is full; the grace itself is the room's
-    // test below.
+    // closes or refuses it, fill the room before log-in (256 connections; 512 in all, 64 per address)
+    // over and over: every real client walks its whole road to a user's log-in all the same, its two
+    // connections (query object, then main object on the same session) and its password checks
+    // included. Silent connections past their hello from more addresses than the budget has places;
+    // connections busy with calls that need no log-in; connections that sent the company password
+    // (which every clerk knows) without waiting for the answer, their checks queued; a burst at once
+    // from 8 addresses past the per-address limit, with the log-in right behind it.
     void logInThroughFloods_data() {
         QTest::addColumn<int>("kind");
         QTest::addColumn<int>("addresses");
         QTest::addColumn<int>("perAddress");
-        QTest::newRow("silent, 4 addresses x 8") << int(Flood::Kind::Silent) << 4 << 8;
-        QTest::newRow("silent, 8 addresses x 4") << int(Flood::Kind::Silent) << 8 << 4;
-        QTest::newRow("half-handshakes, 4 addresses x 8") << int(Flood::Kind::HalfHandshake) << 4 << 8;
-        QTest::newRow("greeted, 4 addresses x 12") << int(Flood::Kind::Greeted) << 4 << 12;
-        QTest::newRow("company, 4 addresses x 12") << int(Flood::Kind::Company) << 4 << 12;
+        QTest::addColumn<bool>("beyondTheRoom");  // the flood asks for more than the room lets in
+        QTest::newRow("greeted, 300 addresses x 1") << int(Flood::Kind::Greeted) << 300 << 1 << false;
+        QTest::newRow("greeted, 260 addresses x 1") << int(Flood::Kind::Greeted) << 260 << 1 << false;
+        QTest::newRow("busy before log-in, 8 addresses x 64") << int(Flood::Kind::Busy) << 8 << 64 << true;
+        QTest::newRow("company password, 8 addresses x 64") << int(Flood::Kind::Company) << 8 << 64 << true;
+        QTest::newRow("silent at once, 8 addresses x 65") << int(Flood::Kind::Silent) << 8 << 65 << true;
+        QTest::newRow("half-handshakes, 8 addresses x 64") << int(Flood::Kind::HalfHandshake) << 8 << 64 << true;
     }
     void logInThroughFloods() {
         QFETCH(int, kind);
         QFETCH(int, addresses);
         QFETCH(int, perAddress);
+        QFETCH(bool, beyondTheRoom);
         Flood flood(server.port(), Flood::Kind(kind), addresses, perAddress, kDemoPassword);
-        int through = 0;
-        for (int i = 0; i < 6; ++i) {
-            Client c(server.port());
-            try {
-                if (logIn(c)) ++through;
-            } catch (const std::exception& e) {
-                qWarning("log-in %d: %s", i, e.what());
-            }
-        }
-        QCOMPARE(through, 6);
-        // The flood asks for more than the room holds: the server closes or refuses some of it.
-        QTRY_VERIFY_WITH_TIMEOUT(flood.reopened() > 0, 60000);
+        QStringList failed;
+        for (int i = 0; i < 4; ++i)
+            if (const QString why = logInAsTheClient(server.port(), QStringLiteral("demo"), kDemoPassword); !why.isEmpty())
+                failed << QStringLiteral("log-in %1: %2").arg(i).arg(why);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed.join(QLatin1Char('\n'))));
+        if (beyondTheRoom) QTRY_VERIFY_WITH_TIMEOUT(flood.reopened() > 0, 60000);
     }
 
     // The room's rules on a clock of the test's own: a new connection has its grace; then idle ones of
@@ -407,6 +482,91 @@ private slots:
             }
             QVERIFY(refused > 0);
         }
+    }
+
+    // A session's connections are one party: the client's second connection (the main object, on the
+    // session the query object was issued) comes in on its word when the room is full and joins it; a
+    // third of the session, a stranger's new session and one without a session are refused at their
+    // hello; a flood that presents one session on many connections gains one place by it and no more;
+    // a party closed for room goes with all its connections, a lone party of its address never; and when
+    // the user logs in the whole party leaves the room.
+    void roomCountsSessions() {
+        using Hello = server::WaitingRoom::Hello;
+        Room r(40, 6, 2000);
+        std::vector<quint64> flood;
+        for (int i = 0; i < 5; ++i) flood.push_back(r.connect(2));
+        QVERIFY(r.connect(3));
+        // The room is full and nothing may go (all within their grace). The client's query connection
+        // comes in beyond the budget, its main connection on its word, and joins the session.
+        const auto query = r.open(9, QStringLiteral("client"));
+        QVERIFY(query.first);
+        QCOMPARE(query.second, Hello::OwnParty);
+        const auto main = r.open(9, QStringLiteral("client"));
+        QVERIFY(main.first);
+        QCOMPARE(main.second, Hello::Joined);
+        QCOMPARE(r.room.parties(), 7);
+        QCOMPARE(r.room.waiting(), 8);
+        // No third connection of the session, no stranger and no new session on the same word.
+        QCOMPARE(r.open(9, QStringLiteral("client")).second, Hello::Refused);
+        QCOMPARE(r.open(9, QStringLiteral("someone else")).second, Hello::Refused);
+        QCOMPARE(r.open(9, QString()).second, Hello::Refused);
+        QCOMPARE(r.room.waiting(), 8);
+        // At most two of an address on their word at a time: the third waits for its hello or is refused.
+        const int w1fd = r.nextFd;
+        const server::WaitingRoom::Admission w1 = r.room.admit(QStringLiteral("127.0.0.9"), r.nextFd++);
+        const server::WaitingRoom::Admission w2 = r.room.admit(QStringLiteral("127.0.0.9"), r.nextFd++);
+        QVERIFY(w1.onWord && w2.onWord);
+        QCOMPARE(r.room.admit(QStringLiteral("127.0.0.9"), r.nextFd++).id, quint64(0));
+        // Past their grace without a hello, the one idle the longest gives way to the next of its address
+        // on its word.
+        r.now += 2000;
+        for (quint64 id : flood) QVERIFY(r.room.callBegins(id) && r.room.callArrived(id));  // no party may go
+        QVERIFY(r.room.spoke(w2.id));
+        const server::WaitingRoom::Admission w3 = r.room.admit(QStringLiteral("127.0.0.9"), r.nextFd++);
+        QVERIFY(w3.onWord && w3.closed);
+        QVERIFY(r.shut.contains(w1fd));
+        QVERIFY(!r.shut.contains(w1fd + 1));
+        QVERIFY(!r.room.spoke(w1.id));
+        r.room.ended(w3.id);
+        r.room.ended(w1.id);
+        r.room.ended(w2.id);
+
+        // A flood presents one session on many connections: one joins, the others are parties of their
+        // own of their address (here through places the budget still had).
+        Room f(40, 30, 2000);
+        const auto first = f.open(2, QStringLiteral("reused"));
+        QCOMPARE(first.second, Hello::OwnParty);
+        QCOMPARE(f.open(2, QStringLiteral("reused")).second, Hello::Joined);
+        for (int i = 0; i < 4; ++i) QCOMPARE(f.open(2, QStringLiteral("reused")).second, Hello::OwnParty);
+        QCOMPARE(f.room.parties(), 5);
+        QCOMPARE(f.room.waiting(), 6);
+        // A party closed for room goes with all its connections: a newcomer of another address closes the
+        // party of 127.0.0.2 idle the longest, the reused session's, both its connections at once; the
+        // lone party of 127.0.0.3 stays.
+        Room g(40, 4, 0);
+        const auto reused = g.open(2, QStringLiteral("reused"));
+        const auto reusedToo = g.open(2, QStringLiteral("reused"));
+        QCOMPARE(reusedToo.second, Hello::Joined);
+        const quint64 other = g.connect(2);
+        const quint64 lone = g.connect(3);
+        QVERIFY(other && lone);
+        g.now += 10;
+        QVERIFY(g.room.spoke(other) && g.room.spoke(lone));
+        QVERIFY(g.connect(4));
+        QVERIFY(g.closed(reused.first) && g.closed(reusedToo.first));
+        QVERIFY(!g.closed(other) && !g.closed(lone));
+        QVERIFY(!g.room.spoke(reused.first) && !g.room.spoke(reusedToo.first));
+        QVERIFY(g.connect(5));  // beyond the budget: no address holds two parties more
+        QVERIFY(!g.closed(other) && !g.closed(lone));
+
+        // The client's user logs in on its main connection: the whole party leaves; a later connection
+        // of the session with its user in leaves at its hello.
+        r.room.loggedIn(main.first);
+        QCOMPARE(r.room.waiting(), 6);
+        QCOMPARE(r.room.parties(), 6);
+        QVERIFY(r.room.spoke(query.first));  // still open, only no longer before log-in
+        QCOMPARE(r.open(9, QStringLiteral("client"), true).second, Hello::LoggedIn);
+        QCOMPARE(r.room.waiting(), 6);
     }
 };
 

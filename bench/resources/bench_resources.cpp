@@ -7,14 +7,17 @@
 //     and over; then whether each session answers SELECT 1, and the write-ahead log's size after the
 //     administrator's 1,500 saves (a read left open would keep it growing);
 // (f) log-in through floods of connections that never log in, each reopened as soon as the server closes
-//     or refuses it: silent ones (connected, nothing sent) from 4 addresses x 64, half-finished
-//     handshakes (the first bytes of a TLS client hello, then nothing) from 4 addresses x 64 and from
-//     16 addresses x 64, and connections that finish the TLS handshake and the hello, from 8 addresses
-//     x 64 (127.0.0.2 and up), while real company log-ins come from 127.0.0.1, at once and again after
-//     each of the server's grace before log-in (2 s); how many of them got through, and how long the
-//     slowest took.
+//     or refuses it: silent ones (connected, nothing sent) from 4 addresses x 64 and from 8 addresses x
+//     65, half-finished handshakes (the first bytes of a TLS client hello, then nothing) from 4 addresses
+//     x 64 and from 16 addresses x 64, connections that finish the TLS handshake and the hello from 8
+//     addresses x 64, from 260 and from 300 addresses x 1, busy ones (a call that needs no log-in after
+//     another) and ones that queued the company password from 8 addresses x 64 (127.0.0.2 and up),
+//     while real clients walk their whole road to a user's log-in (both connections, every call) from
+//     127.0.0.1, at once and again after each of the server's grace before log-in (2 s); how many of
+//     them got through, and how long the slowest took.
 // Arguments: the parts to run ("m", "t", "f"); all when none is given.
 #include "BenchSupport.h"
+#include "ClientRoad.h"
 #include "Flood.h"
 #include "LiveAppServer.h"
 #include "RawSession.h"
@@ -59,13 +62,6 @@ double procMb(qint64 pid, const char* field) {
     for (const QByteArray& line : f.readAll().split('\n'))
         if (line.startsWith(key)) return line.mid(key.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
     return -1;
-}
-
-bool companyLogin(Client& c) {
-    const VariantList r = call(
-        c.main, "QDataByStr",
-        {Variant(int32_t(0)), Variant(QStringLiteral("demo")), Variant(VariantList{Variant(kDemoPassword)}), Variant("QSYSTGetPassByCode"), Variant(false)});
-    return r[4].toBool() && r[2].toBool();
 }
 
 void memoryPart(LiveAppServer& server) {
@@ -198,6 +194,10 @@ const char* floodName(Flood::Kind kind) {
             return "silent";
         case Flood::Kind::HalfHandshake:
             return "half-handshakes";
+        case Flood::Kind::Busy:
+            return "busy before log-in";
+        case Flood::Kind::Company:
+            return "company password queued";
         default:
             return "greeted, never logging in";
     }
@@ -208,18 +208,14 @@ void floodPart(LiveAppServer& server, int addresses, int perAddress, Flood::Kind
     long reopened = 0;
     qint64 slowest = 0;
     {
-        Flood flood(server.port(), kind, addresses, perAddress);  // every connection opened once
+        Flood flood(server.port(), kind, addresses, perAddress, kDemoPassword);  // every connection opened once
         printf("    server descriptors open during the flood: %d\n", int(QDir(QStringLiteral("/proc/%1/fd").arg(server.pid())).count()) - 2);
         for (int i = 0; i < logins; ++i) {
             // Half at once, half spread over the server's grace before log-in.
             if (i >= logins / 2) std::this_thread::sleep_for(std::chrono::milliseconds(700));
             QElapsedTimer took;
             took.start();
-            try {
-                Client c(server.port());
-                if (companyLogin(c)) ++through;
-            } catch (const std::exception&) {
-            }
+            if (logInAsTheClient(server.port(), QStringLiteral("demo"), kDemoPassword).isEmpty()) ++through;
             slowest = std::max(slowest, took.elapsed());
         }
         reopened = flood.reopened();
@@ -258,6 +254,11 @@ int main(int argc, char** argv) {
         floodPart(server, 4, 64, Flood::Kind::HalfHandshake, 12);
         floodPart(server, 16, 64, Flood::Kind::HalfHandshake, 12);
         floodPart(server, 8, 64, Flood::Kind::Greeted, 12);
+        floodPart(server, 300, 1, Flood::Kind::Greeted, 12);
+        floodPart(server, 260, 1, Flood::Kind::Greeted, 12);
+        floodPart(server, 8, 64, Flood::Kind::Busy, 12);
+        floodPart(server, 8, 64, Flood::Kind::Company, 12);
+        floodPart(server, 8, 65, Flood::Kind::Silent, 12);
     }
     return 0;
 }
