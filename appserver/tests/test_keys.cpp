@@ -7,7 +7,7 @@
 #include "BillCalls.h"
 #include "LiveBooks.h"
 
-#include "XlsWriter.h"
+#include "GoodsImport.h"
 #include "store/ScopeViews.h"
 #include "store/WriteScope.h"
 
@@ -420,36 +420,8 @@ private:
     // The import window's upload of a workbook of one goods of that code at cost 2 with `quantity` of
     // opening stock, filed under a goods category without sub-categories.
     DataPacket goodsUpload(const QString& code, double quantity) {
-        static const char16_t* const headers[] = {u"货品编码", u"货品名称", u"货品规格", u"条码",   u"成本核算ID", u"加权价",
-                                                  u"数量",     u"基本单位", u"零售价",   u"批发价", u"会员价",     u"促销价"};
-        const QVariant values[] = {code, QStringLiteral("导入%1").arg(code), QVariant(), QVariant(), 10002, 2.0, quantity, QStringLiteral("个"), 3.0, 2.8, 2.9,
-                                   2.7};
-        const QString path = QDir(QDir::tempPath()).filePath(QStringLiteral("belq_keys_%1.xls").arg(QCoreApplication::applicationPid()));
-        xls::BiffWriter w;
-        bool written = w.open(path, QStringLiteral("货品资料基本信息"));
-        for (int col = 0; col < int(std::size(headers)); ++col) {
-            w.writeLabel(0, col, QString::fromUtf16(headers[col]));
-            const QVariant& v = values[col];
-            if (v.typeId() == QMetaType::Int)
-                w.writeInteger(1, col, v.toInt());
-            else if (v.typeId() == QMetaType::Double)
-                w.writeNumber(1, col, v.toDouble());
-            else if (!v.isNull())
-                w.writeLabel(1, col, v.toString());
-        }
-        written = written && w.commit();
-        QFile file(path);
-        const QByteArray bytes = written && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-        file.remove();
-        const int64_t sort =
-            int64_t(f->num(QStringLiteral("SELECT min(P.IDX) FROM BEIM_GOODSORT P WHERE NOT EXISTS (SELECT 1 FROM BEIM_GOODSORT C WHERE C.IDX <> P.IDX AND "
-                                          "substr(C.SortCode, 1, length(P.SortCode)) = P.SortCode COLLATE NOCASE)")));
-        DataPacket upload;
-        upload.fields = {FieldDef{QStringLiteral("IDX"), FieldType::Integer, 0, false}, FieldDef{QStringLiteral("Image"), FieldType::Blob, 0, false},
-                         FieldDef{QStringLiteral("FileName"), FieldType::WideString, 100, false},
-                         FieldDef{QStringLiteral("SORTIDX"), FieldType::Integer, 0, false}};
-        upload.rows.push_back({Variant(), Variant(bytes), Variant(QStringLiteral("keys.xls")), Variant(int32_t(sort))});
-        return upload;
+        const GoodsRow row = {code, QStringLiteral("导入%1").arg(code), QVariant(), QVariant(), 10002, 2.0, quantity, QStringLiteral("个"), 3.0, 2.8, 2.9, 2.7};
+        return goodsImportUpload(row, int64_t(f->num(leafGoodsSortQuery())), QStringLiteral("keys.xls"));
     }
     // The value the fixture's sound bill of `t` holds in `column` (the partner, the clerk's warehouse,
     // department 1, an existing money account).

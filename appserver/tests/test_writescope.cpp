@@ -18,7 +18,7 @@
 #include "LiveBooks.h"
 #include "ShapeArgs.h"
 
-#include "XlsWriter.h"
+#include "GoodsImport.h"
 #include "core/Command.h"
 #include "core/OutsideWriter.h"
 #include "net/Methods.h"
@@ -124,11 +124,8 @@ QStringList keyColumns(const server::ScopeTable& t, int d) {
     return k;
 }
 
-// The goods import's sheet: its name, its columns and a goods row of them (code and name go first).
-const char16_t* const kGoodsSheet = u"货品资料基本信息";
-const char16_t* const kGoodsColumns[] = {u"货品编码", u"货品名称", u"货品规格", u"条码",   u"成本核算ID", u"加权价",
-                                         u"数量",     u"基本单位", u"零售价",   u"批发价", u"会员价",     u"促销价"};
-const QVariant kGoodsRow[] = {QVariant(), QVariant(), QVariant(), QVariant(), 10002, 1.0, 1.0, QStringLiteral("W个"), 2.0, 1.8, 1.9, 1.7};
+// A goods row of the import's sheet (code and name go first).
+const GoodsRow kGoodsRow = {QVariant(), QVariant(), QVariant(), QVariant(), 10002, 1.0, 1.0, QStringLiteral("W个"), 2.0, 1.8, 1.9, 1.7};
 
 // Write commands and methods whose rows declare a reach of the scope but change no row of a table the
 // grants hold, and why (a row that reaches nothing of the scope gives its own reason; a bill's row is
@@ -254,32 +251,9 @@ class WriteScopeTest : public LiveBooks {
     // The import window's upload of a workbook of one goods of that code, filed under a goods category
     // without sub-categories.
     DataPacket goodsUpload(const QString& code) {
-        const QString path = QDir(QDir::tempPath()).filePath(QStringLiteral("belq_walk_%1.xls").arg(QCoreApplication::applicationPid()));
-        xls::BiffWriter w;
-        bool written = w.open(path, QString::fromUtf16(kGoodsSheet));
-        for (int col = 0; col < int(std::size(kGoodsColumns)); ++col) {
-            w.writeLabel(0, col, QString::fromUtf16(kGoodsColumns[col]));
-            const QVariant v = col == 0 ? QVariant(code) : col == 1 ? QVariant(QStringLiteral("导入%1").arg(code)) : kGoodsRow[col];
-            if (v.typeId() == QMetaType::Int)
-                w.writeInteger(1, col, v.toInt());
-            else if (v.typeId() == QMetaType::Double)
-                w.writeNumber(1, col, v.toDouble());
-            else if (!v.isNull())
-                w.writeLabel(1, col, v.toString());
-        }
-        written = written && w.commit();
-        QFile file(path);
-        const QByteArray bytes = written && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-        file.remove();
-        const int64_t sort =
-            int64_t(f->num(QStringLiteral("SELECT min(P.IDX) FROM BEIM_GOODSORT P WHERE NOT EXISTS (SELECT 1 FROM BEIM_GOODSORT C WHERE C.IDX <> P.IDX AND "
-                                          "substr(C.SortCode, 1, length(P.SortCode)) = P.SortCode COLLATE NOCASE)")));
-        DataPacket upload;
-        upload.fields = {FieldDef{QStringLiteral("IDX"), FieldType::Integer, 0, false}, FieldDef{QStringLiteral("Image"), FieldType::Blob, 0, false},
-                         FieldDef{QStringLiteral("FileName"), FieldType::WideString, 100, false},
-                         FieldDef{QStringLiteral("SORTIDX"), FieldType::Integer, 0, false}};
-        upload.rows.push_back({Variant(), Variant(bytes), Variant(QStringLiteral("walk.xls")), Variant(int32_t(sort))});
-        return upload;
+        GoodsRow row = kGoodsRow;
+        row[0] = code, row[1] = QStringLiteral("导入%1").arg(code);
+        return goodsImportUpload(row, int64_t(f->num(leafGoodsSortQuery())), QStringLiteral("walk.xls"));
     }
     // The kind whose items are the table's own rows (-1: none).
     static int itemKind(const server::ScopeTable& t) {
