@@ -1,6 +1,7 @@
 // AppServer: the application server of the client, on SQLite.
 #include "Wire.h"
 #include "commands/Backups.h"
+#include "core/SheetReader.h"
 #include "core/StartStorage.h"
 #include "demo/Demo.h"
 #include "net/Server.h"
@@ -153,6 +154,8 @@ QCommandLineOption numberOption(const char* name, const char* help, const char* 
 int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     boundProcessMemory();
+    // The reader child of an uploaded workbook (core/SheetReader.h): it reads and answers, nothing else.
+    if (argc > 1 && std::strcmp(argv[1], belq::server::kReadSheetArgument) == 0) return belq::server::readSheetChild(argc, argv);
     // Every connection has its own database handles; without memory statistics SQLite's allocations
     // take no process-wide lock, so connections do not wait for each other there.
     sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);

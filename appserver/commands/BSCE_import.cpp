@@ -10,6 +10,7 @@
 
 #include "Rounding.h"
 #include "XlsSheet.h"
+#include "core/SheetReader.h"
 #include "posting/Figures.h"
 #include "posting/Posting.h"
 #include "query/TradeList.h"
@@ -281,7 +282,7 @@ bool importGoods(sqlite3* db, const GoodsImportRequest& rq, GoodsImportResult* r
     if (warehouses.empty()) return *error = QStringLiteral("没有仓库，无法建立货品的库存信息，请先在基础数据中添加仓库！"), false;
 
     xls::SheetTable table;
-    if (!xls::readSheet(rq.workbookPath, kGoodsSheet, &table, error)) return false;
+    if (!readSheetApart(rq.workbookPath, kGoodsSheet, &table, error)) return false;
     int columnOf[std::size(kGoodsColumns)];
     QStringList missing;
     for (size_t i = 0; i < std::size(kGoodsColumns); ++i) {

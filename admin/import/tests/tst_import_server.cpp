@@ -41,6 +41,12 @@ struct Answer {
     DataPacket rows;
 };
 
+// The bytes of a file of the source tree (empty when it cannot be read).
+QByteArray sourceFile(const char* path) {
+    QFile f(qEnvironmentVariable("BELQ_SOURCE_DIR") + QLatin1Char('/') + QLatin1String(path));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 Answer importGoods(Client& c, const QByteArray& workbook, int sortIdx, int mode) {
     DataPacket upload;
     upload.fields = {FieldDef{QStringLiteral("IDX"), FieldType::Integer, 0, false}, FieldDef{QStringLiteral("Image"), FieldType::Blob, 0, false},
@@ -192,6 +198,8 @@ private slots:
             QString refusal;  // part of the refusal text; empty: rows are rejected
         } refused[] = {
             {"not an xls", QByteArray("这不是EXCEL文件，只是一段文字"), QStringLiteral("不是有效的EXCEL")},
+            // A damaged workbook the .xls library crashes on: read apart from the server, which goes on.
+            {"damaged", sourceFile("common/tests/data/damaged_crashes_reader.xls"), QStringLiteral("不是有效的EXCEL")},
             {"nothing sent", QByteArray(), QStringLiteral("没有收到EXCEL文件")},
             {"too large", QByteArray(xls::kMaxImportBytes + 1, 'x'), QStringLiteral("过大")},
             {"wrong sheet", book(QStringLiteral("Sheet1"), goodsHeader, {goods("A1", "甲", {}, {}, 10002, 1, 1, "个")}),
