@@ -14,6 +14,7 @@
 #include "store/FreeSqlPolicy.h"
 #include "store/Resolver.h"
 #include "store/ScopeViews.h"
+#include "store/Upgrade.h"
 
 namespace belq::server {
 
@@ -145,7 +146,6 @@ const WriteRule* writeRule(const char* table) {
 constexpr int kMaxLayoutBytes = 1 << 20;
 constexpr int kMaxGroupLayoutBytes = 16 << 20;
 constexpr int kMaxColumnWidth = 4000;
-constexpr int kMaxColumnIndex = 1000;
 constexpr int kMaxRecordLimit = 1000;
 constexpr int kMaxUserCustomRows = 100;
 constexpr int kUserCustomText = 50;
@@ -187,7 +187,7 @@ const QHash<QString, TableBounds>& rowBounds() {
         b.insert(QStringLiteral("GRIDITEM"),
                  {QStringLiteral("ID"),
                   {{integerOutside("Width", 1, kMaxColumnWidth), s("列宽必须是 1 到 4000 之间的整数！")},
-                   {integerOutside("ItemIndex", 0, kMaxColumnIndex), s("列的顺序必须是 0 到 1000 之间的整数！")},
+                   {integerOutside("ItemIndex", 0, kMaxColumnOrder), s("列的顺序必须是 0 到 1000 之间的整数！")},
                    {flag("Visible"), s("列的“显示”只能是 0 或 1！")},
                    {longer("ShowName", 40), s("列标题不能超过 40 个字符！")},
                    {QStringLiteral("%1.Color IS NOT NULL AND (length(%1.Color) > 20 OR %1.Color GLOB '*[^A-Za-z0-9$]*')"), s("列的颜色只能是颜色名或颜色值！")},

@@ -165,9 +165,10 @@ bool updateBackUp(CommandContext& c) {
         return c.fail(QStringLiteral("您没有备份该帐套的权限！"));
     }
     const QString name = c.args[2].toString().trimmed();
-    // Names ending in "_deleted" belong to the automatic backups of deleted account sets.
-    if (!validBackupName(name) || name.endsWith(QLatin1String("_deleted"), Qt::CaseInsensitive))
-        return c.fail(QStringLiteral("无效的备份名称：%1").arg(name.left(100)));
+    // Names ending in "_deleted" (or "_deleted_2" and on, as a free name is taken) belong to the automatic
+    // backups of deleted account sets.
+    static const QRegularExpression deletedSets(QStringLiteral("_deleted(_[0-9]+)?$"), QRegularExpression::CaseInsensitiveOption);
+    if (!validBackupName(name) || deletedSets.match(name).hasMatch()) return c.fail(QStringLiteral("无效的备份名称：%1").arg(name.left(100)));
     const Variant& param = c.args[4];
     const bool replace = param.kind() == VariantKind::Text && param.toString() == QLatin1String(kReplaceMark) + name;
     const ExistingBackup existing = replace ? ExistingBackup::Replace : confirmed ? ExistingBackup::NextFree : ExistingBackup::Refuse;

@@ -480,9 +480,6 @@ int mendLayoutPrices(sqlite3* db) {
     return statementSteps(db, "GridItem", kSteps);
 }
 
-// The highest column order a grid layout's writes take (commands/FreeSqlTables.cpp).
-constexpr int64_t kMaxColumnOrder = 1000;
-
 // Only a layout of `lists` (their IDs) that lacks the price before discount; one a user gave it keeps its own.
 // The new column takes order 7 and the columns from 7 on move one on, but for those in an unbroken run of
 // orders that ends at the bound (a user's columns at 999 and 1000, say): they stay, and the order just
@@ -535,7 +532,7 @@ int mendColumnOrders(sqlite3* db) {
     QList<int64_t> layouts;
     {
         Stmt st(db, QStringLiteral("SELECT DISTINCT ListID FROM GridItem WHERE ItemIndex > ?1 ORDER BY ListID"));
-        st.bind(1, kMaxColumnOrder);
+        st.bind(1, int64_t(kMaxColumnOrder));
         while (st.step()) layouts << st.int64(0);
     }
     int changed = 0;

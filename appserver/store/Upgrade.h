@@ -30,6 +30,7 @@
 //   15 the returns' grid layouts likewise (see mendReturnLayoutPrices)
 //   16 grid columns that an earlier form of steps 14 and 15 moved past the highest order (see
 //      mendColumnOrders)
+//   17 the purchase return's base print style with its amount and total (see mendReturnPrintAmount)
 // An account set of a later version than this server knows is refused: its layout holds what this
 // server would not keep.
 
@@ -135,6 +136,9 @@ int addByBillReportRights(sqlite3* db);
 // that repeats an earlier row's user and warehouse grants nothing that row does not, and goes (the
 // earliest row of each pair stays). Idempotent. Answers how many rows went. Throws DbError.
 int mergeWarehouseGrants(sqlite3* db);
+
+// The highest order a grid layout's column takes (the layouts' writes keep it, and the upgrade steps).
+constexpr int kMaxColumnOrder = 1000;
 
 constexpr int kAccountSchemaVersion = 17;
 int accountSchemaVersion(sqlite3* db);

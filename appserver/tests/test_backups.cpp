@@ -844,6 +844,14 @@ private slots:
         QCOMPARE(backups().filter(QRegularExpression(QStringLiteral("^x1"))), QStringList{name});
         QVERIFY(QFile::remove(file));
         exec(kDb, QStringLiteral("DELETE FROM BEIM_GOODS WHERE GOODCODE = 'X1SALE'"));
+        // The names of deleted sets' backups, numbered ones too, are not the window's to take or replace.
+        for (const char* deleted : {"a_deleted", "a_DELETED_2", "a_deleted_17"})
+            for (const Variant& param : {Variant(), Variant(QStringLiteral("replace:") + QLatin1String(deleted))}) {
+                const VariantList r = call(admin.main, "UDeltaData",
+                                           {Variant(int32_t(1)), Variant("admin"), Variant(deleted), Variant(false), param, Variant("UUSERUpdateBackUp")});
+                QVERIFY2(!r[3].toBool(), deleted);
+                QVERIFY2(r[4].toString().startsWith(QStringLiteral("无效的备份名称")), qPrintable(r[4].toString()));
+            }
     }
 
     // The backups nobody is asked about never take another backup's name: the safety backup before a
