@@ -185,6 +185,7 @@ bool withoutEmptyStrings(QByteArray* stream) {
             qsizetype next = pos + 4 + len;
             while (next + 4 <= in.size() && u16(in.constData() + next) == kContinue) {
                 const quint16 l = u16(in.constData() + next + 2);
+                if (next + 4 + l > in.size()) return false;
                 parts << in.mid(next + 4, l);
                 next += 4 + l;
             }

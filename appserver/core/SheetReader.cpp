@@ -4,10 +4,12 @@
 
 #include <QCoreApplication>
 #include <QDataStream>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace belq::server {
@@ -54,9 +56,11 @@ bool readSheetApart(const QString& path, const QString& sheet, xls::SheetTable* 
         return *error = QStringLiteral("服务器暂时无法读取EXCEL文件，请稍后再试！"), false;
     }
     QByteArray answer;
-    // Read as it comes, so that a long answer never fills the pipe the child writes to.
+    // Read as it comes, so that a long answer never fills the pipe the child writes to; the whole read
+    // has one deadline.
+    const QDeadlineTimer deadline(kReadMs);
     while (child.state() != QProcess::NotRunning) {
-        if (!child.waitForReadyRead(kReadMs) && child.state() != QProcess::NotRunning) {
+        if (!child.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime()))) && child.state() != QProcess::NotRunning && deadline.hasExpired()) {
             child.kill();
             child.waitForFinished(kStartMs);
             logLine(QStringLiteral("workbook reader stopped: it took longer than %1 s").arg(kReadMs / 1000));

@@ -208,8 +208,8 @@ void AppServer::incomingConnection(qintptr fd) {
             serveConnection(*ctx, int(fd), id);
             leave();
         }).detach();
-    } catch (const std::system_error& e) {
-        // No thread (no memory for its stack, the system's limit of threads): this connection is
+    } catch (const std::exception& e) {
+        // No thread (no memory for its stack or its state, the system's limit of threads): this connection is
         // refused, the others go on.
         leave();
         ::close(int(fd));

@@ -75,6 +75,10 @@ TurnsByAddress::Turn TurnsByAddress::take(const QString& address, const std::fun
         }
         handed_.remove(ticket);
         --waiting_;
+        if (gone && gone()) {
+            handOnLocked();
+            throw HashNotRun(HashNotRun::Why::Gone);
+        }
     }
     peak_ = std::max(peak_, ++held_);
     return Turn(*this);

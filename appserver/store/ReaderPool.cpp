@@ -146,8 +146,8 @@ ReaderPool::Crew ReaderPool::take(int wanted, const Store& store, const QString&
         std::unique_ptr<Reader> reader;
         try {
             reader = std::make_unique<Reader>();
-        } catch (const std::system_error&) {
-            break;  // no thread can be started now: the crew is smaller, or the call reads in one pass
+        } catch (const std::exception&) {
+            break;  // no thread (or no memory for a reader) can be had now: the crew is smaller, or the call reads in one pass
         }
         state_->all.push_back(std::move(reader));
         state_->idle.push_back(state_->all.back().get());

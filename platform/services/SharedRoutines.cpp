@@ -142,6 +142,8 @@ QString BillOpenerName(int billType) {
 }
 
 bool OpenBillByType(int billType, int billIdx) {
+    // A row that names no bill (a move of a bill the user may not see carries key 0) opens nothing.
+    if (billIdx <= 0) return false;
     for (const BillOpenerEntry& e : BillOpenerTable()) {
         if (e.billType != billType) continue;
         const auto it = sharedOpeners().bills.find(QString::fromLatin1(e.opener));

@@ -266,8 +266,7 @@ void TQueryForm::MainGridDblClick() {
         case 898:
         case 996:
         case 998:
-            // A row without a bill's key (a batch move of a bill the user may not see) opens nothing.
-            if (idx > 0) OpenBillByType(currentValue(cdsMain, "BillTypeIDX").toInt(), idx);
+            OpenBillByType(currentValue(cdsMain, "BillTypeIDX").toInt(), idx);
             break;
         default:
             break;

@@ -13,6 +13,7 @@
 #include "journal/QueryForm.h"
 
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace belq;
@@ -157,10 +158,11 @@ private slots:
     }
 
     // The batch detail opens the bill of a move; a move that names no bill (IDX 0: one of a bill the
-    // user may not see) opens nothing, and the report is queried again either way.
+    // user may not see) opens nothing, and the report keeps its rows either way.
     void batchMoveWithoutBillOpensNothing() {
         auto& bills = sharedOpeners().bills;
         const auto saved = bills;
+        const auto restore = qScopeGuard([&] { bills = saved; });
         QList<int> opened;
         bills[QStringLiteral("ShowSaleBill")] = [&opened](bool, int idx, int) -> QWidget* {
             opened << idx;
@@ -180,7 +182,6 @@ private slots:
         QVERIFY(f->cdsMain.locate(QStringLiteral("IDX"), Variant(int32_t(9001))));
         f->MainGridDblClick();
         QCOMPARE(opened, QList<int>{9001});
-        bills = saved;
     }
 
     // The bill-type choice's texts: some, all, none, and the preset read back from them.
