@@ -12,27 +12,92 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QHelpEvent>
+#include <QItemEditorFactory>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPersistentModelIndex>
 #include <QPointer>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QStyleOptionButton>
 #include <QStyledItemDelegate>
 #include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace belq {
 
 namespace {
 
+// The editor of a number cell: a figure changes only by what is typed. It has no step buttons, and
+// neither ↑/↓, PageUp/PageDown, the wheel nor its context menu steps it. The keys go on to the grid,
+// which commits the typed value as it leaves the cell for the row above or below (or a page away),
+// and the wheel goes on to the grid, which scrolls.
+template <class Spin>
+class FigureEditor final : public Spin {
+public:
+    explicit FigureEditor(QWidget* parent) : Spin(parent) { this->setButtonSymbols(QAbstractSpinBox::NoButtons); }
+    void stepBy(int) override {}
+
+protected:
+    QAbstractSpinBox::StepEnabled stepEnabled() const override { return QAbstractSpinBox::StepNone; }
+    void keyPressEvent(QKeyEvent* e) override {
+        switch (e->key()) {
+            case Qt::Key_Up:
+            case Qt::Key_Down:
+            case Qt::Key_PageUp:
+            case Qt::Key_PageDown:
+                e->ignore();
+                return;
+            default:
+                Spin::keyPressEvent(e);
+        }
+    }
+    void wheelEvent(QWheelEvent* e) override { e->ignore(); }
+};
+
+// The grid's cell editors: whole and decimal numbers get a FigureEditor with the ranges of the
+// standard editors; every other kind of value the standard editor.
+class GridEditorFactory final : public QItemEditorFactory {
+public:
+    QWidget* createEditor(int userType, QWidget* parent) const override {
+        switch (userType) {
+            case QMetaType::Int:
+            case QMetaType::UInt: {
+                auto* spin = new FigureEditor<QSpinBox>(parent);
+                spin->setRange(userType == QMetaType::UInt ? 0 : std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+                return prepared(spin);
+            }
+            case QMetaType::Double: {
+                auto* spin = new FigureEditor<QDoubleSpinBox>(parent);
+                spin->setRange(-std::numeric_limits<double>::max(), std::numeric_limits<double>::max());
+                return prepared(spin);
+            }
+            default:
+                return QItemEditorFactory::defaultFactory()->createEditor(userType, parent);
+        }
+    }
+    QByteArray valuePropertyName(int userType) const override { return QItemEditorFactory::defaultFactory()->valuePropertyName(userType); }
+
+private:
+    static QWidget* prepared(QAbstractSpinBox* spin) {
+        spin->setFrame(false);
+        spin->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        return spin;
+    }
+};
+
 // Cells: column alignment and colour, the colour callback, read-only columns and pick lists.
 class DBGridDelegate : public QStyledItemDelegate {
 public:
-    explicit DBGridDelegate(DBGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
+    explicit DBGridDelegate(DBGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {
+        static GridEditorFactory factory;
+        setItemEditorFactory(&factory);
+    }
 
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
         QStyledItemDelegate::initStyleOption(option, index);

@@ -3,6 +3,7 @@
 #include "DBGrid.h"
 #include "DataSetModel.h"
 
+#include <QtTest/qtestspontaneevent.h>
 #include <QAbstractItemDelegate>
 #include <QApplication>
 #include <QComboBox>
@@ -16,6 +17,7 @@
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -40,6 +42,15 @@ QStandardItemModel* makeModel(QObject* parent) {
         m->appendRow(row);
     }
     return m;
+}
+
+// A turn of the mouse wheel over `w` as the window system delivers it (passed on to the parents
+// while unused).
+void turnWheel(QWidget* w, int delta) {
+    const QPointF at = w->rect().center();
+    QWheelEvent wheel(at, w->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
+    qApp->notify(w, &wheel);
 }
 
 DBGridColumn col(const QString& field, FooterKind footer = FooterKind::None, bool visible = true) {
@@ -555,6 +566,99 @@ private slots:
         QTest::keyClicks(line, "12.3456");
         d->setModelData(spin, &model, model.index(0, 1));
         QCOMPARE(ds.valueAt(0, 1).toDouble(), 12.3456);
+        grid.setModel(nullptr);
+    }
+
+    // A figure changes only by typing. With a value typed in a number cell, ↑/↓ and PageUp/PageDown
+    // keep it and leave the cell for another row of the same column, the wheel scrolls the grid and
+    // leaves the editor as typed; the editor has no step buttons and does not step; no other cell
+    // changes.
+    void figureChangesOnlyByTyping_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<double>("kept");
+        QTest::addColumn<int>("key");    // 0: the wheel
+        QTest::addColumn<int>("moves");  // where the current row goes: -1 up, +1 down, 0 stays
+        const struct {
+            const char* name;
+            int key, moves;
+        } gestures[] = {
+            {"up", Qt::Key_Up, -1}, {"down", Qt::Key_Down, +1}, {"page up", Qt::Key_PageUp, -1}, {"page down", Qt::Key_PageDown, +1}, {"wheel down", 0, 0}};
+        for (const auto& g : gestures) {
+            QTest::addRow("whole number, %s", g.name) << "COUNTED"
+                                                      << "5" << 5.0 << g.key << g.moves;
+            QTest::addRow("money, %s", g.name) << "SUMMONEY"
+                                               << "300.5" << 300.5 << g.key << g.moves;
+        }
+    }
+    void figureChangesOnlyByTyping() {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(double, kept);
+        QFETCH(int, key);
+        QFETCH(int, moves);
+        ClientDataSet ds;
+        ds.createDataSet({{"NAME", FieldType::String, 20}, {"COUNTED", FieldType::Integer}, {"SUMMONEY", FieldType::Float}});
+        constexpr int kRows = 60, kRow = 30;
+        for (int r = 0; r < kRows; ++r) {
+            ds.append();
+            ds.fieldByName("NAME").setValue(QString("n%1").arg(r));
+            ds.fieldByName("COUNTED").setValue(int32_t(100 + r));
+            ds.fieldByName("SUMMONEY").setValue(1234.56 + r);
+            ds.post();
+        }
+        DataSetModel model(&ds);
+        DBGrid grid;
+        grid.setModel(&model);
+        grid.addColumn(col("NAME"));
+        grid.addColumn(col("COUNTED", FooterKind::Sum));
+        grid.addColumn(col("SUMMONEY", FooterKind::Sum));
+        grid.resize(400, 300);
+        grid.show();
+        QApplication::setActiveWindow(&grid);
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        const int column = model.columnOfField(field);
+        const QModelIndex cell = model.index(kRow, column);
+        grid.setFocus();
+        grid.setCurrentIndex(cell);
+        static_cast<QAbstractItemView&>(grid).scrollTo(cell, QAbstractItemView::PositionAtCenter);
+        grid.edit(cell);
+        auto* spin = qobject_cast<QAbstractSpinBox*>(QApplication::focusWidget());
+        QVERIFY(spin);
+        QCOMPARE(spin->buttonSymbols(), QAbstractSpinBox::NoButtons);
+        spin->selectAll();
+        QTest::keyClicks(spin, typed);
+        const QString shown = spin->text();
+        spin->stepUp();  // the context menu's step
+        spin->stepBy(-3);
+        QCOMPARE(spin->text(), shown);
+        const int scrolled = grid.verticalScrollBar()->value();
+        if (key != 0)
+            QTest::keyClick(spin, Qt::Key(key));
+        else
+            turnWheel(spin, -120);
+        if (moves == 0) {
+            // The editor is still open as typed, over a grid that scrolled; Enter then keeps the value.
+            QCOMPARE(QApplication::focusWidget(), spin);
+            QCOMPARE(spin->text(), shown);
+            QVERIFY(grid.verticalScrollBar()->value() > scrolled);
+            QCOMPARE(grid.currentIndex(), cell);
+            QTest::keyClick(spin, Qt::Key_Return);
+            QCoreApplication::processEvents();  // the editor commits once the key is through
+        } else {
+            QCOMPARE(grid.currentIndex().column(), column);
+            QVERIFY2(moves < 0 ? grid.currentIndex().row() < kRow : grid.currentIndex().row() > kRow, qPrintable(QString::number(grid.currentIndex().row())));
+            QCOMPARE(QApplication::focusWidget(), &grid);
+        }
+        QCOMPARE(ds.valueAt(kRow, ds.fieldIndex(field)).toDouble(), kept);
+        for (int r = 0; r < kRows; ++r) {
+            if (r == kRow) continue;
+            QCOMPARE(ds.valueAt(r, ds.fieldIndex("COUNTED")).toInt(), 100 + r);
+            QCOMPARE(ds.valueAt(r, ds.fieldIndex("SUMMONEY")).toDouble(), 1234.56 + r);
+        }
+        const double others =
+            field == "COUNTED" ? kRows * 100 + kRows * (kRows - 1) / 2 - (100 + kRow) : kRows * 1234.56 + kRows * (kRows - 1) / 2 - (1234.56 + kRow);
+        QCOMPARE(grid.footerValue(field).toDouble(), others + kept);
         grid.setModel(nullptr);
     }
 
