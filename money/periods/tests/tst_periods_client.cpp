@@ -2,6 +2,8 @@
 // lists complete themselves with every account or partner, audit exactly the row the user stands on
 // and lock it; opening the books follows the client's state; month closing refuses today and closes
 // yesterday; the year-end closing asks first.
+#include "DBGrid.h"
+#include "DataSetModel.h"
 #include "Dispatcher.h"
 #include "LiveClientTest.h"
 #include "MsgBox.h"
@@ -10,11 +12,14 @@
 #include "PeriodsRegister.h"
 #include "SharedRoutines.h"
 
+#include <QtTest/qtestspontaneevent.h>
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QWheelEvent>
 
 using namespace belq;
 using namespace belq::money;
@@ -27,6 +32,15 @@ using test::scalar;
 template <class W>
 std::unique_ptr<W> open(const char* key) {
     return std::unique_ptr<W>(dynamic_cast<W*>(mainwin::CreateFormByClass(QString::fromLatin1(key))));
+}
+
+// A turn of the mouse wheel over `w` as the window system delivers it (passed on to the parents
+// while unused).
+void turnWheel(QWidget* w, int delta) {
+    const QPointF at = w->rect().center();
+    QWheelEvent wheel(at, w->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
+    qApp->notify(w, &wheel);
 }
 
 }  // namespace
@@ -96,6 +110,53 @@ private slots:
             w->Search();
             QCOMPARE(w->cltdsMain.recordCount(), units);
         }
+        w->cltdsMain.cancelUpdates();
+    }
+
+    // An amount typed in the receivable list's grid is the amount kept: 300.5 typed and ↓ leaves
+    // 300.50 on the row and moves to the next one, the total following; the wheel over an amount being
+    // typed leaves it as typed, and ↑ keeps it too.
+    void typedAmountIsKept() {
+        auto w = open<TOpeningList>("TFRM_SHLDRECEVEINI");
+        QVERIFY(w);
+        QVERIFY(w->cltdsMain.recordCount() >= 2);
+        w->show();
+        QApplication::setActiveWindow(w.get());
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QVERIFY(w->ModifyRecord());
+        DBGrid* g = w->grdMain;
+        const int column = w->dsMain->columnOfField(QStringLiteral("ACCOUNTBALANCE"));
+        QVERIFY(column >= 0);
+        const int amount = w->cltdsMain.fieldIndex(QStringLiteral("ACCOUNTBALANCE"));
+        const auto value = [&](int row) { return w->cltdsMain.valueAt(row, amount).toDouble(); };
+        const double others = w->cltdsMain.sum(QStringLiteral("ACCOUNTBALANCE")) - value(0) - value(1);
+        const auto editing = [&] {
+            QWidget* focus = QApplication::focusWidget();
+            return focus && focus != g->viewport() && g->viewport()->isAncestorOf(focus);
+        };
+        const auto type = [&](int row, const QString& text) {
+            g->setFocus();
+            g->setCurrentIndex(w->dsMain->index(row, column));
+            QTest::keyClick(g, text.at(0).toLatin1());
+            QVERIFY(editing());
+            QTest::keyClicks(QApplication::focusWidget(), text.mid(1));
+        };
+        type(0, QStringLiteral("300.5"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QVERIFY(!editing());
+        QCOMPARE(g->currentIndex(), w->dsMain->index(1, column));
+        QCOMPARE(value(0), 300.5);
+        QCOMPARE(g->cellText(w->dsMain->index(0, column)), QStringLiteral("300.50"));
+        QCOMPARE(w->YsEdt->text(), NumberText(others + 300.5 + value(1), 2));
+
+        type(1, QStringLiteral("20"));
+        QWidget* editor = QApplication::focusWidget();
+        turnWheel(editor, 120);
+        QVERIFY(editing());
+        QTest::keyClick(editor, Qt::Key_Up);
+        QCOMPARE(g->currentIndex(), w->dsMain->index(0, column));
+        QCOMPARE((QList<double>{value(0), value(1)}), (QList<double>{300.5, 20}));
+        QCOMPARE(w->YsEdt->text(), NumberText(others + 320.5, 2));
         w->cltdsMain.cancelUpdates();
     }
 

@@ -25,6 +25,7 @@
 #include "goods/FindGoods.h"
 #include "orders/OrderBills.h"
 
+#include <QtTest/qtestspontaneevent.h>
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
@@ -38,6 +39,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QToolTip>
+#include <QWheelEvent>
 
 using namespace belq;
 using namespace belq::trading;
@@ -79,6 +81,15 @@ std::pair<QWidget*, QPoint> cellSpot(DBGrid* g, int row, const QString& field) {
     const QModelIndex i = model->index(row, model->columnOfField(field));
     if (g->frozenView()->isVisible() && g->isFrozenColumn(i.column())) return {g->frozenView()->viewport(), g->frozenView()->visualRect(i).center()};
     return {g->viewport(), g->visualRect(i).center()};
+}
+
+// A turn of the mouse wheel over `w` as the window system delivers it (passed on to the parents
+// while unused).
+void turnWheel(QWidget* w, int delta) {
+    const QPointF at = w->rect().center();
+    QWheelEvent wheel(at, w->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
+    qApp->notify(w, &wheel);
 }
 
 // A double click as the window system delivers it: press, release, press, double click, release.
@@ -401,6 +412,55 @@ private slots:
         if (!qEnvironmentVariableIsEmpty("BELQ_TRADING_LINES_SHOT")) sale->grab().save(qEnvironmentVariable("BELQ_TRADING_LINES_SHOT"));
         sale->CdsDetail.cancelUpdates();
         sharedOpeners() = SharedOpeners{};
+    }
+
+    // A purchase line keeps the quantity typed: with 5 typed, ↓ (pressed three times, as a clerk hurrying
+    // down the lines does) leaves the cell for the next line, and the line holds 5 with its amount and
+    // the bill's total following; the wheel over a quantity being typed leaves it as typed.
+    void typedQuantityIsKept() {
+        std::unique_ptr<QWidget> w(ShowStock(false, -1));
+        auto* bill = dynamic_cast<TGoodsBillForm*>(w.get());
+        QVERIFY(bill);
+        fillHeader(bill);
+        sharedOpeners().findGoods = [](Variant& out) { out = Variant(picked(12)); };
+        bill->AddPickedGoods();
+        bill->AddPickedGoods();
+        sharedOpeners() = SharedOpeners{};
+        QCOMPARE(bill->CdsDetail.recordCount(), 2);
+        showActive(bill);
+        DBGrid* g = bill->GrdDetail;
+        auto* model = static_cast<DataSetModel*>(g->model());
+        const int qty = bill->CdsDetail.fieldIndex(QStringLiteral("numbill")), amount = bill->CdsDetail.fieldIndex(QStringLiteral("CalMoney"));
+        const auto line = [&](int row, int field) { return bill->CdsDetail.valueAt(row, field).toDouble(); };
+        const auto type = [&](int row, const QString& text) {
+            g->setFocus();
+            g->setCurrentIndex(model->index(row, model->columnOfField(QStringLiteral("numbill"))));
+            QTest::keyClick(g, text.at(0).toLatin1());
+            QVERIFY(bill->GridEditing());
+            QTest::keyClicks(QApplication::focusWidget(), text.mid(1));
+        };
+        type(0, QStringLiteral("5"));
+        for (int i = 0; i < 3; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QVERIFY(!bill->GridEditing());
+        QCOMPARE(g->currentIndex(), model->index(1, model->columnOfField(QStringLiteral("numbill"))));
+        QCOMPARE(line(0, qty), 5.0);
+        QCOMPARE(line(0, amount), 60.0);
+        QCOMPARE(line(1, qty), 1.0);
+        QCOMPARE(bill->edtTotalBefore->text(), QStringLiteral("72.00"));
+
+        type(1, QStringLiteral("2"));
+        QWidget* editor = QApplication::focusWidget();
+        const QString typed = editor->findChild<QLineEdit*>()->text();
+        for (int delta : {120, -120, -120}) turnWheel(editor, delta);
+        QVERIFY(bill->GridEditing());
+        QCOMPARE(editor->findChild<QLineEdit*>()->text(), typed);
+        QTest::keyClick(editor, Qt::Key_Up);
+        QVERIFY(!bill->GridEditing());
+        QCOMPARE(g->currentIndex().row(), 0);
+        QCOMPARE((QList<double>{line(0, qty), line(1, qty), line(1, amount)}), (QList<double>{5, 2, 24}));
+        QCOMPARE(bill->edtTotalBefore->text(), QStringLiteral("84.00"));
+        QVERIFY(shownTexts().isEmpty());
+        bill->CdsDetail.cancelUpdates();
     }
 
     // Every grid column shows its title from the stored layout: columns the layout does not hold stay
