@@ -572,24 +572,29 @@ private slots:
     // A figure changes only by typing. With a value typed in a number cell, ↑/↓ and PageUp/PageDown
     // keep it and leave the cell for another row of the same column, the wheel scrolls the grid and
     // leaves the editor as typed; the editor has no step buttons and does not step; no other cell
-    // changes.
+    // changes. The same in the leading (frozen) columns, whose editor sits on their overlay.
     void figureChangesOnlyByTyping_data() {
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<double>("kept");
-        QTest::addColumn<int>("key");    // 0: the wheel
-        QTest::addColumn<int>("moves");  // where the current row goes: -1 up, +1 down, 0 stays
+        QTest::addColumn<int>("key");      // 0: the wheel
+        QTest::addColumn<int>("moves");    // where the current row goes: -1 up, +1 down, 0 stays
+        QTest::addColumn<bool>("frozen");  // the cells are in the leading columns
         const struct {
             const char* name;
             int key, moves;
         } gestures[] = {
             {"up", Qt::Key_Up, -1}, {"down", Qt::Key_Down, +1}, {"page up", Qt::Key_PageUp, -1}, {"page down", Qt::Key_PageDown, +1}, {"wheel down", 0, 0}};
-        for (const auto& g : gestures) {
-            QTest::addRow("whole number, %s", g.name) << "COUNTED"
-                                                      << "5" << 5.0 << g.key << g.moves;
-            QTest::addRow("money, %s", g.name) << "SUMMONEY"
-                                               << "300.5" << 300.5 << g.key << g.moves;
-        }
+        const struct {
+            const char* name;
+            QString field, typed;
+            double kept;
+            bool frozen;
+        } cells[] = {{"whole number", "COUNTED", "5", 5, false},
+                     {"money", "SUMMONEY", "300.5", 300.5, false},
+                     {"money in a frozen column", "SUMMONEY", "300.5", 300.5, true}};
+        for (const auto& g : gestures)
+            for (const auto& c : cells) QTest::addRow("%s, %s", c.name, g.name) << c.field << c.typed << c.kept << g.key << g.moves << c.frozen;
     }
     void figureChangesOnlyByTyping() {
         QFETCH(QString, field);
@@ -597,6 +602,7 @@ private slots:
         QFETCH(double, kept);
         QFETCH(int, key);
         QFETCH(int, moves);
+        QFETCH(bool, frozen);
         ClientDataSet ds;
         ds.createDataSet({{"NAME", FieldType::String, 20}, {"COUNTED", FieldType::Integer}, {"SUMMONEY", FieldType::Float}});
         constexpr int kRows = 60, kRow = 30;
@@ -613,6 +619,7 @@ private slots:
         grid.addColumn(col("NAME"));
         grid.addColumn(col("COUNTED", FooterKind::Sum));
         grid.addColumn(col("SUMMONEY", FooterKind::Sum));
+        grid.setFrozenColumns(frozen ? 3 : 0);
         grid.resize(400, 300);
         grid.show();
         QApplication::setActiveWindow(&grid);
@@ -625,6 +632,7 @@ private slots:
         grid.edit(cell);
         auto* spin = qobject_cast<QAbstractSpinBox*>(QApplication::focusWidget());
         QVERIFY(spin);
+        QCOMPARE(spin->parentWidget() == grid.frozenView()->viewport(), frozen);
         QCOMPARE(spin->buttonSymbols(), QAbstractSpinBox::NoButtons);
         spin->selectAll();
         QTest::keyClicks(spin, typed);
