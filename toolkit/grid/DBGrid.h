@@ -17,6 +17,10 @@
 //
 // Ellipsis buttons: a column may carry a button as wide as a row is high at the right of its cell in
 // the current row; a click on it emits ellipsisClicked with the cell.
+//
+// A figure changes only by typing: a cell holding a number is edited without step buttons, and
+// neither ↑/↓, PageUp/PageDown nor the wheel steps it. The keys move the current cell to another row
+// of the same column, keeping what was typed; the wheel scrolls the grid.
 
 #include <QColor>
 #include <QHeaderView>
