@@ -620,9 +620,42 @@ QRect DBGrid::ellipsisRect(const QModelIndex& index) const {
     return QRect(cell.right() - w + 1, cell.top(), w, cell.height());
 }
 
+void DBGrid::keyPressEvent(QKeyEvent* e) {
+    // The cell editor that has the focus, on the grid's viewport or on the frozen columns' overlay.
+    QPointer<QWidget> editor;
+    if (state() == EditingState) {
+        for (QWidget* w = QApplication::focusWidget(); w && w != this; w = w->parentWidget())
+            if (w->parentWidget() == viewport() || w->parentWidget() == frozenView_->viewport()) {
+                editor = w;
+                break;
+            }
+    }
+    QTableView::keyPressEvent(e);
+    switch (e->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+            // Moving to another row closed the editor with its value committed; where there is no row
+            // to go to, the value is committed all the same.
+            if (editor && state() == EditingState) {
+                commitData(editor);
+                closeEditor(editor, QAbstractItemDelegate::NoHint);
+            }
+            break;
+        default:
+            break;
+    }
+}
+
 bool DBGrid::eventFilter(QObject* watched, QEvent* e) {
     if (frozenView_ && watched == frozenView_->viewport()) {
         switch (e->type()) {
+            case QEvent::KeyPress:
+                // A key that the editor of a frozen cell passes on is the grid's, as any other cell's.
+                QCoreApplication::sendEvent(this, e);
+                e->accept();
+                return true;
             case QEvent::ToolTip:
                 return showCutText(frozenView_, static_cast<QHelpEvent*>(e));
             case QEvent::MouseButtonPress:

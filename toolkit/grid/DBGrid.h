@@ -20,7 +20,8 @@
 //
 // A figure changes only by typing: a cell holding a number is edited without step buttons, and
 // neither ↑/↓, PageUp/PageDown nor the wheel steps it. The keys move the current cell to another row
-// of the same column, keeping what was typed; the wheel scrolls the grid.
+// of the same column, keeping what was typed (on the first or last row the cell keeps it and its
+// editor closes); the wheel scrolls the grid.
 
 #include <QColor>
 #include <QHeaderView>
@@ -210,6 +211,9 @@ protected:
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void mousePressEvent(QMouseEvent* e) override;
+    // ↑/↓ and PageUp/PageDown that a cell editor passes on: the typed value is kept whether the current
+    // cell moves or not (the first or last row), and the editor closes.
+    void keyPressEvent(QKeyEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
     // A cell whose width cuts its text shows the whole text as its tool tip.
     bool viewportEvent(QEvent* e) override;

@@ -61,6 +61,9 @@ DBGridColumn col(const QString& field, FooterKind footer = FooterKind::None, boo
     return c;
 }
 
+// The rows of the figure-editing test, and the one in their middle.
+constexpr int kGridRows = 60, kMiddleRow = 30;
+
 // The grids of the check-box test: which of them let a check box be ticked.
 constexpr struct {
     const char* name;
@@ -570,21 +573,29 @@ private slots:
     }
 
     // A figure changes only by typing. With a value typed in a number cell, ↑/↓ and PageUp/PageDown
-    // keep it and leave the cell for another row of the same column, the wheel scrolls the grid and
-    // leaves the editor as typed; the editor has no step buttons and does not step; no other cell
-    // changes. The same in the leading (frozen) columns, whose editor sits on their overlay.
+    // keep it and leave the cell for another row of the same column (on the first or last row they
+    // keep it and close the editor), the wheel scrolls the grid and leaves the editor as typed; the
+    // editor has no step buttons and does not step; no other cell changes. The same in the leading
+    // (frozen) columns, whose editor sits on their overlay.
     void figureChangesOnlyByTyping_data() {
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<double>("kept");
+        QTest::addColumn<bool>("frozen");  // the cells are in the leading columns
+        QTest::addColumn<int>("row");      // the row edited
         QTest::addColumn<int>("key");      // 0: the wheel
         QTest::addColumn<int>("moves");    // where the current row goes: -1 up, +1 down, 0 stays
-        QTest::addColumn<bool>("frozen");  // the cells are in the leading columns
         const struct {
             const char* name;
-            int key, moves;
-        } gestures[] = {
-            {"up", Qt::Key_Up, -1}, {"down", Qt::Key_Down, +1}, {"page up", Qt::Key_PageUp, -1}, {"page down", Qt::Key_PageDown, +1}, {"wheel down", 0, 0}};
+            int row, key, moves;
+        } gestures[] = {{"up", kMiddleRow, Qt::Key_Up, -1},
+                        {"down", kMiddleRow, Qt::Key_Down, +1},
+                        {"page up", kMiddleRow, Qt::Key_PageUp, -1},
+                        {"page down", kMiddleRow, Qt::Key_PageDown, +1},
+                        {"up on the first row", 0, Qt::Key_Up, 0},
+                        {"down on the last row", kGridRows - 1, Qt::Key_Down, 0},
+                        {"page down on the last row", kGridRows - 1, Qt::Key_PageDown, 0},
+                        {"wheel down", kMiddleRow, 0, 0}};
         const struct {
             const char* name;
             QString field, typed;
@@ -594,19 +605,19 @@ private slots:
                      {"money", "SUMMONEY", "300.5", 300.5, false},
                      {"money in a frozen column", "SUMMONEY", "300.5", 300.5, true}};
         for (const auto& g : gestures)
-            for (const auto& c : cells) QTest::addRow("%s, %s", c.name, g.name) << c.field << c.typed << c.kept << g.key << g.moves << c.frozen;
+            for (const auto& c : cells) QTest::addRow("%s, %s", c.name, g.name) << c.field << c.typed << c.kept << c.frozen << g.row << g.key << g.moves;
     }
     void figureChangesOnlyByTyping() {
         QFETCH(QString, field);
         QFETCH(QString, typed);
         QFETCH(double, kept);
+        QFETCH(bool, frozen);
+        QFETCH(int, row);
         QFETCH(int, key);
         QFETCH(int, moves);
-        QFETCH(bool, frozen);
         ClientDataSet ds;
         ds.createDataSet({{"NAME", FieldType::String, 20}, {"COUNTED", FieldType::Integer}, {"SUMMONEY", FieldType::Float}});
-        constexpr int kRows = 60, kRow = 30;
-        for (int r = 0; r < kRows; ++r) {
+        for (int r = 0; r < kGridRows; ++r) {
             ds.append();
             ds.fieldByName("NAME").setValue(QString("n%1").arg(r));
             ds.fieldByName("COUNTED").setValue(int32_t(100 + r));
@@ -625,7 +636,7 @@ private slots:
         QApplication::setActiveWindow(&grid);
         QVERIFY(QTest::qWaitForWindowExposed(&grid));
         const int column = model.columnOfField(field);
-        const QModelIndex cell = model.index(kRow, column);
+        const QModelIndex cell = model.index(row, column);
         grid.setFocus();
         grid.setCurrentIndex(cell);
         static_cast<QAbstractItemView&>(grid).scrollTo(cell, QAbstractItemView::PositionAtCenter);
@@ -641,31 +652,30 @@ private slots:
         spin->stepBy(-3);
         QCOMPARE(spin->text(), shown);
         const int scrolled = grid.verticalScrollBar()->value();
-        if (key != 0)
+        if (key != 0) {
             QTest::keyClick(spin, Qt::Key(key));
-        else
-            turnWheel(spin, -120);
-        if (moves == 0) {
+            QCOMPARE(QApplication::focusWidget(), &grid);  // the editor is gone
+            QCOMPARE(grid.currentIndex().column(), column);
+            const int now = grid.currentIndex().row();
+            QVERIFY2(moves < 0 ? now < row : moves > 0 ? now > row : now == row, qPrintable(QString::number(now)));
+        } else {
             // The editor is still open as typed, over a grid that scrolled; Enter then keeps the value.
+            turnWheel(spin, -120);
             QCOMPARE(QApplication::focusWidget(), spin);
             QCOMPARE(spin->text(), shown);
             QVERIFY(grid.verticalScrollBar()->value() > scrolled);
             QCOMPARE(grid.currentIndex(), cell);
             QTest::keyClick(spin, Qt::Key_Return);
             QCoreApplication::processEvents();  // the editor commits once the key is through
-        } else {
-            QCOMPARE(grid.currentIndex().column(), column);
-            QVERIFY2(moves < 0 ? grid.currentIndex().row() < kRow : grid.currentIndex().row() > kRow, qPrintable(QString::number(grid.currentIndex().row())));
-            QCOMPARE(QApplication::focusWidget(), &grid);
         }
-        QCOMPARE(ds.valueAt(kRow, ds.fieldIndex(field)).toDouble(), kept);
-        for (int r = 0; r < kRows; ++r) {
-            if (r == kRow) continue;
+        QCOMPARE(ds.valueAt(row, ds.fieldIndex(field)).toDouble(), kept);
+        for (int r = 0; r < kGridRows; ++r) {
+            if (r == row) continue;
             QCOMPARE(ds.valueAt(r, ds.fieldIndex("COUNTED")).toInt(), 100 + r);
             QCOMPARE(ds.valueAt(r, ds.fieldIndex("SUMMONEY")).toDouble(), 1234.56 + r);
         }
-        const double others =
-            field == "COUNTED" ? kRows * 100 + kRows * (kRows - 1) / 2 - (100 + kRow) : kRows * 1234.56 + kRows * (kRows - 1) / 2 - (1234.56 + kRow);
+        const double sumOfRows = kGridRows * (kGridRows - 1) / 2;
+        const double others = field == "COUNTED" ? kGridRows * 100 + sumOfRows - (100 + row) : kGridRows * 1234.56 + sumOfRows - (1234.56 + row);
         QCOMPARE(grid.footerValue(field).toDouble(), others + kept);
         grid.setModel(nullptr);
     }
