@@ -637,8 +637,9 @@ void DBGrid::keyPressEvent(QKeyEvent* e) {
         case Qt::Key_PageUp:
         case Qt::Key_PageDown:
             // Moving to another row closed the editor with its value committed; where there is no row
-            // to go to, the value is committed all the same.
-            if (editor && state() == EditingState) {
+            // to go to, a typed figure is committed all the same (a text stays in its editor, where
+            // the window's own keys may still act on it).
+            if (editor && state() == EditingState && qobject_cast<QAbstractSpinBox*>(editor)) {
                 commitData(editor);
                 closeEditor(editor, QAbstractItemDelegate::NoHint);
             }

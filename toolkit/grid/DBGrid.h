@@ -211,8 +211,8 @@ protected:
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void mousePressEvent(QMouseEvent* e) override;
-    // ↑/↓ and PageUp/PageDown that a cell editor passes on: the typed value is kept whether the current
-    // cell moves or not (the first or last row), and the editor closes.
+    // ↑/↓ and PageUp/PageDown that a cell editor passes on: a typed figure is kept whether the current
+    // cell moves or not (the first or last row), and its editor closes.
     void keyPressEvent(QKeyEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
     // A cell whose width cuts its text shows the whole text as its tool tip.
