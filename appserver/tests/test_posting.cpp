@@ -448,8 +448,8 @@ private slots:
             const Answer saved = saveNew(c, 6, header(back, 0, w1), {line(back, 1, k.goods, 1, k.typed)});
             QVERIFY2(saved.ok, qPrintable(what + saved.error));
             const Answer a = audit(c, back, saved.idx);
-            const auto moves = [&](const char* what) {
-                return f->num(QStringLiteral("SELECT %1 FROM StorLog WHERE BillType = 6 AND BillID = %2").arg(QLatin1String(what)).arg(saved.idx));
+            const auto moves = [&](const char* column) {
+                return f->num(QStringLiteral("SELECT %1 FROM StorLog WHERE BillType = 6 AND BillID = %2").arg(QLatin1String(column)).arg(saved.idx));
             };
             if (k.refusal) {
                 QVERIFY2(!a.ok && a.error == QString::fromUtf8(k.refusal), qPrintable(what + a.error));
