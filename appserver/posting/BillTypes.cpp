@@ -112,7 +112,7 @@ constexpr BillType kTypes[] = {
                .favour = "FAVOURMONEY",
                .quote = {.lineColumn = "SALESUBIDX", .from = 14, .kind = 102, .open = "LEAVENUMbill"}}),
     goods(5, {.costColumn = "CostPrice", .effect = E::Out}),
-    goods(6, {.effect = E::In, .inCost = C::LinePriceOrCost}),
+    goods(6, {.effect = E::In, .inCost = C::HeldCost}),
     goods(8, {.costColumn = "CostPrice", .effect = E::Out}),
     goods(7, {.effect = E::In}),
     goods(12, {.costColumn = "CostPrice", .effect = E::Transfer}),

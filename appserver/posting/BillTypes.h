@@ -40,6 +40,10 @@
 //          not yet in the warehouse), and is refused like a typed price out of bounds (Figures.h) and
 //          beyond what the books know of the goods: above its cost in every warehouse, the unit price
 //          of its last purchase and the line's own price per base unit ("第N行：成本价超出允许范围！").
+//          A material return's line comes back at the cost the books hold, the stock's in the receiving
+//          warehouse (its batch's), never at its own price; only a line the books cannot cost there takes
+//          that price, from a user who may see the bill's prices (its price right), refused beyond what the
+//          books know of the goods ("第N行：成本价超出允许范围！"); any other line the current cost.
 //          An audit of a bill of a customer or supplier without one is refused ("请选择往来单位！").
 //          An audit is refused when a line quotes a line the caller may not see, of another partner or
 //          goods, of a bill that does not stand, or takes more than the quoted line still holds (QuoteLink).
@@ -94,10 +98,12 @@ enum class StockEffect {
 
 // Unit cost of an incoming line.
 enum class InCost {
-    LinePrice,        // the line's price column
-    LinePriceOrCost,  // the line's price, or the current cost when it is 0
-    ReturnCost,       // sales return: a quoted line the cost its sale line took out, any other the stock's
-                      // cost; the cost packet's price only for an unquoted line the books cannot cost
+    LinePrice,   // the line's price column
+    ReturnCost,  // sales return: a quoted line the cost its sale line took out, any other the stock's
+                 // cost; the cost packet's price only for an unquoted line the books cannot cost
+    HeldCost,    // material return: the stock's cost (its batch's); the line's own price only for a line
+                 // the books cannot cost, typed by a user who may see the bill's prices, within what the
+                 // books know of the goods; any other line the current cost
 };
 
 // Receivables (customers) and payables (suppliers): the sign of the bill's amount in the money ledger.

@@ -158,8 +158,9 @@ struct Poster {
 
     // The highest unit cost a returned line that the books cannot cost may come back at (a cost typed
     // for it): what the books know of the goods, its cost in any warehouse and the unit price of its
-    // last purchase, or the price the return itself books for it (per base unit), whichever is highest.
-    // A cost beyond all of them was never paid nor booked for these goods.
+    // last purchase, or the price a sales return books for it (per base unit; 0 for a material return,
+    // whose price is the cost typed), whichever is highest. A cost beyond all of them was never paid nor
+    // booked for these goods.
     double returnCostBound(int64_t goods, double returnPrice) {
         double bound = std::max(0.0, returnPrice);
         Stmt& c = sql(QStringLiteral("SELECT max(COSTPRICE) FROM BEIM_STOINFOR WHERE GOODSIDX = ?1"));
@@ -1127,8 +1128,9 @@ bool saveBill(sqlite3* db, const Identity& who, int type, const Variant& headerV
 namespace {
 
 // The moves of a bill's lines; false with the refusal when a line cannot move as it stands (a cost
-// typed for a returned line beyond what the books know of its goods).
-bool movesOf(sqlite3* db, Poster& p, const BillType& t, const Row& h, const std::vector<Row>& lines, const QHash<int64_t, double>& costs,
+// typed for a returned line beyond what the books know of its goods). `pricesSeen`: the caller may see
+// the bill's prices (a price he could not see is not his to set as a cost).
+bool movesOf(sqlite3* db, Poster& p, const BillType& t, const Row& h, const std::vector<Row>& lines, const QHash<int64_t, double>& costs, bool pricesSeen,
              std::vector<Move>* result, QString* error) {
     std::vector<Move>& moves = *result;
     const int64_t out = t.whOut ? h.id(t.whOut) : 0;
@@ -1152,10 +1154,22 @@ bool movesOf(sqlite3* db, Poster& p, const BillType& t, const Row& h, const std:
         switch (t.effect) {
             case StockEffect::In: {
                 Move m = lineMove(l, in, 1);
-                double price = l.num(t.price);
-                if (t.inCost == InCost::LinePriceOrCost && std::fabs(price) < kEps) price = p.costOf(m.goods, m.stm);
-                m.price = price;
+                m.price = l.num(t.price);
                 m.priceKnown = true;
+                if (t.inCost == InCost::HeldCost) {
+                    // Material comes back from the workshop at the cost the books hold for it: the
+                    // stock's (its batch's), found when the move is applied, so a return never moves the
+                    // moving average. Only a line the books cannot cost takes its own price, and only
+                    // from a user who may see the bill's prices and within what the books know of the
+                    // goods (not counting that price); any other comes back at the current cost.
+                    const double typed = m.price;
+                    m.priceKnown = false;
+                    if (typed > kEps && pricesSeen && !p.holdsCost(m)) {
+                        if (roundPrice(typed) > roundPrice(p.returnCostBound(m.goods, 0.0)))
+                            return *error = QStringLiteral("第%1行：成本价超出允许范围！").arg(l.id("SNO")), false;
+                        m.priceKnown = true;
+                    }
+                }
                 if (t.inCost == InCost::ReturnCost) {
                     // A returned line goes back at a cost the books hold: a quoted line at the cost its
                     // sale line took out (stored there by the sale's audit), any other at the stock's
@@ -1311,7 +1325,7 @@ bool auditBill(sqlite3* db, const Settings& s, const Identity& who, const BillTy
         QHash<int64_t, double> typed;
         if (t.inCost == InCost::ReturnCost && !returnCosts(costRows, t, lines, &typed, &out->error)) return false;
         std::vector<Move> moves;
-        if (!movesOf(db, p, t, h, lines, typed, &moves, &out->error)) return false;
+        if (!movesOf(db, p, t, h, lines, typed, t.inCost == InCost::HeldCost && billPricesSeen(db, who, t.type), &moves, &out->error)) return false;
         for (const Move& m : moves)
             if (m.delta() < 0 && p.methodOf(m.goods) == kBatchCost && m.batchId <= 0) return out->error = QStringLiteral("请输入批号！"), false;
         if (!s.allowNegative && p.shortages(moves, &out->rows)) return out->shortage = true, false;

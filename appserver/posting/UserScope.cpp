@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "BillCatalogue.h"
 #include "core/Command.h"
 #include "store/DeltaValues.h"
 
@@ -71,6 +72,15 @@ ScopeDim dimOf(Granted kind) {
 }  // namespace
 
 QString notGrantedText(Granted kind) { return grantRefusalText(dimOf(kind)); }
+
+bool billPricesSeen(sqlite3* db, const Identity& who, int billType) {
+    if (who.userIdx == 1) return true;
+    const bills::BillKind* k = bills::billKind(billType);
+    if (!k || !k->priceRight) return who.lookPrice;
+    Stmt st(db, QStringLiteral("SELECT %1 FROM STM_USRPRICE WHERE USERIDX = ?1").arg(QLatin1String(k->priceRight)));
+    st.bind(1, int64_t(who.userIdx));
+    return st.step() && st.int64(0) != 0;
+}
 
 void refreshIdentity(sqlite3* db, Identity* who) {
     if (!who->hasUser() || !db) return;

@@ -98,6 +98,10 @@ QString inList(const QList<int64_t>& keys);
 // The refusal text for a key outside the grants of a kind.
 QString notGrantedText(Granted kind);
 
+// Whether the user may see the prices of a bill type: its price right in STM_USRPRICE (the catalogue's
+// `priceRight`), LOOKPRICE for a type without one; user 1 sees every price.
+bool billPricesSeen(sqlite3* db, const Identity& who, int billType);
+
 struct CommandContext;
 struct CommandDef;
 struct Reach;

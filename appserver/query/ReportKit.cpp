@@ -3,6 +3,7 @@
 #include "BillCatalogue.h"
 
 #include "core/Session.h"
+#include "posting/UserScope.h"
 
 namespace belq::server::report {
 
@@ -57,10 +58,7 @@ bool pricesVisible(sqlite3* db, const Identity& who, int billType) {
     // right guards them.
     const bills::BillKind* k = bills::billKind(billType);
     if (billType < 0 || (k && k->family == bills::Family::Money)) return true;
-    if (!k || !k->priceRight) return who.lookPrice;
-    Stmt st(db, QStringLiteral("SELECT %1 FROM STM_USRPRICE WHERE USERIDX = ?1").arg(QLatin1String(k->priceRight)));
-    st.bind(1, int64_t(who.userIdx));
-    return st.step() && st.int64(0) != 0;
+    return billPricesSeen(db, who, billType);
 }
 
 bool costsVisible(sqlite3*, const Identity& who) { return who.userIdx == 1 || who.lookPrice; }

@@ -4,6 +4,7 @@
 #include <span>
 
 #include "GoodsTotals.h"
+#include "ScopeViews.h"
 #include "SqlText.h"
 #include "Store.h"
 
@@ -589,6 +590,22 @@ int mergeWarehouseGrants(sqlite3* db) {
     return statementSteps(db, "STM_USRSTM", kSteps);
 }
 
+int mendWorkshopKeys(sqlite3* db) {
+    if (tableColumns(db, QStringLiteral("BEIM_WORKSHOP")).isEmpty()) return 0;
+    Transaction tx(db);
+    int changed = 0;
+    for (const ScopeTable& t : scopeTables())
+        for (const auto& [column, master] : t.refers) {
+            if (master.compare(QLatin1String("BEIM_WORKSHOP"), Qt::CaseInsensitive) != 0 || !hasColumn(db, t.name, column)) continue;
+            exec(db,
+                 QStringLiteral("UPDATE [%1] SET [%2] = 0 WHERE ifnull([%2], 0) <> 0 AND NOT EXISTS (SELECT 1 FROM BEIM_WORKSHOP W WHERE W.IDX = [%1].[%2])")
+                     .arg(t.name, column));
+            changed += sqlite3_changes(db);
+        }
+    tx.commit();
+    return changed;
+}
+
 int makeDeclarations(sqlite3* db, int from, int to) {
     Transaction tx(db);
     for (const DroppedIndex& d : kDroppedIndexes) {
@@ -664,6 +681,7 @@ void upgradeAccountSet(sqlite3* db) {
     if (from < 15) mendReturnLayoutPrices(db);
     if (from < 16) mendColumnOrders(db);
     if (from < 17) mendReturnPrintAmount(db);
+    if (from < 18) mendWorkshopKeys(db);
     exec(db, QStringLiteral("PRAGMA user_version = %1").arg(kAccountSchemaVersion));
 }
 

@@ -31,6 +31,7 @@
 //   16 grid columns that an earlier form of steps 14 and 15 moved past the highest order (see
 //      mendColumnOrders)
 //   17 the purchase return's base print style with its amount and total (see mendReturnPrintAmount)
+//   18 the workshops the bills name as rows that exist (see mendWorkshopKeys)
 // An account set of a later version than this server knows is refused: its layout holds what this
 // server would not keep.
 
@@ -137,10 +138,17 @@ int addByBillReportRights(sqlite3* db);
 // earliest row of each pair stays). Idempotent. Answers how many rows went. Throws DbError.
 int mergeWarehouseGrants(sqlite3* db);
 
+// The workshop a material requisition, material return, assembly or disassembly names (the columns the
+// schema declares "scope refers BEIM_WORKSHOP") is a row of BEIM_WORKSHOP, as every write and audit of
+// the bill now checks: a key stored before that names no workshop (a made-up or a negative one) becomes
+// 0, which names nothing as well, so that such a bill can still be saved and red-reversed. Idempotent.
+// Answers how many rows it changed. Throws DbError.
+int mendWorkshopKeys(sqlite3* db);
+
 // The highest order a grid layout's column takes (the layouts' writes keep it, and the upgrade steps).
 constexpr int kMaxColumnOrder = 1000;
 
-constexpr int kAccountSchemaVersion = 17;
+constexpr int kAccountSchemaVersion = 18;
 int accountSchemaVersion(sqlite3* db);
 
 // Brings an account set to kAccountSchemaVersion when it is older (an account set still being created,

@@ -535,6 +535,7 @@ constexpr MasterTexts kMasterTexts[] = {
     {"BEIM_EMPLOYEE", "员工不存在或已被其他用户删除！", "员工已被引用！"},
     {"BEIM_InvoiceType", "发票类型不存在或已被其他用户删除！", "DELETE 语句与 REFERENCE 约束冲突。该发票类型已被引用，不能删除！"},
     {"DEIM_BALANCEMODE", "结算方式不存在或已被其他用户删除！", "DELETE 语句与 REFERENCE 约束冲突。该结算方式已被引用，不能删除！"},
+    {"BEIM_WORKSHOP", "生产车间不存在或已被其他用户删除！", "DELETE 语句与 REFERENCE 约束冲突。该车间已被引用，不能删除！"},
     {"", "单据引用的资料不存在或已被其他用户删除！", "DELETE 语句与 REFERENCE 约束冲突。该记录已被引用，不能删除！"},
 };
 

@@ -23,12 +23,13 @@ using Files = DemoFiles;
 inline const server::posting::BillType& typeOf(int type) { return *server::posting::goodsBillType(type); }
 
 // The header of a goods bill of `t` dated today, by department and salesman 1: `partner` in the type's
-// counterpart column, `out` and `in` in its warehouse columns (`out` alone where both are one column).
+// counterpart column (a bill of a workshop or an employee names the demo's first one), `out` and `in`
+// in its warehouse columns (`out` alone where both are one column).
 inline Fields todaysHeader(const server::posting::BillType& t, int64_t partner, int64_t out, int64_t in) {
     Fields h{{QStringLiteral("BILLDATE"), Variant(QDate::currentDate())},
              {QStringLiteral("DepartID"), Variant(int64_t(1))},
              {QStringLiteral("OperID"), Variant(int64_t(1))}};
-    if (t.counterpart) h.append({QString::fromLatin1(t.counterpart), Variant(partner)});
+    if (t.counterpart) h.append({QString::fromLatin1(t.counterpart), Variant(t.tradeUnit ? partner : int64_t(1))});
     if (t.whOut) h.append({QString::fromLatin1(t.whOut), Variant(out)});
     if (t.whIn && (!t.whOut || qstrcmp(t.whOut, t.whIn) != 0)) h.append({QString::fromLatin1(t.whIn), Variant(in)});
     return h;

@@ -1,7 +1,8 @@
 // The keys of master data, against a live server. What a narrowed clerk makes is granted to him in the
 // grant table the schema names, and he may delete it again: grants are users' rights over an item, not
 // uses of it, and go with the item. A bill names only departments, employees and invoice kinds that
-// exist, when it is saved and when it is audited, and none of them is deleted while a bill names it.
+// exist, when it is saved and when it is audited, and none of them is deleted while a bill names it;
+// so does the workshop of a requisition, a material return, an assembly and a disassembly.
 // The partner import refuses a code that a partner the clerk cannot see holds without telling anything
 // of that partner.
 #include "BillCalls.h"
@@ -281,6 +282,53 @@ private slots:
             const BillAnswer audited = postBillAnswer(admin.main, typeOf(14).audit, typeOf(14).auditMethod, sound.idx);
             QVERIFY2(audited.ok, qPrintable(audited.error));
         }
+    }
+
+    // The workshop of a requisition, a material return, an assembly and a disassembly is a key like the
+    // department: one that names no workshop (made up, or negative) is refused when the bill is saved
+    // and, written behind the server's back into a saved bill, when it is audited; 0 names nothing and
+    // passes, an existing workshop too.
+    void theWorkshopIsAKey() {
+        Client admin(server.port());
+        admin.bind();
+        const int64_t goods = nextGoods(QStringLiteral("KWG"), QStringLiteral("车间货品")), kit = nextGoods(QStringLiteral("KWK"), QStringLiteral("车间套件"));
+        stock(goods);
+        stock(kit);
+        const int64_t workshop = f->insert(QStringLiteral("INSERT INTO BEIM_WORKSHOP (WorkShopCode, WorkShopName) VALUES ('KW1', '键车间')"));
+        const QString missing = server::missingRowText(QStringLiteral("BEIM_WORKSHOP"));
+        QCOMPARE(missing, QStringLiteral("生产车间不存在或已被其他用户删除！"));
+        const int64_t keys[] = {99999, -1, 0, workshop};
+        for (const int type : {5, 6, 208, 209}) {
+            const auto& t = typeOf(type);
+            QCOMPARE(QLatin1String(t.counterpart), QLatin1String("WORKSHOPIDX"));
+            auto bill = [&](int64_t key) {
+                Fields h = todaysHeader(t, 0, wh, wh);
+                h.removeIf([](const auto& field) { return field.first.compare(QLatin1String("WORKSHOPIDX"), Qt::CaseInsensitive) == 0; });
+                h.append({QStringLiteral("WORKSHOPIDX"), Variant(key)});
+                if (t.kit.goods) h += Fields{{QString::fromLatin1(t.kit.goods), Variant(kit)}, {QString::fromLatin1(t.kit.qty), Variant(1.0)}};
+                return saveNewBill(admin.main, type, h, {billLine(t, 1, goods, 1, 5)});
+            };
+            for (const int64_t key : keys) {
+                const QString what = QStringLiteral("%1 WORKSHOPIDX = %2").arg(type).arg(key);
+                const bool names = key == 0 || key == workshop;
+                BillAnswer a = bill(key);
+                QVERIFY2(a.ok == names, qPrintable(what + QLatin1Char(' ') + a.error));
+                if (!names) {
+                    QCOMPARE(a.error, missing);
+                    // Saved naming the workshop, then the key written behind the server's back.
+                    a = bill(workshop);
+                    QVERIFY2(a.ok, qPrintable(what + QLatin1Char(' ') + a.error));
+                    f->exec(QStringLiteral("UPDATE \"%1\" SET WORKSHOPIDX = %2 WHERE IDX = %3").arg(QLatin1String(t.header)).arg(key).arg(a.idx));
+                }
+                const BillAnswer audited = postBillAnswer(admin.main, t.audit, t.auditMethod, a.idx);
+                QVERIFY2(audited.ok == names, qPrintable(what + QLatin1Char(' ') + audited.error));
+                if (!names) QVERIFY2(audited.error.contains(missing), qPrintable(what + QLatin1Char(' ') + audited.error));
+                QCOMPARE(f->num(QStringLiteral("SELECT AUDIT FROM \"%1\" WHERE IDX = %2").arg(QLatin1String(t.header)).arg(a.idx)), names ? 1.0 : 0.0);
+            }
+        }
+        // A workshop a bill names is not deleted.
+        QVERIFY(!sendDelta(admin, "UBSCEUpdateWorkShopInfo", onlyKey(workshop)).isEmpty());
+        QCOMPARE(f->num(QStringLiteral("SELECT count(*) FROM BEIM_WORKSHOP WHERE IDX = %1").arg(workshop)), 1.0);
     }
 
     // A bill of a customer or supplier without one (0, or none) may be kept unfinished, but its audit is

@@ -158,7 +158,8 @@ private slots:
             QList<Expect> expect;
             switch (t.effect) {
                 case StockEffect::In:
-                    expect = {{g, w1, 105, t.inCost == server::posting::InCost::ReturnCost ? 10.0 : (1000.0 + 60) / 105}};
+                    expect = {{g, w1, 105,
+                               t.inCost == server::posting::InCost::ReturnCost || t.inCost == server::posting::InCost::HeldCost ? 10.0 : (1000.0 + 60) / 105}};
                     break;
                 case StockEffect::Out:
                     expect = {{g, w1, 95, 10}};
@@ -394,6 +395,80 @@ private slots:
             QVERIFY(reverse(c, ret, returned.idx).ok);
             f->exec(QStringLiteral("DELETE FROM BEIM_STOINFOR WHERE GOODSIDX = %1 AND STMIDX = %2").arg(k.goods).arg(w1));
         }
+    }
+
+    // Material comes back from the workshop at the cost the books hold for its goods in the receiving
+    // warehouse, whatever price its line carries: 1 unit typed at 1e9, or at 1000 for 10.00, leaves the
+    // moving cost at 10 whoever typed it. Only goods the warehouse holds no cost of (costed per warehouse,
+    // bought at 12.50 into the second) take the typed price, from a user who may see the return's prices
+    // and within what the books know of the goods; for one who may not, the current cost (none there).
+    void materialReturnAtTheBooksCost() {
+        const BillType& back = typeOf(6);
+        // Clerks with every right on the return and every "all" flag: one holds its price right, one not.
+        auto clerk = [&](const char* code, bool priceRight) {
+            const int u = int(f->insert(QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, PWD, SYS, CNL, LOOKPRICE, LOOKOTHERBILL, LOOKDanwei, "
+                                                       "LOOKGoods, LOOKCangku, LOOKZhanghu) VALUES ('%1', '%1', '', 0, 0, 1, 1, 1, 1, 1, 1)")
+                                            .arg(QLatin1String(code))));
+            f->exec(QStringLiteral("INSERT INTO STM_OPRATORPURVIEW (OBJECTIDX, OPRATORIDX, PURVIEWIDX) VALUES (6, %1, 1023)").arg(u));
+            f->exec(QStringLiteral("INSERT INTO STM_USRPRICE (USERIDX, RESTUFFPRICE) VALUES (%1, %2)").arg(u).arg(priceRight ? 1 : 0));
+            return u;
+        };
+        const int pricer = clerk("tl_price", true), blind = clerk("tl_blind", false);
+        const int64_t held = newGoods(), elsewhere = newGoods();
+        setStock(held, w1, 10, 10);
+        setStock(elsewhere, w2, 5, 12.5);
+        f->exec(QStringLiteral("UPDATE DEIM_SYSACT SET isFenCang = 1"), f->sys);
+        struct Back {
+            Files* f;
+            ~Back() { f->exec(QStringLiteral("UPDATE DEIM_SYSACT SET isFenCang = 0"), f->sys); }
+        } restore{f.get()};
+        struct Case {
+            int user;
+            int64_t goods;
+            double typed;
+            double cost;          // the unit cost it came back at
+            const char* refusal;  // or refused
+        };
+        const Case cases[] = {
+            {1, held, 1e9, 10, nullptr},
+            {1, held, 1000, 10, nullptr},
+            {pricer, held, 1e9, 10, nullptr},
+            {blind, held, 1000, 10, nullptr},
+            {1, elsewhere, 1e9, 0, "第1行：成本价超出允许范围！"},
+            {pricer, elsewhere, 12.51, 0, "第1行：成本价超出允许范围！"},
+            {1, elsewhere, 12.5, 12.5, nullptr},
+            {pricer, elsewhere, 11, 11, nullptr},
+            {blind, elsewhere, 11, 0, nullptr},
+        };
+        for (const Case& k : cases) {
+            const QString what = QStringLiteral("user %1, goods %2 typed at %3: ").arg(k.user).arg(k.goods).arg(k.typed);
+            Client c(server.port());
+            c.bind(k.user);
+            const double heldQty = qty(held, w1);
+            const Answer saved = saveNew(c, 6, header(back, 0, w1), {line(back, 1, k.goods, 1, k.typed)});
+            QVERIFY2(saved.ok, qPrintable(what + saved.error));
+            const Answer a = audit(c, back, saved.idx);
+            const auto moves = [&](const char* column) {
+                return f->num(QStringLiteral("SELECT %1 FROM StorLog WHERE BillType = 6 AND BillID = %2").arg(QLatin1String(column)).arg(saved.idx));
+            };
+            if (k.refusal) {
+                QVERIFY2(!a.ok && a.error == QString::fromUtf8(k.refusal), qPrintable(what + a.error));
+                QCOMPARE(moves("count(*)"), 0.0);
+                QCOMPARE(qty(k.goods, w1), 0.0);
+                continue;
+            }
+            QVERIFY2(a.ok, qPrintable(what + a.error));
+            QCOMPARE(moves("UnitPrice"), k.cost);
+            QCOMPARE(cost(k.goods, w1), k.cost);
+            if (k.goods == held) {
+                QCOMPARE(qty(held, w1), heldQty + 1);
+                continue;
+            }
+            // Taken back out, so that the next case finds the first warehouse without a cost again.
+            QVERIFY(reverse(c, back, saved.idx).ok);
+            f->exec(QStringLiteral("DELETE FROM BEIM_STOINFOR WHERE GOODSIDX = %1 AND STMIDX = %2").arg(k.goods).arg(w1));
+        }
+        QCOMPARE(cost(elsewhere, w2), 12.5);
     }
 
     // A revaluation writes a ledger row only where it changes the value of stock: the warehouse that holds

@@ -980,6 +980,38 @@ private slots:
         QVERIFY(!ensureStockValue(db));
     }
 
+    // The workshops bills named before the key was checked: one that names no workshop (made up or
+    // negative) names none (0) once the account set is upgraded, so that the bill saves and reverses
+    // under the key's check; an existing one, 0 and none stay, and a second run changes nothing.
+    void upgradeLeavesNoMissingWorkshop() {
+        QVERIFY(makeAccountSet(QStringLiteral("Workshops")));
+        {
+            sqlite3* old = store->open(QStringLiteral("Workshops"));
+            QCOMPARE(accountSchemaVersion(old), 0);
+            exec(old,
+                 "INSERT INTO BEIM_WORKSHOP (IDX, WorkShopCode, WorkShopName) VALUES (7, '07', '七车间');"
+                 "INSERT INTO DEIM_DRAWSTUFFMTB (IDX, BILLNUMBER, WORKSHOPIDX) VALUES (1, 'LLD1', 99999), (2, 'LLD2', 7), (3, 'LLD3', 0), (4, 'LLD4', NULL);"
+                 "INSERT INTO DEIM_RECEDESTUFFMTB (IDX, BILLNUMBER, WORKSHOPIDX) VALUES (1, 'TLD1', -1), (2, 'TLD2', 7);"
+                 "INSERT INTO DEIM_ZUZHUANGMTB (IDX, BILLNUMBER, WORKSHOPIDX) VALUES (1, 'ZZD1', -3);"
+                 "INSERT INTO DEIM_CHAIXIEMTB (IDX, BILLNUMBER, WORKSHOPIDX) VALUES (1, 'CXD1', 8);");
+            sqlite3_close(old);
+        }
+        DbPool pool(*store);
+        sqlite3* h = pool.get(QStringLiteral("Workshops"));
+        QCOMPARE(accountSchemaVersion(h), kAccountSchemaVersion);
+        const auto keys = [&](const char* table) {
+            QStringList out;
+            Stmt st(h, QStringLiteral("SELECT ifnull(WORKSHOPIDX, 'none') FROM %1 ORDER BY IDX").arg(QLatin1String(table)));
+            while (st.step()) out << st.text(0);
+            return out;
+        };
+        QCOMPARE(keys("DEIM_DRAWSTUFFMTB"), (QStringList{QStringLiteral("0"), QStringLiteral("7"), QStringLiteral("0"), QStringLiteral("none")}));
+        QCOMPARE(keys("DEIM_RECEDESTUFFMTB"), (QStringList{QStringLiteral("0"), QStringLiteral("7")}));
+        QCOMPARE(keys("DEIM_ZUZHUANGMTB"), QStringList{QStringLiteral("0")});
+        QCOMPARE(keys("DEIM_CHAIXIEMTB"), QStringList{QStringLiteral("0")});
+        QCOMPARE(mendWorkshopKeys(h), 0);
+    }
+
     // An account set made by the layout before the schema description (with a row in every table and
     // values of every kind) opens with the declared types of a new account set and keeps every value.
     void previousLayoutUpgradesKeepingEveryRow() {

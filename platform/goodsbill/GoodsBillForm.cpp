@@ -1463,7 +1463,7 @@ bool TGoodsBillForm::SaveBill() {
     if (!ok) {
         // A colleague changed the stored bill since it was loaded: the refused values stay on screen
         // unless the user takes the stored bill instead.
-        if (FBillIdx > 0 && IsStaleCopyRefusal(param.toString())) OfferStoredBill();
+        if (FBillIdx > 0 && IsStaleCopyRefusal(param.toString())) OfferStoredBill(IsStateChangedRefusal(param.toString()));
         return false;
     }
     FBillIdx = idx;
@@ -1916,11 +1916,46 @@ void TGoodsBillForm::FormClose(CloseAction& action) {
     if (AppClient) AppClient->TableFlag = -1;
 }
 
-void TGoodsBillForm::OfferStoredBill() {
-    if (TAppClient::ShowMsgBox(StaleCopyQuestion(), windowTitle(), 4) != 6) return;
-    CdsMain.cancelUpdates();
-    CdsDetail.cancelUpdates();
-    LoadBill(0);
+void TGoodsBillForm::OfferStoredBill(bool stateChanged) {
+    if (TAppClient::ShowMsgBox(StaleCopyQuestion(), windowTitle(), 4) == 6) {
+        CdsMain.cancelUpdates();
+        CdsDetail.cancelUpdates();
+        LoadBill(0);
+        return;
+    }
+    if (stateChanged) ShowStoredState();
+}
+
+bool TGoodsBillForm::ReadStoredHeader(Variant& master) {
+    if (FBillIdx <= 0 || !AppClient) return false;
+    master = Variant(int32_t(AppClient->AccountIdx));
+    Variant detail;
+    bool ok = false;
+    AppClient->GetBillData(kind_.billType, 0, FBillIdx, master, detail, ok);
+    const DataPacket* p = master.packet();
+    if (!ok || !p || p->rows.empty()) return false;
+    const int idxField = p->fieldIndex(QStringLiteral("IDX"));
+    return idxField >= 0 && p->rows.front()[size_t(idxField)].toInt() == FBillIdx;
+}
+
+void TGoodsBillForm::ShowStoredState() {
+    if (!CdsMain.active() || CdsMain.isEmpty()) return;
+    Variant master;
+    if (!ReadStoredHeader(master)) return;
+    const DataPacket* p = master.packet();
+    QStringList fields{QStringLiteral("AUDIT"),      QStringLiteral("ISCANCLE"), QStringLiteral("ishongchong"), QStringLiteral("hcidx"),
+                       QStringLiteral("AuditManID"), QStringLiteral("AuditMan"), QStringLiteral("AuditDate")};
+    if (!kind_.stopField.isEmpty()) fields << kind_.stopField;
+    CdsMain.checkBrowseMode();
+    CdsMain.setReadOnly(false);
+    CdsMain.edit();
+    for (const QString& f : std::as_const(fields)) {
+        const int at = p->fieldIndex(f);
+        if (at >= 0 && hasField(CdsMain, f)) put(CdsMain, f, p->rows.front()[size_t(at)]);
+    }
+    CdsMain.post();
+    RefreshHeaderControls();
+    ShowBillState();
 }
 
 void TGoodsBillForm::RefreshServerKeptFields() {
@@ -1929,15 +1964,11 @@ void TGoodsBillForm::RefreshServerKeptFields() {
     QStringList fields;
     for (const QString& f : ServerKeptHeaderFields())
         if (hasField(CdsMain, f)) fields << f;
-    if (fields.isEmpty() || !AppClient) return;
+    if (fields.isEmpty()) return;
     // The bill's own read (the one that loads it), so that whoever may see the bill sees the figures.
-    Variant master(int32_t(AppClient->AccountIdx)), detail;
-    bool ok = false;
-    AppClient->GetBillData(kind_.billType, 0, FBillIdx, master, detail, ok);
+    Variant master;
+    if (!ReadStoredHeader(master)) return;
     const DataPacket* p = master.packet();
-    if (!ok || !p || p->rows.empty()) return;
-    const int idxField = p->fieldIndex(QStringLiteral("IDX"));
-    if (idxField < 0 || p->rows.front()[size_t(idxField)].toInt() != FBillIdx) return;
     bool changed = false;
     const bool readOnly = CdsMain.readOnly();
     CdsMain.setReadOnly(false);

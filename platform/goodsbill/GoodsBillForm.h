@@ -329,8 +329,16 @@ public:
     // becomes the active one. A header with unsaved changes is left as it is.
     void RefreshServerKeptFields();
     // After the server refused a save of the stored bill as a stale copy: asks whether to load the
-    // stored bill in place of the refused values; Yes loads it.
-    void OfferStoredBill();
+    // stored bill in place of the refused values; Yes loads it. No keeps them on screen; when the
+    // refusal was for the bill's state (`stateChanged`: a colleague audited, voided or stopped it), the
+    // window shows that state all the same (ShowStoredState).
+    void OfferStoredBill(bool stateChanged = false);
+    // The state of the stored bill on screen (audited, void, stopped, reversed, and by whom) taken into
+    // the header and shown, read-only where that state is, the values on screen otherwise kept.
+    void ShowStoredState();
+    // The stored header of the bill on screen, read through the bill's own load (so that whoever may
+    // see the bill reads it); false when there is none to read.
+    bool ReadStoredHeader(Variant& master);
 
     // The shortage question of a bill that takes stock out (only with negative stock allowed): false
     // when the user does not go on.

@@ -182,7 +182,14 @@ const QStringList& ServerKeptHeaderFields() {
 bool IsStaleCopyRefusal(const QString& serverText) {
     // The server's words for a change, or a delete, made from a copy of a row that another user
     // changed or deleted since it was loaded.
-    return serverText.trimmed().startsWith(QStringLiteral("该记录在您打开后已被其他用户"));
+    return serverText.trimmed().startsWith(QStringLiteral("该记录在您打开后已被其他用户")) || IsStateChangedRefusal(serverText);
+}
+
+bool IsStateChangedRefusal(const QString& serverText) {
+    // The server's words for a save of a stored bill that is audited, void or stopped.
+    static const QStringList texts{QStringLiteral("单据已审核，不能修改！"), QStringLiteral("单据已作废，不能修改！"),
+                                   QStringLiteral("订单已终止，不能修改！")};
+    return texts.contains(serverText.trimmed());
 }
 
 QString StaleCopyQuestion() {

@@ -103,8 +103,11 @@ BillStateView BillStateFor(const BillStateInput& in);
 const QStringList& ServerKeptHeaderFields();
 
 // The server refused a save because the bill on screen is a stale copy: a colleague changed or deleted
-// a row of it since the window loaded it.
+// a row of it since the window loaded it, or audited, voided or stopped it (a window sends a save only of
+// a bill it shows as none of those).
 bool IsStaleCopyRefusal(const QString& serverText);
+// Of those, a refusal for the stored bill's state: audited, void or stopped since the window loaded it.
+bool IsStateChangedRefusal(const QString& serverText);
 
 // Asked after such a refusal: Yes loads the stored bill in place of the refused values.
 QString StaleCopyQuestion();

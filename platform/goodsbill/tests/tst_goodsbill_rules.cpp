@@ -155,14 +155,23 @@ private slots:
         QCOMPARE(BillStateFor(in).text, QString());
     }
 
-    // The refusals of a stale copy (the server's three texts) offer the stored bill; other refusals of
-    // a save do not.
+    // The refusals of a stale copy (the server's three texts, and its three for a bill audited, voided or
+    // stopped since: a window saves only a bill it shows as none of those) offer the stored bill; other
+    // refusals of a save do not.
     void staleCopyRefusals() {
         for (const char* t : {"该记录在您打开后已被其他用户修改，不能保存！请重新打开后再修改。",
-                              "该记录在您打开后已被其他用户修改，不能删除！请重新打开后再操作。", "该记录在您打开后已被其他用户删除，请重新打开！"})
+                              "该记录在您打开后已被其他用户修改，不能删除！请重新打开后再操作。", "该记录在您打开后已被其他用户删除，请重新打开！"}) {
             QVERIFY2(IsStaleCopyRefusal(QString::fromUtf8(t)), t);
-        for (const char* t : {"单据已审核，不能修改！", "系统未开帐，请先开帐!", "", "记录在您打开后已被其他用户修改"})
+            QVERIFY2(!IsStateChangedRefusal(QString::fromUtf8(t)), t);
+        }
+        for (const char* t : {"单据已审核，不能修改！", "单据已作废，不能修改！", "订单已终止，不能修改！"}) {
+            QVERIFY2(IsStaleCopyRefusal(QString::fromUtf8(t)), t);
+            QVERIFY2(IsStateChangedRefusal(QString::fromUtf8(t)), t);
+        }
+        for (const char* t : {"系统未开帐，请先开帐!", "", "记录在您打开后已被其他用户修改", "单据已审核，不能重复审核！"}) {
             QVERIFY2(!IsStaleCopyRefusal(QString::fromUtf8(t)), t);
+            QVERIFY2(!IsStateChangedRefusal(QString::fromUtf8(t)), t);
+        }
     }
 };
 

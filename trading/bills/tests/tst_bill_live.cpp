@@ -36,6 +36,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QStatusBar>
 #include <QTest>
 #include <QToolButton>
 #include <QToolTip>
@@ -717,6 +718,55 @@ private slots:
         mb::script::clearShown();
         QVERIFY2(bill->SaveBill(), qPrintable(shownTexts().join(QLatin1Char('|'))));
         QCOMPARE(test::firstValue(QStringLiteral("SELECT REMARK FROM DEIM_SALEBILLSUB WHERE IDX = 907"))->toString(), QStringLiteral("我的备注"));
+    }
+
+    // A colleague audited the bill since the window loaded it: "保存单据" shows the server's refusal and
+    // then offers the stored bill, as for a stale copy. No keeps the values typed on screen and shows the
+    // bill as it stands, audited and read-only, never 未审核; Yes shows the stored bill.
+    void auditedMeanwhileOffersTheStoredBill() {
+        for (const int idx : {936, 938}) {
+            QVERIFY(ExecFixtureSQL(QStringLiteral("INSERT INTO DEIM_SALEBILLMTB (IDX, BILLNUMBER, BILLDATE, BILLTYPEIDX, TRADEUNITIDX, STMIDX, DepartID, "
+                                                  "OperID, AUDIT, ISCANCLE, ishongchong) VALUES (%1, 'XSKD-T-%1', '2026-03-04', 14, 901, 902, 1, 2, 0, 0, 0)")
+                                       .arg(idx)));
+            QVERIFY(ExecFixtureSQL(QStringLiteral("INSERT INTO DEIM_SALEBILLSUB (IDX, MAINTABLEIDX, SNO, GoodID, GoodName, GoodUnit, unitrate, numbill, "
+                                                  "NUMBER, beunitpricebill, AGIO, UNITPRICEBILL, UNITPRICE, AFAGIOPRICE, AFDISCOUNTMONEY, CostID, REMARK) "
+                                                  "VALUES (%1, %2, 1, 903, N'有库存', N'个', 1, 1, 1, 10, 1, 10, 10, 10, 10, 10002, N'原备注')")
+                                       .arg(idx + 1)
+                                       .arg(idx)));
+        }
+        for (const bool take : {false, true}) {
+            const int idx = take ? 938 : 936;
+            std::unique_ptr<QWidget> w(ShowSaleBill(true, idx));
+            auto* bill = qobject_cast<TFM_SALEBILL*>(w.get());
+            QVERIFY(bill);
+            QCOMPARE(bill->stbr_main->currentMessage(), QStringLiteral("未审核"));
+            QVERIFY(bill->CdsDetail.locate(QStringLiteral("IDX"), Variant(int32_t(idx + 1))));
+            bill->CdsDetail.edit();
+            bill->CdsDetail.fieldByName(QStringLiteral("REMARK")).setValue(Variant(QStringLiteral("我的备注")));
+            bill->CdsDetail.post();
+            QVERIFY(ExecFixtureSQL(QStringLiteral("UPDATE DEIM_SALEBILLMTB SET AUDIT = 1, AuditMan = N'同事' WHERE IDX = %1").arg(idx)));
+            mb::script::clearShown();
+            mb::script::queue(mb::Ok);
+            mb::script::queue(take ? mb::Yes : mb::No);
+            QVERIFY(!bill->SaveBill());
+            QCOMPARE(mb::script::shown().size(), 2);
+            QCOMPARE(mb::script::shown().at(0).text, QStringLiteral("单据已审核，不能修改！"));
+            const mb::ShownBox asked = mb::script::shown().at(1);
+            QVERIFY2(asked.text.startsWith(QStringLiteral("是否重新打开已保存的单据？")), qPrintable(asked.text));
+            QCOMPARE(asked.caption, bill->windowTitle());
+            QCOMPARE(asked.buttons, mb::Buttons::YesNo);
+            // Either way the window shows the bill audited, by the colleague, and takes no further save.
+            QCOMPARE(bill->CurrentBillIdx(), idx);
+            QCOMPARE(bill->stbr_main->currentMessage(), QStringLiteral("已审核"));
+            QCOMPARE(bill->lblState->text(), QStringLiteral("已审核"));
+            QCOMPARE(bill->CdsMain.value(QStringLiteral("AuditMan")).toString(), QStringLiteral("同事"));
+            QVERIFY(bill->CdsMain.readOnly());
+            QVERIFY(bill->CdsDetail.readOnly());
+            QVERIFY(!bill->btnSave->isEnabled());
+            QVERIFY(bill->CdsDetail.locate(QStringLiteral("IDX"), Variant(int32_t(idx + 1))));
+            QCOMPARE(bill->CdsDetail.value(QStringLiteral("REMARK")).toString(), take ? QStringLiteral("原备注") : QStringLiteral("我的备注"));
+            QCOMPARE(test::firstValue(QStringLiteral("SELECT REMARK FROM DEIM_SALEBILLSUB WHERE IDX = %1").arg(idx + 1))->toString(), QStringLiteral("原备注"));
+        }
     }
 };
 
