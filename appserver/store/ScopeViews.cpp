@@ -761,6 +761,7 @@ DbError scopeSetupError(sqlite3* db, const QString& engineText) {
 void ConnectionScope::dropViews() {
     dropStatements();
     QString error;
+    const TempSchemaChange temp(db_);
     for (const QString& v : QSet<QString>(shadowed_)) dropView(v, &error);
     if (!shadowed_.isEmpty()) {
         // A view that stays is still known (the authorizer guards its table, and the next call tries
@@ -774,6 +775,7 @@ void ConnectionScope::dropViews() {
 
 void ConnectionScope::yieldViews(const QSet<QString>& names) {
     QString error;
+    const TempSchemaChange temp(db_);
     for (const QString& v : names) {
         if (!shadowed_.contains(v)) continue;
         incomplete_ = true;
@@ -786,6 +788,7 @@ void ConnectionScope::useViews(const ScopeKey& k) {
     // The same scope with some views yielded to free SQL: only those are made again (a view that a
     // rolled-back free-SQL transaction brought back is replaced).
     const bool refill = have_ && key_ == k;
+    const TempSchemaChange temp(db_);
     if (!refill) dropViews();
     // The views of another scope take another stamp: what the connection kept for the last ones is not
     // taken for them.
