@@ -287,7 +287,7 @@ FreeSqlGuard::FreeSqlGuard(sqlite3* db, const FreeSqlCaller& caller, const QStri
     // The views the connection keeps for the handlers give their names to this call's own.
     if (ConnectionScope* owner = ConnectionScope::find(db_)) owner->yieldViews(scope_.shadowed);
     // Made before the authorizer judges anything; a failure ends the call before any of its SQL ran.
-    {
+    if (!scope_.setup.isEmpty()) {
         const TempSchemaChange temp(db_);
         for (int i = 0; i < scope_.setup.size(); ++i) {
             char* err = nullptr;
