@@ -196,6 +196,10 @@ int main(int argc, char** argv) {
                                                      "Milliseconds from its accept during which a connection that has not logged in is "
                                                      "never closed to make room for another",
                                                      "MS", 2000);
+    const QCommandLineOption executorOpt = numberOption("sql-executor-bound",
+                                                        "Milliseconds after which a batch of the SQL executor still running is stopped and "
+                                                        "undone (while it writes, the account set's other writers wait)",
+                                                        "MS", 5000);
     const QCommandLineOption answerOpt = numberOption("answer-budget", "MiB of memory for the free-SQL answers of all connections together", "MIB", 512);
     const QCommandLineOption bufferedOpt = numberOption("frame-budget", "MiB of large incoming frames held by all connections together", "MIB", 512);
     const QCommandLineOption sqliteHeapOpt =
@@ -224,7 +228,7 @@ int main(int argc, char** argv) {
                                      QStringLiteral("TLS certificate (PEM) to serve instead of the one the server makes in its data folder."),
                                      QStringLiteral("FILE"));
     const QCommandLineOption keyOpt(QStringLiteral("key"), QStringLiteral("Private key (PEM) of --cert."), QStringLiteral("FILE"));
-    p.addOptions({certOpt, keyOpt, connectionsOpt, beforeLoginOpt, graceOpt, answerOpt, sqliteHeapOpt});
+    p.addOptions({certOpt, keyOpt, connectionsOpt, beforeLoginOpt, graceOpt, executorOpt, answerOpt, sqliteHeapOpt});
     p.addOptions({dataOpt,       listenOpt,   portOpt,     demoOpt,    demoPwOpt, scriptOpt,  hooksOpt, ioOpt,      loginOpt,     idleOpt,
                   perAddressOpt, bufferedOpt, throttleOpt, backupsOpt, logOpt,    logSizeOpt, markOpt,  rebuildOpt, rebuildPwOpt, stopWaitOpt});
     p.process(app);
@@ -256,6 +260,7 @@ int main(int argc, char** argv) {
     o.maxConnections = qBound(2, p.value(connectionsOpt).toInt(), 100000);
     o.maxBeforeLogin = qBound(1, p.value(beforeLoginOpt).toInt(), o.maxConnections - 1);
     o.speakGraceMs = qBound(0, p.value(graceOpt).toInt(), 600000);
+    o.executorBoundMs = qBound(10, p.value(executorOpt).toInt(), 3600000);
     // All statements together stay within the server's bound (store/SqliteHeap.h); SQLite is not
     // initialised before this.
     installSqliteHeapLimit(qint64(qBound(16, p.value(sqliteHeapOpt).toInt(), 1 << 20)) << 20);

@@ -38,6 +38,9 @@ constexpr MainShape kMain[] = {
     // Runs a T-SQL batch on the session's account-set database outside the free-SQL policy, as the
     // server's own statements run (tests make their fixtures with it).
     {"TestExecSQL", "s", -1, -1, -1, -1, false, true},
+    // Runs a statement as the handler of a read row of the account set runs it: on the session's own
+    // connection, in the call's read transaction, through the caller's views (a read row that writes).
+    {"TestReadSQL", "s", -1, -1, -1, -1, false, true},
     // The scope dimensions the views of the session's last narrowed read applied, as bits (var integer:
     // bills 2, partners 4, warehouses 8, goods 16, accounts 32, costs 64; 0 when nothing narrowed it) and
     // as words (var text: "bills,partners,...").

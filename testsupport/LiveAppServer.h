@@ -55,6 +55,7 @@ struct LiveAppServerOptions {
     bool testHooks = true;     // --test-hooks: the hidden session-binding method
     bool exportPort = false;   // after each start, BELQ_PORT names the port (the client's default port)
     bool testIdentity = true;  // serve the build's test certificate (false: the server makes its own)
+    QString program;           // another AppServer program (a bench beside an earlier build); empty: this build's
 };
 
 class LiveAppServer {
@@ -130,7 +131,7 @@ inline bool LiveAppServer::start(const QStringList& extraArgs) {
         error_ = QStringLiteral("no temporary folder: ") + root_.errorString();
         return false;
     }
-    const QString exe = program();
+    const QString exe = options_.program.isEmpty() ? program() : options_.program;
     if (!QFileInfo::exists(exe)) {
         error_ = QStringLiteral("AppServer is not built: ") + exe;
         return false;

@@ -4,6 +4,7 @@
 #include "core/Log.h"
 #include "core/ServerContext.h"
 #include "store/Accounts.h"
+#include "store/WriteQueue.h"
 
 #include <QDateTime>
 
@@ -156,9 +157,7 @@ bool openBooks(CommandContext& c) {
     }
     exec(sys, QStringLiteral("UPDATE DEIM_SYSACT SET HASOPEN = 1, OPENTIME = ?1 WHERE IDX = ?2"), open.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
          int64_t(c.who.accountIdx));
-    Transaction mirror(c.accountDb());
-    writeRegistration(sys, c.who.accountIdx, c.accountDb());
-    mirror.commit();
+    writeOnAccountSet(c.pool.store(), c.who.databaseName, [&](sqlite3* db) { writeRegistration(sys, c.who.accountIdx, db); });
     return true;
 }
 
@@ -185,9 +184,7 @@ bool unopenBooks(CommandContext& c) {
         if (st.step()) return c.fail(QStringLiteral("已有月结的月份，不能反开帐！"));
     }
     exec(sys, QStringLiteral("UPDATE DEIM_SYSACT SET HASOPEN = 0 WHERE IDX = ?1"), int64_t(c.who.accountIdx));
-    Transaction mirror(c.accountDb());
-    writeRegistration(sys, c.who.accountIdx, c.accountDb());
-    mirror.commit();
+    writeOnAccountSet(c.pool.store(), c.who.databaseName, [&](sqlite3* db) { writeRegistration(sys, c.who.accountIdx, db); });
     return true;
 }
 

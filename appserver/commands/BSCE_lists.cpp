@@ -237,7 +237,8 @@ bool getStorageUse(CommandContext& c) {
 
 // UDeltaData(account set, user text, var delta, var flag, var database name, command): the warehouse
 // list's changes. A delete, or a change that stops a warehouse, is refused while a bill names the
-// warehouse or it holds stock; the text says which. A warehouse without a name or a code is refused.
+// warehouse or it holds stock; the text says which. A warehouse without a name or a code is refused
+// (by the writer's triggers, as on every path).
 // The goods' zero stock rows of a deleted warehouse go with it.
 bool updateStorageInfo(CommandContext& c) {
     bool result = true;
@@ -248,16 +249,8 @@ bool updateStorageInfo(CommandContext& c) {
     for (const DeltaRow& r : d->rows) {
         if (r.kind != ChangeKind::Insert && valueBefore(*d, r, QStringLiteral("IDX")).isNull()) return c.fail(QStringLiteral("仓库记录缺少 IDX"));
         const int64_t idx = r.kind == ChangeKind::Insert ? 0 : valueBefore(*d, r, QStringLiteral("IDX")).toInt64();
-        if (r.kind != ChangeKind::Delete) {
-            if (valueAfter(*d, r, QStringLiteral("STMNAM")).toString().trimmed().isEmpty() &&
-                (r.kind == ChangeKind::Insert || changes(*d, r, QStringLiteral("STMNAM"))))
-                return c.fail(QStringLiteral("仓库名称不能为空！"));
-            // A warehouse has a code, as its add window asks: stored with one (not left out, empty or
-            // blanks), and a stored code is never blanked.
-            if (valueAfter(*d, r, QStringLiteral("STMCOD")).toString().trimmed().isEmpty() &&
-                (r.kind == ChangeKind::Insert || changes(*d, r, QStringLiteral("STMCOD"))))
-                return c.fail(QStringLiteral("请填写完整的信息！"));
-        }
+        // A warehouse's name and code are never blank: the writer's triggers hold that for every path
+        // (store/WriteScope.cpp, kRequiredColumns).
         const bool stopping =
             r.kind == ChangeKind::Modify && changes(*d, r, stopField) && valueAfter(*d, r, stopField).toBool() && !valueBefore(*d, r, stopField).toBool();
         if (r.kind == ChangeKind::Delete || stopping) {

@@ -4,6 +4,7 @@
 #include "core/Log.h"
 #include "core/ServerContext.h"
 #include "store/Accounts.h"
+#include "store/WriteQueue.h"
 
 namespace belq::server {
 
@@ -40,10 +41,7 @@ bool getBackUpSelf(CommandContext& c) {
     if (c.args[2].isNull() || c.args[3].isNull() || !first.isValid() || !second.isValid()) return c.fail(QStringLiteral("无效的自动备份时间"));
     saveBackupTimes(c.pool.system(), c.who.accountIdx, first, second, c.who.userIdx, QDateTime::currentDateTime());
     // The times travel with the account set's own registration, so that a rebuilt registry keeps them.
-    sqlite3* db = c.pool.get(c.who.databaseName);
-    Transaction tx(db);
-    writeRegistration(c.pool.system(), c.who.accountIdx, db);
-    tx.commit();
+    writeOnAccountSet(c.pool.store(), c.who.databaseName, [&](sqlite3* db) { writeRegistration(c.pool.system(), c.who.accountIdx, db); });
     return true;
 }
 

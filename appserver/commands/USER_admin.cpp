@@ -32,11 +32,13 @@
 #include "core/ServerContext.h"
 #include "core/Throttle.h"
 #include "store/Accounts.h"
+#include "store/FreeSqlPolicy.h"
 #include "store/Packet.h"
 #include "store/Passwords.h"
 #include "store/Resolver.h"
 #include "store/SqlText.h"
 #include "store/Upgrade.h"
+#include "store/WriteQueue.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -45,6 +47,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace belq::server {
 
@@ -734,18 +737,28 @@ bool updateReBackUp(CommandContext& c) {
     const bool own = c.who.databaseName.compare(a.database, Qt::CaseInsensitive) == 0;
     const RestoreHold hold(c.server.sessions.gates, a.database, own ? 1 : 0, kRestoreWaitMs);
     if (!hold.held()) return c.fail(QStringLiteral("数据库恢复失败：帐套正在被其他操作使用，请稍后再试"));
+    // The page copy, and the upgrade and registration after it, write on a connection of the restore's
+    // own: the copy replaces the file whole, beneath every rule of a row's write, and the session's
+    // connection only reads.
+    std::unique_ptr<sqlite3, int (*)(sqlite3*)> ownConnection(nullptr, sqlite3_close);
+    try {
+        ownConnection.reset(c.pool.store().open(a.database));
+    } catch (const DbError& e) {
+        return c.fail(QStringLiteral("数据库恢复失败：%1。帐套数据未作任何改动").arg(e.text()));
+    }
+    sqlite3* const live = ownConnection.get();
     // The copy goes through the write-ahead log: the log is emptied before it (the room it held is the
     // copy's) and given back after it, whether the copy went through or failed (a full disk).
     const auto giveBackLog = [&](const char* when) {
-        const QString why = emptyLog(db);
+        const QString why = emptyLog(live);
         if (!why.isEmpty())
             logLine(QStringLiteral("restore of %1 into %2: the write-ahead log was not emptied %3: %4").arg(name, a.database, QLatin1String(when), why));
     };
     giveBackLog("before the copy");
-    const int rc = copyDatabase(db, source.db());
+    const int rc = copyDatabase(live, source.db());
     if (rc != SQLITE_DONE) {
         // One transaction of the live database, rolled back: nothing was restored, and nobody is logged out.
-        error = writeFailureText(rc, errorText(db), c.pool.store().dataDir());
+        error = writeFailureText(rc, errorText(live), c.pool.store().dataDir());
         logLine(QStringLiteral("restore of %1 into %2 failed: %3; nothing was restored, no session logged out").arg(name, a.database, error));
         giveBackLog("after the failed copy");
         return c.fail(QStringLiteral("数据库恢复失败：%1。帐套数据未作任何改动").arg(error));
@@ -754,12 +767,12 @@ bool updateReBackUp(CommandContext& c) {
     hold.replaced();
     const int out = c.server.sessions.unbindDatabase(a.database);
     try {
-        upgradeAccountSet(db);  // a backup of an older layout
+        upgradeAccountSet(live);  // a backup of an older layout
         // The books opened or not, their year and costing are the restored books' (the set may have been
         // made again, or on another server, and not opened yet).
-        takeBooksAttributes(c.pool.system(), a.idx, db);
-        Transaction tx(db);
-        writeRegistration(c.pool.system(), a.idx, db);
+        takeBooksAttributes(c.pool.system(), a.idx, live);
+        Transaction tx(live);
+        writeRegistration(c.pool.system(), a.idx, live);
         tx.commit();
     } catch (const DbError& e) {
         logLine(QStringLiteral("account set %1 restored; its upgrade or registration failed: %2").arg(a.database, e.detail()));
@@ -900,88 +913,88 @@ bool updateQingkong(CommandContext& c) {
         keepPartners = flag("YingShouYingFu");
         keepMoney = flag("XianJinYinHang");
     }
-    sqlite3* db = c.accountDb();
     const QString backup = QStringLiteral("%1_clean_%2").arg(a.database, QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss")));
     QString error;
     QString taken;
-    if (!backupDatabase(c.pool.store(), c.who.companyCode, db, backup, &error, nullptr, ExistingBackup::NextFree, &taken))
+    if (!backupDatabase(c.pool.store(), c.who.companyCode, c.accountDb(), backup, &error, nullptr, ExistingBackup::NextFree, &taken))
         return c.fail(QStringLiteral("清空前备份失败，未清空：%1").arg(error));
     logLine(QStringLiteral("account set %1 backed up as %2 before its clearing").arg(a.database, taken));
-    Transaction tx(db);
-    const QStringList tables = billTables(db);
-    // Lines first, so that a kept pending bill keeps its lines.
-    for (const QString& t : tables) {
-        if (!t.endsWith(QLatin1String("SUB"), Qt::CaseInsensitive)) continue;
-        const QString header = t.chopped(3) + QStringLiteral("MTB");
-        const bool paired = tables.contains(header, Qt::CaseInsensitive) && tableColumns(db, t).contains(QStringLiteral("MAINTABLEIDX"));
-        const QHash<QString, QString> hc = tableColumns(db, header);
-        if (keepPending && paired && hc.contains(QStringLiteral("AUDIT")) && hc.contains(QStringLiteral("ISCANCLE")))
-            exec(db, QStringLiteral("DELETE FROM %1 WHERE MAINTABLEIDX NOT IN (SELECT IDX FROM %2 WHERE AUDIT = 0 AND ISCANCLE = 0)").arg(t, header));
-        else
-            exec(db, QStringLiteral("DELETE FROM %1").arg(t));
-    }
-    for (const QString& t : tables) {
-        if (t.endsWith(QLatin1String("SUB"), Qt::CaseInsensitive)) continue;
-        const QHash<QString, QString> hc = tableColumns(db, t);
-        if (keepPending && hc.contains(QStringLiteral("AUDIT")) && hc.contains(QStringLiteral("ISCANCLE")))
-            exec(db, QStringLiteral("DELETE FROM %1 WHERE NOT (AUDIT = 0 AND ISCANCLE = 0)").arg(t));
-        else
-            exec(db, QStringLiteral("DELETE FROM %1").arg(t));
-    }
-    carryStock(db, keepStock);
-    carryPartners(db, keepPartners, c.who.userName);
-    carryMoney(db, keepMoney, c.who.userName);
-    for (const char* t : {"StorMonth", "RecePayMonth", "AccountMonth", "MonthClose", "YearClose"})
-        exec(db, QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
-    tx.commit();
+    // The business tables are emptied on the set's writer, in one transaction of its own: the rules of
+    // every write hold there, and no view of whoever used this session's connection before is in the way.
+    writeOnAccountSet(c.pool.store(), c.who.databaseName, [&](sqlite3* db) {
+        const QStringList tables = billTables(db);
+        // Lines first, so that a kept pending bill keeps its lines.
+        for (const QString& t : tables) {
+            if (!t.endsWith(QLatin1String("SUB"), Qt::CaseInsensitive)) continue;
+            const QString header = t.chopped(3) + QStringLiteral("MTB");
+            const bool paired = tables.contains(header, Qt::CaseInsensitive) && tableColumns(db, t).contains(QStringLiteral("MAINTABLEIDX"));
+            const QHash<QString, QString> hc = tableColumns(db, header);
+            if (keepPending && paired && hc.contains(QStringLiteral("AUDIT")) && hc.contains(QStringLiteral("ISCANCLE")))
+                exec(db, QStringLiteral("DELETE FROM %1 WHERE MAINTABLEIDX NOT IN (SELECT IDX FROM %2 WHERE AUDIT = 0 AND ISCANCLE = 0)").arg(t, header));
+            else
+                exec(db, QStringLiteral("DELETE FROM %1").arg(t));
+        }
+        for (const QString& t : tables) {
+            if (t.endsWith(QLatin1String("SUB"), Qt::CaseInsensitive)) continue;
+            const QHash<QString, QString> hc = tableColumns(db, t);
+            if (keepPending && hc.contains(QStringLiteral("AUDIT")) && hc.contains(QStringLiteral("ISCANCLE")))
+                exec(db, QStringLiteral("DELETE FROM %1 WHERE NOT (AUDIT = 0 AND ISCANCLE = 0)").arg(t));
+            else
+                exec(db, QStringLiteral("DELETE FROM %1").arg(t));
+        }
+        carryStock(db, keepStock);
+        carryPartners(db, keepPartners, c.who.userName);
+        carryMoney(db, keepMoney, c.who.userName);
+        for (const char* t : {"StorMonth", "RecePayMonth", "AccountMonth", "MonthClose", "YearClose"})
+            exec(db, QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
+    });
     logLine(QStringLiteral("account set %1 cleared by user 1 after backup %2").arg(a.database, backup));
     return true;
 }
 
 // ---------------------------------------------------------------- SQL executor
 
-// What the executor's SQL may not do even for an administrator: reach another database, run pragmas
-// or extensions, take over the server's transaction, or touch its own log.
-int executorJudges(int action, const char* a3, const char* a4) {
-    switch (action) {
-        case SQLITE_ATTACH:
-        case SQLITE_DETACH:
-            return SQLITE_DENY;
-        case SQLITE_PRAGMA:
-            // The dialect's default rewrite of CREATE TABLE reads and bumps the schema version.
-            return a3 && sqlite3_stricmp(a3, "schema_version") == 0 ? SQLITE_OK : SQLITE_DENY;
-        case SQLITE_TRANSACTION:
-        case SQLITE_SAVEPOINT:
-        case SQLITE_CREATE_VTABLE:
-        case SQLITE_DROP_VTABLE:
-            return SQLITE_DENY;
-        case SQLITE_FUNCTION:
-            return a4 && (sqlite3_stricmp(a4, "load_extension") == 0 || sqlite3_strnicmp(a4, "sqlite_", 7) == 0 || sqlite3_stricmp(a4, "fts3_tokenizer") == 0)
-                       ? SQLITE_DENY
-                       : SQLITE_OK;
-        case SQLITE_INSERT:
-        case SQLITE_UPDATE:
-        case SQLITE_DELETE:
-        case SQLITE_DROP_TABLE:
-        case SQLITE_ALTER_TABLE:
-            return a3 && (sqlite3_stricmp(a3, "STM_SQLLOG") == 0 || (action == SQLITE_ALTER_TABLE && a4 && sqlite3_stricmp(a4, "STM_SQLLOG") == 0))
-                       ? SQLITE_DENY
-                       : SQLITE_OK;
-        default:
-            return SQLITE_OK;
+// Whether every statement of the batch only reads, as the engine prepares it on the connection (one it
+// cannot prepare here, such as a statement over a table the batch makes first, counts as a write).
+bool batchOnlyReads(sqlite3* db, const QString& sql) {
+    QStringList statements;
+    QString error;
+    if (!translateBatch(sql, &statements, &error)) return false;
+    for (const QString& s : std::as_const(statements)) {
+        const QByteArray u = s.toUtf8();
+        const char* tail = u.constData();
+        const char* end = tail + u.size();
+        while (tail < end) {
+            sqlite3_stmt* raw = nullptr;
+            if (sqlite3_prepare_v2(db, tail, int(end - tail), &raw, &tail) != SQLITE_OK) return false;
+            if (!raw) break;  // blanks after the last statement
+            const bool reads = sqlite3_stmt_readonly(raw) != 0;
+            sqlite3_finalize(raw);
+            if (!reads) return false;
+        }
     }
+    return true;
 }
 
-// The executor's guard over the connection `db`: a refusal reads in the server's words (noteRefusal).
-int executorAuthorizer(void* db, int action, const char* a3, const char* a4, const char*, const char*) {
-    const int rc = executorJudges(action, a3, a4);
-    if (rc == SQLITE_DENY) noteRefusal(static_cast<sqlite3*>(db));
-    return rc;
+// The executor's log of a call, on the account set's writer: the row before the batch runs, its outcome after.
+int64_t logExecutorCall(CommandContext& c, const QString& sql) {
+    int64_t idx = 0;
+    writeOnAccountSet(c.pool.store(), c.who.databaseName, [&](sqlite3* w) {
+        idx = takeKeys(w, QStringLiteral("STM_SQLLOG"));
+        exec(w, QStringLiteral("INSERT INTO STM_SQLLOG (IDX, USERIDX, USRNAM, EXECTIME, SQLTEXT, SUCCEEDED) VALUES (?1, ?2, ?3, ?4, ?5, 0)"), idx,
+             int64_t(c.who.userIdx), c.who.userName, nowText(), sql.left(4000));
+    });
+    return idx;
 }
 
 // UDeltaData(account set, user name, var statement text, var flag, var error (out), command): runs the
-// text as one batch on the session's account-set database. Every call is logged first (user, time, text)
-// and its outcome written after; a failed batch changes nothing but the log.
+// text as one batch on the session's account-set database, under the executor's guard (FreeSqlMode::
+// Executor). A batch that only reads runs as a read, on the session's own connection, and holds nobody;
+// one that writes runs on the set's writer in a transaction of its own, where the rules of every write
+// hold (the keys that rows name, the warehouse code), and holds the other writers at most the server's
+// bound (--sql-executor-bound): a statement still running then is stopped and the whole batch undone,
+// the administrator told so. Every call is logged first (user, time, text) and its outcome written
+// after; a failed batch changes nothing but the log.
 bool execSql(CommandContext& c) {
     if (!c.who.hasUser() || !c.who.hasAccount()) return c.failNotLoggedIn();
     if (c.args[0].toInt() != c.who.accountIdx) return c.fail(QStringLiteral("只能在当前帐套的数据库上执行 SQL"));
@@ -989,32 +1002,38 @@ bool execSql(CommandContext& c) {
     if (!isAdmin(c.who) || !userHasRight(db, c.who.userIdx, roSqlExec, 1)) return c.fail(QStringLiteral("只有具有SQL执行器权限的系统用户才能执行 SQL！"));
     const QString sql = c.args[2].toString();
     if (sql.trimmed().isEmpty()) return c.fail(QStringLiteral("没有要执行的语句"));
-    int64_t logIdx = 0;
-    {
-        Transaction tx(db);
-        logIdx = takeKeys(db, QStringLiteral("STM_SQLLOG"));
-        exec(db, QStringLiteral("INSERT INTO STM_SQLLOG (IDX, USERIDX, USRNAM, EXECTIME, SQLTEXT, SUCCEEDED) VALUES (?1, ?2, ?3, ?4, ?5, 0)"), logIdx,
-             int64_t(c.who.userIdx), c.who.userName, nowText(), sql.left(4000));
-        tx.commit();
-    }
+    const int64_t logIdx = logExecutorCall(c, sql);
+    const qint64 bound = c.server.options.executorBoundMs;
     QString error;
-    bool ok = false;
+    bool ok = false, stopped = false;
+    const auto run = [&](sqlite3* on) {
+        const FreeSqlGuard guard = FreeSqlGuard::bounded(on, FreeSqlMode::Executor, bound);
+        ok = execTsqlBatch(on, sql, &error);
+        stopped = guard.stopped();
+        return ok;
+    };
+    const bool reads = batchOnlyReads(db, sql);
     try {
-        Transaction tx(db);
-        noteRefusal(nullptr);
-        sqlite3_set_authorizer(db, executorAuthorizer, db);
-        ok = execTsqlBatch(db, sql, &error);
-        sqlite3_set_authorizer(db, nullptr, nullptr);
-        if (ok) tx.commit();
+        if (reads) {
+            // Nothing to keep: the read transaction ends with the call.
+            const Transaction tx(db, Transaction::Mode::Deferred);
+            run(db);
+        } else {
+            QString commitError;
+            if (!WriteQueue::runAlone(c.pool.store(), c.who.databaseName, run, &commitError) && ok) ok = false, error = commitError;
+        }
     } catch (const DbError& e) {
-        sqlite3_set_authorizer(db, nullptr, nullptr);
+        ok = false;
         error = e.text();
     }
-    {
-        Transaction tx(db);
-        exec(db, QStringLiteral("UPDATE STM_SQLLOG SET SUCCEEDED = ?1, ERRORTEXT = ?2 WHERE IDX = ?3"), int64_t(ok ? 1 : 0), error.left(300), logIdx);
-        tx.commit();
+    if (stopped) {
+        const QString seconds = QString::number(double(bound) / 1000.0, 'g', 3);
+        error = reads ? QStringLiteral("语句执行超过 %1 秒，已停止").arg(seconds)
+                      : QStringLiteral("语句执行超过 %1 秒，已停止：本次执行的所有改动均已撤销，数据未作任何改动").arg(seconds);
     }
+    writeOnAccountSet(c.pool.store(), c.who.databaseName, [&](sqlite3* w) {
+        exec(w, QStringLiteral("UPDATE STM_SQLLOG SET SUCCEEDED = ?1, ERRORTEXT = ?2 WHERE IDX = ?3"), int64_t(ok ? 1 : 0), error.left(300), logIdx);
+    });
     logLine(QStringLiteral("SQL executor: user %1 on %2, %3").arg(c.who.userIdx).arg(c.who.databaseName, ok ? QStringLiteral("ok") : QStringLiteral("failed")));
     if (!ok) return c.fail(error);
     return true;

@@ -44,6 +44,8 @@ struct ServerOptions {
                                                  // frames up to this size never draw on the shared budget
     int throttleBaseMs = 100;                    // the first delay after repeated failed password checks
     int backupsPerHour = 10;                     // manual backups of one company within an hour
+    qint64 executorBoundMs = 5000;               // a batch of the SQL executor still running is stopped and
+                                                 // undone after this long (its writes hold the set's writer)
     QString clientMark = QStringLiteral("111");  // the client version the start-up check lets run
 };
 

@@ -33,6 +33,7 @@ constexpr OwnReach kOwnReach[] = {
     {"ServerIfCarried", unscoped("whether a date lies in a closed month")},
     {"TestBindSession", unscoped("test hook: binds a session (absent unless --test-hooks)")},
     {"TestExecSQL", unscoped("test hook: the tests' fixtures (absent unless --test-hooks)")},
+    {"TestReadSQL", unscoped("test hook: a read row's handler that writes, refused (absent unless --test-hooks)")},
     {"TestLastScope", unscoped("test hook: what the session's last call applied (absent unless --test-hooks)")},
     {"TestMemoryPeaks", unscoped("test hook: the server's SQLite and answer memory and their high-water marks (absent unless --test-hooks)")},
 };

@@ -478,6 +478,25 @@ wire::Message callMain(Conn& c, const wire::Message& call, const Identity& sessi
         }
         return replyOf(m->shape, call.args, args, {}, c.marks);
     }
+    if (qstrcmp(m->name, "TestReadSQL") == 0) {
+        QString err;
+        try {
+            if (!who.hasAccount()) return wire::Message::exception(QStringLiteral("no account set"));
+            static constexpr Reach kReads = unscoped("test hook");
+            const NarrowedReads narrowed(*c.pool, who, kReads, *c.session);
+            const bool ok = runInTransaction(
+                *c.pool, TxOn::Account, false, who.databaseName,
+                [&] {
+                    exec(c.pool->get(who.databaseName), args[0].toString());
+                    return true;
+                },
+                &err);
+            if (!ok) return wire::Message::exception(err);
+        } catch (const DbError& e) {
+            return wire::Message::exception(e.text());
+        }
+        return replyOf(m->shape, call.args, args, {}, c.marks);
+    }
     // A log-in that a restore ended: every call that needs the account set says so, and the client
     // returns to the log-in.
     auto endedByRestore = [&] { return !who.hasAccount() && c.session->loginEndedByRestore(); };
@@ -551,9 +570,12 @@ wire::Message callMain(Conn& c, const wire::Message& call, const Identity& sessi
             if (!userHasRight(ctx.accountDb(), who.userIdx, def->rightsObject, def->rightsBits)) return fail(QStringLiteral("您没有执行该操作的权限！"));
         }
         const TxOn on = def->scope == Scope::System ? TxOn::System : def->scope == Scope::Account && who.hasAccount() ? TxOn::Account : TxOn::None;
-        // A read of the account set runs on the caller's own connection, through his views.
+        // A read of the account set runs on the caller's own connection, through his views; so does what
+        // a command that runs its own steps reads there, whoever the connection served before (its
+        // writes go to the set's writer, which carries no views).
         std::optional<NarrowedReads> narrowed;
-        if (on == TxOn::Account && def->access == Access::Read) narrowed.emplace(*c.pool, who, def->reach, *c.session);
+        if ((on == TxOn::Account && def->access == Access::Read) || (def->scope == Scope::Own && who.hasAccount()))
+            narrowed.emplace(*c.pool, who, def->reach, *c.session);
         QString commitError;
         const bool ok = runInTransaction(
             *c.pool, on, def->access == Access::Write, who.databaseName,

@@ -3,6 +3,7 @@
 #include "store/Accounts.h"
 #include "store/Packet.h"
 #include "store/SqlText.h"
+#include "store/WriteQueue.h"
 
 #include <QRegularExpression>
 
@@ -144,7 +145,7 @@ void queryGetLimitPrice(QueryContext& c) {
     });
 }
 
-bool runSystemStatement(sqlite3* sys, sqlite3* accountDb, const Identity& who, const QString& sql, QString* error) {
+bool runSystemStatement(sqlite3* sys, const Store& store, const Identity& who, const QString& sql, QString* error) {
     // The account set's bill style, written back when the main window closes.
     static const QRegularExpression billStyle(
         QStringLiteral(R"(^\s*update\s+(?:dbo\.)?DEIM_SYSACT\s+set\s+BillStyle\s*=\s*(-?\d{1,9})\s+where\s+IDX\s*=\s*(\d{1,9})\s*;?\s*$)"),
@@ -159,11 +160,7 @@ bool runSystemStatement(sqlite3* sys, sqlite3* accountDb, const Identity& who, c
         exec(sys, QStringLiteral("UPDATE DEIM_SYSACT SET BillStyle = ?1 WHERE IDX = ?2 AND CORPIDX = ?3"), int64_t(m.captured(1).toInt()), int64_t(idx),
              int64_t(who.companyIdx));
         // The account set's own registration keeps its settings for a rebuilt registry.
-        if (accountDb) {
-            Transaction tx(accountDb);
-            writeRegistration(sys, idx, accountDb);
-            tx.commit();
-        }
+        writeOnAccountSet(store, who.databaseName, [&](sqlite3* accountDb) { writeRegistration(sys, idx, accountDb); });
         return true;
     }
     *error = QStringLiteral("拒绝执行：系统数据库不接受该语句");
@@ -187,7 +184,7 @@ void queryExecSql(QueryContext& c) {
     try {
         switch (c.target.on) {
             case TxOn::System:
-                ok = runSystemStatement(c.pool.system(), c.who.hasAccount() ? c.pool.get(c.who.databaseName) : nullptr, c.who, sql, &error);
+                ok = runSystemStatement(c.pool.system(), c.pool.store(), c.who, sql, &error);
                 break;
             case TxOn::Pending:
                 ok = runOn(c, c.target.database, sql, FreeSqlMode::AccountCreation, &error);

@@ -90,9 +90,9 @@ void queryGetRealStorNum(QueryContext& c);
 void queryCheckSortHaveSub(QueryContext& c);
 void queryGetLimitPrice(QueryContext& c);
 
-// The statement shapes accepted on the system database, bound to the session (`accountDb`: the session's
-// account set, whose registration follows the settings written; nullptr when none is chosen). Returns
+// The statement shapes accepted on the system database, bound to the session (the session's account set,
+// when one is chosen, keeps its registration following the settings written, on its writer). Returns
 // false with a refusal text for anything else. Exposed for tests.
-bool runSystemStatement(sqlite3* sys, sqlite3* accountDb, const Identity& who, const QString& sql, QString* error);
+bool runSystemStatement(sqlite3* sys, const Store& store, const Identity& who, const QString& sql, QString* error);
 
 }  // namespace belq::server

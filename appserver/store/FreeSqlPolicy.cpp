@@ -117,8 +117,40 @@ bool writable(const FreeSqlGuard& g, int action, const char* table, const char* 
     return freeSqlWriteAllowed(table, action, column);
 }
 
+// The administrator's SQL executor (FreeSqlMode::Executor).
+int judgeExecutor(int action, const char* a3, const char* a4) {
+    switch (action) {
+        case SQLITE_ATTACH:
+        case SQLITE_DETACH:
+        case SQLITE_TRANSACTION:
+        case SQLITE_SAVEPOINT:
+        case SQLITE_CREATE_VTABLE:
+        case SQLITE_DROP_VTABLE:
+            return SQLITE_DENY;
+        case SQLITE_PRAGMA:
+            // The dialect's default rewrite of CREATE TABLE reads and bumps the schema version; the goods'
+            // text index reads the data version when its triggers write it.
+            return a3 && (sqlite3_stricmp(a3, "schema_version") == 0 || sqlite3_stricmp(a3, "data_version") == 0) ? SQLITE_OK : SQLITE_DENY;
+        case SQLITE_FUNCTION:
+            return a4 && (sqlite3_stricmp(a4, "load_extension") == 0 || sqlite3_strnicmp(a4, "sqlite_", 7) == 0 || sqlite3_stricmp(a4, "fts3_tokenizer") == 0)
+                       ? SQLITE_DENY
+                       : SQLITE_OK;
+        case SQLITE_INSERT:
+        case SQLITE_UPDATE:
+        case SQLITE_DELETE:
+        case SQLITE_DROP_TABLE:
+        case SQLITE_ALTER_TABLE:
+            return a3 && (sqlite3_stricmp(a3, "STM_SQLLOG") == 0 || (action == SQLITE_ALTER_TABLE && a4 && sqlite3_stricmp(a4, "STM_SQLLOG") == 0))
+                       ? SQLITE_DENY
+                       : SQLITE_OK;
+        default:
+            return SQLITE_OK;
+    }
+}
+
 int judgeFreeSql(const FreeSqlGuard& g, int action, const char* a3, const char* a4, const char* a5, const char* a6) {
     const FreeSqlMode mode = g.mode();
+    if (mode == FreeSqlMode::Executor) return judgeExecutor(action, a3, a4);
     const bool creating = mode == FreeSqlMode::AccountCreation;
     switch (action) {
         case SQLITE_SELECT:
@@ -217,8 +249,6 @@ bool namesMainSchema(const QString& sql) {
     return false;
 }
 
-int pastDeadline(void* deadline) { return QDateTime::currentMSecsSinceEpoch() > *static_cast<qint64*>(deadline) ? 1 : 0; }
-
 }  // namespace
 
 int freeSqlAuthorize(const FreeSqlGuard* guard, int action, const char* a3, const char* a4, const char* a5, const char* a6) {
@@ -238,7 +268,18 @@ bool freeSqlFunctionAllowed(const char* name, FreeSqlMode mode) {
     return false;
 }
 
-FreeSqlGuard::FreeSqlGuard(sqlite3* db, FreeSqlMode mode, int seconds) : db_(db), mode_(mode) { install(seconds); }
+FreeSqlGuard::FreeSqlGuard(sqlite3* db, FreeSqlMode mode, int seconds) : db_(db), mode_(mode) { install(qint64(seconds) * 1000); }
+
+FreeSqlGuard::FreeSqlGuard(sqlite3* db, FreeSqlMode mode, qint64 boundMs, Bound) : db_(db), mode_(mode) { install(boundMs); }
+
+FreeSqlGuard FreeSqlGuard::bounded(sqlite3* db, FreeSqlMode mode, qint64 boundMs) { return FreeSqlGuard(db, mode, boundMs, Bound{}); }
+
+int FreeSqlGuard::progress(void* self) {
+    auto* g = static_cast<FreeSqlGuard*>(self);
+    if (QDateTime::currentMSecsSinceEpoch() <= g->deadline_) return 0;
+    g->stopped_ = true;
+    return 1;
+}
 
 FreeSqlGuard::FreeSqlGuard(sqlite3* db, const FreeSqlCaller& caller, const QString& sql, int seconds)
     : db_(db), mode_(FreeSqlMode::Client), scope_(freeSqlScope(db, caller, sql)) {
@@ -246,33 +287,36 @@ FreeSqlGuard::FreeSqlGuard(sqlite3* db, const FreeSqlCaller& caller, const QStri
     // The views the connection keeps for the handlers give their names to this call's own.
     if (ConnectionScope* owner = ConnectionScope::find(db_)) owner->yieldViews(scope_.shadowed);
     // Made before the authorizer judges anything; a failure ends the call before any of its SQL ran.
-    for (int i = 0; i < scope_.setup.size(); ++i) {
-        char* err = nullptr;
-        if (sqlite3_exec(db_, scope_.setup[i].toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
-            const QString text = QString::fromUtf8(err ? err : "");
-            sqlite3_free(err);
-            DbError refusal = scopeSetupError(db_, text);
-            for (const QString& drop : scope_.teardown) sqlite3_exec(db_, drop.toUtf8().constData(), nullptr, nullptr, nullptr);
-            throw refusal;
+    if (!scope_.setup.isEmpty()) {
+        const TempSchemaChange temp(db_);
+        for (int i = 0; i < scope_.setup.size(); ++i) {
+            char* err = nullptr;
+            if (sqlite3_exec(db_, scope_.setup[i].toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+                const QString text = QString::fromUtf8(err ? err : "");
+                sqlite3_free(err);
+                DbError refusal = scopeSetupError(db_, text);
+                for (const QString& drop : scope_.teardown) sqlite3_exec(db_, drop.toUtf8().constData(), nullptr, nullptr, nullptr);
+                throw refusal;
+            }
         }
     }
-    install(seconds);
+    install(qint64(seconds) * 1000);
 }
 
-void FreeSqlGuard::install(int seconds) {
+void FreeSqlGuard::install(qint64 boundMs) {
     noteRefusal(nullptr);  // a refusal noted before this call is none of its own
     if (mode_ == FreeSqlMode::Client) {
         lengthBefore_ = sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, kFreeSqlValueBytes);
         memory_.emplace(kFreeSqlHeapBytes);
     }
-    deadline_ = QDateTime::currentMSecsSinceEpoch() + qint64(seconds) * 1000;
+    deadline_ = QDateTime::currentMSecsSinceEpoch() + boundMs;
     // A connection that keeps one authorizer hands it over to the guard (setting an authorizer would
     // expire every statement of the connection); any other gets the guard's own.
     if (ConnectionScope* owner = ConnectionScope::find(db_))
         owner->freeSql = this;
     else
         sqlite3_set_authorizer(db_, authorizeFreeSql, this);
-    sqlite3_progress_handler(db_, 10000, pastDeadline, &deadline_);
+    sqlite3_progress_handler(db_, 10000, &FreeSqlGuard::progress, this);
 }
 
 FreeSqlGuard::~FreeSqlGuard() {
@@ -282,7 +326,18 @@ FreeSqlGuard::~FreeSqlGuard() {
     else
         sqlite3_set_authorizer(db_, nullptr, nullptr);
     if (lengthBefore_ >= 0) sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, lengthBefore_);
+    memory_.reset();
     // The temporary objects go with the call (a rolled-back transaction may have taken them already).
+    if (scope_.teardown.isEmpty()) return;
+    std::optional<TempSchemaChange> temp;
+    try {
+        temp.emplace(db_);
+    } catch (const DbError&) {
+        // The objects cannot go now: the connection is closed after the call (DbPool::settle) rather
+        // than serve another with them.
+        forgetReadingConnection(db_);
+        return;
+    }
     for (const QString& drop : scope_.teardown) sqlite3_exec(db_, drop.toUtf8().constData(), nullptr, nullptr, nullptr);
 }
 

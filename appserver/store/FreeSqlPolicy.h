@@ -69,6 +69,13 @@ namespace belq::server {
 enum class FreeSqlMode {
     Client,           // a logged-in client's SQL on its account-set database
     AccountCreation,  // the initial script on the session's own new (pending) database
+    // The administrator's SQL executor (a system user with its right): every table and schema change of
+    // his account set, except its own log (STM_SQLLOG); never ATTACH or DETACH, PRAGMA (but the schema
+    // and data versions, which the dialect's rewrites and the goods' text index read), transactions or
+    // savepoints (the server owns the transaction), virtual tables made or dropped, load_extension,
+    // fts3_tokenizer or the sqlite_* functions. Its triggers (the goods' text index) write as they do for
+    // every command.
+    Executor,
 };
 
 // Whose SQL it is: the session's user and his flags.
@@ -101,6 +108,8 @@ public:
     // Without a caller the statements read every row and column (the server's own use and tests).
     explicit FreeSqlGuard(sqlite3* db, FreeSqlMode mode = FreeSqlMode::Client, int seconds = kFreeSqlSeconds);
     FreeSqlGuard(sqlite3* db, int seconds) : FreeSqlGuard(db, FreeSqlMode::Client, seconds) {}
+    // A guard whose statements are stopped `boundMs` milliseconds after it began (the SQL executor's).
+    static FreeSqlGuard bounded(sqlite3* db, FreeSqlMode mode, qint64 boundMs);
     // A client's SQL `sql`, seen and written as `caller` may.
     FreeSqlGuard(sqlite3* db, const FreeSqlCaller& caller, const QString& sql, int seconds = kFreeSqlSeconds);
     ~FreeSqlGuard();
@@ -108,14 +117,20 @@ public:
     FreeSqlGuard& operator=(const FreeSqlGuard&) = delete;
 
     FreeSqlMode mode() const { return mode_; }
+    // Whether a statement was stopped at the guard's time.
+    bool stopped() const { return stopped_; }
     sqlite3* db() const { return db_; }
     const FreeSqlScope& scope() const { return scope_; }
 
 private:
-    void install(int seconds);
+    struct Bound {};
+    FreeSqlGuard(sqlite3* db, FreeSqlMode mode, qint64 boundMs, Bound);
+    void install(qint64 boundMs);
+    static int progress(void* self);
     sqlite3* db_;
     FreeSqlMode mode_;
     qint64 deadline_ = 0;
+    bool stopped_ = false;
     FreeSqlScope scope_;
     int lengthBefore_ = -1;
     std::optional<SqliteCallLimit> memory_;

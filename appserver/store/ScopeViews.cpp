@@ -9,6 +9,7 @@
 #include <cstring>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 
 namespace belq::server {
@@ -761,6 +762,9 @@ DbError scopeSetupError(sqlite3* db, const QString& engineText) {
 void ConnectionScope::dropViews() {
     dropStatements();
     QString error;
+    // The wall of a reading connection lifts only when there are views to drop.
+    std::optional<TempSchemaChange> temp;
+    if (!shadowed_.isEmpty()) temp.emplace(db_);
     for (const QString& v : QSet<QString>(shadowed_)) dropView(v, &error);
     if (!shadowed_.isEmpty()) {
         // A view that stays is still known (the authorizer guards its table, and the next call tries
@@ -774,8 +778,10 @@ void ConnectionScope::dropViews() {
 
 void ConnectionScope::yieldViews(const QSet<QString>& names) {
     QString error;
+    std::optional<TempSchemaChange> temp;
     for (const QString& v : names) {
         if (!shadowed_.contains(v)) continue;
+        if (!temp) temp.emplace(db_);
         incomplete_ = true;
         if (!dropView(v, &error)) throw scopeSetupError(db_, QStringLiteral("cannot drop the view %1: %2").arg(v, error));
     }
@@ -786,6 +792,8 @@ void ConnectionScope::useViews(const ScopeKey& k) {
     // The same scope with some views yielded to free SQL: only those are made again (a view that a
     // rolled-back free-SQL transaction brought back is replaced).
     const bool refill = have_ && key_ == k;
+    std::optional<TempSchemaChange> temp;
+    if (!shadowed_.isEmpty() || k.any()) temp.emplace(db_);
     if (!refill) dropViews();
     // The views of another scope take another stamp: what the connection kept for the last ones is not
     // taken for them.

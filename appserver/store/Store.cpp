@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -153,6 +154,8 @@ const char* wordsOfCode(int code) {
 // The words for a failure on the connection: a full disk named with the room left in the folder of its
 // main file, a value too large with the limit.
 QString serverWords(sqlite3* db, int code) {
+    // A connection that serves reads refused a write (query_only): no fault of the file.
+    if (code == SQLITE_READONLY && readingConnection(db)) return QStringLiteral("拒绝执行：只读的操作不能修改数据");
     const char* file = sqlite3_db_filename(db, "main");
     const QString folder = file && *file ? QFileInfo(QString::fromUtf8(file)).absolutePath() : QString();
     if (!folder.isEmpty() && fullDiskFailure(code, folder)) return writeFailureText(code, QString(), folder);
@@ -238,6 +241,68 @@ bool rollbackOpenTransaction(sqlite3* db) {
     // is left to the connection's owner.
     for (int attempt = 0; attempt < 2 && !sqlite3_get_autocommit(db); ++attempt) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     return sqlite3_get_autocommit(db) != 0;
+}
+
+namespace {
+
+std::mutex& readingMutex() {
+    static std::mutex m;
+    return m;
+}
+// The connections that serve reads, with how many TempSchemaChange are open on each.
+QHash<sqlite3*, int>& readingSet() {
+    static QHash<sqlite3*, int> s;
+    return s;
+}
+
+}  // namespace
+
+void makeReadingConnection(sqlite3* db) {
+    exec(db, "PRAGMA query_only=ON");
+    std::lock_guard<std::mutex> g(readingMutex());
+    readingSet().insert(db, 0);
+}
+
+bool readingConnection(sqlite3* db) {
+    std::lock_guard<std::mutex> g(readingMutex());
+    return readingSet().contains(db);
+}
+
+void forgetReadingConnection(sqlite3* db) {
+    std::lock_guard<std::mutex> g(readingMutex());
+    readingSet().remove(db);
+}
+
+TempSchemaChange::TempSchemaChange(sqlite3* db) : db_(db) {
+    {
+        std::lock_guard<std::mutex> g(readingMutex());
+        auto it = readingSet().find(db_);
+        if (it == readingSet().end() || it.value()++ > 0) return;  // not one that reads, or lifted already
+    }
+    lifted_ = true;
+    if (sqlite3_exec(db_, "PRAGMA query_only=OFF", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        const DbError e = engineError(db_);
+        release();
+        throw e;
+    }
+}
+
+void TempSchemaChange::release() {
+    std::lock_guard<std::mutex> g(readingMutex());
+    auto it = readingSet().find(db_);
+    if (it != readingSet().end() && it.value() > 0) --it.value();
+}
+
+TempSchemaChange::~TempSchemaChange() {
+    if (!lifted_) {
+        release();
+        return;
+    }
+    // A connection whose wall cannot be set again is no reading one any more: it writes nothing more
+    // all the same, as its owner closes it (DbPool::settle finds it unmarked).
+    const bool walled = sqlite3_exec(db_, "PRAGMA query_only=ON", nullptr, nullptr, nullptr) == SQLITE_OK;
+    release();
+    if (!walled) forgetReadingConnection(db_);
 }
 
 bool settleConnection(sqlite3* db) {
@@ -579,6 +644,7 @@ namespace {
 // are finalized first, or the connection could never be freed (a connection closes only once its last
 // statement is gone), nor its owner with it.
 void closePooled(sqlite3* db) {
+    forgetReadingConnection(db);
     ConnectionScope::forget(db);
     sqlite3_close_v2(db);
 }
@@ -612,9 +678,8 @@ sqlite3* DbPool::get(const QString& dbName) {
     if (key != QString::fromLatin1(Store::kSystemName).toUpper()) {
         try {
             upgradeAccountSet(db);  // an account set made by an older build
-            // The commands that run their own steps (the SQL executor, a restore's and a clearing's
-            // writes) write on this connection: its writes pass the same triggers as the writer's.
-            installWriteScope(db);
+            // It serves reads only: every write goes to the set's writer, where the write rules are.
+            makeReadingConnection(db);
         } catch (...) {
             closePooled(db);
             throw;
@@ -651,8 +716,11 @@ void DbPool::refresh() {
 }
 
 void DbPool::settle() {
+    static const QString system = QString::fromLatin1(Store::kSystemName).toUpper();
     for (auto it = open_.begin(); it != open_.end();) {
-        if (settleConnection(it.value())) {
+        // An account set's connection that lost its wall (TempSchemaChange could not set it again) goes too.
+        const bool walled = it.key() == system || it.key().startsWith(QLatin1Char('~')) || readingConnection(it.value());
+        if (walled && settleConnection(it.value())) {
             ++it;
             continue;
         }

@@ -124,6 +124,28 @@ bool settleConnection(sqlite3* db);
 // Rolls back the open transaction, if any; false when it is still open afterwards.
 bool rollbackOpenTransaction(sqlite3* db);
 
+// A connection that serves reads (a session's own connection of an account set, DbPool) cannot write
+// its database: it runs with query_only, so a read whose handler writes is refused by the engine, in the
+// server's words ("拒绝执行：只读的操作不能修改数据"), and it carries none of the write rules, which sit on
+// the set's writer connection (store/WriteQueue.h, store/WriteScope.h). Its own temporary objects (a
+// caller's views, free SQL's views and triggers of a call) are made and dropped inside a
+// TempSchemaChange, which lifts the wall for that alone: the temporary schema is the connection's own.
+void makeReadingConnection(sqlite3* db);
+bool readingConnection(sqlite3* db);
+void forgetReadingConnection(sqlite3* db);
+class TempSchemaChange {
+public:
+    explicit TempSchemaChange(sqlite3* db);
+    ~TempSchemaChange();
+    TempSchemaChange(const TempSchemaChange&) = delete;
+    TempSchemaChange& operator=(const TempSchemaChange&) = delete;
+
+private:
+    void release();
+    sqlite3* db_;
+    bool lifted_ = false;
+};
+
 // One transaction: begun in the constructor (IMMEDIATE takes the write lock at once), rolled back
 // in the destructor unless committed. A rollback the engine refuses leaves the connection inside the
 // transaction: its owner finds it so (sqlite3_get_autocommit) and closes it (DbPool::settle).

@@ -153,13 +153,20 @@ std::shared_mutex& WriteQueue::commitGate(const Store& store, const QString& dbN
     return writerFor(path).gate;
 }
 
-bool WriteQueue::run(const Store& store, const QString& dbName, const std::function<bool(sqlite3*)>& work, QString* error) {
+namespace {
+
+bool runOnWriter(const Store& store, const QString& dbName, const std::function<bool(sqlite3*)>& work, QString* error, bool alone) {
     const QString path = store.pathFor(dbName);
     if (path.isEmpty()) throw DbError(QStringLiteral("无效的数据库名"));
     Writer& w = writerFor(path);
+    // Work of a command that runs on this writer already is part of its transaction.
+    if (running == &w) return work(w.db);
     w.queued.fetch_add(1);
     std::unique_lock<std::mutex> lock(w.m);
     w.queued.fetch_sub(1);
+    // The open batch's members wait for the next command to commit for them: this one does, before it
+    // begins its own.
+    if (alone && w.batch) w.end(true);
 
     sqlite3* db = nullptr;
     // The command that opens the transaction is alone in it until it ends: its failure rolls back the
@@ -219,7 +226,7 @@ bool WriteQueue::run(const Store& store, const QString& dbName, const std::funct
         // The engine ended the transaction on an error of its own (a full disk, an I/O error): every
         // command of the batch is gone.
         w.end(false);
-    } else if (w.queued.load() > 0 && batch->members < kMaxBatch) {
+    } else if (!alone && w.queued.load() > 0 && batch->members < WriteQueue::kMaxBatch) {
         // The next command continues the transaction; this one's answer waits for its commit.
         w.ended.wait(lock, [&] { return batch->done; });
     } else {
@@ -233,6 +240,28 @@ bool WriteQueue::run(const Store& store, const QString& dbName, const std::funct
         return false;
     }
     return ok;
+}
+
+}  // namespace
+
+bool WriteQueue::run(const Store& store, const QString& dbName, const std::function<bool(sqlite3*)>& work, QString* error) {
+    return runOnWriter(store, dbName, work, error, false);
+}
+
+bool WriteQueue::runAlone(const Store& store, const QString& dbName, const std::function<bool(sqlite3*)>& work, QString* error) {
+    return runOnWriter(store, dbName, work, error, true);
+}
+
+void writeOnAccountSet(const Store& store, const QString& dbName, const std::function<void(sqlite3*)>& work) {
+    QString error;
+    const bool ok = WriteQueue::run(
+        store, dbName,
+        [&](sqlite3* db) {
+            work(db);
+            return true;
+        },
+        &error);
+    if (!ok) throw DbError(error.isEmpty() ? QStringLiteral("事务已被数据库中止") : error);
 }
 
 namespace {

@@ -37,6 +37,11 @@ public:
     // undone (and the batch it was in was ended).
     static bool run(const Store& store, const QString& dbName, const std::function<bool(sqlite3*)>& work, QString* error);
 
+    // The work of a command that must not share its transaction (the SQL executor's batch, which a bound
+    // may stop: the engine then rolls back the whole transaction): the open batch is committed for its
+    // members first, and nobody joins this one. As `run` otherwise.
+    static bool runAlone(const Store& store, const QString& dbName, const std::function<bool(sqlite3*)>& work, QString* error);
+
     // The commands waiting for the writer of the database (to begin a transaction or to join one).
     static int waiting(const Store& store, const QString& dbName);
 
@@ -51,6 +56,12 @@ public:
     // statement must hold no read open past the command, nor pointers into the command's values.
     static StmtCache* statements(sqlite3* db);
 };
+
+// A write of an account set by a call whose transaction runs elsewhere or none (the registration copy
+// that a command of the system database keeps in the set's file; the clearing): on the set's writer, in
+// turn, whole (within the command's own transaction when the calling thread runs on that writer
+// already). Throws DbError when it was not committed.
+void writeOnAccountSet(const Store& store, const QString& dbName, const std::function<void(sqlite3*)>& work);
 
 // The database a call's transaction runs on.
 enum class TxOn {

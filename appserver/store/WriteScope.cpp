@@ -331,7 +331,13 @@ QStringList keyTriggers(const ScopeTable& t, const KeyTargets& targets, sqlite3*
     return out;
 }
 
-// A delete of a row that a bill names.
+// A row a bill names keeps its key: renumbered, the bill would name nothing (or another row).
+QString renumberText(const KeyTarget& m) {
+    const QString kind = m.missing.section(QStringLiteral("不存在"), 0, 0);
+    return QStringLiteral("%1已在单据中使用，不能修改其编号！").arg(kind.isEmpty() ? QStringLiteral("该记录") : kind);
+}
+
+// A delete of a row that a bill names, and a change of its key.
 QStringList inUseTriggers(const KeyTargets& targets, sqlite3* db) {
     QList<QStringList> uses(targets.all.size());
     for (const QString& name : keyCheckedTables()) {
@@ -347,6 +353,38 @@ QStringList inUseTriggers(const KeyTargets& targets, sqlite3* db) {
         out << QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 BEFORE DELETE ON main.%2 BEGIN SELECT RAISE(ABORT, %3) WHERE EXISTS (%4); END")
                    .arg(quoted(QStringLiteral("belq_key_%1_inuse").arg(m.master)), quoted(m.master), sqlText(m.inUse),
                         uses[i].join(QStringLiteral(" UNION ALL ")));
+        out << QStringLiteral(
+                   "CREATE TEMP TRIGGER IF NOT EXISTS %1 BEFORE UPDATE OF IDX ON main.%2 WHEN NEW.IDX IS NOT OLD.IDX "
+                   "BEGIN SELECT RAISE(ABORT, %3) WHERE EXISTS (%4); END")
+                   .arg(quoted(QStringLiteral("belq_key_%1_renumber").arg(m.master)), quoted(m.master), sqlText(renumberText(m)),
+                        uses[i].join(QStringLiteral(" UNION ALL ")));
+    }
+    return out;
+}
+
+// Columns a row of a master never holds blank, whichever path writes it (the window's save, free SQL, the
+// SQL executor, an import): stored with a value, and a stored value never blanked.
+struct RequiredColumn {
+    const char* table;
+    const char* column;
+    const char* refusal;
+};
+constexpr RequiredColumn kRequiredColumns[] = {
+    {"DEIM_STM", "STMNAM", "仓库名称不能为空！"},
+    {"DEIM_STM", "STMCOD", "请填写完整的信息！"},
+};
+
+QStringList requiredTriggers(sqlite3* db) {
+    QStringList out;
+    for (const RequiredColumn& r : kRequiredColumns) {
+        if (!tableThere(db, QString::fromLatin1(r.table)) || !hasColumn(db, QLatin1String(r.table), QLatin1String(r.column))) continue;
+        const QString name = QStringLiteral("belq_required_%1_%2").arg(QLatin1String(r.table), QLatin1String(r.column));
+        const QString blank = QStringLiteral("trim(ifnull(NEW.%1, '')) = ''").arg(quoted(QString::fromLatin1(r.column)));
+        const QString refuse = QStringLiteral("SELECT RAISE(ABORT, %1);").arg(sqlText(QString::fromUtf8(r.refusal)));
+        out << QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 BEFORE INSERT ON main.%2 WHEN %3 BEGIN %4 END")
+                   .arg(quoted(name + QStringLiteral("_ins")), quoted(QString::fromLatin1(r.table)), blank, refuse);
+        out << QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 BEFORE UPDATE OF %2 ON main.%3 WHEN NEW.%2 IS NOT OLD.%2 AND %4 BEGIN %5 END")
+                   .arg(quoted(name + QStringLiteral("_upd")), quoted(QString::fromLatin1(r.column)), quoted(QString::fromLatin1(r.table)), blank, refuse);
     }
     return out;
 }
@@ -597,6 +635,7 @@ void installWriteScope(sqlite3* db) {
     statements << inUseTriggers(targets, db);
     statements << grantRowsGo(masters, db);
     statements << handOnTriggers(db);
+    statements << requiredTriggers(db);
     for (const QString& sql : statements) exec(db, sql);
 }
 

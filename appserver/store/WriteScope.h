@@ -27,8 +27,10 @@
 // deleted while a bill names it. A key of 0 or none names nothing; any other, a negative one too, must
 // name a row; a "scope unheld" column (a transport kind: no rows are kept of it) holds 0 or none. The
 // writer connection runs one command at a time, so the check and the write are one step for every
-// other session. Every connection the server writes an account set on holds these triggers: the
-// writer's, and each session's own (DbPool), on which the commands that run their own steps write. The grants of a deleted partner, warehouse, goods or money
+// other session. Only the writer holds these triggers: every write of an account set goes there (a
+// session's own connection, DbPool, only reads; a restore's page copy writes no row). A row a bill names
+// keeps its key too (a change of its IDX is refused as its delete is), and a warehouse keeps its name
+// and code (kRequiredColumns). The grants of a deleted partner, warehouse, goods or money
 // account go with it, in the same statement: they are users' rights over the item, not uses of it.
 
 #include "store/ScopeViews.h"

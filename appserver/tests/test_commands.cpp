@@ -188,7 +188,7 @@ private slots:
     void smallLookups() {
         Client c(server.port());
         c.bind();
-        QVERIFY(execSql(c, QStringLiteral("insert into DEIM_STM (IDX, STMNAM) values (1, 'A'), (2, 'B')")));
+        QVERIFY(execSql(c, QStringLiteral("insert into DEIM_STM (IDX, STMCOD, STMNAM) values (1, 'A1', 'A'), (2, 'B1', 'B')")));
         QVERIFY(execSql(c, QStringLiteral("insert into BEIM_STOINFOR (GOODSIDX, STMIDX, COSTPRICE, STORAGENUMBER) values (101, 1, 2, 10), (101, 2, 5, 30)")));
         QVERIFY(execSql(c, QStringLiteral("update BEIM_GOODS set SORTIDX = 7 where IDX = 101")));
         VariantList r = call(c.main, "QDataByInt", {Variant(int32_t(1)), Variant(int32_t(101)), Variant(), Variant("QBSCEGetGoodCostPrice"), Variant(false)});

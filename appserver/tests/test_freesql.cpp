@@ -14,12 +14,15 @@
 #include "store/Store.h"
 #include "store/WriteScope.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 using namespace belq;
 using namespace belq::server;
@@ -80,6 +83,24 @@ class FreeSqlTest : public QObject {
 
     int key(Client& c, const QString& sql) { return scalar(c, sql).toInt(); }
 
+    // The text of the exception a call answers; empty when it answers normally.
+    template <typename Call>
+    static QString refusalOf(Call&& c) {
+        try {
+            c();
+        } catch (const RemoteException& e) {
+            return e.text();
+        }
+        return {};
+    }
+
+    // The administrator's SQL executor: empty when the batch ran, else the refusal the window shows.
+    static QString executor(Client& c, const QString& sql) {
+        const VariantList r =
+            call(c.main, "UDeltaData", {Variant(int32_t(1)), Variant("admin"), Variant(sql), Variant(false), Variant(), Variant("UUSERExecSQL")});
+        return r[3].toBool() ? QString() : r[4].toString();
+    }
+
     // The first column of the first row of `sql`, as text ("<null>" for NULL).
     QString first(const char* sql) {
         Stmt st(db, QString::fromLatin1(sql));
@@ -89,7 +110,8 @@ class FreeSqlTest : public QObject {
 
 private slots:
     void initTestCase() {
-        QVERIFY2(server.start(), "AppServer did not start");
+        // The SQL executor's bound, small: a statement that never ends alone is stopped at it.
+        QVERIFY2(server.start({QStringLiteral("--sql-executor-bound"), QStringLiteral("300")}), "AppServer did not start");
         Client c(server.port());
         c.bind();
         narrow = addUser(c, "narrow", QStringLiteral("窄"));
@@ -429,11 +451,6 @@ private slots:
     void executorKeepsTheBooksKeys() {
         Client c(server.port());
         c.bind();
-        auto executor = [&](const QString& sql) {
-            const VariantList r =
-                call(c.main, "UDeltaData", {Variant(int32_t(1)), Variant("admin"), Variant(sql), Variant(false), Variant(), Variant("UUSERExecSQL")});
-            return r[3].toBool() ? QString() : r[4].toString();
-        };
         QVERIFY(execFixture(c, QStringLiteral("insert into BEIM_TRADEUNIT (IDX, UNITCODE, UNITNAME) values (70001, 'EXS1', '执行器供应商'), "
                                               "(70002, 'EXS2', '无单据供应商'); "
                                               "insert into DEIM_STOCKMTB (IDX, BILLNUMBER, BILLDATE, BILLTYPEIDX, PROVIDERIDX, STORAGEIDX, BillManID) "
@@ -449,17 +466,116 @@ private slots:
             {QStringLiteral("UPDATE DEIM_STOCKMTB SET PROVIDERIDX = -1 WHERE IDX = 70011"), missingKeyText(kScopePartner)},
             {QStringLiteral("UPDATE DEIM_STOCKMTB SET BALANCETYPEIDX = 99999 WHERE IDX = 70011"), missingRowText(QStringLiteral("DEIM_BALANCEMODE"))},
             {QStringLiteral("UPDATE DEIM_STOCKMTB SET DepartID = -5 WHERE IDX = 70011"), missingRowText(QStringLiteral("BEIM_DEPARTMENT"))},
+            // A key a bill names keeps its number, as it cannot be deleted.
+            {QStringLiteral("UPDATE BEIM_TRADEUNIT SET IDX = 70003 WHERE IDX = 70001"), QStringLiteral("往来单位已在单据中使用，不能修改其编号！")},
+            {QStringLiteral("UPDATE DEIM_STM SET IDX = 70203 WHERE IDX = %1").arg(w1), QStringLiteral("仓库已在单据中使用，不能修改其编号！")},
+            // A warehouse keeps its code and its name.
+            {QStringLiteral("UPDATE DEIM_STM SET STMCOD = '  ' WHERE IDX = %1").arg(w2), QStringLiteral("请填写完整的信息！")},
+            {QStringLiteral("UPDATE DEIM_STM SET STMNAM = NULL WHERE IDX = %1").arg(w2), QStringLiteral("仓库名称不能为空！")},
+            {QStringLiteral("INSERT INTO DEIM_STM (IDX, STMNAM) VALUES (70204, '无编码仓库')"), QStringLiteral("请填写完整的信息！")},
         };
         for (const Case& k : refused) {
-            const QString got = executor(k.sql);
+            const QString got = executor(c, k.sql);
             QVERIFY2(got.contains(k.refusal), qPrintable(k.sql + QLatin1Char(' ') + got));
         }
         QCOMPARE(scalar(c, QStringLiteral("select PROVIDERIDX || '/' || ifnull(BALANCETYPEIDX, '-') || '/' || ifnull(DepartID, '-') from DEIM_STOCKMTB "
                                           "where IDX = 70011")),
                  QStringLiteral("70001/-/-"));
         QCOMPARE(scalar(c, QStringLiteral("select count(*) from BEIM_TRADEUNIT where IDX = 70001")), QStringLiteral("1"));
-        QCOMPARE(executor(QStringLiteral("DELETE FROM BEIM_TRADEUNIT WHERE IDX = 70002")), QString());
-        QCOMPARE(scalar(c, QStringLiteral("select count(*) from BEIM_TRADEUNIT where IDX = 70002")), QStringLiteral("0"));
+        QCOMPARE(scalar(c, QStringLiteral("select count(*) from DEIM_STM where IDX = %1 and trim(STMCOD) <> '' and STMNAM is not null").arg(w2)),
+                 QStringLiteral("1"));
+        // A row no bill names may be renumbered, then deleted.
+        QCOMPARE(executor(c, QStringLiteral("UPDATE BEIM_TRADEUNIT SET IDX = 70003 WHERE IDX = 70002")), QString());
+        QCOMPARE(executor(c, QStringLiteral("DELETE FROM BEIM_TRADEUNIT WHERE IDX = 70003")), QString());
+        QCOMPARE(scalar(c, QStringLiteral("select count(*) from BEIM_TRADEUNIT where IDX in (70002, 70003)")), QStringLiteral("0"));
+    }
+
+    // A goods row changes and goes through the executor like any other row (the goods' text index
+    // follows it through its triggers).
+    void executorChangesAndDeletesGoods() {
+        Client c(server.port());
+        c.bind();
+        QVERIFY(execFixture(c, QStringLiteral("insert into BEIM_GOODS (IDX, GOODCODE, GOODNAME) values (70101, 'EXG1', '执行器货品')")));
+        QCOMPARE(executor(c, QStringLiteral("UPDATE BEIM_GOODS SET GOODNAME = '改名货品', GOODSPEC = '规格' WHERE IDX = 70101")), QString());
+        QCOMPARE(scalar(c, QStringLiteral("select GOODNAME || '/' || GOODSPEC from BEIM_GOODS where IDX = 70101")), QStringLiteral("改名货品/规格"));
+        QCOMPARE(executor(c, QStringLiteral("DELETE FROM BEIM_GOODS WHERE IDX = 70101")), QString());
+        QCOMPARE(scalar(c, QStringLiteral("select count(*) from BEIM_GOODS where IDX = 70101")), QStringLiteral("0"));
+    }
+
+    // A batch of the executor that never ends alone, a read and a write, beside a clerk who saves: the
+    // read holds nobody, the write holds the others at most the bound, then it is stopped and all of it
+    // undone, the administrator told so; every save of the clerk is stored.
+    void executorHoldsNobodyPastItsBound() {
+        // Some 10^10 rows and more: hours of work, which only the bound ends.
+        const QString endless = QStringLiteral("SELECT count(*) FROM GridItem a, GridItem b, GridItem c, GridItem d");
+        const struct {
+            const char* kind;
+            QString sql;
+            QString answer;
+        } cases[] = {
+            {"read", endless, QStringLiteral("语句执行超过 0.3 秒，已停止")},
+            {"write", QStringLiteral("UPDATE BEIM_GOODS SET GOODSPEC = 'half done' WHERE IDX = %1;\n").arg(g2) + endless,
+             QStringLiteral("语句执行超过 0.3 秒，已停止：本次执行的所有改动均已撤销，数据未作任何改动")},
+        };
+        Client admin(server.port());
+        admin.bind();
+        Client k(server.port());
+        k.bind(clerk);
+        const QString spec = scalar(admin, QStringLiteral("select ifnull(GOODSPEC, '-') from BEIM_GOODS where IDX = %1").arg(g2));
+        // The clerk's row that each of his saves counts up.
+        QVERIFY(execFixture(admin, QStringLiteral("insert into UserCustom (IDX, OPERID, TableFlag, OperFlag1) values (70301, %1, 8, '0')").arg(clerk)));
+        const auto counted = [&] { return scalar(admin, QStringLiteral("select OperFlag1 from UserCustom where IDX = 70301")).toInt(); };
+        for (const auto& t : cases) {
+            const int before = counted();
+            std::atomic<bool> done{false};
+            QString answer;
+            std::thread run([&] {
+                Client a(server.port());
+                a.bind();
+                answer = executor(a, t.sql);
+                done = true;
+            });
+            int saves = 0;
+            QStringList failed;
+            QDeadlineTimer deadline(60000);
+            do {
+                const FreeSqlAnswer s =
+                    freeSqlAnswer(k, false, QStringLiteral("UPDATE UserCustom SET OperFlag1 = CAST(CAST(OperFlag1 AS INTEGER) + 1 AS TEXT) WHERE IDX = 70301"));
+                if (!s.ok) failed << s.error;
+                ++saves;
+            } while (!done && !deadline.hasExpired());
+            if (!done) {
+                run.detach();
+                QFAIL(qPrintable(QStringLiteral("%1: the executor was not stopped within a minute").arg(QLatin1String(t.kind))));
+            }
+            run.join();
+            QVERIFY2(failed.isEmpty(), qPrintable(QLatin1String(t.kind) + QLatin1Char(' ') + failed.join(u'|')));
+            QCOMPARE(answer, t.answer);
+            QCOMPARE(counted(), before + saves);
+            QCOMPARE(scalar(admin, QStringLiteral("select ifnull(GOODSPEC, '-') from BEIM_GOODS where IDX = %1").arg(g2)), spec);
+        }
+        QVERIFY(execFixture(admin, QStringLiteral("delete from UserCustom where IDX = 70301")));
+    }
+
+    // A read row whose handler writes is refused by the connection it reads on, for every caller, in
+    // the server's words, and nothing is written.
+    void readRowCannotWrite() {
+        Client admin(server.port());
+        admin.bind();
+        Client k(server.port());
+        k.bind(clerk);
+        const QString name = scalar(admin, QStringLiteral("select USRNAM from STM_USR where IDX = %1").arg(clerk));
+        for (Client* c : {&admin, &k}) {
+            for (const QString& sql :
+                 {QStringLiteral("UPDATE STM_USR SET USRNAM = 'written' WHERE IDX = %1").arg(clerk), QStringLiteral("DELETE FROM UserCustom"),
+                  QStringLiteral("INSERT INTO UserCustom (OPERID, TableFlag) VALUES (%1, 9)").arg(clerk)}) {
+                const QString refusal = refusalOf([&] { call(c->main, "TestReadSQL", {Variant(sql)}); });
+                QVERIFY2(refusal == QStringLiteral("拒绝执行：只读的操作不能修改数据"), qPrintable(sql + QLatin1Char(' ') + refusal));
+            }
+        }
+        QCOMPARE(scalar(admin, QStringLiteral("select USRNAM from STM_USR where IDX = %1").arg(clerk)), name);
+        // A read goes through.
+        call(k.main, "TestReadSQL", {Variant(QStringLiteral("SELECT count(*) FROM STM_USR"))});
     }
 
     // One free-SQL call cannot grow the server past its bound: a value over the per-value limit and a
@@ -668,6 +784,28 @@ private slots:
         // A result within one frame comes whole.
         Stmt ok(db, QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 10) SELECT x, zeroblob(1048576) FROM c"));
         QCOMPARE(stepToPacket(ok.get()).rows.size(), size_t(10));
+    }
+
+    // The clearing after the session's user changed from a narrowed one to the administrator (his log-in
+    // on the same connections, as the client's 重新登陆 goes): it runs under the administrator's scope,
+    // not under the views the connection kept for the one before. (Last: it empties the books.)
+    void clearingAfterANarrowedUsersLogIn() {
+        Client s(server.port());
+        s.bind(narrow);
+        call(s.main, "TestReadSQL", {Variant(QStringLiteral("SELECT count(*) FROM DEIM_ADJUSTACCOUNTSUB"))});
+        VariantList r = call(s.main, "TestLastScope", {Variant(int32_t(0)), Variant(QString())});
+        QVERIFY2(r[0].toInt() != 0, "the narrowed read went through no views");
+        r = call(s.main, "QDataByIntAndStr",
+                 {Variant(int32_t(1)), Variant(int32_t(1)), Variant(QString()), Variant(), Variant("QUSERCheckLogin"), Variant(false)});
+        QVERIFY2(r[5].toBool(), "the administrator's log-in was refused");
+        r = call(s.main, "QDataByInt", {Variant(int32_t(1)), Variant(int32_t(0)), Variant(QString()), Variant("QUSERGetAdminPass"), Variant(false)});
+        QVERIFY(r[2] == Variant(true));
+        r = call(s.main, "UDeltaData", {Variant(int32_t(1)), Variant("admin"), Variant(), Variant(false), Variant(), Variant("UUSERUpdateQingkong")});
+        QVERIFY2(r[3].toBool(), qPrintable(r[4].toString()));
+        Client admin(server.port());
+        admin.bind();
+        QCOMPARE(scalar(admin, QStringLiteral("select (select count(*) from DEIM_ADJUSTACCOUNTSUB) + (select count(*) from DEIM_SALEBILLMTB)")),
+                 QStringLiteral("0"));
     }
 };
 

@@ -476,11 +476,14 @@ private slots:
             return st.step() ? st.int64(0) : -1;
         };
         QVERIFY(tempViews() > 0);
+        // (Walled against every write, the temporary schema too: the connection's own wall, which lifts
+        // for its views, is taken off first.)
+        server::forgetReadingConnection(db);
         server::exec(db, QStringLiteral("PRAGMA query_only = 1"));
         QVERIFY_THROWS_EXCEPTION(server::DbError, s.useViews(server::ScopeKey{}));
         QCOMPARE(count("SELECT count(*) FROM main.DEIM_SALEBILLMTB", false, &refused), -1.0);
         QVERIFY2(refused, "a view left behind is no longer guarded");
-        server::exec(db, QStringLiteral("PRAGMA query_only = 0"));
+        server::makeReadingConnection(db);
         s.useViews(server::ScopeKey{});
         QCOMPARE(tempViews(), int64_t(0));
 
@@ -529,8 +532,8 @@ private slots:
     }
 
     // The handler views test grants in sets kept per connection: a grant given or taken holds from the
-    // next statement (a kept one too), whether another connection or this one wrote it, for either of a
-    // kind's grant tables; a key that names nothing passes, one of another value is refused.
+    // next statement (a kept one too), written by another connection (the views' own only reads), for
+    // either of a kind's grant tables; a key that names nothing passes, one of another value is refused.
     void keptGrantSets() {
         OwnConnection conn(server.dataDir(), kDb);
         sqlite3* db = conn.db;
@@ -546,19 +549,18 @@ private slots:
         const QString u = QString::number(narrow);
         const struct {
             QString sql;
-            bool here;  // written on the views' own connection
             int64_t seen;
         } steps[] = {
-            {QString(), false, 0},
-            {QStringLiteral("INSERT INTO STM_USRGOODS (USERIDX, GOODSIDX) VALUES (%1, %2)").arg(u).arg(goods), false, 10},
-            {QStringLiteral("INSERT INTO BEIM_USERSTM (USERIDX, STORAGEIDX) VALUES (%1, %2)").arg(u).arg(wh), false, 11},
-            {QStringLiteral("DELETE FROM STM_USRGOODS WHERE USERIDX = %1 AND GOODSIDX = %2").arg(u).arg(goods), true, 1},
-            {QStringLiteral("INSERT INTO STM_USRSTM (UserIDX, STMIDX) VALUES (%1, %2)").arg(u).arg(wh), true, 1},
-            {QStringLiteral("DELETE FROM BEIM_USERSTM WHERE USERIDX = %1 AND STORAGEIDX = %2").arg(u).arg(wh), false, 1},
-            {QStringLiteral("DELETE FROM STM_USRSTM WHERE UserIDX = %1 AND STMIDX = %2").arg(u).arg(wh), false, 0},
+            {QString(), 0},
+            {QStringLiteral("INSERT INTO STM_USRGOODS (USERIDX, GOODSIDX) VALUES (%1, %2)").arg(u).arg(goods), 10},
+            {QStringLiteral("INSERT INTO BEIM_USERSTM (USERIDX, STORAGEIDX) VALUES (%1, %2)").arg(u).arg(wh), 11},
+            {QStringLiteral("DELETE FROM STM_USRGOODS WHERE USERIDX = %1 AND GOODSIDX = %2").arg(u).arg(goods), 1},
+            {QStringLiteral("INSERT INTO STM_USRSTM (UserIDX, STMIDX) VALUES (%1, %2)").arg(u).arg(wh), 1},
+            {QStringLiteral("DELETE FROM BEIM_USERSTM WHERE USERIDX = %1 AND STORAGEIDX = %2").arg(u).arg(wh), 1},
+            {QStringLiteral("DELETE FROM STM_USRSTM WHERE UserIDX = %1 AND STMIDX = %2").arg(u).arg(wh), 0},
         };
         for (const auto& step : steps) {
-            if (!step.sql.isEmpty()) f->exec(step.sql, step.here ? db : nullptr);
+            if (!step.sql.isEmpty()) f->exec(step.sql);
             QVERIFY2(seen() == step.seen, qPrintable(step.sql));
         }
         // The test itself, over pairs of kind and key.
@@ -589,8 +591,8 @@ private slots:
     }
 
     // A connection keeps its verdict on each bill that a line or header read judged: a change of the
-    // bill's partner, made on another connection or on this one (in a transaction of its own too),
-    // holds from the next statement, and the verdicts of one scope are not taken for another.
+    // bill's partner, made on another connection (this one only reads), holds from the next statement,
+    // and the verdicts of one scope are not taken for another.
     void keptBillVerdicts() {
         OwnConnection conn(server.dataDir(), kDb);
         sqlite3* db = conn.db;
@@ -617,17 +619,9 @@ private slots:
         QCOMPARE(seen(others), int64_t(11));  // kept
         QCOMPARE(seen(own), int64_t(0));      // the administrator's bill
         QCOMPARE(seen(others), int64_t(11));
-        f->exec(toBad);  // another connection
+        f->exec(toBad);  // another connection (this one only reads)
         QCOMPARE(seen(others), int64_t(0));
-        f->exec(toOk, db);  // this one
-        QCOMPARE(seen(others), int64_t(11));
-        // Inside a transaction of this connection: its own change holds from the next statement, and
-        // what it rolls back is undone.
-        f->exec(QStringLiteral("BEGIN"), db);
-        QCOMPARE(seen(others), int64_t(11));
-        f->exec(toBad, db);
-        QCOMPARE(seen(others), int64_t(0));
-        f->exec(QStringLiteral("ROLLBACK"), db);
+        f->exec(toOk);
         QCOMPARE(seen(others), int64_t(11));
         s.dropViews();
         f->exec(QStringLiteral("DELETE FROM DEIM_SALEBILLSUB WHERE IDX = %1").arg(orphan));

@@ -1260,14 +1260,18 @@ private slots:
         QCOMPARE(added, seeded);
         after.removeIf(byBill);
         QCOMPARE(after, before);
-        QCOMPARE(addByBillReportRights(h), 0);
-        QCOMPARE(mendMoneyPrintStyles(h), 0);
-        QCOMPARE(mendItemPrintStyles(h), 0);
-        QCOMPARE(mendReturnPrintAmount(h), 0);
-        QCOMPARE(mendLayoutAmounts(h), 0);
-        QCOMPARE(mendWarehouseLayouts(h), 0);
-        QCOMPARE(mendMoneyRightNames(h), 0);
-        QCOMPARE(mendGridLayoutBounds(h), 0);
+        // The steps again, on a connection that writes (the pool's only reads): nothing more to do.
+        const std::unique_ptr<sqlite3, int (*)(sqlite3*)> own(store->open(QStringLiteral("Before")), sqlite3_close);
+        {
+            QCOMPARE(addByBillReportRights(own.get()), 0);
+            QCOMPARE(mendMoneyPrintStyles(own.get()), 0);
+            QCOMPARE(mendItemPrintStyles(own.get()), 0);
+            QCOMPARE(mendReturnPrintAmount(own.get()), 0);
+            QCOMPARE(mendLayoutAmounts(own.get()), 0);
+            QCOMPARE(mendWarehouseLayouts(own.get()), 0);
+            QCOMPARE(mendMoneyRightNames(own.get()), 0);
+            QCOMPARE(mendGridLayoutBounds(own.get()), 0);
+        }
         // The clerk's rights as the rights window lists them: under each bill's own name, the mask he
         // held on its object.
         {
@@ -1278,13 +1282,13 @@ private slots:
             QCOMPARE(rights,
                      (QStringList{QStringLiteral("费用开支=3"), QStringLiteral("其它收入=1"), QStringLiteral("收款单=0"), QStringLiteral("付款单=1023")}));
         }
-        QCOMPARE(mendLayoutPrices(h), 0);
-        QCOMPARE(mendOrderLayoutPrices(h), 0);
-        QCOMPARE(mendReturnLayoutPrices(h), 0);
+        QCOMPARE(mendLayoutPrices(own.get()), 0);
+        QCOMPARE(mendOrderLayoutPrices(own.get()), 0);
+        QCOMPARE(mendReturnLayoutPrices(own.get()), 0);
         // The upgraded set declares what a new one does.
         const QStringList differences = schemaDifferences(h, pool.get(QStringLiteral("Fresh")));
         QVERIFY2(differences.isEmpty(), qPrintable(differences.join(u'\n')));
-        QCOMPARE(retypeColumns(h), 0);  // a second opening changes nothing
+        QCOMPARE(retypeColumns(own.get()), 0);  // a second opening changes nothing
         // The reversed bills are found through their own small index, on every bill header; making it
         // again changes nothing.
         for (const char* header : {"DEIM_SALEBILLMTB", "DEIM_GATHERMTB", "DEIM_STOCKMTB"}) {
@@ -1303,7 +1307,7 @@ private slots:
                                     "IX_DEIM_SALEBILLSUB_MAIN IX_DEIM_STOCKORDERMTB_Partner IX_DEIM_STOCKORDERMTB_Reversed IX_DEIM_STOCKORDERMTB_TYPE "
                                     "UX_DEIM_SALEBILLMTB_BILLNUMBER UX_DEIM_STOCKORDERMTB_BILLNUMBER"));
         }
-        QCOMPARE(makeDeclarations(h, 0, kAccountSchemaVersion), 0);
+        QCOMPARE(makeDeclarations(own.get(), 0, kAccountSchemaVersion), 0);
         {
             Stmt st(h, QStringLiteral("PRAGMA integrity_check"));
             QVERIFY(st.step());
@@ -1325,8 +1329,9 @@ private slots:
     // that every grid loads again; sound rows stay as they are.
     void damagedGridLayoutsMended() {
         QVERIFY(makeAccountSet(QStringLiteral("Grids")));
-        DbPool pool(*store);
-        sqlite3* h = pool.get(QStringLiteral("Grids"));
+        // A connection that writes (the pool's only read).
+        const std::unique_ptr<sqlite3, int (*)(sqlite3*)> own(store->open(QStringLiteral("Grids")), sqlite3_close);
+        sqlite3* h = own.get();
         auto grid = [&](int list) {
             QStringList rows;
             Stmt st(h, QStringLiteral("SELECT ID, Width, ItemIndex, Visible, ShowName FROM GridItem WHERE ListID = %1 ORDER BY ID").arg(list));
@@ -1365,6 +1370,9 @@ private slots:
         QVERIFY(makeAccountSet(QStringLiteral("Orders")));
         DbPool pool(*store);
         sqlite3* h = pool.get(QStringLiteral("Orders"));
+        // Writes on a connection of their own (the pool's only reads).
+        const std::unique_ptr<sqlite3, int (*)(sqlite3*)> own(store->open(QStringLiteral("Orders")), sqlite3_close);
+        sqlite3* w = own.get();
         // Each layout's fields as the grid shows them.
         const auto shown = [&](int list) {
             QStringList fields;
@@ -1377,7 +1385,7 @@ private slots:
             return st.step() ? st.int64(0) : -1;
         };
         const auto reopen = [&](int version) {
-            exec(h, QStringLiteral("PRAGMA user_version = %1").arg(version));
+            exec(w, QStringLiteral("PRAGMA user_version = %1").arg(version));
             pool.close(QStringLiteral("Orders"));
             h = pool.get(QStringLiteral("Orders"));
         };
@@ -1385,12 +1393,12 @@ private slots:
 
         // Older layouts (no price before discount), with a user's last columns moved to 1000 (the
         // purchase order) and to 999 and 1000 (the purchase return).
-        exec(h, "DELETE FROM GridItem WHERE ListID IN (1, 10, 15, 16) AND FieldName = 'beunitpricebill'");
-        exec(h, "UPDATE GridItem SET ItemName = '单价', ShowName = '单价' WHERE ListID IN (1, 10, 15, 16) AND FieldName = 'UNITPRICEBILL'");
-        exec(h, "UPDATE GridItem SET ItemIndex = ItemIndex - 1 WHERE ListID IN (1, 10, 15, 16) AND ItemIndex >= 8");
-        exec(h, "UPDATE GridItem SET ItemIndex = 1000 WHERE ID = (SELECT ID FROM GridItem WHERE ListID = 1 ORDER BY ItemIndex DESC, ID DESC LIMIT 1)");
-        exec(h, "UPDATE GridItem SET ItemIndex = 1000 WHERE ID = (SELECT ID FROM GridItem WHERE ListID = 10 ORDER BY ItemIndex DESC, ID DESC LIMIT 1)");
-        exec(h,
+        exec(w, "DELETE FROM GridItem WHERE ListID IN (1, 10, 15, 16) AND FieldName = 'beunitpricebill'");
+        exec(w, "UPDATE GridItem SET ItemName = '单价', ShowName = '单价' WHERE ListID IN (1, 10, 15, 16) AND FieldName = 'UNITPRICEBILL'");
+        exec(w, "UPDATE GridItem SET ItemIndex = ItemIndex - 1 WHERE ListID IN (1, 10, 15, 16) AND ItemIndex >= 8");
+        exec(w, "UPDATE GridItem SET ItemIndex = 1000 WHERE ID = (SELECT ID FROM GridItem WHERE ListID = 1 ORDER BY ItemIndex DESC, ID DESC LIMIT 1)");
+        exec(w, "UPDATE GridItem SET ItemIndex = 1000 WHERE ID = (SELECT ID FROM GridItem WHERE ListID = 10 ORDER BY ItemIndex DESC, ID DESC LIMIT 1)");
+        exec(w,
              "UPDATE GridItem SET ItemIndex = 999 WHERE ID = (SELECT ID FROM GridItem WHERE ListID = 10 AND ItemIndex < 1000 ORDER BY ItemIndex DESC, ID DESC "
              "LIMIT 1)");
         QMap<int, QStringList> before;
@@ -1404,8 +1412,8 @@ private slots:
         };
         const QStringList theirs = users();
         QCOMPARE(theirs.size(), 3);
-        QVERIFY(mendOrderLayoutPrices(h) > 0);
-        QVERIFY(mendReturnLayoutPrices(h) > 0);
+        QVERIFY(mendOrderLayoutPrices(w) > 0);
+        QVERIFY(mendReturnLayoutPrices(w) > 0);
         QCOMPARE(users(), theirs);
         QCOMPARE(order("SELECT max(ItemIndex) FROM GridItem"), qint64(1000));
         for (int list : lists) {
@@ -1426,11 +1434,11 @@ private slots:
         };
         const QList<qint64> order15 = ids(15), sales = ids(16);
         QVERIFY(order15.size() > 3 && sales.size() > 3);
-        exec(h, QStringLiteral("UPDATE GridItem SET ItemIndex = 1000 WHERE ID = %1").arg(order15[0]));
-        exec(h, QStringLiteral("UPDATE GridItem SET ItemIndex = 1001 WHERE ID = %1").arg(order15[1]));
-        exec(h, QStringLiteral("UPDATE GridItem SET ItemIndex = 1001 WHERE ID = %1").arg(sales[0]));
-        exec(h, QStringLiteral("UPDATE GridItem SET ItemIndex = 999 WHERE ID = %1").arg(sales[1]));
-        exec(h, QStringLiteral("UPDATE GridItem SET ItemIndex = 1000 WHERE ID = %1").arg(sales[2]));
+        exec(w, QStringLiteral("UPDATE GridItem SET ItemIndex = 1000 WHERE ID = %1").arg(order15[0]));
+        exec(w, QStringLiteral("UPDATE GridItem SET ItemIndex = 1001 WHERE ID = %1").arg(order15[1]));
+        exec(w, QStringLiteral("UPDATE GridItem SET ItemIndex = 1001 WHERE ID = %1").arg(sales[0]));
+        exec(w, QStringLiteral("UPDATE GridItem SET ItemIndex = 999 WHERE ID = %1").arg(sales[1]));
+        exec(w, QStringLiteral("UPDATE GridItem SET ItemIndex = 1000 WHERE ID = %1").arg(sales[2]));
         for (int list : lists) before[list] = shown(list);
         QStringList untouched;
         {
@@ -1456,7 +1464,7 @@ private slots:
             while (st.step()) still << st.text(0);
         }
         QCOMPARE(still, untouched);
-        QCOMPARE(mendColumnOrders(h), 0);
+        QCOMPARE(mendColumnOrders(w), 0);
     }
 
     void describedColumnsAreTheAccountSets() {
@@ -1491,11 +1499,14 @@ private slots:
         QVERIFY(makeAccountSet(QStringLiteral("Guarded")));
         DbPool pool(*store);
         sqlite3* h = pool.get(QStringLiteral("Guarded"));
+        // Writes on a connection of their own (the pool's only reads).
+        const std::unique_ptr<sqlite3, int (*)(sqlite3*)> own(store->open(QStringLiteral("Guarded")), sqlite3_close);
+        sqlite3* w = own.get();
         QCOMPARE(accountSchemaVersion(h), kAccountSchemaVersion);
         const QString insert = QStringLiteral("INSERT INTO BEIM_STOINFOR (GOODSIDX, STMIDX, STORAGENUMBER, COSTPRICE) VALUES (%1, 1, 10, 2)");
         const QString post = QStringLiteral("UPDATE BEIM_STOINFOR SET STORAGENUMBER = STORAGENUMBER - 1, COSTPRICE = 2.5 WHERE GOODSIDX = 1 AND STMIDX = 1");
-        exec(h, insert.arg(1));
-        exec(h, post);
+        exec(w, insert.arg(1));
+        exec(w, post);
 
         sqlite3* older = nullptr;
         QCOMPARE(sqlite3_open_v2(QFile::encodeName(store->pathFor(QStringLiteral("Guarded"))).constData(), &older, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
@@ -1514,9 +1525,9 @@ private slots:
             QVERIFY(st.step());
             QCOMPARE(st.text(0) + QLatin1Char('|') + st.text(1), QStringLiteral("1|9"));
         }
-        exec(h, post);  // this server still posts
+        exec(w, post);  // this server still posts
 
-        exec(h, QStringLiteral("PRAGMA user_version = %1").arg(kAccountSchemaVersion + 1));
+        exec(w, QStringLiteral("PRAGMA user_version = %1").arg(kAccountSchemaVersion + 1));
         pool.close(QStringLiteral("Guarded"));
         try {
             pool.get(QStringLiteral("Guarded"));
@@ -1742,7 +1753,7 @@ private slots:
     }
 
     // A pooled connection that SQLite opened read-only (the file was not writable then) is opened
-    // again between calls, so writes work once the permission is back.
+    // again between calls, so that it sees a permission that came back.
     void readOnlyConnectionReopens() {
         QString err;
         QVERIFY2(store->createDatabase(QStringLiteral("Quorvel_ro"), &err), qPrintable(err));
@@ -1765,7 +1776,13 @@ private slots:
         pool.refresh();
         h = pool.get(QStringLiteral("Quorvel_ro"));
         QCOMPARE(sqlite3_db_readonly(h, "main"), 0);
-        exec(h, "INSERT INTO T VALUES (1)");
+        // It serves reads only all the same: its writes are refused in the server's words.
+        try {
+            exec(h, "INSERT INTO T VALUES (1)");
+            QFAIL("a reading connection wrote");
+        } catch (const DbError& e) {
+            QCOMPARE(e.text(), QStringLiteral("拒绝执行：只读的操作不能修改数据"));
+        }
         // A writable connection stays in the pool.
         pool.refresh();
         QCOMPARE(pool.get(QStringLiteral("Quorvel_ro")), h);

@@ -15,7 +15,11 @@
 //     while real clients walk their whole road to a user's log-in (both connections, every call) from
 //     127.0.0.1, at once and again after each of the server's grace before log-in (2 s); how many of
 //     them got through, and how long the slowest took.
-// Arguments: the parts to run ("m", "t", "f"); all when none is given.
+// (c) what a logged-in client costs the server, beside an earlier build (the AppServer program that
+//     BELQ_EARLIER_APPSERVER names; part c is skipped without it): both servers started, 30 clients each
+//     walk the whole road to a user's log-in on the two in turns and stay logged in; each server's
+//     resident memory before the first and after the last, per client, and the median log-in time of each.
+// Arguments: the parts to run ("m", "t", "f", "c"); all when none is given.
 #include "BenchSupport.h"
 #include "ClientRoad.h"
 #include "Flood.h"
@@ -224,6 +228,54 @@ void floodPart(LiveAppServer& server, int addresses, int perAddress, Flood::Kind
            floodName(kind), reopened, through, logins, qint64(slowest));
 }
 
+// (c) The resident memory a logged-in client holds and the log-in time, this build beside an earlier one.
+void clientsPart(const QString& earlierProgram) {
+    constexpr int kClients = 30;
+    struct Side {
+        const char* name;
+        std::unique_ptr<LiveAppServer> server;
+        std::vector<std::unique_ptr<Client>> clients;
+        std::vector<double> loginMs;
+        double before = 0, after = 0;
+    };
+    LiveAppServerOptions earlier;
+    earlier.program = earlierProgram;
+    Side sides[2] = {{"this build", std::make_unique<LiveAppServer>(), {}, {}}, {"earlier build", std::make_unique<LiveAppServer>(earlier), {}, {}}};
+    for (Side& s : sides) {
+        if (!bench::startServer(*s.server)) return;
+        // One log-in first on each (the demo's first connections, the page cache), not counted.
+        if (const QString why = logInAsTheClient(s.server->port(), QStringLiteral("demo"), kDemoPassword); !why.isEmpty()) {
+            printf("(c) %s: the first log-in failed: %s\n", s.name, qPrintable(why));
+            return;
+        }
+        s.before = procMb(s.server->pid(), "VmRSS");
+    }
+    for (int i = 0; i < kClients; ++i) {
+        for (int k = 0; k < 2; ++k) {
+            Side& s = sides[(i + k) % 2];  // in turns, each side first every other round
+            auto c = std::make_unique<Client>(s.server->port());
+            QElapsedTimer t;
+            t.start();
+            const QString why = logInOn(*c, QStringLiteral("demo"), kDemoPassword);
+            const double ms = double(t.nsecsElapsed()) / 1e6;
+            if (!why.isEmpty()) {
+                printf("(c) %s: log-in %d failed: %s\n", s.name, i + 1, qPrintable(why));
+                return;
+            }
+            s.loginMs.push_back(ms);
+            s.clients.push_back(std::move(c));
+        }
+    }
+    for (Side& s : sides) {
+        s.after = procMb(s.server->pid(), "VmRSS");
+        printf("(c) %s: resident %.1f MB before, %.1f MB with %d clients logged in: %.2f MB a client; median log-in %.0f ms\n", s.name, s.before, s.after,
+               kClients, (s.after - s.before) / kClients, bench::median(s.loginMs));
+    }
+    printf("(c) a client's memory, this build / earlier: %.2f; median log-in, this build / earlier: %.2f (target: a client <= 2 MB, log-in <= 1.1)\n",
+           (sides[0].after - sides[0].before) / std::max(0.01, sides[1].after - sides[1].before),
+           bench::median(sides[0].loginMs) / bench::median(sides[1].loginMs));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -246,6 +298,13 @@ int main(int argc, char** argv) {
         LiveAppServer server;
         if (!bench::startServer(server)) return 1;
         limitPart(server);
+    }
+    if (part("c")) {
+        const QString earlier = qEnvironmentVariable("BELQ_EARLIER_APPSERVER");
+        if (earlier.isEmpty())
+            printf("(c) skipped: BELQ_EARLIER_APPSERVER names no earlier AppServer program\n");
+        else
+            clientsPart(earlier);
     }
     if (part("f")) {
         LiveAppServer server;

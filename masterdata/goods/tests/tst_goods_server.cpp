@@ -112,7 +112,7 @@ private slots:
         QVERIFY(execFixture(*c, QString::fromLatin1(kDeleteDemoBillsSql)));  // they name the demo's goods and warehouses
         QVERIFY(execFixture(*c, QStringLiteral("delete from BEIM_STOINFOR; delete from BEIM_GOODSUB; delete from BEIM_GOODS; delete from BEIM_GOODSORT; "
                                                "delete from DEIM_STM; delete from BEIM_UNIT")));
-        QVERIFY(execFixture(*c, QStringLiteral("insert into DEIM_STM (IDX, STMNAM) values (1, '一号库'), (2, '二号库')")));
+        QVERIFY(execFixture(*c, QStringLiteral("insert into DEIM_STM (IDX, STMCOD, STMNAM) values (1, '01', '一号库'), (2, '02', '二号库')")));
         QVERIFY(execFixture(*c, QStringLiteral("insert into BEIM_UNIT (IDX, UNIT) values (1, '个'), (2, '箱'), (3, '包')")));
         unitA = 1, unitB = 2, unitC = 3;
         QVERIFY(execFixture(

@@ -86,7 +86,7 @@ class GoodsWindowsTest : public test::LiveClientTest {
         parentSort = scalar(QStringLiteral("select IDX from BEIM_GOODSORT where SortCode = '001'")).toInt();
         unitGe = scalar(QStringLiteral("select IDX from BEIM_UNIT where UNIT = '个'")).toInt();
         QVERIFY(leafSort > 0 && parentSort > 0 && unitGe > 0);
-        QVERIFY(test::ExecFixtureSQL(QStringLiteral("insert into DEIM_STM (IDX, STMNAM) values (1, '一号库'), (2, '二号库')")));
+        QVERIFY(test::ExecFixtureSQL(QStringLiteral("insert into DEIM_STM (IDX, STMCOD, STMNAM) values (1, '01', '一号库'), (2, '02', '二号库')")));
     }
     void teardown() override {
         delete module_;

@@ -140,7 +140,7 @@ private slots:
         for (int g : {9001, 9002, 9003}) exec(QStringLiteral("INSERT INTO BEIM_GOODS (IDX,GOODCODE,GOODNAME) VALUES (%1,'A%1','报警货品%1')").arg(g));
         const int goods[3] = {9001, 9002, 9003};
         const int stm = 9010;
-        exec(QStringLiteral("INSERT INTO DEIM_STM (IDX,STMNAM) VALUES (9010,'报警仓库')"));
+        exec(QStringLiteral("INSERT INTO DEIM_STM (IDX,STMCOD,STMNAM) VALUES (9010,'9010','报警仓库')"));
         const QString stock = QStringLiteral("INSERT INTO BEIM_STOINFOR (IDX,GOODSIDX,STMIDX,STOUP,STODOWN,STORAGENUMBER) VALUES (%1,%2,%3,%4,%5,%6)");
         exec(stock.arg(9901).arg(goods[0]).arg(stm).arg(10).arg(0).arg(12));
         exec(stock.arg(9902).arg(goods[1]).arg(stm).arg(0).arg(5).arg(2));

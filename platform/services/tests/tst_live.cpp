@@ -270,8 +270,8 @@ private slots:
         QVERIFY(ask(QStringLiteral(" BEIM_GOODSORT "), QStringLiteral(" Max(IDX) IDX "), QStringLiteral("  "), QStringLiteral("  "), 1, out));
         QVERIFY(out.packet() && out.packet()->rows.front().front().toInt() > 0);
         // The report windows' date header: named values selected over a table that only supplies a row.
-        QVERIFY(test::ExecFixtureSQL(QStringLiteral("INSERT INTO DEIM_STM (IDX,STMNAM) VALUES (901,'一号仓')")));
-        QVERIFY(test::ExecFixtureSQL(QStringLiteral("INSERT INTO DEIM_STM (IDX,STMNAM) VALUES (902,'二号仓')")));
+        QVERIFY(test::ExecFixtureSQL(QStringLiteral("INSERT INTO DEIM_STM (IDX,STMCOD,STMNAM) VALUES (901,'901','一号仓')")));
+        QVERIFY(test::ExecFixtureSQL(QStringLiteral("INSERT INTO DEIM_STM (IDX,STMCOD,STMNAM) VALUES (902,'902','二号仓')")));
         QVERIFY(ask(QStringLiteral("  DEIM_STM"), QStringLiteral(" distinct begindate = '2026-01-01', enddate = '2026-01-31'"), QString(), QString(), 1, out));
         QVERIFY(out.packet() && out.packet()->rows.size() == 1);
         QCOMPARE(out.packet()->fieldIndex(QStringLiteral("begindate")), 0);
