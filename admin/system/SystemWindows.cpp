@@ -401,8 +401,8 @@ TFrm_CleanData::TFrm_CleanData(QWidget* parent) : TFRM_JIBEN(parent) {
 }
 
 // Only the current choice goes (one flag row); a failed safety backup stops the clearing, and the server
-// clears only after its own backup succeeded. The safety backup is one nobody is asked about: a clearing
-// before it left a backup of the name, so it takes the next free name (backupmarks::kNextFree).
+// clears only after its own backup succeeded. The safety backup is one nobody is asked about: where an
+// earlier clearing left a backup of its name, it takes the next free name (backupmarks::kNextFree).
 bool TFrm_CleanData::CleanClicked() {
     const QString caption = QStringLiteral("数据清空");
     if (AppClient->UserIdx != 1) {
