@@ -205,7 +205,6 @@ int main(int argc, char** argv) {
     const QCommandLineOption sqliteHeapOpt =
         numberOption("sqlite-heap", "MiB of memory for the SQL statements of all connections together", "MIB", int(kSqliteHeapBytes >> 20));
     const QCommandLineOption throttleOpt = numberOption("throttle-ms", "First delay after repeated failed password checks, doubling", "MS", 100);
-    const QCommandLineOption backupsOpt = numberOption("backups-per-hour", "Manual backups of one company per hour", "N", 10);
     const QCommandLineOption logOpt(QStringLiteral("log"), QStringLiteral("Log file (default: the error output), rotated by size."), QStringLiteral("FILE"));
     const QCommandLineOption logSizeOpt = numberOption("log-max-kb", "Size at which the log file is rotated", "KB", 16384);
     const QCommandLineOption rebuildOpt(
@@ -229,8 +228,8 @@ int main(int argc, char** argv) {
                                      QStringLiteral("FILE"));
     const QCommandLineOption keyOpt(QStringLiteral("key"), QStringLiteral("Private key (PEM) of --cert."), QStringLiteral("FILE"));
     p.addOptions({certOpt, keyOpt, connectionsOpt, beforeLoginOpt, graceOpt, executorOpt, answerOpt, sqliteHeapOpt});
-    p.addOptions({dataOpt,       listenOpt,   portOpt,     demoOpt,    demoPwOpt, scriptOpt,  hooksOpt, ioOpt,      loginOpt,     idleOpt,
-                  perAddressOpt, bufferedOpt, throttleOpt, backupsOpt, logOpt,    logSizeOpt, markOpt,  rebuildOpt, rebuildPwOpt, stopWaitOpt});
+    p.addOptions({dataOpt, listenOpt, portOpt, demoOpt, demoPwOpt, scriptOpt, hooksOpt, ioOpt, loginOpt, idleOpt, perAddressOpt, bufferedOpt, throttleOpt,
+                  logOpt, logSizeOpt, markOpt, rebuildOpt, rebuildPwOpt, stopWaitOpt});
     p.process(app);
     if (p.isSet(logOpt) && !setLogFile(p.value(logOpt), qint64(qBound(16, p.value(logSizeOpt).toInt(), 4 * 1024 * 1024)) * 1024)) {
         fprintf(stderr, "AppServer: cannot open the log file\n");
@@ -269,7 +268,6 @@ int main(int argc, char** argv) {
     o.maxPerAddress = qBound(1, p.value(perAddressOpt).toInt(), o.maxConnections);
     o.maxBufferedBytes = qint64(qBound(1, p.value(bufferedOpt).toInt(), 65536)) << 20;
     o.throttleBaseMs = qBound(0, p.value(throttleOpt).toInt(), 10000);
-    o.backupsPerHour = qBound(1, p.value(backupsOpt).toInt(), 100000);
 
     {
         QString why;

@@ -4,6 +4,7 @@
 #include "AdminParts.h"
 #include "AdminRegister.h"
 #include "AppClient.h"
+#include "BackupMarks.h"
 #include "ConfigPassword.h"
 #include "DBGrid.h"
 #include "DataSetModel.h"
@@ -267,9 +268,9 @@ bool sendBackUp(const QString& name, Variant& param, QString* error) {
 }  // namespace
 
 // The server never replaces a backup of the name unasked: it refuses the name ("备份“…”已存在…"),
-// the window asks, and only a Yes sends the name again with the server's mark that replaces it
-// ("replace:" and the very name). What the server answers in the parameter stays for the next call;
-// it never replaces another name.
+// the window asks, and only a Yes sends the name again with the mark that replaces it
+// (backupmarks::kReplace and the very name). What the server answers in the parameter stays for the
+// next call; it never replaces another name.
 bool TFRM_DataBackUp::BackUpClicked() {
     const QString typed = edtBackUp->text().trimmed();
     if (typed.isEmpty()) {
@@ -281,9 +282,9 @@ bool TFRM_DataBackUp::BackUpClicked() {
     QString error;
     bool ok = sendBackUp(name, Parameter, &error);
     if (!ok && error.startsWith(QStringLiteral("备份“%1”已存在").arg(stored))) {
-        if (TAppClient::ShowMsgBox(QStringLiteral("备份文件\"%1\"已存在，确信要覆盖吗？").arg(stored), windowTitle(), 4) != 6) return false;
+        if (TAppClient::ShowMsgBox(QStringLiteral("备份文件“%1”已存在，确信要覆盖吗？").arg(stored), windowTitle(), 4) != 6) return false;
         // The mark goes with this one call only: the window keeps what the server answers in its place.
-        Variant consent(QStringLiteral("replace:") + stored);
+        Variant consent(QLatin1String(backupmarks::kReplace) + stored);
         ok = sendBackUp(name, consent, &error);
         Parameter = consent;
     }
@@ -400,7 +401,8 @@ TFrm_CleanData::TFrm_CleanData(QWidget* parent) : TFRM_JIBEN(parent) {
 }
 
 // Only the current choice goes (one flag row); a failed safety backup stops the clearing, and the server
-// clears only after its own backup succeeded.
+// clears only after its own backup succeeded. The safety backup is one nobody is asked about: where an
+// earlier clearing left a backup of its name, it takes the next free name (backupmarks::kNextFree).
 bool TFrm_CleanData::CleanClicked() {
     const QString caption = QStringLiteral("数据清空");
     if (AppClient->UserIdx != 1) {
@@ -411,7 +413,8 @@ bool TFrm_CleanData::CleanClicked() {
         TAppClient::ShowMsgBox(QStringLiteral("密码错误,清空失败！"), caption, 2);
         return false;
     }
-    if (!send(AppClient->AccountIdx, AppClient->UserName, Variant(AppClient->AccountName + QString::number(AppClient->AccountIdx)), Variant(),
+    const QString backup = (AppClient->AccountName + QString::number(AppClient->AccountIdx)).trimmed();
+    if (!send(AppClient->AccountIdx, AppClient->UserName, Variant(backup), Variant(QLatin1String(backupmarks::kNextFree) + backup),
               QStringLiteral("UUSERUpdateBackUp"))) {
         TAppClient::ShowMsgBox(QStringLiteral("数据清空失败！"), caption, 1);
         return false;

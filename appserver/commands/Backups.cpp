@@ -19,9 +19,7 @@ QString momentText(const QDateTime& t) { return t.toString(Qt::ISODate); }
 // become "_"), the day, the time and the number of the time (1 or 2), so that the two times of one
 // minute never write one file.
 QString autoBackupName(const QString& accountName, const QDateTime& due, int slot) {
-    QString name = accountName.trimmed().left(60);
-    for (QChar& ch : name)
-        if (!(ch.isLetterOrNumber() || ch == QLatin1Char('-') || ch == QLatin1Char('_'))) ch = QLatin1Char('_');
+    QString name = backupNameFrom(accountName.trimmed().left(60));
     if (name.isEmpty()) name = QStringLiteral("account");
     return name + QLatin1Char('_') + due.toString(QStringLiteral("yyyyMMdd_HHmm")) + QLatin1Char('_') + QString::number(slot + 1);
 }
@@ -54,20 +52,6 @@ constexpr CommandDef kSYSTBackupsCommands[] = {
 
 void registerSYSTBackups(CommandRegistry& r) { r.add(kSYSTBackupsCommands); }
 
-bool takeBackupQuota(const ServerContext& server, int company, qint64 nowMs) {
-    std::lock_guard<std::mutex> g(server.backupMutex);
-    QList<qint64>& times = server.backupTimes[company];
-    times.removeIf([nowMs](qint64 t) { return t + 3600 * 1000 <= nowMs; });
-    if (times.size() >= server.options.backupsPerHour) return false;
-    times.append(nowMs);
-    return true;
-}
-
-void releaseBackupQuota(const ServerContext& server, int company, qint64 nowMs) {
-    std::lock_guard<std::mutex> g(server.backupMutex);
-    server.backupTimes[company].removeOne(nowMs);
-}
-
 void saveBackupTimes(sqlite3* sys, int accountSet, const QTime& first, const QTime& second, int user, const QDateTime& now) {
     QString oldFirst, oldSecond;
     {
@@ -85,7 +69,7 @@ void saveBackupTimes(sqlite3* sys, int accountSet, const QTime& first, const QTi
 
 int runDueBackups(const ServerContext& server, const QDateTime& now) {
     struct Due {
-        int account, company, user, slot;
+        int account, user, slot;
         QString name, database, companyCode;
         QDateTime due;
     };
@@ -107,7 +91,7 @@ int runDueBackups(const ServerContext& server, const QDateTime& now) {
                 const QDateTime at = lastOccurrence(t, now);
                 const QDateTime done = QDateTime::fromString(st.text(6 + 2 * slot), Qt::ISODate);
                 if (done.isValid() && at <= done) continue;
-                due.push_back({int(st.int64(0)), int(st.int64(1)), int(st.int64(2)), slot, st.text(3), st.text(4), st.text(9), at});
+                due.push_back({int(st.int64(0)), int(st.int64(2)), slot, st.text(3), st.text(4), st.text(9), at});
             }
         }
     }
@@ -134,19 +118,13 @@ int runDueBackups(const ServerContext& server, const QDateTime& now) {
             markDone();
             continue;
         }
-        const qint64 nowMs = now.toMSecsSinceEpoch();
-        if (!takeBackupQuota(server, d.company, nowMs)) {
-            logLine(QStringLiteral("automatic backup of account set %1 waits: the hourly backup quota of company %2 is spent").arg(d.account).arg(d.company));
-            continue;
-        }
         const QString wanted = autoBackupName(d.name, d.due, d.slot);
         QString error, name = wanted;
         bool damaged = false;
         // Never over another backup (one of a deleted set of that name and time): the next free name.
         if (!backupDatabase(store, d.companyCode, db, wanted, &error, &damaged, ExistingBackup::NextFree, &name)) {
-            // A backup that was not made leaves the quota as it was, and is tried again at the next run;
-            // but not a copy of a damaged file, which no run mends: that time waits for its next day.
-            releaseBackupQuota(server, d.company, nowMs);
+            // A backup that was not made is tried again at the next run; but not a copy of a damaged
+            // file, which no run mends: that time waits for its next day.
             logLine(QStringLiteral("automatic backup %1 of account set %2 failed: %3%4")
                         .arg(name)
                         .arg(d.account)

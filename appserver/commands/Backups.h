@@ -1,18 +1,22 @@
 #pragma once
-// Backups of account sets taken by the server: the hourly quota per company that manual and automatic
-// backups share, and the automatic daily backups.
+// The automatic daily backups of account sets, taken by the server.
 //
 // Each account set keeps two daily times (SYS_AUTOBACKUP in the system database), saved by
 // "QSYSTGetBackUpSelf" from a user logged in to the set who holds the backup right. The scheduler
 // takes one backup per time per day, at the time or at its first run after it (so a time missed while
 // the server was down is taken when it starts again; only the latest missed day of each time counts).
 // A backup is taken as the user who saved the times would take it: only while he still holds the
-// backup right, under the company's quota (a time refused by the quota is tried again at the next
-// run), into the company's backup folder under "<account set name>_<yyyyMMdd>_<HHmm>_<1 or 2>". A failed
-// backup counts against no quota and is tried again at the next run, unless its copy failed the check
-// every backup passes (the account set's file is damaged): that is logged and waits for the next time. A time saved after its moment of
-// the day first falls due the next day. The times are also written into the account set's own
-// registration (writeRegistration), so that a rebuilt registry keeps them.
+// backup right, into the company's backup folder under "<account set name>_<yyyyMMdd>_<HHmm>_<1 or 2>".
+// A failed backup is tried again at the next run, unless its copy failed the check every backup passes
+// (the account set's file is damaged): that is logged and waits for the next time. A time saved after
+// its moment of the day first falls due the next day. The times are also written into the account
+// set's own registration (writeRegistration), so that a rebuilt registry keeps them.
+//
+// No backup is counted against a quota: each one a person asks for (the backup window, the safety
+// backups before a clearing or a deletion) is a deliberate step that needs the backup right or the
+// administrator's password, and a refusal would send the risky step on without a copy; the automatic
+// ones are bounded by their two times a day. A full disk is what a count would have guarded against:
+// a backup that does not fit fails in the server's words and leaves nothing (backupDatabase).
 
 #include <QDateTime>
 #include <QString>
@@ -29,11 +33,6 @@ struct ServerContext;
 
 // The rights object of backups (its view bit).
 constexpr int kBackupRightsObject = 219;
-
-// Counts a backup of the company against its hourly quota; false when the quota is spent.
-bool takeBackupQuota(const ServerContext& server, int company, qint64 nowMs = QDateTime::currentMSecsSinceEpoch());
-// Gives back what takeBackupQuota counted at `nowMs` for a backup that failed: only backups made count.
-void releaseBackupQuota(const ServerContext& server, int company, qint64 nowMs);
 
 // Saves the two daily times of an account set, set by `user` at `now`. A time that changes starts
 // counting from `now`.

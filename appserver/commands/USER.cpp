@@ -2,6 +2,7 @@
 // the administrator password check and the account-set backup.
 #include "core/Command.h"
 
+#include "BackupMarks.h"
 #include "Backups.h"
 #include "core/Log.h"
 #include "core/ServerContext.h"
@@ -142,16 +143,17 @@ bool updateCorpPass(CommandContext& c) {
 // UDeltaData(account set, user name, var delta = backup name, var flag, var parameter, command): a copy
 // of the account set's database (one of the session's company) under the checked name. It needs a user
 // logged in to that set with the backup right (rights object 219, view bit), or the set's administrator
-// password confirmed by this session, and the company's hourly quota. A backup is never replaced
-// without a word (ExistingBackup):
-// - the safety backup before a deletion or a clearing (the session has confirmed the set's
-//   administrator password for it, and nobody is asked) takes the first free name of name, name_2, ...;
-// - any other (the backup window's) is refused when the name exists, with backupExistsText, unless the
-//   parameter says "replace:" + that very name (kReplaceMark): the administrator answered the window's
-//   question. A parameter left from an earlier call never replaces another name.
+// password confirmed by this session; no quota counts it (commands/Backups.h). A backup is never
+// replaced without a word (ExistingBackup): a name that exists is refused with backupExistsText, the
+// backup window asking on that text, unless the parameter carries a mark with that very name
+// (common/BackupMarks.h):
+// - kReplace: the administrator answered the window's question; the older backup is replaced;
+// - kNextFree: the safety backup before a deletion or a clearing, which nobody is asked about, in the
+//   session that has confirmed the set's administrator password: the first free name of name, name_2,
+//   ..., the characters a backup name may not hold made '_' (backupNameFrom).
+// A confirmation alone changes nothing for a name typed in the backup window, and a parameter left
+// from an earlier call (the name answered) never acts on another name.
 // The parameter answers the name the backup was written under.
-constexpr const char* kReplaceMark = "replace:";
-
 bool updateBackUp(CommandContext& c) {
     AccountSet a;
     if (!companyAccount(c, c.args[0].toInt(), &a)) return false;
@@ -164,22 +166,22 @@ bool updateBackUp(CommandContext& c) {
         if (!c.who.hasUser() && c.session.loginEndedByRestore()) return c.failNotLoggedIn();
         return c.fail(QStringLiteral("您没有备份该帐套的权限！"));
     }
-    const QString name = c.args[2].toString().trimmed();
+    const QString typed = c.args[2].toString().trimmed();
+    const Variant& param = c.args[4];
+    const auto marked = [&](const char* mark) { return param.kind() == VariantKind::Text && param.toString() == QLatin1String(mark) + typed; };
+    const ExistingBackup existing = marked(backupmarks::kReplace)                 ? ExistingBackup::Replace
+                                    : confirmed && marked(backupmarks::kNextFree) ? ExistingBackup::NextFree
+                                                                                  : ExistingBackup::Refuse;
+    // A safety backup is named after its account set, whose name may hold what a backup name may not
+    // ("华东(一)"): that becomes '_', so that no set's name keeps it from being backed up, or deleted.
+    const QString name = existing == ExistingBackup::NextFree ? backupNameFrom(typed) : typed;
     // Names ending in "_deleted" (or "_deleted_2" and on, as a free name is taken) belong to the automatic
     // backups of deleted account sets.
     static const QRegularExpression deletedSets(QStringLiteral("_deleted(_[0-9]+)?$"), QRegularExpression::CaseInsensitiveOption);
-    if (!validBackupName(name) || deletedSets.match(name).hasMatch()) return c.fail(QStringLiteral("无效的备份名称：%1").arg(name.left(100)));
-    const Variant& param = c.args[4];
-    const bool replace = param.kind() == VariantKind::Text && param.toString() == QLatin1String(kReplaceMark) + name;
-    const ExistingBackup existing = replace ? ExistingBackup::Replace : confirmed ? ExistingBackup::NextFree : ExistingBackup::Refuse;
-    // A name refused costs no quota.
+    if (!validBackupName(name) || deletedSets.match(name).hasMatch()) return c.fail(QStringLiteral("无效的备份名称：%1").arg(typed.left(100)));
     if (existing == ExistingBackup::Refuse && backupExists(c.pool.store(), c.who.companyCode, name)) return c.fail(backupExistsText(name));
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (!takeBackupQuota(c.server, a.company, now)) return c.fail(QStringLiteral("备份太频繁：每小时最多备份 %1 次").arg(c.server.options.backupsPerHour));
     QString error, taken;
     if (!backupDatabase(c.pool.store(), c.who.companyCode, c.pool.get(a.database), name, &error, nullptr, existing, &taken)) {
-        // Only a backup that was made counts against the quota.
-        releaseBackupQuota(c.server, a.company, now);
         if (error == backupExistsText(name)) return c.fail(error);
         return c.fail(QStringLiteral("数据库备份失败：%1").arg(error));
     }

@@ -696,11 +696,12 @@ QString restoreName(const QString& typed) {
 constexpr int kRestoreWaitMs = 30000;
 
 // UDeltaData(account set, user name, var backup name, var flag, var parameter, command): replaces the
-// session's account-set database with a backup of the set (backupDiffers: the same company, key and set
-// name, taken here or on another server that holds the set). Needs the restore right and the
-// administrator's password confirmed by this session. The backup is one of the company's folder, and one
-// of another company or set (refused naming what differs), whose layout is newer than this server's, or
-// that fails its check whole (a damaged page) is refused, the live books untouched. A backup of another
+// session's account-set database with a backup of the set (backupDiffers: the same company, database
+// name and set name, whatever number the set has, taken here or on another server that holds the
+// set). Needs the restore right and the administrator's password confirmed by this session. The
+// backup is one of the company's folder, and one of another company or set (refused naming what
+// differs), whose layout is newer than this server's, or that fails its check whole (a damaged page)
+// is refused, the live books untouched. A backup of another
 // page size is copied with the live one first (prepareRestore). The restore owns the account set while
 // it runs (AccountSetGates): calls of the set that come meanwhile wait and the running ones end first,
 // then the backup is copied over the live database in one transaction (a kill leaves the old books or
@@ -719,8 +720,9 @@ bool updateReBackUp(CommandContext& c) {
     if (name.isEmpty()) return c.fail(QStringLiteral("无效的备份名称：%1").arg(c.args[2].toString().left(100)));
     BackupInfo backup;
     if (!findBackup(c.pool.store(), c.who.companyCode, name, &backup)) return c.fail(QStringLiteral("备份文件不存在：%1").arg(name));
-    // The set's own backup: the same company, key and set name, wherever the set was made (another
-    // server, a rebuilt one, made again under a deleted set's key and name). Else the refusal names what differs.
+    // The set's own backup: the same company, database name and set name, wherever the set was made
+    // (another server, a rebuilt one, made again after its deletion under another number). Else the
+    // refusal names what differs.
     if (const SetDifference differs = backupDiffers(backup, a, c.who.companyCode); differs.any()) {
         const QString text = notTheSetsBackupText(backup, a, c.who.companyCode, differs);
         logLine(QStringLiteral("restore of %1 into %2 refused: %3").arg(name, a.database, text));
@@ -783,8 +785,8 @@ bool updateReBackUp(CommandContext& c) {
 }
 
 // QDataByInt(account set, 0, var packet, command, var flag): the stored backups of the session's account
-// set that a restore takes (backupOfSet: of its key and name, taken here or on another server that holds
-// the set), newest first: NAME (the name to restore), ACTNAME (the account set the backup was taken of,
+// set that a restore takes (backupOfSet: of its database and set name, taken here or on another
+// server that holds the set), newest first: NAME (the name to restore), ACTNAME (the account set the backup was taken of,
 // when it carries its registration), BACKUPTIME (when it was written). Names are the server's file
 // names, never paths.
 bool getBackUpList(CommandContext& c) {

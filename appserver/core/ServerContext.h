@@ -43,7 +43,6 @@ struct ServerOptions {
     qint64 maxHelloBytes = 64 * 1024;            // the first frame, and every frame before the company log-in;
                                                  // frames up to this size never draw on the shared budget
     int throttleBaseMs = 100;                    // the first delay after repeated failed password checks
-    int backupsPerHour = 10;                     // manual backups of one company within an hour
     qint64 executorBoundMs = 5000;               // a batch of the SQL executor still running is stopped and
                                                  // undone after this long (its writes hold the set's writer)
     QString clientMark = QStringLiteral("111");  // the client version the start-up check lets run
@@ -72,9 +71,6 @@ struct ServerContext {
     std::atomic<qint64> buffered{0};
     mutable std::mutex addressMutex;
     QHash<QString, AddressUse> addresses;
-    // Manual backups per company in the current hour (company IDX -> times, msecs since the epoch).
-    mutable std::mutex backupMutex;
-    mutable QHash<int, QList<qint64>> backupTimes;
     // The TLS context every connection is served through (set before listening).
     std::shared_ptr<TlsContext> tls;
     // Calls being served; once stopping, no new call starts (beginCall / stopCalls).

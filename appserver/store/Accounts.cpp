@@ -88,6 +88,13 @@ bool validBackupName(const QString& name) {
     return true;
 }
 
+QString backupNameFrom(const QString& text) {
+    QString name = text.trimmed().left(100);
+    for (QChar& ch : name)
+        if (!(ch.isLetterOrNumber() || ch == QLatin1Char('-') || ch == QLatin1Char('_'))) ch = QLatin1Char('_');
+    return name;
+}
+
 int copyDatabase(sqlite3* dest, sqlite3* source) {
     // Copying a few pages per step would start again after every commit of another connection to the
     // source; under a steady stream of commits it would never end. One step copies every page while the
@@ -477,12 +484,11 @@ void readBackupRegistration(BackupInfo* b) {
     if (!db) return;
     try {
         if (hasTable(db, "SYS_REGISTRATION")) {
-            // Registrations of earlier builds carry no key of the account set.
-            const bool keyed = hasColumn(db, "SYS_REGISTRATION", "ACTIDX");
-            Stmt st(
-                db,
-                QStringLiteral("SELECT CORPCODE, ACTNAME, %1 FROM SYS_REGISTRATION").arg(keyed ? QStringLiteral("ACTIDX, BUILDATE") : QStringLiteral("0, ''")));
-            if (st.step()) b->companyCode = st.text(0), b->accountName = st.text(1), b->accountIdx = int(st.int64(2)), b->accountBuilt = st.text(3);
+            // Registrations of earlier builds carry no database name.
+            const bool named = hasColumn(db, "SYS_REGISTRATION", "DATABASENAME");
+            Stmt st(db,
+                    QStringLiteral("SELECT CORPCODE, ACTNAME, %1 FROM SYS_REGISTRATION").arg(named ? QStringLiteral("DATABASENAME") : QStringLiteral("''")));
+            if (st.step()) b->companyCode = st.text(0), b->accountName = st.text(1), b->database = st.text(2).trimmed();
         }
     } catch (const DbError&) {
         // Not readable as a database: it names no company, and a restore refuses it for what it is.
@@ -504,32 +510,33 @@ BackupInfo backupAt(const QString& path, const QString& name) {
 bool backupBelongsTo(const BackupInfo& b, const QString& companyCode) { return b.companyCode.isEmpty() || sameCompanyCode(b.companyCode, companyCode); }
 
 namespace {
-// The key and the name, where the registration carries them.
-void compareKeyAndName(const BackupInfo& b, const AccountSet& set, SetDifference* d) {
-    d->key = b.accountIdx > 0 && b.accountIdx != set.idx;
+// The database and the name, where the registration carries them. Database names compare as the
+// registry compares them (without regard to case).
+void compareDatabaseAndName(const BackupInfo& b, const AccountSet& set, SetDifference* d) {
+    d->database = !b.database.isEmpty() && b.database.compare(set.database.trimmed(), Qt::CaseInsensitive) != 0;
     d->name = !b.accountName.trimmed().isEmpty() && b.accountName.trimmed() != set.name.trimmed();
 }
 }  // namespace
 
 SetDifference backupDiffers(const BackupInfo& b, const AccountSet& set, const QString& companyCode) {
     SetDifference d;
-    // Another company's set: its key and name say nothing of this set's.
+    // Another company's set: its database and name say nothing of this set's.
     if ((d.company = !backupBelongsTo(b, companyCode))) return d;
-    compareKeyAndName(b, set, &d);
+    compareDatabaseAndName(b, set, &d);
     return d;
 }
 
 bool backupOfSet(const BackupInfo& b, const AccountSet& set) {
     // The company: the caller's list holds only the company's own (companyBackups leaves the others out).
     SetDifference d;
-    compareKeyAndName(b, set, &d);
+    compareDatabaseAndName(b, set, &d);
     return !d.any();
 }
 
 QString notTheSetsBackupText(const BackupInfo& b, const AccountSet& set, const QString& companyCode, const SetDifference& d) {
     QStringList what;
     if (d.company) what << QStringLiteral("公司不同（备份：%1，本公司：%2）").arg(b.companyCode.trimmed(), companyCode.trimmed());
-    if (d.key) what << QStringLiteral("帐套编号不同（备份：%1，本帐套：%2）").arg(b.accountIdx).arg(set.idx);
+    if (d.database) what << QStringLiteral("数据库名不同（备份：“%1”，本帐套：“%2”）").arg(b.database, set.database.trimmed());
     if (d.name) what << QStringLiteral("帐套名称不同（备份：“%1”，本帐套：“%2”）").arg(b.accountName.trimmed(), set.name.trimmed());
     return QStringLiteral("备份“%1”不是帐套“%2”的备份：%3。帐套数据未作任何改动").arg(b.name, set.name, what.join(QStringLiteral("，")));
 }
@@ -662,9 +669,11 @@ bool removeDatabaseFiles(const Store& store, const QString& database) {
 namespace {
 
 // The columns the registration gained after its first layout: the keys of the company and of the
-// account set, and the automatic backup times. Added to an older registration table when it is written.
+// account set, the automatic backup times and the database name. Added to an older registration table
+// when it is written.
 constexpr const char* kRegistrationLaterColumns[][2] = {
-    {"CORPIDX", "INT"}, {"ACTIDX", "INT"}, {"TIMEA", "VARCHAR(8)"}, {"TIMEB", "VARCHAR(8)"}, {"SETBY", "INT"}, {"DONEA", "DATETIME"}, {"DONEB", "DATETIME"},
+    {"CORPIDX", "INT"}, {"ACTIDX", "INT"},     {"TIMEA", "VARCHAR(8)"}, {"TIMEB", "VARCHAR(8)"},
+    {"SETBY", "INT"},   {"DONEA", "DATETIME"}, {"DONEB", "DATETIME"},   {"DATABASENAME", "VARCHAR(100)"},
 };
 
 void ensureRegistrationTable(sqlite3* db) {
@@ -702,14 +711,14 @@ void bindColumn(Stmt& to, int i, const Stmt& from, int col) {
 // The registration's columns, in the order writeRegistration and the rebuild read them.
 constexpr const char* kRegistrationColumns =
     "CORPCODE, CORPNAME, EDITION, ACTNAME, YEARD, HASOPEN, OPENTIME, isFenCang, BillStyle, BUILDATE, isDOWNZROE, CORPIDX, ACTIDX, "
-    "TIMEA, TIMEB, SETBY, DONEA, DONEB";
-constexpr int kRegistrationColumnCount = 18;
+    "TIMEA, TIMEB, SETBY, DONEA, DONEB, DATABASENAME";
+constexpr int kRegistrationColumnCount = 19;
 
 }  // namespace
 
 void writeRegistration(sqlite3* sys, int accountIdx, sqlite3* accountDb) {
     Stmt st(sys, QStringLiteral("SELECT C.CORPCODE, C.CORPNAME, C.EDITION, A.ACTNAME, A.YEARD, A.HASOPEN, A.OPENTIME, A.isFenCang, A.BillStyle, "
-                                "A.BUILDATE, A.isDOWNZROE, C.IDX, A.IDX, B.TIMEA, B.TIMEB, B.SETBY, B.DONEA, B.DONEB "
+                                "A.BUILDATE, A.isDOWNZROE, C.IDX, A.IDX, B.TIMEA, B.TIMEB, B.SETBY, B.DONEA, B.DONEB, A.DATABASENAME "
                                 "FROM DEIM_SYSACT A JOIN DEIM_CORP C ON C.IDX = A.CORPIDX LEFT JOIN SYS_AUTOBACKUP B ON B.ACTIDX = A.IDX "
                                 "WHERE A.IDX = ?1"));
     st.bind(1, int64_t(accountIdx));
@@ -846,6 +855,17 @@ RegistryReport compareRegistry(const Store& store) {
     return r;
 }
 
+namespace {
+
+// Whether an account-set file carries a registration with the keys and its own database name.
+bool registrationComplete(sqlite3* db, const QString& database) {
+    if (!hasTable(db, "SYS_REGISTRATION") || !hasColumn(db, "SYS_REGISTRATION", "ACTIDX") || !hasColumn(db, "SYS_REGISTRATION", "DATABASENAME")) return false;
+    Stmt st(db, QStringLiteral("SELECT DATABASENAME FROM SYS_REGISTRATION"));
+    return st.step() && st.text(0).trimmed().compare(database, Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace
+
 QStringList completeRegistrations(const Store& store) {
     QStringList failed;
     Handle sys{store.open(QString::fromLatin1(Store::kSystemName))};
@@ -858,7 +878,7 @@ QStringList completeRegistrations(const Store& store) {
         if (!store.databaseExists(name)) continue;
         try {
             Handle db{store.open(name)};
-            if (hasTable(db.db, "SYS_REGISTRATION") && hasColumn(db.db, "SYS_REGISTRATION", "ACTIDX")) continue;
+            if (registrationComplete(db.db, name)) continue;
             Transaction tx(db.db);
             writeRegistration(sys.db, idx, db.db);
             tx.commit();

@@ -21,7 +21,7 @@ struct AccountSet {
     int company = 0;
     QString name;
     QString database;
-    QString built;  // BUILDATE: when it was made (a set made again under the key of a deleted one is another set)
+    QString built;  // BUILDATE: when it was made
 };
 
 // The account set of that IDX; false when there is none or its database name is not a valid name.
@@ -38,6 +38,10 @@ std::shared_ptr<const wire::EncodedPacket> userGroupList(sqlite3* db);
 
 // Backup names: letters (any script), digits, '-' and '_', 1 to 100 characters.
 bool validBackupName(const QString& name);
+// A name made of another for a backup nobody is asked about (a safety or daily backup named after its
+// account set): each character a backup name may not hold becomes '_', cut to 100 characters; empty
+// when nothing is left.
+QString backupNameFrom(const QString& text);
 // Copies the whole of `source` over `dest` through SQLite's backup API in one step, inside one read
 // transaction on `source`: the copy is the state of one moment, and commits of other connections meanwhile
 // neither restart it nor wait for it (the database runs in WAL mode). Answers SQLITE_DONE on success, else
@@ -111,11 +115,10 @@ bool fullDiskErrno(int error);
 struct BackupInfo {
     QString name;  // the name a restore takes
     QString path;
-    QString companyCode;   // CORPCODE of the registration the backup carries
-    QString accountName;   // ACTNAME of that registration
-    int accountIdx = 0;    // ACTIDX of that registration: the account set it was taken of (0: it does not say)
-    QString accountBuilt;  // BUILDATE of that registration: when that account set was made
-    QDateTime taken;       // the file's time
+    QString companyCode;  // CORPCODE of the registration the backup carries
+    QString accountName;  // ACTNAME of that registration
+    QString database;     // DATABASENAME of that registration (empty: taken before the registration carried it)
+    QDateTime taken;      // the file's time
 };
 // The company's backups, newest first; those whose registration names another company are left out.
 QList<BackupInfo> companyBackups(const Store& store, const QString& companyCode);
@@ -167,21 +170,23 @@ QString systemFailureText(int error, const QString& folder, RoomOf room = diskRo
 // company (a backup without one lies in the company's own folder and belongs to it).
 bool backupBelongsTo(const BackupInfo& b, const QString& companyCode);
 // Whether a backup is one of the account set `set`: the set's own backup is one of the same company,
-// key and set name, wherever and whenever the set was made (a copy from another server that holds the
-// set, a server rebuilt after a disk loss, the set made again under a deleted one's key and name). What
-// differs is named: a backup of another company's, or of another set of the company, is not the set's
-// own; restored over this set it would replace its books with another's. The key and the name are
-// compared where the registration carries them (one of an earlier build carries no key; a backup
-// without a registration lies in the company's own folder and is taken as the set's own).
+// database name and set name, wherever and whenever the set was made and whatever number the registry
+// gave it (the number is the registry's counter, not the books': a set deleted and made again under its
+// database name and set name gets another, a copy from another server or a registry rebuilt after a
+// disk loss may too). What differs is named: a backup of another company's, or of another set of the
+// company (another database or another name), is not the set's own; restored over this set it would
+// replace its books with another's. The database and the name are compared where the registration
+// carries them (one written before it carried the database name is compared by company and set name; a
+// backup without a registration lies in the company's own folder and is taken as the set's own).
 struct SetDifference {
-    bool company = false, key = false, name = false;
-    bool any() const { return company || key || name; }
+    bool company = false, database = false, name = false;
+    bool any() const { return company || database || name; }
 };
 SetDifference backupDiffers(const BackupInfo& b, const AccountSet& set, const QString& companyCode);
 bool backupOfSet(const BackupInfo& b, const AccountSet& set);
-// The refusal of a backup that is not the set's own, naming what differs (company, key, set name) with
-// the backup's value and the set's, for example
-// "备份“b1”不是帐套“演示帐套”的备份：帐套编号不同（备份：2，本帐套：1）。帐套数据未作任何改动".
+// The refusal of a backup that is not the set's own, naming what differs (company, database, set name)
+// with the backup's value and the set's, for example
+// "备份“b1”不是帐套“演示帐套”的备份：数据库名不同（备份：“Quorvel_b”，本帐套：“Quorvel_a”）。帐套数据未作任何改动".
 QString notTheSetsBackupText(const BackupInfo& b, const AccountSet& set, const QString& companyCode, const SetDifference& d);
 // The attributes of the books a backup carries in its registration (the books opened and when, the
 // year, costing per warehouse, bill style, negative stock), written into the account set's row of the
@@ -214,9 +219,9 @@ QStringList moveKeyedBackups(const Store& store);
 bool removeDatabaseFiles(const Store& store, const QString& database);
 
 // Each account-set file carries its own registration (table SYS_REGISTRATION, one row: the company's
-// key, code, name and edition, the account set's key and its row of DEIM_SYSACT, and its automatic
-// backup times of SYS_AUTOBACKUP), so that the registry can be rebuilt from the files when the system
-// database is lost, with the same keys. Written when the set is registered and whenever what it holds
+// key, code, name and edition, the account set's key and its row of DEIM_SYSACT with its database name,
+// and its automatic backup times of SYS_AUTOBACKUP), so that the registry can be rebuilt from the files
+// when the system database is lost, with the same keys, and a backup tells whose books it holds. Written when the set is registered and whenever what it holds
 // changes (books opened or reopened, bill style, backup times, a restore). Throws DbError.
 void writeRegistration(sqlite3* sys, int accountIdx, sqlite3* accountDb);
 
@@ -254,7 +259,8 @@ struct RegistryReport {
 RegistryReport compareRegistry(const Store& store);
 
 // Writes the registration into every registered account-set file that does not carry it yet, or carries
-// one without the keys (sets made before they were recorded). Answers the sets whose file could not be opened, with the reason.
+// one without the keys or the database name (sets made before they were recorded), or names another
+// database (a file renamed by hand). Answers the sets whose file could not be opened, with the reason.
 QStringList completeRegistrations(const Store& store);
 
 // Registers every account-set file that no account set names, from the registration it carries, under

@@ -1,15 +1,17 @@
 // Backups. The two daily times go through the backup window's command (the backup right, the session's
 // own account set only) and come back in the account-set list; the scheduler runs under a clock the test
 // controls (both times, one backup per time per day, two times of one minute in two files, a missed time
-// taken at the next run, the setter's right, the company's hourly quota, which a backup that failed on a
-// full disk does not spend and after which nothing of it is left); the server takes a time missed while
+// taken at the next run, the setter's right, a backup that failed on a full disk taken again once there
+// is room, nothing of it left meanwhile); no count refuses a backup, the administrator's before a risky
+// step least of all; the server takes a time missed while
 // it was down as soon as it starts. A backup of a large set finishes while a writer commits all along.
 // A rebuilt registry keeps the keys of companies and account sets and the backup times; backups are kept
 // by company code (those of the earlier layout by key are moved there), a company lists only its own,
 // and a restore refuses another company's backup. A backup is never replaced unasked: a name that exists
 // is refused unless the administrator said to replace it, and the backups nobody is asked about (before a
-// deletion, a clearing, the daily ones) take a free name. A set's own backup (same company, key and set
-// name) restores wherever the set was made (another server, made again under a deleted set's name); a
+// deletion, a clearing, the daily ones) take a free name; a confirmed administrator's password changes
+// nothing for a name typed. A set's own backup (same company, database name and set name) restores
+// wherever the set was made (another server, made again after its deletion under another number); a
 // refusal names what differs. A full disk is told in the server's words. Company codes compare by the registry's one rule. A
 // restore owns its account set: calls that come meanwhile wait and then find their log-in ended, and
 // nothing a client was handed before it (a bill's key) is acted on in the restored data.
@@ -28,6 +30,7 @@
 #include "store/SqlText.h"
 #include "store/WriteQueue.h"
 
+#include "BackupMarks.h"
 #include "Wire.h"
 
 #include <QCoreApplication>
@@ -280,13 +283,27 @@ class BackupsTest : public QObject {
                 if (row[size_t(p->fieldIndex(QStringLiteral("DATABASENAME")))].toString() == db) return row[0].toInt();
         return 0;
     }
-    // Deletes an account set as the chooser does: the administrator's password confirmed, the set backed
-    // up under `name`, then deleted. Answers the name the backup took, or why a step failed.
-    static QString chooserDelete(Client& c, int account, const QString& name) {
-        VariantList r =
+    // Confirms the administrator's (empty) password of an account set for the session of `c`.
+    static bool confirmAdmin(Client& c, int account) {
+        const VariantList r =
             call(c.main, "QDataByInt", {Variant(int32_t(account)), Variant(int32_t(0)), Variant(QString()), Variant("QUSERGetAdminPass"), Variant(false)});
-        if (!(r[2] == Variant(true))) return QStringLiteral("<not confirmed>");
-        r = call(c.main, "UDeltaData", {Variant(int32_t(account)), Variant("admin"), Variant(name), Variant(false), Variant(), Variant("UUSERUpdateBackUp")});
+        return r[2] == Variant(true);
+    }
+    // A backup of an account set under `name` with the parameter `param`: the name taken, or the refusal.
+    static std::pair<bool, QString> backUp(Client& c, int account, const QString& name, const Variant& param = Variant()) {
+        const VariantList r =
+            call(c.main, "UDeltaData", {Variant(int32_t(account)), Variant("admin"), Variant(name), Variant(false), param, Variant("UUSERUpdateBackUp")});
+        return {r[3].toBool(), r[4].toString()};
+    }
+    // The mark of a safety backup nobody is asked about, for `name`.
+    static Variant nextFree(const QString& name) { return Variant(QLatin1String(backupmarks::kNextFree) + name); }
+    // Deletes an account set as the chooser does: the administrator's password confirmed, the set backed
+    // up under `name` (a safety backup: the next free name), then deleted. Answers the name the backup
+    // took, or why a step failed.
+    static QString chooserDelete(Client& c, int account, const QString& name) {
+        if (!confirmAdmin(c, account)) return QStringLiteral("<not confirmed>");
+        VariantList r = call(c.main, "UDeltaData",
+                             {Variant(int32_t(account)), Variant("admin"), Variant(name), Variant(false), nextFree(name), Variant("UUSERUpdateBackUp")});
         if (!r[3].toBool()) return QStringLiteral("backup: ") + r[4].toString();
         const QString taken = r[4].toString();
         r = call(c.main, "UDeltaData", {Variant(int32_t(account)), Variant("admin"), Variant(), Variant(false), Variant(), Variant("UACNTDELETEACCOUNT")});
@@ -315,9 +332,7 @@ class BackupsTest : public QObject {
 private slots:
     void initTestCase() {
         fault::install();
-        // The file takes many backups through the commands; the hourly quota has tests of its own
-        // (scheduler here, test_hostile).
-        QVERIFY2(server.start({QStringLiteral("--backups-per-hour"), QStringLiteral("100000")}), qPrintable(server.errorString()));
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
         exec(kDb, QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, PWD, SYS, CNL) VALUES ('bk01', '备份员', '', 0, 0)"));
         server::Store store(server.dataDir());
         sqlite3* db = store.open(kDb);
@@ -356,7 +371,6 @@ private slots:
     void scheduler() {
         server::ServerOptions o;
         o.dataDir = server.dataDir();
-        o.backupsPerHour = 2;
         server::ServerContext ctx(o);
         sqlite3* sys = ctx.store.open(QString::fromLatin1(server::Store::kSystemName));
         sqlite3_busy_timeout(sys, 10000);
@@ -387,14 +401,6 @@ private slots:
             QCOMPARE(added, expected);
             QCOMPARE(taken, int(expected.size()));
         }
-        // The company's quota (two an hour here): a third backup in the hour waits for the next run
-        // after the hour.
-        server::saveBackupTimes(sys, 1, QTime(10, 0), QTime(10, 1), clerk, at(6, "08:00"));
-        QVERIFY(server::takeBackupQuota(ctx, 1, at(6, "09:50").toMSecsSinceEpoch()));
-        QCOMPARE(server::runDueBackups(ctx, at(6, "10:05")), 1);
-        QCOMPARE(server::runDueBackups(ctx, at(6, "10:30")), 0);
-        QCOMPARE(server::runDueBackups(ctx, at(6, "10:51")), 1);
-        QVERIFY(backups().contains(name + QStringLiteral("_20900306_1001_2")));
         // The user who set the times lost the backup right: nothing is taken, nothing waits.
         exec(kDb, QStringLiteral("DELETE FROM STM_OPRATORPURVIEW WHERE OPRATORIDX = %1 AND OBJECTIDX = 219").arg(clerk));
         const QStringList before = backups();
@@ -410,8 +416,8 @@ private slots:
         QVERIFY(backups().contains(name + QStringLiteral("_20900309_1000_1")));
         QVERIFY(backups().contains(name + QStringLiteral("_20900309_1000_2")));
 
-        // A full disk: the backups fail, nothing of them is left, and they spend none of the quota (two an
-        // hour), so both are taken once the disk has room again within the hour.
+        // A full disk: the backups fail, nothing of them is left, and both are taken once the disk has room
+        // again.
         server::saveBackupTimes(sys, 1, QTime(11, 0), QTime(11, 5), clerk, at(10, "08:00"));
         const QStringList files = folderFiles();
         fault::diskFull = true;
@@ -764,10 +770,12 @@ private slots:
         }
     }
 
-    // A set's own backup is one of its company, key and set name, whenever the set was made: one whose
-    // registration names another time of making (the set made again, or on another server) is listed and
-    // restored. One of another set of the company (another key, another name, or both) or of another
-    // company is not listed, and its restore is refused naming what differs, the books untouched.
+    // A set's own backup is one of its company, database name and set name, whenever the set was made and
+    // whatever number it has: one whose registration names another time of making or another number (the
+    // set made again after its deletion, or on another server) is listed and restored, and so is one
+    // written before the registration carried the database name, by what it carries. One of another set
+    // of the company (another database, another name, or both) or of another company is not listed, and
+    // its restore is refused naming what differs, the books untouched.
     void onlyTheSetsOwnBackupRestores() {
         DemoFiles files(server.dataDir());
         waitWhileBusy(files);
@@ -778,20 +786,26 @@ private slots:
             QString refusal;     // empty: the set's own
         } cases[] = {
             {"ownset", nullptr, {}},
-            {"remade", "BUILDATE = '2001-02-03 04:05:06'", {}},
-            {"otherkey", "ACTIDX = 77", QStringLiteral("帐套编号不同（备份：77，本帐套：1）")},
-            {"othername", "ACTNAME = '已删除的帐套'", QStringLiteral("帐套名称不同（备份：“已删除的帐套”，本帐套：“%1”）").arg(set)},
-            {"otherboth", "ACTIDX = 77, ACTNAME = '已删除的帐套'",
-             QStringLiteral("帐套编号不同（备份：77，本帐套：1），帐套名称不同（备份：“已删除的帐套”，本帐套：“%1”）").arg(set)},
-            {"othercompany", "CORPCODE = 'acme', ACTIDX = 77", QStringLiteral("公司不同（备份：acme，本公司：demo）")},
+            {"remade", "UPDATE SYS_REGISTRATION SET BUILDATE = '2001-02-03 04:05:06'", {}},
+            {"othernumber", "UPDATE SYS_REGISTRATION SET ACTIDX = 77", {}},
+            {"earlier", "ALTER TABLE SYS_REGISTRATION DROP COLUMN DATABASENAME; UPDATE SYS_REGISTRATION SET ACTIDX = 77", {}},
+            {"otherdatabase", "UPDATE SYS_REGISTRATION SET DATABASENAME = 'Quorvel_other'",
+             QStringLiteral("数据库名不同（备份：“Quorvel_other”，本帐套：“%1”）").arg(kDb)},
+            {"othername", "UPDATE SYS_REGISTRATION SET ACTNAME = '已删除的帐套'",
+             QStringLiteral("帐套名称不同（备份：“已删除的帐套”，本帐套：“%1”）").arg(set)},
+            {"otherboth", "UPDATE SYS_REGISTRATION SET DATABASENAME = 'Quorvel_other', ACTNAME = '已删除的帐套'",
+             QStringLiteral("数据库名不同（备份：“Quorvel_other”，本帐套：“%1”），帐套名称不同（备份：“已删除的帐套”，本帐套：“%2”）").arg(kDb, set)},
+            {"othercompany", "UPDATE SYS_REGISTRATION SET CORPCODE = 'acme', DATABASENAME = 'Quorvel_other'",
+             QStringLiteral("公司不同（备份：acme，本公司：demo）")},
         };
         QString error;
         for (const auto& k : cases) {
             QVERIFY2(server::backupDatabase(files.store, QStringLiteral("demo"), files.db, QString::fromLatin1(k.name), &error), qPrintable(error));
+            QCOMPARE(valueOf(folder() + QStringLiteral("/%1.db").arg(QLatin1String(k.name)), QStringLiteral("SELECT DATABASENAME FROM SYS_REGISTRATION")), kDb);
             if (!k.change) continue;
             sqlite3* db = nullptr;
             QCOMPARE(sqlite3_open((folder() + QStringLiteral("/%1.db").arg(QLatin1String(k.name))).toUtf8().constData(), &db), SQLITE_OK);
-            server::exec(db, QStringLiteral("UPDATE SYS_REGISTRATION SET %1").arg(QString::fromUtf8(k.change)));
+            server::exec(db, QString::fromUtf8(k.change));
             sqlite3_close(db);
         }
         const int64_t since = files.newGoods(QStringLiteral("SET1"), QStringLiteral("恢复前的货品"));
@@ -799,14 +813,14 @@ private slots:
         admin.bind();
         const QStringList listed = backupList(admin, 1);
         for (const auto& k : cases) {
-            QCOMPARE(listed.contains(QString::fromLatin1(k.name)), k.refusal.isEmpty());
+            QVERIFY2(listed.contains(QString::fromLatin1(k.name)) == k.refusal.isEmpty(), k.name);
             if (k.refusal.isEmpty()) continue;
             QCOMPARE(restore(admin, 1, QString::fromLatin1(k.name)),
                      QStringLiteral("备份“%1”不是帐套“%2”的备份：%3。帐套数据未作任何改动").arg(QString::fromLatin1(k.name), set, k.refusal));
             QCOMPARE(files.num(QStringLiteral("SELECT count(*) FROM BEIM_GOODS WHERE IDX = %1").arg(since)), 1.0);
         }
-        // Made at another time, the set's own: restored (the goods saved since are gone with the rest).
-        QCOMPARE(restore(admin, 1, QStringLiteral("remade")), QStringLiteral("restored"));
+        // Under another number, the set's own: restored (the goods saved since are gone with the rest).
+        QCOMPARE(restore(admin, 1, QStringLiteral("othernumber")), QStringLiteral("restored"));
         QCOMPARE(files.num(QStringLiteral("SELECT count(*) FROM BEIM_GOODS WHERE IDX = %1").arg(since)), 0.0);
         for (const auto& k : cases) QFile::remove(folder() + QStringLiteral("/%1.db").arg(QLatin1String(k.name)));
     }
@@ -855,10 +869,13 @@ private slots:
     }
 
     // The backups nobody is asked about never take another backup's name: the safety backup before a
-    // deletion or a clearing (a session that confirmed the administrator's password), and a daily one
-    // whose name a backup holds (one of a deleted set of that name) take the next free name; the
-    // backup they would have replaced keeps its books. And a backup whose name is taken while it
-    // copies (another finished meanwhile) replaces nothing either: refused, or the next free name.
+    // deletion or a clearing (marked so, in a session that confirmed the administrator's password), and
+    // a daily one whose name a backup holds (one of a deleted set of that name) take the next free name;
+    // the backup they would have replaced keeps its books. The confirmation alone does not make a typed
+    // name one of them: without the mark (a parameter left from an earlier call, the mark of another
+    // name) the name that exists is refused, as without it, and so is the mark without the
+    // confirmation. And a backup whose name is taken while it copies (another finished meanwhile)
+    // replaces nothing either: refused, or the next free name.
     void automaticBackupsTakeAFreeName() {
         Client c(server.port());
         c.bind();
@@ -868,16 +885,25 @@ private slots:
         QVERIFY(older.open(QIODevice::WriteOnly));
         older.write("the books of a deleted set of that name");
         older.close();
+        // The mark without the confirmation (a user with the backup right).
+        QCOMPARE(backUp(c, 1, name, nextFree(name)), std::pair(false, server::backupExistsText(name)));
         QStringList taken;
         for (int i = 0; i < 2; ++i) {
-            VariantList r =
-                call(c.main, "QDataByInt", {Variant(int32_t(1)), Variant(int32_t(0)), Variant(QString()), Variant("QUSERGetAdminPass"), Variant(false)});
-            QVERIFY(r[2] == Variant(true));
-            r = call(c.main, "UDeltaData", {Variant(int32_t(1)), Variant("admin"), Variant(name), Variant(false), Variant(), Variant("UUSERUpdateBackUp")});
-            QVERIFY2(r[3].toBool(), qPrintable(r[4].toString()));
-            taken << r[4].toString();
+            QVERIFY(confirmAdmin(c, 1));
+            // Confirmed, the name typed without the mark: refused as without the confirmation.
+            for (const Variant& param : {Variant(), Variant(name), Variant(name + QStringLiteral("_2")), nextFree(QStringLiteral("other"))})
+                QCOMPARE(backUp(c, 1, name, param), std::pair(false, server::backupExistsText(name)));
+            const auto [ok, answer] = backUp(c, 1, name, nextFree(name));
+            QVERIFY2(ok, qPrintable(answer));
+            taken << answer;
         }
         QCOMPARE(taken, (QStringList{name + QStringLiteral("_2"), name + QStringLiteral("_3")}));
+        // Named after a set whose name a backup name may not hold: the safety backup takes a name made of it.
+        const QString odd = QStringLiteral("华东(一)2090-01-01Data");
+        QCOMPARE(backUp(c, 1, odd).second, QStringLiteral("无效的备份名称：") + odd);
+        QVERIFY(confirmAdmin(c, 1));
+        QCOMPARE(backUp(c, 1, odd, nextFree(odd)), std::pair(true, QStringLiteral("华东_一_2090-01-01Data")));
+        taken << QStringLiteral("华东_一_2090-01-01Data");
         QVERIFY(older.open(QIODevice::ReadOnly));
         QCOMPARE(older.readAll(), QByteArray("the books of a deleted set of that name"));
         older.close();
@@ -931,9 +957,12 @@ private slots:
         QVERIFY(QFile::remove(racer) && QFile::remove(folder() + QStringLiteral("/race_2.db")));
     }
 
-    // The chooser's road against the live server: a set with goods is deleted (its backup first), made
-    // again under its name and key the same day, and deleted again: that backup takes a free name, the
-    // deleted set's stays as it was, and the set made again takes it back by a restore.
+    // The chooser's road against the live server: a set with goods is deleted (its backup first) while a
+    // later set stays, made again under its database name and set name the same day (the registry gives
+    // it another number), and deleted again: the set made again lists the backup and takes it back by a
+    // restore; the second backup takes a free name, the first stays as it was. A set of that name made
+    // on another database is another set: the backup is not listed there and its restore is refused
+    // naming both databases.
     void deletedSetsBackupRestoredIntoTheSetMadeAgain() {
         Client c(server.port());
         c.bind();
@@ -942,6 +971,10 @@ private slots:
         QVERIFY2(err.isEmpty(), qPrintable(err));
         const int first = accountIdx(c, db);
         QVERIFY(first > 1);
+        err = createAccount(c, QStringLiteral("Quorvel_later"), QStringLiteral("乙帐套"));
+        QVERIFY2(err.isEmpty(), qPrintable(err));
+        const int later = accountIdx(c, QStringLiteral("Quorvel_later"));
+        QVERIFY(later > first);
         {
             DemoFiles files(server.dataDir(), db);
             waitWhileBusy(files);
@@ -954,8 +987,8 @@ private slots:
         err = createAccount(c, db, set);
         QVERIFY2(err.isEmpty(), qPrintable(err));
         const int again = accountIdx(c, db);
-        QCOMPARE(again, first);  // the last set's key, made again
-        // Listed for the set made again: its name and key are the deleted set's.
+        QVERIFY2(again > later, qPrintable(QString::number(again)));  // another number than the deleted set's
+        // Listed for the set made again: its database and name are the deleted set's.
         Client user(server.port());
         bindSession(user.main, 1, again, 1);
         QVERIFY(backupList(user, again).contains(name));
@@ -968,8 +1001,57 @@ private slots:
         QCOMPARE(chooserDelete(c, again, name), name + QStringLiteral("_2"));
         QCOMPARE(valueOf(folder() + QLatin1Char('/') + name + QStringLiteral(".db"), QStringLiteral("SELECT count(*) FROM BEIM_GOODS")), QStringLiteral("30"));
         QCOMPARE(valueOf(folder() + QLatin1Char('/') + name + QStringLiteral("_2.db"), QStringLiteral("SELECT count(*) FROM BEIM_GOODS")), QStringLiteral("0"));
+
+        // The set's name on another database: not the deleted set's books.
+        const QString elsewhere = QStringLiteral("Quorvel_elsewhere");
+        err = createAccount(c, elsewhere, set);
+        QVERIFY2(err.isEmpty(), qPrintable(err));
+        const int other = accountIdx(c, elsewhere);
+        Client stranger(server.port());
+        bindSession(stranger.main, 1, other, 1);
+        QVERIFY(!backupList(stranger, other).contains(name));
+        QCOMPARE(restore(stranger, other, name),
+                 QStringLiteral("备份“%1”不是帐套“%2”的备份：数据库名不同（备份：“%3”，本帐套：“%4”）。帐套数据未作任何改动").arg(name, set, db, elsewhere));
+        bindSession(stranger.main);  // leaves the set, which is deleted below
+        for (const auto& [idx, backup] : {std::pair{later, QStringLiteral("laterData")}, std::pair{other, QStringLiteral("elsewhereData")}}) {
+            const QString taken = chooserDelete(c, idx, backup);
+            QCOMPARE(taken, backup);
+        }
         for (const QString& f : backups())
-            if (f.startsWith(name) || f.startsWith(db)) QFile::remove(folder() + QLatin1Char('/') + f + QStringLiteral(".db"));
+            if (f.startsWith(name) || f.startsWith(db) || f.startsWith(QStringLiteral("Quorvel_later")) || f.startsWith(elsewhere) ||
+                f == QStringLiteral("laterData") || f == QStringLiteral("elsewhereData"))
+                QFile::remove(folder() + QLatin1Char('/') + f + QStringLiteral(".db"));
+    }
+
+    // No count refuses a backup: past what the hourly quota of before allowed (ten a company), the
+    // administrator's manual backups go on, and so do the safety backup and the clearing after it, and a
+    // deletion with its backups.
+    void noCountRefusesABackup() {
+        Client c(server.port());
+        c.bind();
+        const QString db = QStringLiteral("Quorvel_many");
+        QString err = createAccount(c, db, QStringLiteral("多次备份"));
+        QVERIFY2(err.isEmpty(), qPrintable(err));
+        const int idx = accountIdx(c, db);
+        Client admin(server.port());
+        bindSession(admin.main, 1, idx, 1);
+        for (int i = 1; i <= 12; ++i) {
+            const auto [ok, answer] = backUp(admin, idx, QStringLiteral("many%1").arg(i));
+            QVERIFY2(ok, qPrintable(QStringLiteral("%1: %2").arg(i).arg(answer)));
+        }
+        QVERIFY(confirmAdmin(admin, idx));
+        const auto [ok, answer] = backUp(admin, idx, QStringLiteral("many1"), nextFree(QStringLiteral("many1")));
+        QVERIFY2(ok, qPrintable(answer));
+        QCOMPARE(answer, QStringLiteral("many1_2"));
+        const VariantList r =
+            call(admin.main, "UDeltaData", {Variant(int32_t(idx)), Variant("admin"), Variant(), Variant(false), Variant(), Variant("UUSERUpdateQingkong")});
+        QVERIFY2(r[3].toBool(), qPrintable(r[4].toString()));
+        bindSession(admin.main);  // leaves the set, which is deleted next
+        QCOMPARE(chooserDelete(c, idx, QStringLiteral("manyData")), QStringLiteral("manyData"));
+        QVERIFY(accountIdx(c, db) == 0);
+        const QStringList made = backups().filter(QRegularExpression(QStringLiteral("^(many|Quorvel_many_)")));
+        QCOMPARE(made.size(), 12 + 1 + 1 + 1 + 1);  // manual, the safety one and the clearing's own, the deletion's two
+        for (const QString& f : made) QVERIFY(QFile::remove(folder() + QLatin1Char('/') + f + QStringLiteral(".db")));
     }
 
     // A server rebuilt after a disk loss: the same company and set made there separately (another time

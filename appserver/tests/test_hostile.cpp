@@ -116,7 +116,7 @@ private slots:
         crashed.close();
         QVERIFY2(server.start({QStringLiteral("--login-timeout"), QStringLiteral("1500"), QStringLiteral("--idle-timeout"), QStringLiteral("3000"),
                                QStringLiteral("--max-per-address"), QStringLiteral("24"), QStringLiteral("--frame-budget"), QStringLiteral("16"),
-                               QStringLiteral("--throttle-ms"), QStringLiteral("1"), QStringLiteral("--backups-per-hour"), QStringLiteral("2")}),
+                               QStringLiteral("--throttle-ms"), QStringLiteral("1")}),
                  qPrintable(server.errorString()));
         QVERIFY(!QFile::exists(crashed.fileName()));
         QVERIFY(server.stderrText().contains("Quorvel_crashed"));
@@ -333,7 +333,7 @@ private slots:
         QVERIFY(r[2].packet());
     }
 
-    // Manual backups: a logged-in user with the right, within the company's quota (2 an hour here);
+    // Manual backups: a logged-in user with the right (no count refuses one);
     // bill numbers and stored rows only with dates of 1900 to 9999.
     void backupsAndDates() {
         Client anonymous(server.port());
@@ -348,7 +348,7 @@ private slots:
         c.bind();
         QVERIFY(backup(c, QStringLiteral("b1")));
         QVERIFY(backup(c, QStringLiteral("b2")));
-        QVERIFY(!backup(c, QStringLiteral("b3")));
+        QVERIFY(backup(c, QStringLiteral("b3")));
 
         for (const Variant& day : {Variant(QDateTime(QDate(1899, 12, 31), QTime())), Variant(1.0e11), Variant(-1.0e11)}) {
             const VariantList r =

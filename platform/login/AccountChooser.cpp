@@ -2,6 +2,7 @@
 
 #include "AccountCreate.h"
 #include "AppClient.h"
+#include "BackupMarks.h"
 #include "ConfigPassword.h"
 #include "DBGrid.h"
 #include "DataSetModel.h"
@@ -184,7 +185,8 @@ void TFRM_AccountMsg::AddAccount() {
 }
 
 bool BackupAccountSet(int accountIdx, const QString& accountName) {
-    Variant delta(BackupFileName(accountName, QDate::currentDate())), param;
+    const QString name = BackupFileName(accountName, QDate::currentDate()).trimmed();
+    Variant delta(name), param(QLatin1String(backupmarks::kNextFree) + name);
     bool ok = false;
     OleCheck(AppClientIntf->UDeltaData(accountIdx, AppClient->UserName, delta, ok, param, QStringLiteral("UUSERUpdateBackUp")));
     msgbox::ShowMsgBox(ok ? QStringLiteral("数据库备份成功!") : QStringLiteral("数据库备份失败!"), QStringLiteral("提示信息"), 1);
@@ -209,9 +211,12 @@ void TFRM_AccountMsg::DeleteAccount() {
         if (msgbox::ShowMessageBox(question, windowTitle(), 4) != msgbox::Yes) return;
     }
     try {
-        // The automatic backup of the set being deleted, named after it; the server backs the set up
-        // again itself and refuses the deletion when that fails.
-        BackupAccountSet(idx, name);
+        // The automatic backup of the set being deleted, named after it: a set is never deleted without
+        // it (the server backs the set up again itself and refuses the deletion when that fails).
+        if (!BackupAccountSet(idx, name)) {
+            msgbox::ShowMsgBox(QStringLiteral("删除帐套失败！"), kCaption, 1);
+            return;
+        }
         Variant delta, param;
         bool ok = false;
         OleCheck(AppClientIntf->UDeltaData(idx, c.UserName, delta, ok, param, QStringLiteral("UACNTDELETEACCOUNT")));

@@ -55,7 +55,9 @@ protected:
 bool ServerCheckAdminPassword(int accountIdx, const QString& digest);
 
 // Asks the server for a backup of the account set, named after it with today's date ("<name>yyyy-MM-ddData"),
-// and tells the outcome ("数据库备份成功!" / "数据库备份失败!").
+// and tells the outcome ("数据库备份成功!" / "数据库备份失败!"). It is the safety backup before a deletion,
+// which nobody is asked about: a backup of that name taken earlier the same day stays, and this one takes
+// the next free name (backupmarks::kNextFree; the session has confirmed the administrator's password).
 bool BackupAccountSet(int accountIdx, const QString& accountName);
 
 // True when an account set was selected (the start-up hook ChooseAccountSet).

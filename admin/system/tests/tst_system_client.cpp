@@ -151,6 +151,13 @@ private slots:
         QVERIFY(w.CleanClicked());
         QCOMPARE(mb::last().text, QStringLiteral("数据已清空！"));
         QCOMPARE(demoScalarText(QStringLiteral("select group_concat(IDX) from DEIM_SALEBILLMTB")), QStringLiteral("81"));
+        // Again: the safety backup of the name the first one took goes under the next free name.
+        w.chkDaiChuLi->setChecked(false);
+        QVERIFY(w.CleanClicked());
+        QCOMPARE(mb::last().text, QStringLiteral("数据已清空！"));
+        const QString kept = server_.dataDir() + QStringLiteral("/backup/demo/acct%1").arg(AppClient->AccountIdx);
+        QVERIFY(QFile::exists(kept + QStringLiteral(".db")));
+        QVERIFY(QFile::exists(kept + QStringLiteral("_2.db")));
 
         // The password the clearing asks for is typed into the password confirmation, in its own words.
         QString caption, label;
@@ -195,9 +202,10 @@ private slots:
         shot(QStringLiteral("backup-times-typed"));
     }
 
-    // A name that exists: the window asks, in the chooser's kind of question under its own caption; No
-    // keeps the older backup and says nothing more, Yes replaces it. What the server answered the last
-    // time (the name) never replaces a backup by itself.
+    // A name that exists: the window asks, under its own caption, quoting the name as the other texts do;
+    // No keeps the older backup and says nothing more, Yes replaces it. What the server answered the
+    // last time (the name) never replaces a backup by itself, nor does the administrator's password
+    // confirmed earlier in the session.
     void backupOfANameThatExists() {
         const QString file = server_.dataDir() + QStringLiteral("/backup/demo/accttwice.db");
         // Whether the backup file holds the goods saved between the two (the text of its row).
@@ -213,8 +221,11 @@ private slots:
         QCOMPARE(mb::last().text, QStringLiteral("数据库备份成功!"));
         QCOMPARE(b.Parameter.toString(), QStringLiteral("accttwice"));
         QVERIFY(demoFixture(QStringLiteral("insert into BEIM_GOODS (GOODCODE, GOODNAME) values ('TWICE', '两次备份之间的货品')")));
-        const msgbox::ShownBox question{QStringLiteral("数据备份"), QStringLiteral("备份文件\"accttwice\"已存在，确信要覆盖吗？"), msgbox::Icon::Information,
+        const msgbox::ShownBox question{QStringLiteral("数据备份"), QStringLiteral("备份文件“accttwice”已存在，确信要覆盖吗？"), msgbox::Icon::Information,
                                         msgbox::Buttons::YesNo};
+        // The administrator's password confirmed in the session (a deletion or clearing given up) changes
+        // nothing: the name typed is asked about all the same.
+        QVERIFY(ServerCheckAdminPassword(AppClient->AccountIdx, QString()));
         const auto same = [](const msgbox::ShownBox& a, const msgbox::ShownBox& e) {
             return a.caption == e.caption && a.text == e.text && a.icon == e.icon && a.buttons == e.buttons;
         };

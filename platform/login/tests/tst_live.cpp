@@ -355,9 +355,32 @@ private slots:
         QCOMPARE(shownTexts(), QStringList{QStringLiteral("密码错误，不能删帐套！")});
         QCOMPARE(dlg.cdsAccount.recordCount(), rows);
 
+        // A backup that fails (a file where the company's backup folder goes) stops the deletion before it
+        // is asked for: nothing is deleted, and the chooser says so.
+        dlg.ConfirmAdmin = [](int accountIdx) { return ServerCheckAdminPassword(accountIdx, QString()); };
+        const QString folder = server_.dataDir() + QStringLiteral("/backup/demo"), aside = folder + QStringLiteral(".aside");
+        const bool hadFolder = QFileInfo(folder).isDir();
+        QVERIFY(!hadFolder || QDir().rename(folder, aside));
+        QVERIFY(QDir().mkpath(server_.dataDir() + QStringLiteral("/backup")));
+        QFile blocker(folder);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        mb::script::clearShown();
+        mb::script::queue(mb::Yes);
+        dlg.DeleteAccount();
+        const QStringList refused = shownTexts();
+        QVERIFY(blocker.remove());
+        QVERIFY(!hadFolder || QDir().rename(aside, folder));
+        QVERIFY2(refused.size() == 4, qPrintable(refused.join(" | ")));
+        QCOMPARE(refused.at(0), QStringLiteral("确信要删除帐套\"测试帐套\"吗？"));
+        QVERIFY2(refused.at(1).contains(QStringLiteral("备份")), qPrintable(refused.at(1)));  // the server's reason
+        QCOMPARE(refused.mid(2), (QStringList{QStringLiteral("数据库备份失败!"), QStringLiteral("删除帐套失败！")}));
+        QVERIFY(dlg.ReloadAccounts());
+        QVERIFY(dlg.cdsAccount.locate(QStringLiteral("IDX"), Variant(int32_t(idx))));
+        QCOMPARE(dlg.cdsAccount.recordCount(), rows);
+
         // The right one (empty): question, backup, deletion, reload.
         mb::script::clearShown();
-        dlg.ConfirmAdmin = [](int accountIdx) { return ServerCheckAdminPassword(accountIdx, QString()); };
         dlg.cdsAccount.locate(QStringLiteral("IDX"), Variant(int32_t(idx)));
         mb::script::queue(mb::Yes);
         dlg.DeleteAccount();
