@@ -13,12 +13,12 @@
 
 namespace belq::test {
 
-// Walks the road for `user` of the company `company`'s first account set. Answers an empty text when
-// the user got in, else the step where the road ended and why.
-inline QString logInAsTheClient(int port, const QString& company, const QString& password, int user = 1, const QString& digest = QString()) {
+// Walks the road on the client `c` (its connections closed, its session new) for `user` of the company
+// `company`'s first account set; `c` stays logged in. Answers an empty text when the user got in, else
+// the step where the road ended and why.
+inline QString logInAsTheClient(Client& c, const QString& company, const QString& password, int user = 1, const QString& digest = QString()) {
     QString step = QStringLiteral("connecting the query object");
     try {
-        Client c(port);
         c.query.open();
         step = QStringLiteral("connecting the main object");
         c.main.open();
@@ -61,6 +61,12 @@ inline QString logInAsTheClient(int port, const QString& company, const QString&
     } catch (const std::exception& e) {
         return step + QStringLiteral(": ") + QString::fromUtf8(e.what());
     }
+}
+
+// The same on a client of its own, which ends with the road.
+inline QString logInAsTheClient(int port, const QString& company, const QString& password, int user = 1, const QString& digest = QString()) {
+    Client c(port);
+    return logInAsTheClient(c, company, password, user, digest);
 }
 
 }  // namespace belq::test
