@@ -254,7 +254,7 @@ private slots:
             QCOMPARE(int(users.size()), 4);
             for (int n : {2, 4}) failed << logInAtOnce(server.port(), n, [&](int i) { return users[size_t(i)]; });
         } else if (road == QLatin1String("unknown session")) {
-            for (int i = 0; i < 6; ++i) {
+            for (int i = 0; i < 12; ++i) {
                 Client c(server.port(), QStringLiteral("%1").arg(i, 32, 16, QLatin1Char('e')));
                 if (const QString why = logInAsTheClient(c, kDemo, kDemoPassword); !why.isEmpty()) failed << QStringLiteral("log-in %1: %2").arg(i).arg(why);
             }
