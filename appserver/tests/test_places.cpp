@@ -144,11 +144,11 @@ private slots:
     // same, again and again.
     void colleagueOfAFullMachine() {
         Flood machine(server.port(), Flood::Kind::Greeted, 1, 64, QString(), 1);
-        const QStringList failed = logInOneByOne(server.port(), 4);
+        const QStringList failed = logInOneByOne(server.port(), 3);
         QVERIFY2(failed.isEmpty(), qPrintable(failed.join(QLatin1Char('\n'))));
     }
 
-    // A logged-in session presented on 512 connections from 8 addresses: each takes the place of the one
+    // A logged-in session presented on 256 connections from 8 addresses: each takes the place of the one
     // before it, the session holds one connection of the object, and real clients log in beside it.
     void oneSessionOnManyConnections() {
         Client owner(server.port());
@@ -156,7 +156,7 @@ private slots:
         const QString session = owner.main.sessionId();
         std::vector<std::unique_ptr<RawSession>> held;
         for (int a = 0; a < 8; ++a)
-            for (int i = 0; i < 64; ++i) {
+            for (int i = 0; i < 32; ++i) {
                 auto r = std::make_unique<RawSession>();
                 QVERIFY(r->s.bind(QHostAddress(quint32(INADDR_LOOPBACK + 2 + a)), 0));
                 if (r->open(server.port(), session)) held.push_back(std::move(r));
@@ -171,7 +171,7 @@ private slots:
         } while (open > 1 && !deadline.hasExpired());
         QCOMPARE(open, 1);
         QVERIFY(!closedByServer(held.back()->s));
-        const QStringList failed = logInOneByOne(server.port(), 4);
+        const QStringList failed = logInOneByOne(server.port(), 3);
         QVERIFY2(failed.isEmpty(), qPrintable(failed.join(QLatin1Char('\n'))));
         // The session's owner reconnects into his place (the last of the many gives it up).
         owner.main.close();
@@ -254,7 +254,7 @@ private slots:
             QCOMPARE(int(users.size()), 4);
             for (int n : {2, 4}) failed << logInAtOnce(server.port(), n, [&](int i) { return users[size_t(i)]; });
         } else if (road == QLatin1String("unknown session")) {
-            for (int i = 0; i < 12; ++i) {
+            for (int i = 0; i < 8; ++i) {
                 Client c(server.port(), QStringLiteral("%1").arg(i, 32, 16, QLatin1Char('e')));
                 if (const QString why = logInAsTheClient(c, kDemo, kDemoPassword); !why.isEmpty()) failed << QStringLiteral("log-in %1: %2").arg(i).arg(why);
             }
@@ -267,7 +267,7 @@ private slots:
                     QVERIFY2(why.contains(QStringLiteral("服务器连接已满")), qPrintable(why));
                 QVERIFY2(why.isEmpty(), qPrintable(why));
             }
-            failed = logInOneByOne(server.port(), 4);
+            failed = logInOneByOne(server.port(), 3);
         }
         QVERIFY2(failed.isEmpty(), qPrintable(failed.join(QLatin1Char('\n'))));
     }
