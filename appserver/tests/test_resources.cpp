@@ -4,8 +4,9 @@
 // the server goes on, and floods of connections that never log in (silent ones, ones that finished
 // their hello, busy ones, ones that queued the company password) keep no real client from its log-in,
 // both its connections: the room before log-in counts a session's connections as one party, closes
-// idle parties of the addresses that hold the most, never one in its first moments, one whose call has
-// come, or a lone one of its address.
+// idle parties of the addresses that hold the most, never one in its first moments or one whose call has
+// come, a lone one of its address only at the total; it bounds what one address holds before log-in and
+// what one user's sessions hold, and a session holds one connection of each object.
 #include "ClientRoad.h"
 #include "Flood.h"
 #include "LiveAppServer.h"
