@@ -71,7 +71,7 @@ WaitingRoom::Admission WaitingRoom::admit(const QString& host, int fd) {
                 // It may be the second connection of a party of its address. At the total it needs a
                 // place made: of an address holding more parties than its own, which it does not add to.
                 if (onWord_.value(host) >= kOnWordPerAddress) a.closed = closeStrangerLocked(now, host);
-                if (onWord_.value(host) >= kOnWordPerAddress) return refuse(full ? fullText() : addressText());
+                if (onWord_.value(host) >= kOnWordPerAddress) return refuse(fullText());
                 if (full && !a.closed && !cooling) a.closed = makeRoomLocked(host, parties + 1, now);
                 if (fullLocked()) return refuse(fullText());
                 a.onWord = true;
