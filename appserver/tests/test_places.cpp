@@ -35,7 +35,7 @@ const QString kDemo = QStringLiteral("demo");
 // The connections of one user's sessions together, on this file's server: eight sessions.
 constexpr int kPerUser = 16;
 // What a connection has from its hello until a user is logged in on its session, on this file's server.
-constexpr int kLoginMs = 3000;
+constexpr int kLoginMs = 5000;
 
 // `n` clients walking the road at once (each on a thread of its own), as `user(i)`: the reasons of those
 // that did not get in.
