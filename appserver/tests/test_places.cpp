@@ -137,6 +137,21 @@ private slots:
         for (int i = 0; i < 100; ++i)
             if (!why[size_t(i)].isEmpty()) failed << QStringLiteral("clerk %1 at work: %2").arg(i).arg(why[size_t(i)]);
         QVERIFY2(failed.isEmpty(), qPrintable(failed.join(QLatin1Char('\n'))));
+        // The office leaves; the server, which gives back the memory of two hundred ended connections,
+        // answers a new client again before the next test begins.
+        office.clear();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                Client next(server.port());
+                next.main.setTimeoutMs(2000);
+                try {
+                    next.bind();
+                    return true;
+                } catch (const RemoteException&) {
+                    return false;
+                }
+            }(),
+            60000);
     }
 
     // One machine of an office holds its address's share before log-in (64 connections that said hello
