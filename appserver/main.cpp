@@ -185,9 +185,17 @@ int main(int argc, char** argv) {
     const QCommandLineOption markOpt(QStringLiteral("client-mark"),
                                      QStringLiteral("Version mark of the clients allowed to run (default 111); others are told to renew."),
                                      QStringLiteral("MARK"), QStringLiteral("111"));
-    const QCommandLineOption loginOpt = numberOption("login-timeout", "Milliseconds a new session has to log its company in", "MS", 60000);
+    const QCommandLineOption loginOpt = numberOption("login-timeout",
+                                                     "Milliseconds a new session has to log its company in; then, until a user logs in, "
+                                                     "the idle time after which its connections close (the client reconnects into it)",
+                                                     "MS", 60000);
     const QCommandLineOption idleOpt = numberOption("idle-timeout", "Milliseconds without a call after which a session's connections close", "MS", 900000);
-    const QCommandLineOption perAddressOpt = numberOption("max-per-address", "Connections open from one address", "N", 64);
+    const QCommandLineOption perAddressOpt =
+        numberOption("max-per-address", "Connections of one address not logged in yet (its logged-in clerks are not counted)", "N", 64);
+    const QCommandLineOption perUserOpt(QStringLiteral("max-per-user"),
+                                        QStringLiteral("Connections of one user's sessions together, two for each session (default a quarter of "
+                                                       "--max-connections)."),
+                                        QStringLiteral("N"));
     const QCommandLineOption connectionsOpt = numberOption("max-connections", "Connections open at once", "N", 512);
     const QCommandLineOption beforeLoginOpt(QStringLiteral("max-before-login"),
                                             QStringLiteral("Connections not logged in yet, of all addresses (default 256, below --max-connections)."),
@@ -227,7 +235,7 @@ int main(int argc, char** argv) {
                                      QStringLiteral("TLS certificate (PEM) to serve instead of the one the server makes in its data folder."),
                                      QStringLiteral("FILE"));
     const QCommandLineOption keyOpt(QStringLiteral("key"), QStringLiteral("Private key (PEM) of --cert."), QStringLiteral("FILE"));
-    p.addOptions({certOpt, keyOpt, connectionsOpt, beforeLoginOpt, graceOpt, executorOpt, answerOpt, sqliteHeapOpt});
+    p.addOptions({certOpt, keyOpt, connectionsOpt, beforeLoginOpt, graceOpt, executorOpt, answerOpt, sqliteHeapOpt, perUserOpt});
     p.addOptions({dataOpt, listenOpt, portOpt, demoOpt, demoPwOpt, scriptOpt, hooksOpt, ioOpt, loginOpt, idleOpt, perAddressOpt, bufferedOpt, throttleOpt,
                   logOpt, logSizeOpt, markOpt, rebuildOpt, rebuildPwOpt, stopWaitOpt});
     p.process(app);
@@ -266,6 +274,7 @@ int main(int argc, char** argv) {
     o.answerBudgetBytes = qint64(qBound(1, p.value(answerOpt).toInt(), 65536)) << 20;
     setAnswerBudget(o.answerBudgetBytes);
     o.maxPerAddress = qBound(1, p.value(perAddressOpt).toInt(), o.maxConnections);
+    o.maxPerUser = qBound(WaitingRoom::kPerSession, p.isSet(perUserOpt) ? p.value(perUserOpt).toInt() : o.maxConnections / 4, o.maxConnections);
     o.maxBufferedBytes = qint64(qBound(1, p.value(bufferedOpt).toInt(), 65536)) << 20;
     o.throttleBaseMs = qBound(0, p.value(throttleOpt).toInt(), 10000);
 

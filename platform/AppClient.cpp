@@ -367,8 +367,13 @@ bool TAppClient::SetupAppServerConnection(RemoteConnection& connection) {
         connection.setHost(ServerHost);
         connection.setPort(RemoteConnection::defaultPort());
         connection.open();
+        ConnectRefusal.clear();
         return true;
+    } catch (const ServerError& e) {
+        ConnectRefusal = e.text();
+        return false;
     } catch (...) {
+        ConnectRefusal.clear();
         return false;
     }
 }

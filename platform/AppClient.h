@@ -109,6 +109,9 @@ public:
 
     // Text of the last failure caught inside an interface method (for diagnostics).
     QString LastFailureText;
+    // Why the server refused the last connection it refused, in its own words (empty when the last
+    // connection failed otherwise or succeeded); the log-in window shows it.
+    QString ConnectRefusal;
 
     // ---- IAppClient
     HResult SetParam(int param, const Variant& value) override;

@@ -52,8 +52,14 @@ bool SetupQueryServerConnection(RemoteConnection& connection) {
         connection.setHost(AppClient ? AppClient->ServerHost : QString());
         connection.setPort(RemoteConnection::defaultPort());
         connection.open();
+        if (AppClient) AppClient->ConnectRefusal.clear();
         return true;
+    } catch (const ServerError& e) {
+        // The server said why it refused the connection: the log-in window shows its words.
+        if (AppClient) AppClient->ConnectRefusal = e.text();
+        return false;
     } catch (...) {
+        if (AppClient) AppClient->ConnectRefusal.clear();
         return false;
     }
 }

@@ -69,4 +69,9 @@ inline QString logInAsTheClient(int port, const QString& company, const QString&
     return logInOn(c, company, password, user, digest);
 }
 
+// The road on the client `c` (its connections closed, its session new), which stays logged in.
+inline QString logInAsTheClient(Client& c, const QString& company, const QString& password, int user = 1, const QString& digest = QString()) {
+    return logInOn(c, company, password, user, digest);
+}
+
 }  // namespace belq::test

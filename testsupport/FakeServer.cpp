@@ -48,6 +48,11 @@ QStringList FakeServer::methods() const {
     return out;
 }
 
+void FakeServer::setHelloRefusal(const QString& text) {
+    QMutexLocker l(&mutex_);
+    helloRefusal_ = text;
+}
+
 void FakeServer::setNewestVersion(int version) {
     QMutexLocker l(&mutex_);
     newestVersion_ = version;
@@ -111,20 +116,22 @@ void FakeServer::run() {
                     }
                     if (m.kind == wire::MessageKind::Hello) {
                         bool drop, refuse;
+                        QString refusal;
                         {
                             QMutexLocker l(&mutex_);
                             helloObjects_ << m.objectName;
                             helloVersions_ << m.version;
                             drop = dropAfterHello_;
                             refuse = m.version > newestVersion_;
+                            refusal = helloRefusal_;
                         }
                         *object = m.objectName;
                         if (drop) {
                             s->abort();
                             return;
                         }
-                        if (refuse) {
-                            s->write(wire::frameMessage(wire::Message::exception(QString::fromLatin1(wire::kBadProtocolVersion))));
+                        if (refuse || !refusal.isEmpty()) {
+                            s->write(wire::frameMessage(wire::Message::exception(refuse ? QString::fromLatin1(wire::kBadProtocolVersion) : refusal)));
                             s->disconnectFromHost();
                             return;
                         }

@@ -35,6 +35,9 @@ public:
     // The newest protocol the server accepts in a hello (a newer one is refused as an older server
     // refuses it); every version by default.
     void setNewestVersion(int version);
+    // When not empty, every hello is answered with this refusal text and the connection closed (a
+    // server with no place for it).
+    void setHelloRefusal(const QString& text);
     // The protocol versions the hellos announced, in order.
     QVector<int> helloVersions() const;
 
@@ -51,6 +54,7 @@ private:
     Handler handler_;
     bool dropAfterHello_ = false;
     int newestVersion_ = 1000000;
+    QString helloRefusal_;
     QVector<int> helloVersions_;
     QVector<Call> calls_;
     QStringList helloObjects_;

@@ -20,7 +20,7 @@
 namespace belq::test {
 
 // A flood of connections that never log in: `perAddress` from each of `addresses` loopback addresses
-// (127.0.0.2 and up), each opened again as soon as the server closes or refuses it, until the flood
+// (127.0.0.`first` and up, 127.0.0.2 by default), each opened again as soon as the server closes or refuses it, until the flood
 // ends. Silent ones connect and send nothing; half-handshakes send the first bytes of a TLS client
 // hello and nothing more; greeted ones finish the TLS handshake and the hello, then send nothing;
 // company ones send the company "demo" log-in with `password` (which every clerk knows) without
@@ -30,7 +30,8 @@ namespace belq::test {
 class Flood {
 public:
     enum class Kind { Silent, HalfHandshake, Greeted, Company, Busy };
-    Flood(int port, Kind kind, int addresses, int perAddress, const QString& password = QString()) : port_(port), kind_(kind), password_(password) {
+    Flood(int port, Kind kind, int addresses, int perAddress, const QString& password = QString(), int first = 2)
+        : port_(port), kind_(kind), password_(password), first_(first - 2) {
         std::atomic<int> filled{0};
         thread_ = std::thread([this, addresses, perAddress, &filled] {
             std::vector<Slot> held;
@@ -102,8 +103,8 @@ private:
             return raw >= 0 && ::recv(raw, buf, sizeof buf, MSG_DONTWAIT) < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
         }
     };
-    // 127.0.0.2 and up, as connectFromLoopback makes them.
-    static QHostAddress addressOf(int address) { return QHostAddress(quint32(INADDR_LOOPBACK + 1 + address)); }
+    // 127.0.0.`first` and up, as connectFromLoopback makes them.
+    QHostAddress addressOf(int address) const { return QHostAddress(quint32(INADDR_LOOPBACK + 1 + first_ + address)); }
     QByteArray busyCall() const {
         if (kind_ != Kind::Busy) return {};
         return wire::frameMessage(wire::Message::call(QStringLiteral("QDataByInt"), {Variant(int32_t(0)), Variant(int32_t(1)), Variant(QStringLiteral("111,1")),
@@ -126,12 +127,13 @@ private:
             slot.greeted->s.flush();
             return slot;
         }
-        slot.raw = connectFromLoopback(quint32(address), port_, kind_ == Kind::HalfHandshake);
+        slot.raw = connectFromLoopback(quint32(first_ + address), port_, kind_ == Kind::HalfHandshake);
         return slot;
     }
     const int port_;
     const Kind kind_;
     const QString password_;
+    const int first_;  // the first address's offset from 127.0.0.2
     std::atomic<bool> stop_{false};
     std::atomic<int> reopened_{0};
     std::thread thread_;

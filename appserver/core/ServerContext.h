@@ -30,13 +30,17 @@ struct ServerOptions {
     bool testHooks = false;
     int ioTimeoutMs = 30000;  // a started frame (or the hello) must arrive whole within this
     int maxConnections = 512;
-    int maxPerAddress = 64;                      // connections open from one peer address
-    int maxBeforeLogin = 256;                    // connections of all addresses whose session has not logged its
-                                                 // company in yet; kept below maxConnections, so that a client
-                                                 // can always reach its log-in (core/WaitingRoom.h)
+    int maxPerAddress = 64;                      // connections of one peer address whose session has no user
+                                                 // logged in yet (its logged-in clerks are not counted)
+    int maxBeforeLogin = 256;                    // connections of all addresses whose session has no user logged
+                                                 // in yet; kept below maxConnections, so that a client can always
+                                                 // reach its log-in (core/WaitingRoom.h)
+    int maxPerUser = 128;                        // connections of one user's sessions together
     qint64 speakGraceMs = 2000;                  // from its accept, a connection is never closed to make room
     qint64 answerBudgetBytes = 512ll << 20;      // memory of the free-SQL answers of all connections together
-    int loginTimeoutMs = 60000;                  // after its hello, a session must log its company in within this
+    int loginTimeoutMs = 60000;                  // after its hello, a session must log its company in within this;
+                                                 // then, until a user logs in, a session idle this long loses its
+                                                 // connections (the client reconnects into it)
     int idleTimeoutMs = 15 * 60000;              // a session without any call this long loses its connections
                                                  // (the client's heartbeat calls every 20 seconds)
     qint64 maxBufferedBytes = 512ll << 20;       // bytes of large incoming frames held by all connections together
@@ -48,10 +52,9 @@ struct ServerOptions {
     QString clientMark = QStringLiteral("111");  // the client version the start-up check lets run
 };
 
-// What one peer address holds: its open connections and its large frames being read. One address may
-// hold at most a quarter of the shared frame budget.
+// What one peer address holds of the large frames being read: at most a quarter of the shared frame
+// budget.
 struct AddressUse {
-    int connections = 0;
     qint64 buffered = 0;
 };
 
@@ -60,13 +63,20 @@ struct ServerContext {
         : options(o),
           store(o.dataDir),
           throttle(o.throttleBaseMs),
-          room({.maxConnections = o.maxConnections, .maxBeforeLogin = o.maxBeforeLogin, .graceMs = o.speakGraceMs}) {}
+          room({.maxConnections = o.maxConnections,
+                .maxBeforeLogin = o.maxBeforeLogin,
+                .perAddress = o.maxPerAddress,
+                .perUser = o.maxPerUser,
+                .graceMs = o.speakGraceMs}) {}
     ServerOptions options;
     Store store;
     SessionRegistry sessions;
     LoginThrottle throttle;
-    // The connections open, those before log-in, and the room a new one finds (core/WaitingRoom.h).
-    WaitingRoom room;
+    // The connections open, those before log-in, and the room a new one finds (core/WaitingRoom.h); a
+    // user's log-in (bindSession) takes its share there.
+    mutable WaitingRoom room;
+    // Threads telling refused connections why (bounded: beyond, a refused connection is closed at once).
+    std::atomic<int> refusing{0};
     std::atomic<int> connectionsEnded{0};  // since the allocator last gave memory back
     std::atomic<qint64> buffered{0};
     mutable std::mutex addressMutex;

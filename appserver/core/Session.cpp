@@ -203,6 +203,8 @@ bool bindSession(const ServerContext& ctx, DbPool& pool, Session& session, int c
             id.sysUser = st.int64(1) != 0;
             id.lookOtherBill = st.int64(2) != 0;
             id.lookPrice = st.int64(3) != 0;
+            // The user's sessions together hold a bounded share of the places.
+            if (!ctx.room.logIn(session.id(), id.userKey(), error)) return false;
         }
         session.setIdentity(id);
         if (id.hasAccount()) session.setLoginEndedByRestore(false);

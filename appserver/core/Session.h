@@ -35,6 +35,9 @@ struct Identity {
     bool hasCompany() const { return companyIdx > 0; }
     bool hasAccount() const { return accountIdx > 0 && !databaseName.isEmpty(); }
     bool hasUser() const { return userIdx > 0; }
+    // The user's key among the places (WaitingRoom): the account set's database and the user; empty
+    // without a user.
+    QString userKey() const { return hasUser() ? databaseName.toUpper() + QLatin1Char(':') + QString::number(userIdx) : QString(); }
 };
 
 class Session {

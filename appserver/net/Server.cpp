@@ -143,20 +143,6 @@ int stopCalls(ServerContext& ctx, int waitMs) {
 void AppServer::incomingConnection(qintptr fd) {
     int port = 0;
     const QString host = peerHost(int(fd), &port);
-    int open = -1;
-    {
-        std::lock_guard<std::mutex> g(ctx_.addressMutex);
-        AddressUse& use = ctx_.addresses[host];
-        if (use.connections >= ctx_.options.maxPerAddress)
-            open = use.connections;
-        else
-            ++use.connections;
-    }
-    if (open >= 0) {
-        logLine(QStringLiteral("refused a connection from %1: %2 connections open from that address").arg(host).arg(open));
-        ::close(int(fd));
-        return;
-    }
     // Room for the new connection among all connections and among those before log-in (the room keeps
     // a duplicate of its socket, to shut it down should it have to make room for another).
     const int dup = ::fcntl(int(fd), F_DUPFD_CLOEXEC, 0);
@@ -169,39 +155,32 @@ void AppServer::incomingConnection(qintptr fd) {
                     .arg(in.closed->openMs)
                     .arg(in.closed->idleMs)
                     .arg(host));
-    else if (in.beyondBudget)
+    if (in.beyondBudget)
         logLine(QStringLiteral("let a connection from %1 in beyond the budget before log-in: none could be closed to make room").arg(host));
     else if (in.onWord)
-        logLine(QStringLiteral("let a connection from %1 in on its word: its hello must name a session already in the room").arg(host));
+        logLine(QStringLiteral("let a connection from %1 in on its word: its hello must name a session already in the room, or find a place").arg(host));
     if (in.id == 0) {
         if (dupError)
             logLine(QStringLiteral("refused a connection: no descriptor left (%1), %2 connections open")
                         .arg(QString::fromLocal8Bit(strerror(dupError)))
                         .arg(ctx_.room.open()));
         else
-            logLine(QStringLiteral("refused a connection from %1: %2 connections open, %3 before log-in, none of which may be closed for it")
+            logLine(QStringLiteral("refused a connection from %1: %2 connections open, %3 before log-in, none of which may be closed for it (%4)")
                         .arg(host)
                         .arg(in.open)
-                        .arg(ctx_.room.waiting()));
-        {
-            std::lock_guard<std::mutex> g(ctx_.addressMutex);
-            auto it = ctx_.addresses.find(host);
-            if (it != ctx_.addresses.end() && --it->connections <= 0 && it->buffered <= 0) ctx_.addresses.erase(it);
-        }
+                        .arg(ctx_.room.waiting())
+                        .arg(in.refusal));
         if (dup >= 0) ::close(dup);
-        ::close(int(fd));
+        refuseConnection(ctx_, int(fd), in.refusal.isEmpty() ? WaitingRoom::fullText() : in.refusal);
         return;
     }
     const quint64 id = in.id;
     ServerContext* ctx = &ctx_;
-    // The connection leaves the room and its address's count when its thread ends, or at once when no
-    // thread can be started for it.
-    const auto leave = [ctx, host, id] {
+    // The connection leaves the room when its thread ends (if it has not already, refused), or at once
+    // when no thread can be started for it.
+    const auto leave = [ctx, id] {
         ctx->room.ended(id);
         ++ctx->connectionsEnded;
-        std::lock_guard<std::mutex> g(ctx->addressMutex);
-        auto it = ctx->addresses.find(host);
-        if (it != ctx->addresses.end() && --it->connections <= 0 && it->buffered <= 0) ctx->addresses.erase(it);
     };
     try {
         std::thread([ctx, fd, id, leave] {
@@ -290,7 +269,8 @@ ReadResult readFrame(Conn& c, qint64 idleMs, qint64 limit, QByteArray* payload) 
             if (n == 0) return;
             ctx.buffered -= n;
             std::lock_guard<std::mutex> g(ctx.addressMutex);
-            ctx.addresses[host].buffered -= n;
+            const auto it = ctx.addresses.find(host);
+            if (it != ctx.addresses.end() && (it->buffered -= n) <= 0) ctx.addresses.erase(it);
         }
     } budget{c.ctx, c.host};
     payload->clear();
@@ -796,8 +776,13 @@ void serveConnection(ServerContext& ctx, int fd, quint64 id) {
     sinceHello.start();
     wire::Message hello;
     QString err;
+    // A connection refused at its hello leaves the room before it is answered: the client may retry at once.
+    const auto refused = [&] {
+        if (id) ctx.room.ended(id);
+    };
     if (!wire::decodeMessage(payload, &hello, &err) || hello.kind != wire::MessageKind::Hello) {
         logLine(QStringLiteral("connection %1 refused: no hello (%2)").arg(c.peer, err.left(100)));
+        refused();
         sendMessage(c, wire::Message::exception(QStringLiteral("Expected a hello")));
         ::close(fd);
         return;
@@ -813,12 +798,14 @@ void serveConnection(ServerContext& ctx, int fd, quint64 id) {
         c.mainObject = false;
     else {
         logLine(QStringLiteral("connection %1 refused: unknown object %2").arg(c.peer, hello.objectName.left(64)));
+        refused();
         sendMessage(c, wire::Message::exception(QStringLiteral("Server object %1 %2 not registered").arg(hello.objectName.left(64), hello.guid.left(40))));
         ::close(fd);
         return;
     }
     if (hello.version < wire::kOldestProtocolVersion || hello.version > wire::kProtocolVersion) {
         logLine(QStringLiteral("connection %1 refused: bad protocol version").arg(c.peer));
+        refused();
         sendMessage(c, wire::Message::exception(QString::fromLatin1(wire::kBadProtocolVersion)));
         ::close(fd);
         return;
@@ -830,17 +817,21 @@ void serveConnection(ServerContext& ctx, int fd, quint64 id) {
     c.session = hello.sessionId.isEmpty() ? ctx.sessions.create() : ctx.sessions.attach(hello.sessionId);
     if (!c.session) {
         logLine(QStringLiteral("connection %1 refused: unknown session %2").arg(c.peer, shortSession(hello.sessionId)));
+        refused();
         sendMessage(c, wire::Message::exception(QString::fromLatin1(wire::kUnknownSession)));
         ::close(fd);
         return;
     }
-    // In the room, the connection counts with its session's party when that is already in.
+    // The connection takes its session's place of its object (an earlier one of the session goes); in
+    // the room it counts with its session's party when that is already in.
     if (id) {
-        switch (ctx.room.hello(id, c.session->id(), c.session->identity().hasUser())) {
+        QString refusal;
+        switch (ctx.room.hello(id, c.session->id(), c.mainObject ? WaitingRoom::Object::Main : WaitingRoom::Object::Query, c.session->identity().userKey(),
+                               &refusal)) {
             case WaitingRoom::Hello::Refused:
-                logLine(QStringLiteral("connection %1 refused: it came on its word, and its session %2 has no connection before log-in with a place left")
-                            .arg(c.peer, shortSession(c.session->id())));
-                sendMessage(c, wire::Message::exception(QStringLiteral("服务器连接已满，请稍后再试！")));
+                logLine(QStringLiteral("connection %1 refused: no place for it in session %2 (%3)").arg(c.peer, shortSession(c.session->id()), refusal));
+                refused();
+                sendMessage(c, wire::Message::exception(refusal));
                 ctx.sessions.release(c.session);
                 ::close(fd);
                 return;
@@ -863,19 +854,25 @@ void serveConnection(ServerContext& ctx, int fd, quint64 id) {
 
     for (;;) {
         // Until the company has logged in (on any connection of the session) frames stay small and the
-        // log-in must come within its time; afterwards the session's idle limit applies.
+        // log-in must come within its time from the hello. Until a user has logged in the session may
+        // then stay idle that time only, as a database server ends a connection that does not finish its
+        // authentication in time: the connection gives up its place, and the client reconnects into its
+        // session (whose company logged in is kept) when the clerk goes on. Afterwards the session's idle
+        // limit applies.
         const bool loggedIn = c.session->identity().hasCompany();
+        const bool userIn = c.session->identity().hasUser();
         // The connection waits in the room until a user has logged in: the company password, which
         // every clerk knows, holds no place. A user's connection is never closed to make room.
         if (id && c.session->identity().hasUser()) {
             ctx.room.loggedIn(id);
             id = 0;
         }
-        const qint64 left = loggedIn ? c.session->lastActivity() + ctx.options.idleTimeoutMs - QDateTime::currentMSecsSinceEpoch()
-                                     : ctx.options.loginTimeoutMs - sinceHello.elapsed();
+        const qint64 left = userIn     ? c.session->lastActivity() + ctx.options.idleTimeoutMs - QDateTime::currentMSecsSinceEpoch()
+                            : loggedIn ? c.session->lastActivity() + ctx.options.loginTimeoutMs - QDateTime::currentMSecsSinceEpoch()
+                                       : ctx.options.loginTimeoutMs - sinceHello.elapsed();
         // A call that arrived just as the limit ran out is served, not dropped with its connection.
         if (left <= 0 && !waitReadable(c, 0)) {
-            logLine(QStringLiteral("connection %1 closed: %2").arg(c.peer, loggedIn ? QStringLiteral("idle") : QStringLiteral("no log-in in time")));
+            logLine(QStringLiteral("connection %1 closed: %2").arg(c.peer, userIn ? QStringLiteral("idle") : QStringLiteral("no log-in in time")));
             break;
         }
         // Before log-in the connection waits idle (it may make room for another) until the first bytes
@@ -947,6 +944,64 @@ void serveConnection(ServerContext& ctx, int fd, quint64 id) {
     c.tls.reset();
     ::close(fd);
     logLine(QStringLiteral("connection %1 closed").arg(c.peer));
+}
+
+namespace {
+
+// Refused connections told why at once, at most; beyond, one is closed without a word.
+constexpr int kRefusers = 16;
+// What a refused connection has for its handshake and its hello.
+constexpr qint64 kRefusalMs = 3000;
+
+// Answers the hello of a refused connection with `text` (the client shows it), then closes it.
+void tellRefused(ServerContext& ctx, int fd, const QString& text) {
+    Conn c{ctx, fd, {}, {}, {}, false, false, false, {}};
+    int port = 0;
+    c.host = peerHost(fd, &port);
+    c.peer = QStringLiteral("%1:%2").arg(c.host).arg(port);
+    QElapsedTimer t;
+    t.start();
+    pollfd p{fd, POLLIN, 0};
+    int r;
+    while ((r = ::poll(&p, 1, int(kRefusalMs))) < 0 && errno == EINTR) {
+    }
+    if (r > 0) {
+        c.tls = std::make_unique<TlsStream>(*ctx.tls, fd);
+        QString reason;
+        QByteArray payload;
+        wire::Message hello;
+        QString err;
+        if (c.tls->accept(qMax<qint64>(1, kRefusalMs - t.elapsed()), &reason) &&
+            readFrame(c, qMax<qint64>(1, kRefusalMs - t.elapsed()), ctx.options.maxHelloBytes, &payload) == ReadResult::Ok &&
+            wire::decodeMessage(payload, &hello, &err) && hello.kind == wire::MessageKind::Hello) {
+            c.marks = hello.version >= wire::kUnchangedMarkVersion;
+            c.chunks = hello.version >= wire::kChunkedFrameVersion;
+            c.hints = hello.version >= wire::kWidthHintVersion;
+            sendMessage(c, wire::Message::exception(text));
+        }
+        c.tls->close();
+        c.tls.reset();
+    }
+    ::close(fd);
+}
+
+}  // namespace
+
+void refuseConnection(ServerContext& ctx, int fd, const QString& text) {
+    if (ctx.refusing.fetch_add(1) >= kRefusers) {
+        --ctx.refusing;
+        ::close(fd);
+        return;
+    }
+    try {
+        std::thread([&ctx, fd, text] {
+            tellRefused(ctx, fd, text);
+            --ctx.refusing;
+        }).detach();
+    } catch (const std::exception&) {
+        --ctx.refusing;
+        ::close(fd);
+    }
 }
 
 }  // namespace belq::server

@@ -54,5 +54,8 @@ private:
 // Serves one accepted socket until it closes (runs on the connection's own thread; closes fd).
 // `id` names it among the connections before log-in (0: not counted there).
 void serveConnection(ServerContext& ctx, int fd, quint64 id = 0);
+// Refuses an accepted socket with `text`, the reply to its hello that the client shows, on a thread of
+// its own (a few at once; beyond, the socket is closed at once). Closes fd.
+void refuseConnection(ServerContext& ctx, int fd, const QString& text);
 
 }  // namespace belq::server

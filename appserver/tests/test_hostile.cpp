@@ -296,16 +296,18 @@ private slots:
         QVERIFY(freeSql(d, true, QStringLiteral("select 1")));
         QVERIFY(closedByServer(big, 15000));
 
-        // The per-address cap: at most 24 connections from 127.0.0.1.
+        // The per-address cap: at most 24 connections before log-in from 127.0.0.1, and eight more at
+        // their hello (colleagues of a machine that holds the share); the next is told why.
         std::vector<std::unique_ptr<QTcpSocket>> many;
         int refused = 0;
-        for (int i = 0; i < 30 && refused == 0; ++i) {
+        for (int i = 0; i < 40 && refused == 0; ++i) {
             auto s = rawHello(server.port(), QString(), &answer);
             if (answer.kind != wire::MessageKind::Reply) ++refused;
             many.push_back(std::move(s));
         }
         QCOMPARE(refused, 1);
-        QVERIFY(many.size() <= 24);
+        QVERIFY2(answer.text.contains(QStringLiteral("上限（24个）")), qPrintable(answer.text));
+        QVERIFY(many.size() <= 24 + 8 + 1);
         // Once they close, the address connects again.
         many.clear();
         bool again = false;

@@ -33,6 +33,16 @@ namespace {
 
 // A second connection of a session that reads answers as the raw frames the server sent.
 struct RawCalls : RawSession {
+    // A main-object connection of a new session announcing protocol `version`, bound to the demo
+    // company's account set as `user`.
+    bool openAs(int port, int user, int version = wire::kProtocolVersion) {
+        if (!open(port, QString(), version)) return false;
+        const QByteArray reply = exchange(
+            wire::frameMessage(wire::Message::call(QStringLiteral("TestBindSession"), {Variant(int32_t(1)), Variant(int32_t(1)), Variant(int32_t(user))})));
+        wire::Message m;
+        QString err;
+        return wire::decodeMessage(reply, &m, &err) && m.kind == wire::MessageKind::Reply;
+    }
     QByteArray ledger(bool pay, int64_t partner, const QDate& begin, const QDate& end, const QString& filter, bool contains) {
         const VariantList a{Variant(int32_t(1)),
                             Variant(int32_t(0)),
@@ -159,16 +169,18 @@ private:
         clerk->bind(int(clerkIdx));
         looker = std::make_unique<Client>(server.port());
         looker->bind(int(lookerIdx));
-        for (const auto& [name, c] :
-             {std::pair{QStringLiteral("admin"), admin.get()}, {QStringLiteral("clerk"), clerk.get()}, {QStringLiteral("looker"), looker.get()}}) {
+        // Each raw connection in a session of its own (a session holds one connection of each object),
+        // logged in as the user.
+        for (const auto& [name, user] :
+             {std::pair{QStringLiteral("admin"), int64_t(1)}, {QStringLiteral("clerk"), clerkIdx}, {QStringLiteral("looker"), lookerIdx}}) {
             auto r = std::make_unique<RawCalls>();
-            QVERIFY2(r->open(server.port(), c->main.sessionId()), qPrintable(name));
+            QVERIFY2(r->openAs(server.port(), int(user)), qPrintable(name));
             raw[name] = std::move(r);
             auto r2 = std::make_unique<RawCalls>();
-            QVERIFY2(r2->open(server.port(), c->main.sessionId(), 2), qPrintable(name));
+            QVERIFY2(r2->openAs(server.port(), int(user), 2), qPrintable(name));
             raw2[name] = std::move(r2);
             auto r3 = std::make_unique<RawCalls>();
-            QVERIFY2(r3->open(server.port(), c->main.sessionId(), 3), qPrintable(name));
+            QVERIFY2(r3->openAs(server.port(), int(user), 3), qPrintable(name));
             raw3[name] = std::move(r3);
         }
     }

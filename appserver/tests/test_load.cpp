@@ -69,9 +69,9 @@ private slots:
                  qPrintable(server.errorString()));
     }
 
-    // Eight silent connections from each of five addresses (each under its own cap, forty in all; the
-    // server lets them make room from their first moment here): the addresses holding the most give
-    // way to the others until each holds four, a client still logs in, and a session that logged in
+    // Eight silent connections from each of five addresses (each at its share before log-in, forty in
+    // all; the server lets them make room from their first moment here): the addresses holding the most
+    // give way to the others until each holds five, a client still logs in, and a session that logged in
     // before keeps working.
     void silentConnectionsGiveWay() {
         // A session whose user logged in before (the company's log-in alone would still wait in the room).
@@ -93,21 +93,20 @@ private slots:
         QString error;
         QVERIFY2(querySql(late, QStringLiteral("select 1"), &error), qPrintable(error));
         QVERIFY(companyLogin(before, QStringLiteral("demo"), kDemoPassword));
-        // The budget of connections before log-in stays open: twenty of the silent ones gave way to the
-        // others or were refused, less the two of each of the last three addresses that came in on their
-        // word (they may yet be a client's second connections; only a newcomer of their address on its
-        // word, or one at the total, closes them), and two more gave way to the late client's two
-        // connections.
+        // The addresses gave way to each other until the four first held five each (the budget of
+        // twenty): three of each of them, twelve; none could go for the last address's last three, which
+        // came in beyond the budget (an address holding fewer than eight connections before log-in does),
+        // and two of it gave way to the late client's two connections: fourteen.
         int closed = 0;
         QDeadlineTimer deadline(10000);
-        while (closed < 16 && !deadline.hasExpired()) {
+        while (closed < 14 && !deadline.hasExpired()) {
             closed = 0;
             for (auto& s : silent) {
                 if (s->state() == QAbstractSocket::ConnectedState) s->waitForReadyRead(5);
                 closed += s->state() == QAbstractSocket::ConnectedState ? 0 : 1;
             }
         }
-        QVERIFY2(closed == 16, qPrintable(QString::number(closed)));
+        QVERIFY2(closed == 14, qPrintable(QString::number(closed)));
         QVERIFY(server.stderrText().contains("to make room"));
     }
 

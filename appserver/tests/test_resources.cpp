@@ -4,8 +4,9 @@
 // the server goes on, and floods of connections that never log in (silent ones, ones that finished
 // their hello, busy ones, ones that queued the company password) keep no real client from its log-in,
 // both its connections: the room before log-in counts a session's connections as one party, closes
-// idle parties of the addresses that hold the most, never one in its first moments, one whose call has
-// come, or a lone one of its address.
+// idle parties of the addresses that hold the most, never one in its first moments or one whose call has
+// come, a lone one of its address only at the total; it bounds what one address holds before log-in and
+// what one user's sessions hold, and a session holds one connection of each object.
 #include "ClientRoad.h"
 #include "Flood.h"
 #include "LiveAppServer.h"
@@ -86,8 +87,8 @@ struct Room {
     QHash<quint64, int> fds;  // every connection let in -> its socket
     QSet<quint64> ended;
     server::WaitingRoom room;
-    Room(int total, int beforeLogin, qint64 graceMs)
-        : room({.maxConnections = total, .maxBeforeLogin = beforeLogin, .graceMs = graceMs},
+    Room(int total, int beforeLogin, qint64 graceMs, int perAddress = 64)
+        : room({.maxConnections = total, .maxBeforeLogin = beforeLogin, .perAddress = perAddress, .perUser = 8, .graceMs = graceMs},
                {.unread = [this](int fd) { return unread.contains(fd); }, .shutDown = [this](int fd) { shut.insert(fd); }, .release = [](int) {}},
                [this] { return now; }) {}
     // A new connection of a stranger from 127.0.0.<host>: its number, 0 when refused (also when it came
@@ -96,21 +97,26 @@ struct Room {
         const int fd = nextFd++;
         const server::WaitingRoom::Admission a = room.admit(QStringLiteral("127.0.0.%1").arg(host), fd);
         if (a.id && a.onWord) {
-            if (room.hello(a.id, QStringLiteral("stranger %1").arg(fd), false) != server::WaitingRoom::Hello::Refused) return a.id;
+            if (room.hello(a.id, QStringLiteral("stranger %1").arg(fd), server::WaitingRoom::Object::Query, QString()) != server::WaitingRoom::Hello::Refused) {
+                fds.insert(a.id, fd);
+                return a.id;
+            }
             room.ended(a.id);
             return 0;
         }
         if (a.id) fds.insert(a.id, fd);
         return a.id;
     }
-    // A connection from 127.0.0.<host> whose hello names `session`: its number and what the room made of
-    // its hello; 0 when refused at its accept.
-    std::pair<quint64, server::WaitingRoom::Hello> open(int host, const QString& session, bool userIn = false) {
+    // A connection of `object` from 127.0.0.<host> whose hello names `session` (`user` logged in on it,
+    // if any): its number and what the room made of its hello; 0 when refused at its accept.
+    std::pair<quint64, server::WaitingRoom::Hello> open(int host, const QString& session,
+                                                        server::WaitingRoom::Object object = server::WaitingRoom::Object::Query,
+                                                        const QString& user = QString()) {
         const int fd = nextFd++;
         const quint64 id = room.admit(QStringLiteral("127.0.0.%1").arg(host), fd).id;
         if (!id) return {0, server::WaitingRoom::Hello::Refused};
         fds.insert(id, fd);
-        const server::WaitingRoom::Hello h = room.hello(id, session, userIn);
+        const server::WaitingRoom::Hello h = room.hello(id, session, object, user);
         if (h == server::WaitingRoom::Hello::Refused) end(id);
         return {id, h};
     }
@@ -377,7 +383,8 @@ private slots:
     // The room's rules on a clock of the test's own: a new connection has its grace; then idle ones of
     // the address holding the most make room, the one idle the longest first; a lone connection of its
     // address, one whose call has come, one with bytes unread and one whose call began within the grace
-    // are never closed; an address without a connection before log-in comes in beyond the budget.
+    // are never closed; an address with fewer than eight connections before log-in comes in beyond the
+    // budget.
     void roomRules() {
         Room r(100, 6, 2000);
         // 127.0.0.2 and a lone one of 127.0.0.3 fill the budget.
@@ -386,12 +393,10 @@ private slots:
         r.now += 10;
         const quint64 lone = r.connect(3);
         QVERIFY(lone && std::count(flood.begin(), flood.end(), 0) == 0);
-        // All within their grace: a newcomer of an address holding none comes in beyond the budget, one
-        // of an address holding some is refused, and nothing is closed.
+        // All within their grace: a newcomer of an address holding none comes in beyond the budget, and
+        // nothing is closed.
         const quint64 beyond = r.connect(4);
         QVERIFY(beyond);
-        QCOMPARE(r.connect(2), quint64(0));
-        QCOMPARE(r.connect(4), quint64(0));
         QVERIFY(r.shut.isEmpty());
         // Past the grace: the idle one of 127.0.0.2 that spoke longest ago makes room, not the first
         // accepted; 127.0.0.2's own newcomers close nothing (one address never churns itself).
@@ -402,7 +407,6 @@ private slots:
         QVERIFY(five);
         QVERIFY(r.closed(flood[1]));
         QVERIFY(!r.closed(flood[0]));
-        QCOMPARE(r.connect(2), quint64(0));
         // A call that came whole, bytes unread, and a call begun within the grace keep theirs.
         QVERIFY(r.room.callBegins(flood[2]));
         QVERIFY(r.room.callArrived(flood[2]));
@@ -411,7 +415,12 @@ private slots:
         r.now += 1999;
         QVERIFY(r.connect(6));
         QVERIFY(r.closed(flood[0]));
-        QCOMPARE(r.connect(5), quint64(0));  // 127.0.0.2 holds 3 to 127.0.0.5's 1, but none of them may go
+        {
+            // 127.0.0.2 holds 3 to 127.0.0.5's 1, but none of them may go: it comes in beyond the budget.
+            const server::WaitingRoom::Admission probe = r.room.admit(QStringLiteral("127.0.0.5"), r.nextFd++);
+            QVERIFY(probe.id && probe.beyondBudget && !probe.closed);
+            r.room.ended(probe.id);
+        }
         // A call begun longer ago than the grace and still not whole (a trickle) does not keep it.
         r.now += 1;
         const quint64 fiveAgain = r.connect(5);
@@ -433,8 +442,10 @@ private slots:
         QVERIFY(r.room.spoke(lone));
     }
 
-    // All connections at the total: room is made the same way, but nothing comes in beyond it; a
-    // logged-in connection is never closed, and an ended one gives its place back.
+    // All connections at the total: room is made the same way, but nothing comes in beyond it; when every
+    // address holds one, the connection waiting the longest gives way to a newcomer of an address holding
+    // none, never to one of an address holding some; a logged-in connection is never closed, and an
+    // ended one gives its place back.
     void roomAtTheTotal() {
         Room r(4, 3, 0);
         const quint64 in = r.connect(2);
@@ -444,13 +455,18 @@ private slots:
         QCOMPARE(r.room.open(), 4);
         QVERIFY(r.connect(5));  // 127.0.0.3 holds two
         QVERIFY(r.closed(a));
-        QCOMPARE(r.connect(6), quint64(0));  // every address holds one: none may go, and no room beyond
+        r.now += 10;
+        const quint64 six = r.connect(6);  // every address holds one: the one waiting the longest goes
+        QVERIFY(six);
+        QVERIFY(r.closed(b));
+        QVERIFY(!r.closed(c));
         r.reap();
-        QCOMPARE(r.connect(6), quint64(0));
+        QCOMPARE(r.connect(6), quint64(0));  // 127.0.0.6 holds one: no room for another
         QVERIFY(!r.closed(in));
         r.end(in);
         QVERIFY(r.connect(6));  // beyond the budget of 3, within the total
         QCOMPARE(r.room.waiting(), 4);
+        QVERIFY(!r.closed(six));
         QCOMPARE(r.room.open(), 4);
     }
 
@@ -458,7 +474,7 @@ private slots:
     // real clients arriving one at a time from a fifth, while the clock runs through the floods'
     // graces: every real client comes in and stays until it logs in, a real client's coming closes at
     // most one flood connection and the flood's reopening none in a chain, and the room holds no more
-    // than its budget and one connection per address beyond it.
+    // than its budget and eight connections per address beyond it.
     void roomUnderAFlood() {
         for (qint64 grace : {qint64(0), qint64(2000)}) {
             Room r(48, 24, grace);
@@ -475,7 +491,7 @@ private slots:
                 refused += r.reopen(held);
                 QVERIFY(int(r.shut.size()) - shutBefore <= 1);
                 QVERIFY(!r.closed(real));
-                QVERIFY(r.room.waiting() <= 24 + 5);
+                QVERIFY(r.room.waiting() <= 24 + 5 * server::WaitingRoom::kTogether);
                 QVERIFY(r.room.callBegins(real) && r.room.callArrived(real));
                 r.room.loggedIn(real);
                 r.end(real);
@@ -485,67 +501,73 @@ private slots:
     }
 
     // A session's connections are one party: the client's second connection (the main object, on the
-    // session the query object was issued) comes in on its word when the room is full and joins it; a
-    // third of the session, a stranger's new session and one without a session are refused at their
-    // hello; a flood that presents one session on many connections gains one place by it and no more;
-    // a party closed for room goes with all its connections, a lone party of its address never; and when
-    // the user logs in the whole party leaves the room.
+    // session the query object was issued) joins it, also when it comes on its word because its address
+    // holds eight connections before log-in; a later connection of the session to an object it holds
+    // takes the earlier one's place; a stranger on its word is refused at its hello; a flood that
+    // presents one session on many connections holds one connection of each object by it; a party closed
+    // for room goes with all its connections; and when the user logs in the whole party leaves the room.
     void roomCountsSessions() {
         using Hello = server::WaitingRoom::Hello;
+        using Object = server::WaitingRoom::Object;
         Room r(40, 6, 2000);
         std::vector<quint64> flood;
         for (int i = 0; i < 5; ++i) flood.push_back(r.connect(2));
         QVERIFY(r.connect(3));
-        // The room is full and nothing may go (all within their grace). The client's query connection
-        // comes in beyond the budget, its main connection on its word, and joins the session.
+        // 127.0.0.9 holds seven parties beyond the budget (all within their grace, none may go); the
+        // client's query connection, the eighth, too; its main connection comes on its word and joins it.
+        for (int i = 0; i < 7; ++i) QCOMPARE(r.open(9, QStringLiteral("other %1").arg(i)).second, Hello::OwnParty);
         const auto query = r.open(9, QStringLiteral("client"));
-        QVERIFY(query.first);
         QCOMPARE(query.second, Hello::OwnParty);
-        const auto main = r.open(9, QStringLiteral("client"));
+        const auto main = r.open(9, QStringLiteral("client"), Object::Main);
         QVERIFY(main.first);
         QCOMPARE(main.second, Hello::Joined);
-        QCOMPARE(r.room.parties(), 7);
-        QCOMPARE(r.room.waiting(), 8);
-        // No third connection of the session, no stranger and no new session on the same word.
-        QCOMPARE(r.open(9, QStringLiteral("client")).second, Hello::Refused);
+        QCOMPARE(r.room.parties(), 6 + 8);
+        QCOMPARE(r.room.waiting(), 6 + 9);
+        // A stranger on its word (a new session) is refused at its hello.
         QCOMPARE(r.open(9, QStringLiteral("someone else")).second, Hello::Refused);
-        QCOMPARE(r.open(9, QString()).second, Hello::Refused);
-        QCOMPARE(r.room.waiting(), 8);
-        // At most two of an address on their word at a time: the third waits for its hello or is refused.
-        const int w1fd = r.nextFd;
-        const server::WaitingRoom::Admission w1 = r.room.admit(QStringLiteral("127.0.0.9"), r.nextFd++);
-        const server::WaitingRoom::Admission w2 = r.room.admit(QStringLiteral("127.0.0.9"), r.nextFd++);
-        QVERIFY(w1.onWord && w2.onWord);
+        QCOMPARE(r.room.waiting(), 6 + 9);
+        // The session's later query connection takes the place of its first.
+        const auto again = r.open(9, QStringLiteral("client"));
+        QCOMPARE(again.second, Hello::Joined);
+        QVERIFY(r.closed(query.first));
+        QVERIFY(!r.room.spoke(query.first));
+        QCOMPARE(r.room.ofSession(QStringLiteral("client")), 2);
+        QCOMPARE(r.room.waiting(), 6 + 9);
+        // At most four of an address on their word at a time: past their grace without a hello, the one
+        // idle the longest gives way to the next of its address on its word.
+        std::vector<server::WaitingRoom::Admission> word;
+        std::vector<int> wordFds;
+        for (int i = 0; i < server::WaitingRoom::kOnWordPerAddress; ++i) {
+            wordFds.push_back(r.nextFd);
+            word.push_back(r.room.admit(QStringLiteral("127.0.0.9"), r.nextFd++));
+            QVERIFY(word.back().onWord);
+        }
         QCOMPARE(r.room.admit(QStringLiteral("127.0.0.9"), r.nextFd++).id, quint64(0));
-        // Past their grace without a hello, the one idle the longest gives way to the next of its address
-        // on its word.
         r.now += 2000;
         for (quint64 id : flood) QVERIFY(r.room.callBegins(id) && r.room.callArrived(id));  // no party may go
-        QVERIFY(r.room.spoke(w2.id));
-        const server::WaitingRoom::Admission w3 = r.room.admit(QStringLiteral("127.0.0.9"), r.nextFd++);
-        QVERIFY(w3.onWord && w3.closed);
-        QVERIFY(r.shut.contains(w1fd));
-        QVERIFY(!r.shut.contains(w1fd + 1));
-        QVERIFY(!r.room.spoke(w1.id));
-        r.room.ended(w3.id);
-        r.room.ended(w1.id);
-        r.room.ended(w2.id);
+        QVERIFY(r.room.spoke(word[0].id));
+        const server::WaitingRoom::Admission next = r.room.admit(QStringLiteral("127.0.0.9"), r.nextFd++);
+        QVERIFY(next.onWord && next.closed);
+        QVERIFY(r.shut.contains(wordFds[1]));
+        QVERIFY(!r.shut.contains(wordFds[0]));
+        QVERIFY(!r.room.spoke(word[1].id));
+        r.room.ended(next.id);
+        for (const auto& w : word) r.room.ended(w.id);
 
-        // A flood presents one session on many connections: one joins, the others are parties of their
-        // own of their address (here through places the budget still had).
+        // A flood presents one session on many connections: each takes the place of the session's earlier
+        // one of its object; the session holds two.
         Room f(40, 30, 2000);
-        const auto first = f.open(2, QStringLiteral("reused"));
-        QCOMPARE(first.second, Hello::OwnParty);
-        QCOMPARE(f.open(2, QStringLiteral("reused")).second, Hello::Joined);
-        for (int i = 0; i < 4; ++i) QCOMPARE(f.open(2, QStringLiteral("reused")).second, Hello::OwnParty);
-        QCOMPARE(f.room.parties(), 5);
-        QCOMPARE(f.room.waiting(), 6);
+        for (int i = 0; i < 6; ++i)
+            QCOMPARE(f.open(2, QStringLiteral("reused"), i % 2 ? Object::Main : Object::Query).second, i == 0 ? Hello::OwnParty : Hello::Joined);
+        QCOMPARE(f.room.ofSession(QStringLiteral("reused")), 2);
+        QCOMPARE(f.room.parties(), 1);
+        QCOMPARE(f.room.waiting(), 2);
         // A party closed for room goes with all its connections: a newcomer of another address closes the
         // party of 127.0.0.2 idle the longest, the reused session's, both its connections at once; the
         // lone party of 127.0.0.3 stays.
         Room g(40, 4, 0);
         const auto reused = g.open(2, QStringLiteral("reused"));
-        const auto reusedToo = g.open(2, QStringLiteral("reused"));
+        const auto reusedToo = g.open(2, QStringLiteral("reused"), Object::Main);
         QCOMPARE(reusedToo.second, Hello::Joined);
         const quint64 other = g.connect(2);
         const quint64 lone = g.connect(3);
@@ -556,17 +578,102 @@ private slots:
         QVERIFY(g.closed(reused.first) && g.closed(reusedToo.first));
         QVERIFY(!g.closed(other) && !g.closed(lone));
         QVERIFY(!g.room.spoke(reused.first) && !g.room.spoke(reusedToo.first));
-        QVERIFY(g.connect(5));  // beyond the budget: no address holds two parties more
+        QVERIFY(g.connect(5));
         QVERIFY(!g.closed(other) && !g.closed(lone));
 
-        // The client's user logs in on its main connection: the whole party leaves; a later connection
-        // of the session with its user in leaves at its hello.
+        // The client's user logs in on its main connection: the whole party leaves; a later connection of
+        // the session with its user in leaves at its hello, in the place of the session's one of its object.
         r.room.loggedIn(main.first);
-        QCOMPARE(r.room.waiting(), 6);
-        QCOMPARE(r.room.parties(), 6);
-        QVERIFY(r.room.spoke(query.first));  // still open, only no longer before log-in
-        QCOMPARE(r.open(9, QStringLiteral("client"), true).second, Hello::LoggedIn);
-        QCOMPARE(r.room.waiting(), 6);
+        QCOMPARE(r.room.waiting(), 6 + 7);
+        QCOMPARE(r.room.parties(), 6 + 7);
+        QVERIFY(r.room.spoke(again.first));  // still open, only no longer before log-in
+        QCOMPARE(r.open(9, QStringLiteral("client"), Object::Query, QStringLiteral("user")).second, Hello::LoggedIn);
+        QVERIFY(r.closed(again.first));
+        QCOMPARE(r.room.waiting(), 6 + 7);
+    }
+
+    // What one address holds before log-in, and what one user's sessions hold. The address's logged-in
+    // clerks do not count; at its share a newcomer comes in on its word and, at its hello, takes the place
+    // of its address's party idle the longest (a second and its grace at least) or is refused with the
+    // reason. A user's sessions hold two connections each up to the user's share, at log-in and when a
+    // session whose connections ended comes back. An address whose party was closed for room closes none
+    // of another's within its grace. A refused connection leaves the room once, whoever tells it.
+    void roomShares() {
+        using Hello = server::WaitingRoom::Hello;
+        using Object = server::WaitingRoom::Object;
+        Room r(100, 50, 500, 4);
+        for (int i = 0; i < 4; ++i) {
+            const QString session = QStringLiteral("clerk %1").arg(i);
+            QCOMPARE(r.open(2, session).second, Hello::OwnParty);
+            const auto m = r.open(2, session, Object::Main);
+            QCOMPARE(m.second, Hello::Joined);
+            QVERIFY(r.room.logIn(session, QStringLiteral("user %1").arg(i), nullptr));
+            r.room.loggedIn(m.first);
+        }
+        QCOMPARE(r.room.waiting(), 0);
+        QCOMPARE(r.room.open(), 8);
+        // A machine of the address holds its share and eight more (the colleagues' margin): a colleague
+        // on its word is refused at its hello while the machine's connections are idle less than a second.
+        std::vector<quint64> machine;
+        for (int i = 0; i < 4 + server::WaitingRoom::kTogether; ++i) machine.push_back(r.connect(2));
+        QVERIFY(std::count(machine.begin(), machine.end(), 0) == 0);
+        QCOMPARE(r.connect(2), quint64(0));
+        QString why;
+        const server::WaitingRoom::Admission early = r.room.admit(QStringLiteral("127.0.0.2"), r.nextFd++);
+        QVERIFY(early.id && early.onWord);
+        r.now += 600;
+        QCOMPARE(r.room.hello(early.id, QStringLiteral("colleague"), Object::Query, QString(), &why), Hello::Refused);
+        QVERIFY2(why.contains(QStringLiteral("上限（4个）")), qPrintable(why));
+        const int open = r.room.open();
+        r.room.ended(early.id);
+        r.room.ended(early.id);
+        QCOMPARE(r.room.open(), open - 1);
+        QCOMPARE(r.room.waiting(), 4 + server::WaitingRoom::kTogether);
+        // Idle long enough, the machine's idlest gives way to the colleague, whose main connection joins.
+        r.now += 400;
+        QVERIFY(r.room.spoke(machine[0]));
+        const auto colleague = r.open(2, QStringLiteral("colleague"));
+        QCOMPARE(colleague.second, Hello::OwnParty);
+        QVERIFY(r.closed(machine[1]));
+        QVERIFY(!r.closed(machine[0]) && !r.closed(machine[2]));
+        QCOMPARE(r.open(2, QStringLiteral("colleague"), Object::Main).second, Hello::Joined);
+        QVERIFY(r.connect(3));  // another address is not held by it
+
+        // A user's sessions: four of a share of eight connections.
+        std::vector<quint64> shared;
+        for (int i = 0; i < 4; ++i) {
+            const auto s = r.open(5, QStringLiteral("s%1").arg(i), Object::Query, QStringLiteral("shared"));
+            QCOMPARE(s.second, Hello::LoggedIn);
+            shared.push_back(s.first);
+        }
+        QCOMPARE(r.open(5, QStringLiteral("s0"), Object::Main, QStringLiteral("shared")).second, Hello::LoggedIn);
+        QCOMPARE(r.room.ofSession(QStringLiteral("s0")), 2);
+        QCOMPARE(r.open(5, QStringLiteral("s4")).second, Hello::OwnParty);
+        why.clear();
+        QVERIFY(!r.room.logIn(QStringLiteral("s4"), QStringLiteral("shared"), &why));
+        QVERIFY2(why.contains(QStringLiteral("上限（8个）")), qPrintable(why));
+        QVERIFY(r.room.logIn(QStringLiteral("s4"), QStringLiteral("another"), nullptr));
+        r.end(shared[3]);
+        QVERIFY(r.room.logIn(QStringLiteral("s5"), QStringLiteral("shared"), nullptr));  // no connection yet: nothing held
+        QCOMPARE(r.open(5, QStringLiteral("s3"), Object::Query, QStringLiteral("shared")).second, Hello::LoggedIn);
+        QCOMPARE(r.open(5, QStringLiteral("s6"), Object::Query, QStringLiteral("shared")).second, Hello::Refused);
+
+        // At the total every address holds one: the connection waiting the longest gives way to a newcomer
+        // of an address holding none; the address it was of closes none of another's within its grace.
+        Room t(3, 2, 500);
+        const quint64 x = t.connect(2);
+        t.now += 10;
+        const quint64 y = t.connect(3);
+        const quint64 z = t.connect(4);
+        QVERIFY(x && y && z);
+        t.now += 500;
+        QVERIFY(t.connect(5));
+        QVERIFY(t.closed(x) && !t.closed(y) && !t.closed(z));
+        t.reap();
+        QCOMPARE(t.connect(2), quint64(0));
+        t.now += 500;
+        QVERIFY(t.connect(2));
+        QVERIFY(t.closed(y));
     }
 };
 

@@ -8,13 +8,11 @@
 //     administrator's 1,500 saves (a read left open would keep it growing);
 // (f) log-in through floods of connections that never log in, each reopened as soon as the server closes
 //     or refuses it: silent ones (connected, nothing sent) from 4 addresses x 64 and from 8 addresses x
-//     65, half-finished handshakes (the first bytes of a TLS client hello, then nothing) from 4 addresses
-//     x 64 and from 16 addresses x 64, connections that finish the TLS handshake and the hello from 8
-//     addresses x 64, from 260 and from 300 addresses x 1, busy ones (a call that needs no log-in after
-//     another) and ones that queued the company password from 8 addresses x 64 (127.0.0.2 and up),
-//     while real clients walk their whole road to a user's log-in (both connections, every call) from
-//     127.0.0.1, at once and again after each of the server's grace before log-in (2 s); how many of
-//     them got through, and how long the slowest took.
+//     65 and two from each of 256 addresses (every place of the server), half-finished handshakes (the first bytes of a TLS client hello, then nothing) from 4
+//     addresses x 64 and from 16 addresses x 64, connections that finish the TLS handshake and the hello from 8 addresses x 64, from 260 and from 300 addresses
+//     x 1, busy ones (a call that needs no log-in after another) and ones that queued the company password from 8 addresses x 64 (127.0.0.2 and up), while real
+//     clients walk their whole road to a user's log-in (both connections, every call) from 127.0.0.1, at once and again after each of the server's grace before
+//     log-in (2 s); how many of them got through, and how long the slowest took.
 // (c) what a logged-in client costs the server, beside an earlier build (the AppServer program that
 //     BELQ_EARLIER_APPSERVER names; part c is skipped without it): both servers started, 30 clients each
 //     walk the whole road to a user's log-in on the two in turns and stay logged in; each server's
@@ -318,6 +316,7 @@ int main(int argc, char** argv) {
         floodPart(server, 8, 64, Flood::Kind::Busy, 12);
         floodPart(server, 8, 64, Flood::Kind::Company, 12);
         floodPart(server, 8, 65, Flood::Kind::Silent, 12);
+        floodPart(server, 256, 2, Flood::Kind::Silent, 12);  // every place of the server
     }
     return 0;
 }

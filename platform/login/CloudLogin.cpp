@@ -75,7 +75,9 @@ void TServerConfigForm::ConnectServer() {
     }
     AppClient->ServerHost = address;
     if (!ConnectQueryServer() || !AppClient->ConnectAppServer()) {
-        msgbox::ShowMessage(QStringLiteral("连接服务器失败！"));
+        // A server that refused the connection said why: its words follow.
+        const QString why = AppClient->ConnectRefusal;
+        msgbox::ShowMessage(why.isEmpty() ? QStringLiteral("连接服务器失败！") : QStringLiteral("连接服务器失败！\n") + why);
         return;
     }
     SaveServerList();

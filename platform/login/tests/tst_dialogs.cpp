@@ -14,6 +14,7 @@
 #include "MsgBox.h"
 #include "Settings.h"
 #include "StartupNotices.h"
+#include "TestAppClient.h"
 #include "UserLogin.h"
 
 #include <QAbstractItemView>
@@ -103,6 +104,26 @@ private slots:
         QCOMPARE(mb::script::last().text, QStringLiteral("服务器名不能为空。"));
         QCOMPARE(mb::script::last().caption, QStringLiteral("帐套"));
         QVERIFY(!ServerConfigOk);
+    }
+
+    // A server that refuses the connection says why at its hello: the window shows its words after
+    // "连接服务器失败！"; a server that only drops the connection leaves the plain text.
+    void refusedConnectionToldWhy() {
+        const auto server = test::startFakeServer();
+        const QString why = QStringLiteral("您所在网络地址尚未登录的连接已达上限（64个），请稍后再试！");
+        server->setHelloRefusal(why);
+        TServerConfigForm f;
+        f.ComBoxServer->setEditText(QStringLiteral("127.0.0.1"));
+        f.ConnectServer();
+        QVERIFY(!ServerConfigOk);
+        QCOMPARE(mb::script::last().text, QStringLiteral("连接服务器失败！\n") + why);
+        QCOMPARE(AppClient->ConnectRefusal, why);
+        server->setHelloRefusal(QString());
+        server->setDropAfterHello(true);
+        f.ConnectServer();
+        QVERIFY(!ServerConfigOk);
+        QCOMPARE(mb::script::last().text, QStringLiteral("连接服务器失败！"));
+        QVERIFY(AppClient->ConnectRefusal.isEmpty());
     }
 
     // ---- Company log-in window: hints, hover looks, network page
