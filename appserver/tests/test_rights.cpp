@@ -325,7 +325,9 @@ private slots:
                 bool ok;
                 const char* text;
             } cases[] = {
-                {"the window's new user: every flag", "dep1", allOn, false, "不能授予或取消自己没有的权限：查看他人单据！"},
+                // Every flag he lacks, named at once.
+                {"the window's new user: every flag", "dep1", allOn, false,
+                 "不能授予或取消自己没有的权限：查看他人单据、所有往来单位使用权、所有货品使用权、所有仓库使用权、所有银行帐户使用权！"},
                 {"all warehouses",
                  "dep2",
                  {{QStringLiteral("LOOKPRICE"), f}, {QStringLiteral("LOOKOTHERBILL"), f}, {QStringLiteral("LOOKCangku"), t}},

@@ -1583,6 +1583,13 @@ private slots:
             need(k.type, t->quote.source, {t->quote.open, t->quote.openBase});
         }
         for (int i = 0; i < n; ++i) QVERIFY(belq::bills::billKind(types[i].type));
+        // A bill type's price column is a right the schema declares: nobody hands it on beyond his own.
+        QStringList rights;
+        for (const HeldRight& r : heldRights())
+            if (r.table.compare(QLatin1String("STM_USRPRICE"), Qt::CaseInsensitive) == 0) rights << r.column.toUpper();
+        for (const belq::bills::BillKind& k : belq::bills::kBillKinds)
+            if (k.priceRight && !rights.contains(QString::fromLatin1(k.priceRight).toUpper()))
+                missing << QStringLiteral("%1: the price right %2 is no declared right").arg(k.type).arg(QLatin1String(k.priceRight));
         QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QStringLiteral(", "))));
         sqlite3_close(h);
     }
