@@ -551,6 +551,11 @@ wire::Message callMain(Conn& c, const wire::Message& call, const Identity& sessi
             if (!userHasRight(ctx.accountDb(), who.userIdx, def->rightsObject, def->rightsBits)) return fail(QStringLiteral("您没有执行该操作的权限！"));
         }
         const TxOn on = def->scope == Scope::System ? TxOn::System : def->scope == Scope::Account && who.hasAccount() ? TxOn::Account : TxOn::None;
+        // What is slow and no write runs before the transaction, holding no writer (core/Command.h).
+        if (def->prepare && !def->prepare(ctx)) {
+            if (ctx.loginEnded) return wire::Message::exception(QString::fromUtf8(wire::kLoginEndedByRestore));
+            return fail(ctx.error.isEmpty() ? QStringLiteral("命令 %1 执行失败").arg(QLatin1String(def->name)) : ctx.error);
+        }
         // A read of the account set runs on the caller's own connection, through his views.
         std::optional<NarrowedReads> narrowed;
         if (on == TxOn::Account && def->access == Access::Read) narrowed.emplace(*c.pool, who, def->reach, *c.session);
@@ -581,6 +586,10 @@ wire::Message callMain(Conn& c, const wire::Message& call, const Identity& sessi
         // A password check that could not run is not a wrong password: the client shows the text.
         logLine(QStringLiteral("%1 %2 %3 not answered: %4").arg(c.peer, QLatin1String(m->name), command.left(64), QString::fromLatin1(e.reason())));
         return wire::Message::exception(e.text());
+    } catch (const WriterHeld& e) {
+        // A slow step a handler ran under the writer instead of in its prepare step: the server's fault.
+        logLine(QStringLiteral("%1 %2 %3 refused: %4").arg(c.peer, QLatin1String(m->name), command.left(64), QString::fromUtf8(e.what())));
+        return fail(QStringLiteral("服务器内部错误：命令 %1 未执行").arg(QLatin1String(def->name)));
     } catch (const std::exception& e) {
         return fail(QString::fromUtf8(e.what()));
     }
