@@ -168,6 +168,34 @@ private slots:
         QVERIFY(!w->SaveOperatorRights());
     }
 
+    // An operator's rights fill the grid in one go (one reset of its model, not a change per row and
+    // field: with a hundred rights objects that took the window seconds to open), in the module's order
+    // and filter.
+    void rightsGridFilledAtOnce() {
+        QVERIFY(clerk_ > 1);
+        std::unique_ptr<IFormInformation> form(ShowOpraPurview(clerk_));
+        auto* w = dynamic_cast<TFRM_OpraPurview*>(form.get());
+        QVERIFY(w);
+        int changes = 0;
+        QObject::connect(w->rightsModel, &QAbstractItemModel::modelReset, w, [&] { ++changes; });
+        QObject::connect(w->rightsModel, &QAbstractItemModel::rowsInserted, w, [&] { ++changes; });
+        QObject::connect(w->rightsModel, &QAbstractItemModel::rowsRemoved, w, [&] { ++changes; });
+        QObject::connect(w->rightsModel, &QAbstractItemModel::dataChanged, w, [&] { ++changes; });
+        const int module = w->cdsType.value(QStringLiteral("idx")).toInt();
+        w->LoadOperatorRights();
+        QCOMPARE(changes, 1);
+        ClientDataSet& g = w->cdsPsnAllPur;
+        QVERIFY(g.recordCount() > 0);
+        QString last;
+        for (int r = 0; r < g.recordCount(); ++r) {
+            QCOMPARE(g.valueAt(r, g.fieldIndex(QStringLiteral("typeidx"))).toInt(), module);
+            const QString code = g.valueAt(r, g.fieldIndex(QStringLiteral("ObjectCode"))).toString();
+            QVERIFY(last <= code);
+            last = code;
+        }
+        QCOMPARE(g.changeCount(), 0);
+    }
+
     // "设置该用户所有权限" and "取消所有权限" of a user and a module chosen in their grids: the rights grid
     // shows the user's rights as they now stand, in that module, without choosing the user again.
     void allRightsShownAtOnce() {
