@@ -312,10 +312,18 @@ bool TFRM_UserInformation::LoadRecord(int user, int group) {
     if (!ok) return false;
     FIsNew = user == -1;
     if (FIsNew) {
+        // A new user starts with every flag ticked that the one making him may give: all of them for an
+        // administrator, else those his own record holds (the server refuses any other).
+        ClientDataSet own;
+        const bool admin = AppClient->UserIdx == 1 || (ReadByInt(AppClient->UserIdx, own, QStringLiteral("QUSERGetUserByUserId")) && own.active() &&
+                                                       own.recordCount() > 0 && own.value(QStringLiteral("SYS")).toBool());
         cdsUser.append();
         cdsUser.fieldByName(QStringLiteral("GRPIDX")).setValue(Variant(int32_t(group)));
-        for (const char* f : {"LOOKPRICE", "LOOKDanwei", "LOOKGoods", "LOOKCangku", "LOOKZhanghu", "LOOKOTHERBILL"})
-            cdsUser.fieldByName(QString::fromLatin1(f)).setValue(Variant(true));
+        for (const char* f : {"LOOKPRICE", "LOOKDanwei", "LOOKGoods", "LOOKCangku", "LOOKZhanghu", "LOOKOTHERBILL"}) {
+            const QString field = QString::fromLatin1(f);
+            const bool held = admin || (own.active() && own.recordCount() > 0 && own.value(field).toBool());
+            cdsUser.fieldByName(field).setValue(Variant(held));
+        }
         cdsUser.fieldByName(QStringLiteral("CNL")).setValue(Variant(false));
         cdsUser.fieldByName(QStringLiteral("SYS")).setValue(Variant(false));
         cdsUser.post();
@@ -892,7 +900,12 @@ void TFRM_Jbxxsq::CategoryChosen() {
 }
 
 void TFRM_Jbxxsq::LoadGrantsAndTick(int p) {
-    if (!ReadByInt(FUserIdx, grants[p], QString::fromLatin1(kGrantCommands[p]))) return;
+    // Grants that could not be read are none the page may save over (nor another user's left from before).
+    if (!ReadByInt(FUserIdx, grants[p], QString::fromLatin1(kGrantCommands[p]))) {
+        grants[p].close();
+        TAppClient::ShowMsgBox(QStringLiteral("无法读取该用户的授权！"), QStringLiteral("基本信息授权"), 1);
+        return;
+    }
     if (!choice[p].active()) return;
     const int key = grants[p].fieldIndex(QString::fromLatin1(kKeyColumns[p]));
     for (int r = 0; key >= 0 && r < grants[p].recordCount(); ++r) {
@@ -915,7 +928,8 @@ bool TFRM_Jbxxsq::SaveGrants() {
     }
     const int p = Page();
     ClientDataSet &c = choice[p], &g = grants[p];
-    if (!c.active() || !g.active()) return true;
+    // Without the user's grants read there is nothing the ticks could be saved against.
+    if (!c.active() || !g.active()) return false;
     g.setFiltered(false);
     const QString key = QString::fromLatin1(kKeyColumns[p]);
     const int ci = c.fieldIndex(QStringLiteral("IDX")), cs = c.fieldIndex(QStringLiteral("SEL"));
