@@ -330,8 +330,13 @@ bool updateUser(CommandContext& c) {
         for (DeltaRow& r : loaded.rows)
             if (size_t(pwd) < r.changed.size()) r.changed[size_t(pwd)] = false;
     static const QStringList ownEditable{QStringLiteral("PWD"), QStringLiteral("IDX")};
-    static const QStringList kRaisable{QStringLiteral("SYS"),       QStringLiteral("LOOKPRICE"),  QStringLiteral("LOOKOTHERBILL"), QStringLiteral("LOOKDANWEI"),
-                                       QStringLiteral("LOOKGOODS"), QStringLiteral("LOOKCANGKU"), QStringLiteral("LOOKZHANGHU")};
+    // The flags of a user record, as the schema description declares them (upper case).
+    static const QStringList kRaisable = [] {
+        QStringList out;
+        for (const HeldRight& h : heldRights())
+            if (h.table.compare(QLatin1String("STM_USR"), Qt::CaseInsensitive) == 0) out << h.column.toUpper();
+        return out;
+    }();
     for (DeltaRow& r : d.rows) {
         if (r.kind == ChangeKind::Delete) return c.fail(QStringLiteral("用户不能删除，请将其停用！"));
         const int64_t idx = r.kind == ChangeKind::Insert ? 0 : valueBefore(d, r, QStringLiteral("IDX")).toInt64();

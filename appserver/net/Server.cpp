@@ -586,8 +586,9 @@ wire::Message callMain(Conn& c, const wire::Message& call, const Identity& sessi
         // A password check that could not run is not a wrong password: the client shows the text.
         logLine(QStringLiteral("%1 %2 %3 not answered: %4").arg(c.peer, QLatin1String(m->name), command.left(64), QString::fromLatin1(e.reason())));
         return wire::Message::exception(e.text());
-    } catch (const WriterHeld& e) {
-        // A slow step a handler ran under the writer instead of in its prepare step: the server's fault.
+    } catch (const std::logic_error& e) {
+        // The server's own fault (a slow step a handler ran under the writer instead of in its prepare
+        // step, WriterHeld; a handler without the result of its prepare step): logged, never shown.
         logLine(QStringLiteral("%1 %2 %3 refused: %4").arg(c.peer, QLatin1String(m->name), command.left(64), QString::fromUtf8(e.what())));
         return fail(QStringLiteral("服务器内部错误：命令 %1 未执行").arg(QLatin1String(def->name)));
     } catch (const std::exception& e) {
