@@ -213,6 +213,8 @@ int main(int argc, char** argv) {
     const QCommandLineOption sqliteHeapOpt =
         numberOption("sqlite-heap", "MiB of memory for the SQL statements of all connections together", "MIB", int(kSqliteHeapBytes >> 20));
     const QCommandLineOption throttleOpt = numberOption("throttle-ms", "First delay after repeated failed password checks, doubling", "MS", 100);
+    const QCommandLineOption sheetReadOpt =
+        numberOption("sheet-read-ms", "Milliseconds the reading of an uploaded workbook may take before it is refused as unreadable", "MS", 120000);
     const QCommandLineOption logOpt(QStringLiteral("log"), QStringLiteral("Log file (default: the error output), rotated by size."), QStringLiteral("FILE"));
     const QCommandLineOption logSizeOpt = numberOption("log-max-kb", "Size at which the log file is rotated", "KB", 16384);
     const QCommandLineOption rebuildOpt(
@@ -235,7 +237,7 @@ int main(int argc, char** argv) {
                                      QStringLiteral("TLS certificate (PEM) to serve instead of the one the server makes in its data folder."),
                                      QStringLiteral("FILE"));
     const QCommandLineOption keyOpt(QStringLiteral("key"), QStringLiteral("Private key (PEM) of --cert."), QStringLiteral("FILE"));
-    p.addOptions({certOpt, keyOpt, connectionsOpt, beforeLoginOpt, graceOpt, executorOpt, answerOpt, sqliteHeapOpt, perUserOpt});
+    p.addOptions({certOpt, keyOpt, connectionsOpt, beforeLoginOpt, graceOpt, executorOpt, answerOpt, sqliteHeapOpt, perUserOpt, sheetReadOpt});
     p.addOptions({dataOpt, listenOpt, portOpt, demoOpt, demoPwOpt, scriptOpt, hooksOpt, ioOpt, loginOpt, idleOpt, perAddressOpt, bufferedOpt, throttleOpt,
                   logOpt, logSizeOpt, markOpt, rebuildOpt, rebuildPwOpt, stopWaitOpt});
     p.process(app);
@@ -260,6 +262,8 @@ int main(int argc, char** argv) {
     o.port = quint16(port);
     o.demo = p.isSet(demoOpt);
     o.testHooks = p.isSet(hooksOpt);
+    belq::server::setSheetReaderTestHooks(o.testHooks);
+    belq::server::setSheetReadDeadline(qBound(1000, p.value(sheetReadOpt).toInt(), 3600000));
     o.ioTimeoutMs = qBound(100, p.value(ioOpt).toInt(), 3600000);
     o.clientMark = p.value(markOpt).trimmed();
     o.loginTimeoutMs = qBound(100, p.value(loginOpt).toInt(), 3600000);

@@ -319,9 +319,11 @@ public:
     ~Book() {
         if (h_) freexl_close(h_);
     }
-    bool open(const QString& path, QString* error) {
+    // `shownName`: the file's name in a refusal (empty: the path's own name).
+    bool open(const QString& path, QString* error, const QString& shownName = {}) {
         const QFileInfo fi(path);
-        if (!fi.isFile()) return *error = QStringLiteral("文件不存在：%1").arg(path), false;
+        const QString shown = shownName.isEmpty() ? fi.fileName() : shownName;
+        if (!fi.isFile()) return *error = QStringLiteral("文件不存在：%1").arg(shownName.isEmpty() ? path : shownName), false;
         if (fi.size() > kMaxImportBytes) return *error = QStringLiteral("EXCEL文件过大（超过 %1 MB），请分成几个文件导入").arg(kMaxImportBytes >> 20), false;
         int rc = freexl_open(QFile::encodeName(path).constData(), &h_);
         // The reader gives up on a workbook whose shared strings include zero-length ones (it answers
@@ -342,7 +344,7 @@ public:
             return *error =
                        QStringLiteral(
                            "无法读取EXCEL文件“%1”：它不是有效的EXCEL 97-2003 工作簿（.xls），或已损坏。请在EXCEL中打开它，另存为“Excel 97-2003 工作簿”后再导入")
-                           .arg(fi.fileName()),
+                           .arg(shown),
                    false;
         }
         unsigned int obfuscated = 0;
@@ -403,11 +405,11 @@ bool listSheets(const QString& path, QStringList* names, QString* error) {
     return book.open(path, error) && book.sheetNames(names, error);
 }
 
-bool readSheet(const QString& path, const QString& sheet, SheetTable* out, QString* error, int maxRows) {
+bool readSheet(const QString& path, const QString& sheet, SheetTable* out, QString* error, int maxRows, const QString& shownName) {
     *out = SheetTable();
     Book book;
     QStringList names;
-    if (!book.open(path, error) || !book.sheetNames(&names, error)) return false;
+    if (!book.open(path, error, shownName) || !book.sheetNames(&names, error)) return false;
     const int index = names.indexOf(sheet);
     if (index < 0) return *error = QStringLiteral("EXCEL文件中没有工作表【%1】").arg(sheet), false;
     unsigned int rows = 0;

@@ -37,6 +37,7 @@ bool listSheets(const QString& path, QStringList* names, QString* error);
 
 // Reads the worksheet named `sheet`. False with a text when the file is not a readable .xls workbook,
 // is larger than kMaxImportBytes, has no such sheet, or the sheet holds more than `maxRows` data rows.
-bool readSheet(const QString& path, const QString& sheet, SheetTable* out, QString* error, int maxRows = kMaxImportRows);
+// A refusal names the file `shownName` when given (the name its user knows a copy by), else by its path.
+bool readSheet(const QString& path, const QString& sheet, SheetTable* out, QString* error, int maxRows = kMaxImportRows, const QString& shownName = {});
 
 }  // namespace belq::xls

@@ -26,9 +26,11 @@ The description, one item a line ('#' starts a comment):
     block NAME                  a run of columns several tables share (and indexes: "*" in an
                                 index's name stands for the name of the table that uses the block)
     table NAME                  a table; its lines follow, indented
-      COLUMN TYPE [identity] [not null | null] [default VALUE] [cost]
+      COLUMN TYPE [identity] [not null | null] [default VALUE] [cost | held CAPTION]
                                 "cost": the column holds a cost (cost price, cost amount, gross
-                                profit), which a user without price visibility never reads
+                                profit), which a user without price visibility never reads;
+                                "held CAPTION": on a table of "scope held", a right of the row's user
+                                (a flag, a price column), named CAPTION in the windows and refusals
       use BLOCK                 the block's columns at this place (and its scope lines)
       scope owner COLUMN        a row belongs to the user this column names (a bill's BillManID):
                                 without LOOKOTHERBILL a user reads only his own
@@ -46,6 +48,10 @@ The description, one item a line ('#' starts a comment):
       scope made KIND           on a grant table of KIND: the one a KIND item that a narrowed user makes
                                 is granted to him in (the grants window's); every kind that has grant
                                 tables has one such table
+      scope held USER           the table holds rights of the user its column USER names, one bit
+                                column each (the user flags, the price columns): nobody who is no
+                                administrator hands on one he does not hold himself. Every bit column
+                                of it is a right ("held CAPTION") or is named by a "scope none" line
       scope refers TABLE COLUMN ...
                                 the columns name a row of TABLE (by its IDX) that no grant narrows: a
                                 department, an employee, an invoice kind; on a bill's header or lines
@@ -95,9 +101,10 @@ import sys
 
 
 class Column:
-    def __init__(self, name, type_, args='', identity=False, not_null=False, default=None, cost=False):
+    def __init__(self, name, type_, args='', identity=False, not_null=False, default=None, cost=False, held=None):
         self.name, self.type, self.args = name, type_.lower(), args
         self.cost = cost
+        self.held = held  # the caption of a right a user holds ("held CAPTION"), or None
         self.identity, self.not_null, self.default = identity, not_null or identity, default
 
     def type_text(self):
@@ -141,7 +148,7 @@ class Block:
         self.scopes = []
 
 
-SCOPE_KINDS = {'owner': 1, 'partner': 1, 'warehouse': 1, 'goods': 1, 'account': 1, 'lines': 1, 'ledger': 0, 'names': 1, 'grant': 3, 'made': 1}
+SCOPE_KINDS = {'owner': 1, 'partner': 1, 'warehouse': 1, 'goods': 1, 'account': 1, 'lines': 1, 'ledger': 0, 'names': 1, 'grant': 3, 'made': 1, 'held': 1}
 DERIVED = []  # the names of "scope derived" lines
 KEY_KINDS = ('partner', 'warehouse', 'goods', 'account')
 
@@ -288,11 +295,14 @@ def read_schema(path, keys_declared=True):
         cost = re.search(r'\s+cost$', line, re.I) is not None
         if cost:
             line = line[:line.rfind(' ')].rstrip()
+        held = re.search(r'\s+held\s+(\S+)$', line)
+        if held:
+            line = line[:held.start()].rstrip()
         m = COLUMN_RE.match(line)
         if not m or target is None:
             raise SystemExit(where + 'cannot read: ' + line)
         target.columns.append(Column(m.group(1), m.group(2), (m.group(3) or '').replace(' ', ''), bool(m.group(4).strip()),
-                                     bool(m.group(5).strip()), m.group(6), cost))
+                                     bool(m.group(5).strip()), m.group(6), cost, held.group(1) if held else None))
     for t in tables:
         seen = set()
         for c in t.columns:
@@ -307,10 +317,14 @@ def read_schema(path, keys_declared=True):
         if keys_declared and kind == 'table':
             check_server_table(where, server[-1], keys)
     for t in tables:
+        if any(c.held for c in t.columns) and not any(k == 'held' for k, _ in t.scopes):
+            raise SystemExit('%s: %s: "held" columns on a table without "scope held USER"' % (path, t.name))
         have = set(c.name.upper() for c in t.columns)
         tables_by = set(x.name.upper() for x in tables)
         for kind, words in t.scopes:
             named = words[-2:] if kind == 'grant' else [] if kind in ('lines', 'ledger', 'made') else words[1:] if kind == 'refers' else words
+            if kind == 'held':
+                check_held(path, t)
             if kind == 'ledger':
                 named = ['BillType', 'BillID']
             if kind == 'lines':
@@ -336,6 +350,17 @@ def read_schema(path, keys_declared=True):
     for n in set(n for n in names if names.count(n) > 1):
         raise SystemExit('%s: the name %s declared twice' % (path, n))
     return tables, server
+
+
+def check_held(path, t):
+    """A table of rights held by users: each bit column is a right with its caption or says why not."""
+    free = set(c.upper() for k, w in t.scopes if k == 'none' for c in w)
+    for c in t.columns:
+        if c.type == 'bit' and not c.held and c.name.upper() not in free:
+            raise SystemExit('%s: %s.%s: a bit column of a table of rights is a right ("held CAPTION") or is named by '
+                             '"scope none %s: why"' % (path, t.name, c.name, c.name))
+        if c.held and c.type != 'bit':
+            raise SystemExit('%s: %s.%s: a right is a bit column' % (path, t.name, c.name))
 
 
 def check_made(path, tables):
@@ -612,7 +637,9 @@ def scopes(tables, server):
     """The C++ include of the tables' scope declarations: {table, kind, words...} a row, in the
     description's order (a refers line a row per column, after the others); the derived tables as
     {name, "derived", "", "", ""}."""
-    rows = [(t.name, k, (w + ['', '', ''])[:3]) for t in tables for k, w in t.scopes if k not in ('none', 'refers', 'unheld')]
+    rows = [(t.name, k, (w + ['', '', ''])[:3]) for t in tables for k, w in t.scopes if k not in ('none', 'refers', 'unheld', 'held')]
+    # A table of rights a row per right: {table, "held", user column, column, caption}.
+    rows += [(t.name, 'held', [w[0], c.name, c.held]) for t in tables for k, w in t.scopes if k == 'held' for c in t.columns if c.held]
     # A refers line a row per column: {table, "refers", target, column, ""}; an unheld column refers to
     # no table: {table, "refers", "", column, ""}.
     rows += [(t.name, k, [w[0], c, '']) for t in tables for k, w in t.scopes if k == 'refers' for c in w[1:]]

@@ -25,11 +25,12 @@ namespace belq::test {
 // hello and nothing more; greeted ones finish the TLS handshake and the hello, then send nothing;
 // company ones send the company "demo" log-in with `password` (which every clerk knows) without
 // waiting for its answer, then send nothing; busy ones make one call that needs no log-in (the start-up
-// check) after another, each as soon as the last is answered. The constructor returns once every
-// connection was opened once.
+// check) after another, each as soon as the last is answered; checking ones send the company password
+// check after another, each as soon as the last is answered (each a password hash of the server's). The
+// constructor returns once every connection was opened once.
 class Flood {
 public:
-    enum class Kind { Silent, HalfHandshake, Greeted, Company, Busy };
+    enum class Kind { Silent, HalfHandshake, Greeted, Company, Busy, Checking };
     Flood(int port, Kind kind, int addresses, int perAddress, const QString& password = QString(), int first = 2)
         : port_(port), kind_(kind), password_(password), first_(first - 2) {
         std::atomic<int> filled{0};
@@ -50,7 +51,7 @@ public:
                 }
                 if (::poll(p.data(), p.size(), refused ? 0 : 20) < 0) continue;
                 for (size_t i = 0; i < held.size(); ++i) {
-                    if (p[i].fd >= 0 && (!(p[i].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) || held[i].open(busyCall()))) continue;
+                    if (p[i].fd >= 0 && (!(p[i].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) || held[i].open(busyCall(), answers_))) continue;
                     const int address = held[i].address;
                     held[i] = Slot();
                     held[i] = open(address);
@@ -65,6 +66,8 @@ public:
         thread_.join();
     }
     int reopened() const { return reopened_.load(); }
+    // The answers the busy and checking connections have had so far.
+    int answers() const { return answers_.load(); }
 
 private:
     // One connection of the flood: a socket of its own (silent) or a session's (greeted, company).
@@ -87,14 +90,17 @@ private:
         int fd() const { return greeted ? int(greeted->s.socketDescriptor()) : raw; }
         // Whether the server still keeps it (reads what came, so that a close is seen); a busy one sends
         // its next call for each answer that came.
-        bool open(const QByteArray& next) {
+        bool open(const QByteArray& next, std::atomic<int>& answers) {
             if (greeted) {
                 greeted->s.waitForReadyRead(0);
                 const QByteArray came = greeted->s.readAll();
                 if (!next.isEmpty()) {
                     greeted->buf.append(came);
                     QByteArray payload;
-                    while (greeted->buf.take(&payload, nullptr) == wire::FrameBuffer::Result::Frame) greeted->s.write(next);
+                    while (greeted->buf.take(&payload, nullptr) == wire::FrameBuffer::Result::Frame) {
+                        greeted->s.write(next);
+                        ++answers;
+                    }
                     greeted->s.flush();
                 }
                 return greeted->s.state() == QAbstractSocket::ConnectedState;
@@ -106,23 +112,27 @@ private:
     // 127.0.0.`first` and up, as connectFromLoopback makes them.
     QHostAddress addressOf(int address) const { return QHostAddress(quint32(INADDR_LOOPBACK + 1 + first_ + address)); }
     QByteArray busyCall() const {
+        if (kind_ == Kind::Checking) return companyCheck();
         if (kind_ != Kind::Busy) return {};
         return wire::frameMessage(wire::Message::call(QStringLiteral("QDataByInt"), {Variant(int32_t(0)), Variant(int32_t(1)), Variant(QStringLiteral("111,1")),
                                                                                      Variant("QUSERGetAct"), Variant(false)}));
     }
+    QByteArray companyCheck() const {
+        return wire::frameMessage(wire::Message::call(
+            QStringLiteral("QDataByStr"),
+            {Variant(int32_t(0)), Variant(QStringLiteral("demo")), Variant(VariantList{Variant(password_)}), Variant("QSYSTGetPassByCode"), Variant(false)}));
+    }
     Slot open(int address) const {
         Slot slot;
         slot.address = address;
-        if (kind_ == Kind::Greeted || kind_ == Kind::Company || kind_ == Kind::Busy) {
+        if (kind_ == Kind::Greeted || kind_ == Kind::Company || kind_ == Kind::Busy || kind_ == Kind::Checking) {
             slot.greeted = std::make_unique<RawSession>();
             slot.greeted->s.bind(addressOf(address), 0);
             // Refused or closed: the loop opens it again.
             if (!slot.greeted->open(port_, QString())) return slot;
             if (kind_ == Kind::Company)
-                slot.greeted->s.write(wire::frameMessage(wire::Message::call(
-                    QStringLiteral("QDataByStr"), {Variant(int32_t(0)), Variant(QStringLiteral("demo")), Variant(VariantList{Variant(password_)}),
-                                                   Variant("QSYSTGetPassByCode"), Variant(false)})));
-            else if (kind_ == Kind::Busy)
+                slot.greeted->s.write(companyCheck());
+            else if (kind_ == Kind::Busy || kind_ == Kind::Checking)
                 slot.greeted->s.write(busyCall());
             slot.greeted->s.flush();
             return slot;
@@ -136,6 +146,7 @@ private:
     const int first_;  // the first address's offset from 127.0.0.2
     std::atomic<bool> stop_{false};
     std::atomic<int> reopened_{0};
+    std::atomic<int> answers_{0};
     std::thread thread_;
 };
 

@@ -312,10 +312,18 @@ bool TFRM_UserInformation::LoadRecord(int user, int group) {
     if (!ok) return false;
     FIsNew = user == -1;
     if (FIsNew) {
+        // A new user starts with every flag ticked that the one making him may give: all of them for an
+        // administrator, else those his own record holds (the server refuses any other).
+        ClientDataSet own;
+        const bool admin = AppClient->UserIdx == 1 || (ReadByInt(AppClient->UserIdx, own, QStringLiteral("QUSERGetUserByUserId")) && own.active() &&
+                                                       own.recordCount() > 0 && own.value(QStringLiteral("SYS")).toBool());
         cdsUser.append();
         cdsUser.fieldByName(QStringLiteral("GRPIDX")).setValue(Variant(int32_t(group)));
-        for (const char* f : {"LOOKPRICE", "LOOKDanwei", "LOOKGoods", "LOOKCangku", "LOOKZhanghu", "LOOKOTHERBILL"})
-            cdsUser.fieldByName(QString::fromLatin1(f)).setValue(Variant(true));
+        for (const char* f : {"LOOKPRICE", "LOOKDanwei", "LOOKGoods", "LOOKCangku", "LOOKZhanghu", "LOOKOTHERBILL"}) {
+            const QString field = QString::fromLatin1(f);
+            const bool held = admin || (own.active() && own.recordCount() > 0 && own.value(field).toBool());
+            cdsUser.fieldByName(field).setValue(Variant(held));
+        }
         cdsUser.fieldByName(QStringLiteral("CNL")).setValue(Variant(false));
         cdsUser.fieldByName(QStringLiteral("SYS")).setValue(Variant(false));
         cdsUser.post();
@@ -582,28 +590,36 @@ void TFRM_OpraPurview::ModuleChosen() {
 void TFRM_OpraPurview::LoadOperatorRights() {
     ClientDataSet rows;
     if (!ReadByInt(CurrentOperator(), rows, QStringLiteral("QSYSTGetOpraPruview"))) return;
-    const bool was = cdsPsnAllPur.filtered();
-    cdsPsnAllPur.setFiltered(false);
-    cdsPsnAllPur.emptyDataSet();
-    for (rows.first(); !rows.eof(); rows.next()) {
-        cdsPsnAllPur.append();
-        const int limit = rows.value(QStringLiteral("LimitType")).toInt(), mask = rows.value(QStringLiteral("PURVIEWIDX")).toInt();
-        cdsPsnAllPur.fieldByName(QStringLiteral("IDX")).setValue(rows.value(QStringLiteral("IDX")));
-        cdsPsnAllPur.fieldByName(QStringLiteral("typeidx")).setValue(rows.value(QStringLiteral("TYPEIDX")));
-        cdsPsnAllPur.fieldByName(QStringLiteral("ObjectCode")).setValue(rows.value(QStringLiteral("ObjectCode")));
-        cdsPsnAllPur.fieldByName(QStringLiteral("MODULE")).setValue(rows.value(QStringLiteral("OBJECTNAME")));
-        cdsPsnAllPur.fieldByName(QStringLiteral("LimitType")).setValue(Variant(int32_t(limit)));
-        cdsPsnAllPur.fieldByName(QStringLiteral("Limit")).setValue(Variant(int32_t(mask)));
-        cdsPsnAllPur.fieldByName(QStringLiteral("LimitOld")).setValue(Variant(int32_t(mask)));
+    // The grid's rows are made apart and loaded at once: one reset of the grid, not one per row and field.
+    auto packet = std::make_shared<DataPacket>();
+    packet->fields = cdsPsnAllPur.fields().mid(0, cdsPsnAllPur.fieldCount());
+    auto at = [&](const char* field) { return cdsPsnAllPur.fieldIndex(QString::fromLatin1(field)); };
+    const int fIdx = at("IDX"), fType = at("typeidx"), fCode = at("ObjectCode"), fModule = at("MODULE"), fLimitType = at("LimitType"), fLimit = at("Limit"),
+              fOld = at("LimitOld");
+    int fTick[10];
+    for (int tag = 1; tag <= 10; ++tag) fTick[tag - 1] = at(kTickFields[tag - 1]);
+    const int rIdx = rows.fieldIndex(QStringLiteral("IDX")), rType = rows.fieldIndex(QStringLiteral("TYPEIDX")),
+              rCode = rows.fieldIndex(QStringLiteral("ObjectCode")), rName = rows.fieldIndex(QStringLiteral("OBJECTNAME")),
+              rLimit = rows.fieldIndex(QStringLiteral("LimitType")), rMask = rows.fieldIndex(QStringLiteral("PURVIEWIDX"));
+    packet->rows.reserve(size_t(rows.recordCount()));
+    for (int r = 0; r < rows.recordCount(); ++r) {
+        VariantList row(size_t(packet->fields.size()));
+        const int limit = rows.valueAt(r, rLimit).toInt(), mask = rows.valueAt(r, rMask).toInt();
+        row[size_t(fIdx)] = rows.valueAt(r, rIdx);
+        row[size_t(fType)] = rows.valueAt(r, rType);
+        row[size_t(fCode)] = rows.valueAt(r, rCode);
+        row[size_t(fModule)] = rows.valueAt(r, rName);
+        row[size_t(fLimitType)] = Variant(int32_t(limit));
+        row[size_t(fLimit)] = Variant(int32_t(mask));
+        row[size_t(fOld)] = Variant(int32_t(mask));
         for (int tag = 1; tag <= 10; ++tag) {
             const int bit = 1 << (tag - 1);
-            cdsPsnAllPur.fieldByName(QString::fromLatin1(kTickFields[tag - 1]))
-                .setValue(Variant((limit & bit) && (mask & bit) ? QStringLiteral("√") : QString()));
+            row[size_t(fTick[tag - 1])] = Variant((limit & bit) && (mask & bit) ? QStringLiteral("√") : QString());
         }
-        cdsPsnAllPur.post();
+        packet->rows.push_back(std::move(row));
     }
-    cdsPsnAllPur.mergeChangeLog();
-    cdsPsnAllPur.setFiltered(was);
+    // The order (ObjectCode) and the module's filter stay.
+    cdsPsnAllPur.loadPacket(std::move(packet));
     cdsPsnAllPur.first();
 }
 
@@ -884,7 +900,12 @@ void TFRM_Jbxxsq::CategoryChosen() {
 }
 
 void TFRM_Jbxxsq::LoadGrantsAndTick(int p) {
-    if (!ReadByInt(FUserIdx, grants[p], QString::fromLatin1(kGrantCommands[p]))) return;
+    // Grants that could not be read are none the page may save over (nor another user's left from before).
+    if (!ReadByInt(FUserIdx, grants[p], QString::fromLatin1(kGrantCommands[p]))) {
+        grants[p].close();
+        TAppClient::ShowMsgBox(QStringLiteral("无法读取该用户的授权！"), QStringLiteral("基本信息授权"), 1);
+        return;
+    }
     if (!choice[p].active()) return;
     const int key = grants[p].fieldIndex(QString::fromLatin1(kKeyColumns[p]));
     for (int r = 0; key >= 0 && r < grants[p].recordCount(); ++r) {
@@ -907,7 +928,8 @@ bool TFRM_Jbxxsq::SaveGrants() {
     }
     const int p = Page();
     ClientDataSet &c = choice[p], &g = grants[p];
-    if (!c.active() || !g.active()) return true;
+    // Without the user's grants read there is nothing the ticks could be saved against.
+    if (!c.active() || !g.active()) return false;
     g.setFiltered(false);
     const QString key = QString::fromLatin1(kKeyColumns[p]);
     const int ci = c.fieldIndex(QStringLiteral("IDX")), cs = c.fieldIndex(QStringLiteral("SEL"));

@@ -23,8 +23,13 @@
 #include <QSet>
 #include <QTemporaryFile>
 
+#include <QRegularExpression>
+
+#include <any>
 #include <map>
+#include <memory>
 #include <optional>
+#include <stdexcept>
 
 namespace belq::server {
 
@@ -270,6 +275,10 @@ void writeGoods(sqlite3* db, const GoodsImportRequest& rq, const QString& sortCo
 
 }  // namespace
 
+bool readGoodsSheet(const QString& path, const QString& shownName, xls::SheetTable* out, QString* error) {
+    return readSheetApart(path, kGoodsSheet, shownName, out, error);
+}
+
 bool importGoods(sqlite3* db, const GoodsImportRequest& rq, GoodsImportResult* result, QString* error) {
     *result = GoodsImportResult();
     QString sortCode;
@@ -281,8 +290,7 @@ bool importGoods(sqlite3* db, const GoodsImportRequest& rq, GoodsImportResult* r
     }
     if (warehouses.empty()) return *error = QStringLiteral("没有仓库，无法建立货品的库存信息，请先在基础数据中添加仓库！"), false;
 
-    xls::SheetTable table;
-    if (!readSheetApart(rq.workbookPath, kGoodsSheet, &table, error)) return false;
+    const xls::SheetTable& table = rq.sheet;
     int columnOf[std::size(kGoodsColumns)];
     QStringList missing;
     for (size_t i = 0; i < std::size(kGoodsColumns); ++i) {
@@ -339,11 +347,14 @@ bool getGodsortBySortID(CommandContext& c) {
 
 // UDeltaData(account set, user name, var upload record, var flag, var mode, command). The upload
 // record: a data packet of one row with Image (the workbook's bytes), SORTIDX (the goods category)
-// and FileName (the client's own name of the file, never used as a path). Mode 0 asks first when
-// goods costed by batch are in the sheet, 1 imports them with no stock. Answers: the flag false with
-// the refusal text; else the mode argument holds the status (GoodsImportStatus) and the record
-// argument the rows that go with it.
-bool importGoodsCommand(CommandContext& c) {
+// and FileName (the client's own name of the file, never used as a path: it names the file in a
+// refusal). Mode 0 asks first when goods costed by batch are in the sheet, 1 imports them with no
+// stock. Answers: the flag false with the refusal text; else the mode argument holds the status
+// (GoodsImportStatus) and the record argument the rows that go with it.
+//
+// Before the transaction (prepareImportGoods) the upload is checked and its goods sheet read; the
+// handler imports what was read.
+bool prepareImportGoods(CommandContext& c) {
     const DataPacket* upload = c.args[2].packet();
     if (!upload || upload->rows.size() != 1) return c.fail(QStringLiteral("没有收到EXCEL文件"));
     const int image = upload->fieldIndex(QStringLiteral("Image"));
@@ -355,17 +366,32 @@ bool importGoodsCommand(CommandContext& c) {
     if (bytes.size() > xls::kMaxImportBytes) return c.fail(QStringLiteral("EXCEL文件过大（超过 %1 MB），请分成几个文件导入").arg(xls::kMaxImportBytes >> 20));
     const int mode = c.args[4].toInt();
     if (mode != 0 && mode != 1) return c.fail(QStringLiteral("未知的导入方式：%1").arg(mode));
+    // The user's name of the file, as a name only (no folder, no control characters, bounded).
+    const int named = upload->fieldIndex(QStringLiteral("FileName"));
+    QString shown = named >= 0 && size_t(named) < row.size() ? row[size_t(named)].toString() : QString();
+    shown = shown.mid(shown.lastIndexOf(QRegularExpression(QStringLiteral("[/\\\\]"))) + 1);
+    shown.remove(QRegularExpression(QStringLiteral("[\\x00-\\x1f\\x7f]")));
+    shown = shown.trimmed().left(100);
+    if (shown.isEmpty()) shown = QStringLiteral("上传的EXCEL文件");
 
     // The server names the file; it disappears with this object.
     QTemporaryFile file(QDir(QDir::tempPath()).filePath(QStringLiteral("belq_import_XXXXXX.xls")));
     if (!file.open() || file.write(bytes) != bytes.size() || !file.flush()) return c.fail(QStringLiteral("服务器无法保存上传的EXCEL文件"));
     file.close();
-
     GoodsImportRequest rq;
-    rq.workbookPath = file.fileName();
+    QString error;
+    if (!readGoodsSheet(file.fileName(), shown, &rq.sheet, &error)) return c.fail(error);
     rq.sortIdx = size_t(sort) < row.size() ? row[size_t(sort)].toInt64() : 0;
     rq.goOnWithSpecific = mode == 1;
     rq.user = c.who.userName;
+    c.prepared = std::make_shared<GoodsImportRequest>(std::move(rq));
+    return true;
+}
+
+bool importGoodsCommand(CommandContext& c) {
+    const auto* prepared = std::any_cast<std::shared_ptr<GoodsImportRequest>>(&c.prepared);
+    if (!prepared || !*prepared) throw std::logic_error("a goods import without its prepare step");
+    GoodsImportRequest& rq = **prepared;
     rq.perWarehouse = posting::accountSettings(c.pool.system(), c.who.accountIdx).perWarehouse;
     GoodsImportResult result;
     QString error;
@@ -546,7 +572,7 @@ bool excelSaveDelta(CommandContext& c) {
 constexpr Reach kImports = unscoped("imports of master data (goods, partners, opening figures) under the import right");
 constexpr CommandDef kBSCEImportCommands[] = {
     {"QBSCEGetGodsortBySortID", "QDataByInt", Access::Read, 0, 0, &getGodsortBySortID, Scope::Account, kImports},
-    {"UREPTExcelImportGoods", "UDeltaData", Access::Write, roDataImport, 1, &importGoodsCommand, Scope::Account, kImports},
+    {"UREPTExcelImportGoods", "UDeltaData", Access::Write, roDataImport, 1, &importGoodsCommand, Scope::Account, kImports, &prepareImportGoods},
     {"UREPTExcelSaveDeltaLs", "UDeltaData", Access::Read, roDataImport, 1, &excelSaveDeltaLs, Scope::Account, kImports},
     {"UREPTExcelSaveDeltaTradeCd", "UDeltaData", Access::Read, roDataImport, 1, &excelSaveDeltaTradeCd, Scope::Account,
      scopedBy(kPartners, "the duplicate codes of an import of partners among the partners the caller's views show")},

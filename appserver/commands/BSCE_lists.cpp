@@ -23,6 +23,7 @@ namespace {
 using namespace lists;
 
 constexpr int roBscStorge = 236;
+constexpr int roJbxxsq = 215;  // the basic-information grants
 constexpr int roBscWorkShop = 239;
 constexpr int roBscInvoiceType = 240;
 constexpr int roBscBalanceMode = 241;
@@ -195,12 +196,15 @@ bool getStorageInfo(CommandContext& c) { return answerGrantedRows(c, "DEIM_STM")
 bool getStorInfByUsr(CommandContext& c) { return answerGrantedRows(c, "DEIM_STM"); }
 
 // QDataByInt(account set, user IDX, var packet, command, var flag): the warehouses granted to a user,
-// with the user and warehouse keys of the grant. Only a system user may ask for another user.
+// with the user and warehouse keys of the grant. Another user's only for a system user or one with the
+// view right of the basic-information grants (whose warehouse page reads them, as its other pages read
+// theirs); through the caller's views, so a narrowed caller sees those of his own warehouses.
 bool openUsrCangku(CommandContext& c) {
     sqlite3* db = c.accountDb();
     int user = c.args[1].toInt();
     if (user <= 0) user = c.who.userIdx;
-    if (user != c.who.userIdx && !c.who.sysUser && c.who.userIdx != 1) return c.fail(QStringLiteral("只有系统用户才能查看其他用户的仓库授权"));
+    if (user != c.who.userIdx && !c.who.sysUser && !userHasRight(db, c.who.userIdx, roJbxxsq, 1))
+        return c.fail(QStringLiteral("您没有查看该用户仓库授权的权限！"));
     bool sys = false;
     {
         Stmt st(db, QStringLiteral("SELECT SYS FROM STM_USR WHERE IDX = ?1"));

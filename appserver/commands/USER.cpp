@@ -14,6 +14,8 @@
 #include <QDateTime>
 #include <QRegularExpression>
 
+#include <stdexcept>
+
 namespace belq::server {
 
 namespace {
@@ -118,25 +120,50 @@ bool getAdminPass(CommandContext& c) {
 }
 
 // UDeltaData(account set, old password, var delta = company account, var flag, var parameter = new
-// password, command): the company password change, verified against the old password.
-bool updateCorpPass(CommandContext& c) {
+// password): the company password change, verified against the old password. The check and the new
+// hash run before the transaction (prepareCorpPass); the change is written only while the stored hash
+// is still the one the old password was checked against.
+struct PreparedCorpPass {
+    int64_t idx = 0;
+    QString checkedAgainst;
+    QString hash;
+};
+
+bool prepareCorpPass(CommandContext& c) {
     const QString code = c.args[2].toString().trimmed();
     const QString oldPass = c.args[1].toString();
     const QString newPass = c.args[4].toString();
-    sqlite3* sys = c.pool.system();
-    Stmt st(sys, QStringLiteral("SELECT IDX, PWDHASH FROM DEIM_CORP WHERE CORPCODE = ?1"));
-    st.bind(1, code);
-    if (code.isEmpty() || !st.step()) return c.fail(QStringLiteral("帐号不存在！"));
-    const int64_t idx = st.int64(0);
-    const QString stored = st.text(1);
+    PreparedCorpPass p;
+    {
+        sqlite3* sys = c.pool.system();
+        Transaction tx(sys, Transaction::Mode::Deferred);
+        Stmt st(sys, QStringLiteral("SELECT IDX, PWDHASH FROM DEIM_CORP WHERE CORPCODE = ?1"));
+        st.bind(1, code);
+        if (code.isEmpty() || !st.step()) return c.fail(QStringLiteral("帐号不存在！"));
+        p.idx = st.int64(0);
+        p.checkedAgainst = st.text(1);
+    }
     const QString refusal = checkRefusal(throttledCheck(c.server, c.peerAddress, companyKey(code), QStringLiteral("company password check (change)"),
-                                                        [&] { return verifySecret(stored, oldPass, c.peerAddress); }),
+                                                        [&] { return verifySecret(p.checkedAgainst, oldPass, c.peerAddress); }),
                                          QStringLiteral("原密码错误！"));
     if (!refusal.isEmpty()) return c.fail(refusal);
     if (newPass.isEmpty()) return c.fail(QStringLiteral("请输入新密码！"));
-    const QString hash = hashPassword(newPass, c.peerAddress);
-    if (hash.isEmpty()) return c.fail(QStringLiteral("密码加密失败"));
-    exec(sys, QStringLiteral("UPDATE DEIM_CORP SET PWDHASH = ?1 WHERE IDX = ?2"), hash, idx);
+    p.hash = hashPassword(newPass, c.peerAddress);
+    if (p.hash.isEmpty()) return c.fail(QStringLiteral("密码加密失败"));
+    c.prepared = std::move(p);
+    return true;
+}
+
+bool updateCorpPass(CommandContext& c) {
+    const auto* p = std::any_cast<PreparedCorpPass>(&c.prepared);
+    if (!p) throw std::logic_error("a company password change without its prepare step");
+    sqlite3* sys = c.pool.system();
+    Stmt st(sys, QStringLiteral("SELECT PWDHASH FROM DEIM_CORP WHERE IDX = ?1"));
+    st.bind(1, p->idx);
+    if (!st.step()) return c.fail(QStringLiteral("帐号不存在！"));
+    if (st.text(0) != p->checkedAgainst) return c.fail(QStringLiteral("密码已被修改，请重新输入原密码！"));
+    st.reset();
+    exec(sys, QStringLiteral("UPDATE DEIM_CORP SET PWDHASH = ?1 WHERE IDX = ?2"), p->hash, p->idx);
     return true;
 }
 
@@ -199,7 +226,7 @@ constexpr CommandDef kUSERCommands[] = {
     {"QUSERGetAct", "QDataByInt", Access::Read, 0, 0, &getAct, Scope::System, kLogIns},
     {"QUSERCheckLogin", "QDataByIntAndStr", Access::Read, 0, 0, &checkLogin, Scope::Own, kLogIns},
     {"QUSERGetAdminPass", "QDataByInt", Access::Read, 0, 0, &getAdminPass, Scope::Own, kLogIns},
-    {"UUSERUpdateCorpPass", "UDeltaData", Access::Write, 0, 0, &updateCorpPass, Scope::System, kLogIns},
+    {"UUSERUpdateCorpPass", "UDeltaData", Access::Write, 0, 0, &updateCorpPass, Scope::System, kLogIns, &prepareCorpPass},
     {"UUSERUpdateBackUp", "UDeltaData", Access::Read, 0, 0, &updateBackUp, Scope::Own,
      unscoped("a copy of the whole account set into the company's backup folder, under the backup right: it answers no row")},
 };

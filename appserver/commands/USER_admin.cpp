@@ -12,8 +12,11 @@
 //   user changes only his password (an administrator, user 1 or a SYS user, may also lower his own
 //   flags); user 1 is changed only by user 1, keeps every right, is never stopped and no user is
 //   deleted (users are stopped instead);
-// - the SYS flag and another administrator's record change only by an administrator, another user's
-//   password only by an administrator;
+// - the SYS flag and another administrator's record change only by an administrator; another user's
+//   password is reset by an administrator, or by a user with the modify right of the user management
+//   when that user holds nothing he does not (resetRefusal);
+// - what is slow and no write, a password's hash and the check of an old one, runs in the command's
+//   prepare step, before its transaction (core/Command.h), and never holds the set's writer;
 // - nobody hands on more than he holds: a user who is no administrator gives or takes another user's
 //   rights bits, user flags and price columns only where he holds them himself, never an
 //   administrator's, and grants or removes only items granted to himself. The writer connection's
@@ -45,9 +48,11 @@
 #include <QMap>
 #include <QRegularExpression>
 
+#include <any>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <stdexcept>
 
 namespace belq::server {
 
@@ -236,6 +241,75 @@ bool storedSysUser(sqlite3* db, int64_t idx) {
     return st.step() && st.int64(0) != 0;
 }
 
+// What `user` holds that `by` does not, as the hand-on rule counts it (store/WriteScope.h): the bits
+// of each rights object, the user flags and price columns (the schema description's rights), and the
+// granted items of each kind `by` is narrowed in (`byAll`: his "all" flags, partner, warehouse, goods,
+// account). Each as the windows name it.
+QStringList heldBeyond(sqlite3* db, int64_t by, const bool byAll[kScopeDims], int64_t user) {
+    QStringList out;
+    {
+        Stmt st(db, QStringLiteral("SELECT ifnull(o.OBJECTNAME, u.OBJECTIDX) FROM main.STM_OPRATORPURVIEW u LEFT JOIN main.STM_OPRATORPURVIEW b "
+                                   "ON b.OPRATORIDX = ?1 AND b.OBJECTIDX = u.OBJECTIDX LEFT JOIN main.STM_RIGHTOBJECT o ON o.OBJECTIDX = u.OBJECTIDX "
+                                   "WHERE u.OPRATORIDX = ?2 AND (ifnull(u.PURVIEWIDX, 0) & ~ifnull(b.PURVIEWIDX, 0)) <> 0 ORDER BY u.OBJECTIDX"));
+        st.bind(1, by).bind(2, user);
+        while (st.step()) out << QStringLiteral("“%1”的权限").arg(st.text(0));
+    }
+    for (const HeldRight& h : heldRights()) {
+        Stmt st(db, QStringLiteral("SELECT 1 FROM main.\"%1\" u WHERE u.\"%2\" = ?2 AND ifnull(u.\"%3\", 0) <> 0 AND NOT EXISTS "
+                                   "(SELECT 1 FROM main.\"%1\" b WHERE b.\"%2\" = ?1 AND ifnull(b.\"%3\", 0) <> 0)")
+                        .arg(h.table, h.userColumn, h.column));
+        st.bind(1, by).bind(2, user);
+        if (st.step()) out << h.caption;
+    }
+    static const char* const kGrantNames[kScopeDims] = {"往来单位", "仓库", "货品", "帐户"};
+    for (const ScopeTable& g : scopeTables()) {
+        if (g.grantOf < 0 || byAll[g.grantOf]) continue;
+        Stmt st(db, QStringLiteral("SELECT count(*) FROM main.\"%1\" u WHERE u.\"%2\" = ?1 AND NOT (%3)")
+                        .arg(g.name, g.grantUser, scopeGrantCondition(by, ScopeDim(g.grantOf), QStringLiteral("u.\"%1\"").arg(g.grantKey))));
+        st.bind(1, user);
+        if (st.step() && st.int64(0) > 0) out << QStringLiteral("%1授权（%2项）").arg(QString::fromUtf8(kGrantNames[g.grantOf])).arg(st.int64(0));
+    }
+    out.removeDuplicates();
+    return out;
+}
+
+// Whether the caller may set another user's password (empty) or why not. An administrator with the
+// modify right of the user management sets anybody's but user 1's; a user who is no administrator,
+// with that right, sets the password of a user who is no administrator and holds nothing he does not
+// hold himself (heldBeyond): the user he might have made with that password.
+QString resetRefusal(CommandContext& c, sqlite3* db, int64_t user) {
+    if (user == 1) return QStringLiteral("只有超级用户本人才能修改超级用户的密码！");
+    if (!userHasRight(db, c.who.userIdx, roUserPowerManage, kModify)) return QStringLiteral("只能修改自己的密码！");
+    if (isAdmin(c.who)) return {};
+    if (storedSysUser(db, user)) return QStringLiteral("只有管理员才能修改管理员的密码！");
+    const QStringList beyond = heldBeyond(db, c.who.userIdx, c.who.lookAll, user);
+    if (beyond.isEmpty()) return {};
+    return QStringLiteral("不能修改该用户的密码：该用户拥有您没有的权限（%1）！").arg(beyond.join(QStringLiteral("、")));
+}
+
+// The stored forms of the digests a user delta carries, by digest (prepareUser).
+using UserHashes = QHash<QString, QString>;
+
+// Before UUSERUpdateUser's transaction: the hash of every password the delta sets (each non-empty digest
+// of an inserted or changed row; the client sends the empty text for a password it leaves alone). The
+// handler takes them; it decides, inside the transaction, whether each may be set.
+bool prepareUser(CommandContext& c) {
+    const DeltaPacket* d = c.args[2].delta();
+    if (!d) return true;  // the handler refuses it
+    const int pwd = d->fieldIndex(QStringLiteral("PWD"));
+    if (pwd < 0) return true;
+    UserHashes hashes;
+    for (const DeltaRow& r : d->rows) {
+        if (r.kind == ChangeKind::Delete || size_t(pwd) >= r.current.size()) continue;
+        const QString digest = r.current[size_t(pwd)].toString().trimmed();
+        if (digest.isEmpty() || hashes.contains(digest)) continue;
+        if (!validDigest(digest)) return c.fail(QStringLiteral("密码格式无效"));
+        hashes.insert(digest, hashUserDigest(digest, c.peerAddress));
+    }
+    c.prepared = std::move(hashes);
+    return true;
+}
+
 // UDeltaData(account set, user name, var delta, var flag, var parameter, command): the user records.
 // What a row changes is judged against the stored row, never against the delta's original values:
 // - nobody raises his own SYS, LOOKPRICE, LOOKOTHERBILL or "all" flags: a user who is not an
@@ -243,7 +317,7 @@ bool storedSysUser(sqlite3* db, int64_t idx) {
 //   own flags but not raise them;
 // - the SYS flag is set or cleared only by an administrator; another administrator's record is changed
 //   only by an administrator;
-// - another user's password is set only by an administrator (the reset path), except on a new user.
+// - another user's password is set only as resetRefusal allows, except on a new user.
 bool updateUser(CommandContext& c) {
     bool result = true;
     const DeltaPacket* in = deltaToApply(c, roUserPowerManage, &result);
@@ -259,8 +333,13 @@ bool updateUser(CommandContext& c) {
         for (DeltaRow& r : loaded.rows)
             if (size_t(pwd) < r.changed.size()) r.changed[size_t(pwd)] = false;
     static const QStringList ownEditable{QStringLiteral("PWD"), QStringLiteral("IDX")};
-    static const QStringList kRaisable{QStringLiteral("SYS"),       QStringLiteral("LOOKPRICE"),  QStringLiteral("LOOKOTHERBILL"), QStringLiteral("LOOKDANWEI"),
-                                       QStringLiteral("LOOKGOODS"), QStringLiteral("LOOKCANGKU"), QStringLiteral("LOOKZHANGHU")};
+    // The flags of a user record, as the schema description declares them (upper case).
+    static const QStringList kRaisable = [] {
+        QStringList out;
+        for (const HeldRight& h : heldRights())
+            if (h.table.compare(QLatin1String("STM_USR"), Qt::CaseInsensitive) == 0) out << h.column.toUpper();
+        return out;
+    }();
     for (DeltaRow& r : d.rows) {
         if (r.kind == ChangeKind::Delete) return c.fail(QStringLiteral("用户不能删除，请将其停用！"));
         const int64_t idx = r.kind == ChangeKind::Insert ? 0 : valueBefore(d, r, QStringLiteral("IDX")).toInt64();
@@ -293,15 +372,20 @@ bool updateUser(CommandContext& c) {
             return c.fail(QStringLiteral("只有管理员才能设置管理员！"));
         if (r.kind == ChangeKind::Modify && !own && !isAdmin(c.who) && storedSysUser(db, idx))
             return c.fail(QStringLiteral("只有管理员才能修改管理员的用户资料！"));
-        if (r.kind == ChangeKind::Modify && !own && changed.contains(QStringLiteral("PWD")) && !isAdmin(c.who))
-            return c.fail(QStringLiteral("只能修改自己的密码！"));
+        if (r.kind == ChangeKind::Modify && !own && changed.contains(QStringLiteral("PWD"))) {
+            const QString refusal = resetRefusal(c, db, idx);
+            if (!refusal.isEmpty()) return c.fail(refusal);
+        }
         if (valueAfter(d, r, QStringLiteral("USRCOD")).toString().trimmed().isEmpty() ||
             valueAfter(d, r, QStringLiteral("USRNAM")).toString().trimmed().isEmpty())
             return c.fail(QStringLiteral("用户名或编号不能为空！"));
         if (pwd >= 0 && changed.contains(QStringLiteral("PWD"))) {
             const QString digest = r.current[size_t(pwd)].toString().trimmed();
             if (!validDigest(digest)) return c.fail(QStringLiteral("密码格式无效"));
-            const QString stored = hashUserDigest(digest, c.peerAddress);
+            // Hashed before the transaction (prepareUser), every digest the delta carries.
+            const auto* hashes = std::any_cast<UserHashes>(&c.prepared);
+            if (!digest.isEmpty() && (!hashes || !hashes->contains(digest))) throw std::logic_error("a user's password not hashed in the prepare step");
+            const QString stored = digest.isEmpty() ? QString() : hashes->value(digest);
             if (!digest.isEmpty() && stored.isEmpty()) return c.fail(QStringLiteral("密码加密失败"));
             r.current[size_t(pwd)] = Variant(stored);
         }
@@ -612,34 +696,69 @@ bool updateGrpForm(CommandContext& c) {
 
 QString userKey(const QString& database, int64_t user) { return QStringLiteral("user:%1:%2").arg(database.toUpper()).arg(user); }
 
-// UDeltaData(user IDX, new digest, var account set, var flag, var old digest, command). The session's
-// own password changes only against the old one; another user's is reset by an administrator with the
-// modify right of the user management (user 1's only by user 1).
-bool updateNewPass(CommandContext& c) {
+// What a password change of `user` by the caller waits for, read before its transaction and taken by
+// its handler: the stored hash the old password was checked against, and the new one's hash.
+struct PreparedPassword {
+    QString checkedAgainst;
+    QString hash;
+};
+
+// The stored password hash of a user; false when there is no such user.
+bool storedPassword(sqlite3* db, int64_t user, QString* out) {
+    Stmt st(db, QStringLiteral("SELECT PWD FROM main.STM_USR WHERE IDX = ?1"));
+    st.bind(1, user);
+    if (!st.step()) return false;
+    *out = st.text(0);
+    return true;
+}
+
+// UDeltaData(user IDX, new digest, var account set, var flag, var old digest, command), before its
+// transaction: the refusals that need no hash, the check of the old password of the session's own, and
+// the new password's hash (PreparedPassword).
+bool prepareNewPass(CommandContext& c) {
     const int64_t user = c.args[0].toInt64();
     const QString digest = c.args[1].toString().trimmed();
     if (!validDigest(digest)) return c.fail(QStringLiteral("密码格式无效"));
     sqlite3* db = c.accountDb();
-    QString stored;
+    PreparedPassword p;
     {
-        Stmt st(db, QStringLiteral("SELECT PWD FROM STM_USR WHERE IDX = ?1"));
-        st.bind(1, user);
-        if (!st.step()) return c.fail(QStringLiteral("用户不存在：%1").arg(user));
-        stored = st.text(0);
+        Transaction tx(db, Transaction::Mode::Deferred);
+        if (!storedPassword(db, user, &p.checkedAgainst)) return c.fail(QStringLiteral("用户不存在：%1").arg(user));
+        if (user != c.who.userIdx) {
+            const QString refusal = resetRefusal(c, db, user);
+            if (!refusal.isEmpty()) return c.fail(refusal);
+        }
     }
     if (user == c.who.userIdx) {
         const QString old = c.args[4].isNull() ? QString() : c.args[4].toString().trimmed();
         const QString refusal = checkRefusal(throttledCheck(c.server, c.peerAddress, userKey(c.who.databaseName, user), QStringLiteral("password change"),
-                                                            [&] { return verifyUserDigest(stored, old, c.peerAddress); }),
+                                                            [&] { return verifyUserDigest(p.checkedAgainst, old, c.peerAddress); }),
                                              QStringLiteral("原密码填写错误！"));
         if (!refusal.isEmpty()) return c.fail(refusal);
-    } else {
-        if (user == 1) return c.fail(QStringLiteral("只有超级用户本人才能修改超级用户的密码！"));
-        if (!isAdmin(c.who) || !has(c, roUserPowerManage, kModify)) return c.fail(QStringLiteral("只能修改自己的密码！"));
     }
-    const QString hash = hashUserDigest(digest, c.peerAddress);
-    if (!digest.isEmpty() && hash.isEmpty()) return c.fail(QStringLiteral("密码加密失败"));
-    exec(db, QStringLiteral("UPDATE STM_USR SET PWD = ?1, UPDATEPSN = ?2, UPDATEDAY = ?3 WHERE IDX = ?4"), hash, c.who.userName, nowText(), user);
+    p.hash = hashUserDigest(digest, c.peerAddress);
+    if (!digest.isEmpty() && p.hash.isEmpty()) return c.fail(QStringLiteral("密码加密失败"));
+    c.prepared = std::move(p);
+    return true;
+}
+
+// The same call in its transaction: the session's own password changes only when it still is the one
+// its old password was checked against; another user's is reset as resetRefusal allows (judged again
+// on the stored rows).
+bool updateNewPass(CommandContext& c) {
+    const auto* p = std::any_cast<PreparedPassword>(&c.prepared);
+    if (!p) throw std::logic_error("a password change without its prepare step");
+    const int64_t user = c.args[0].toInt64();
+    sqlite3* db = c.accountDb();
+    QString stored;
+    if (!storedPassword(db, user, &stored)) return c.fail(QStringLiteral("用户不存在：%1").arg(user));
+    if (user == c.who.userIdx) {
+        if (stored != p->checkedAgainst) return c.fail(QStringLiteral("密码已被修改，请重新输入原密码！"));
+    } else {
+        const QString refusal = resetRefusal(c, db, user);
+        if (!refusal.isEmpty()) return c.fail(refusal);
+    }
+    exec(db, QStringLiteral("UPDATE STM_USR SET PWD = ?1, UPDATEPSN = ?2, UPDATEDAY = ?3 WHERE IDX = ?4"), p->hash, c.who.userName, nowText(), user);
     return true;
 }
 
@@ -1056,7 +1175,7 @@ constexpr CommandDef kUSERAdminCommands[] = {
     {"QUSERGetUserByGroupId", "QDataByInt", Access::Read, roUserPowerManage, kLook, &getUserByGroupId, Scope::Account, kAdministration},
     {"QUSERGetUserByUserId", "QDataByInt", Access::Read, 0, 0, &getUserByUserId, Scope::Account, kAdministration},
     {"QUSERGetGroupByGroupID", "QDataByInt", Access::Read, 0, 0, &getGroupByGroupId, Scope::Account, kAdministration},
-    {"UUSERUpdateUser", "UDeltaData", Access::Write, roUserPowerManage, kAdd | kModify, &updateUser, Scope::Account, kAdministration},
+    {"UUSERUpdateUser", "UDeltaData", Access::Write, roUserPowerManage, kAdd | kModify, &updateUser, Scope::Account, kAdministration, &prepareUser},
     {"UUSERUpdateUsrGroup", "UDeltaData", Access::Write, roUserPowerManage, kAdd | kModify, &updateUsrGroup, Scope::Account, kAdministration},
     // Operator rights
     {"QSYSTGetOprpurType", "QDataByInt", Access::Read, 0, 0, &getOprpurType, Scope::Account, kAdministration},
@@ -1080,7 +1199,7 @@ constexpr CommandDef kUSERAdminCommands[] = {
     {"QUSEROpenGrpForm", "QDataByInt", Access::Read, roUserGrpForm, kLook, &openGrpForm, Scope::Account, kAdministration},
     {"UUSERUpdateGrpForm", "UDeltaData", Access::Write, roUserGrpForm, kAdd | kModify, &updateGrpForm, Scope::Account, kAdministration},
     // Password, parameters, switches
-    {"UUSERUpdateNewPass", "UDeltaData", Access::Write, 0, 0, &updateNewPass, Scope::Account, kAdministration},
+    {"UUSERUpdateNewPass", "UDeltaData", Access::Write, 0, 0, &updateNewPass, Scope::Account, kAdministration, &prepareNewPass},
     {"QSYSTGetSysPara", "QDataByStr", Access::Read, 0, 0, &getSysPara, Scope::Account, kAdministration},
     {"QSYSTGetDesc", "QDataByInt", Access::Read, 0, 0, &getDesc, Scope::Account, kAdministration},
     {"UUSERUpdateDesc", "UDeltaData", Access::Write, 0, 0, &updateDesc, Scope::Account, kAdministration},

@@ -16,6 +16,7 @@
 
 #include <QString>
 
+#include <any>
 #include <span>
 
 namespace belq::server {
@@ -73,6 +74,8 @@ struct CommandContext {
         return fail(QStringLiteral("用户未登录"));
     }
     bool loginEnded = false;
+    // What the row's `prepare` step made for its handler (a password's hash, a workbook's rows).
+    std::any prepared;
     // Answers the packet argument `arg` with the statement's rows as it gives them (streamed, see
     // answerArg), shaped by `shape` and with the cost columns of `hiddenCostTable` emptied.
     void answer(size_t arg, sqlite3_stmt* st, const AnswerShape* shape = nullptr);
@@ -158,6 +161,14 @@ constexpr Reach ownBill(int type, int idxArg, const char* how = nullptr) {
     return Reach{.what = kBills | kPartners | kWarehouses | kGoods | kAccounts, .how = how, .billIdxArg = idxArg, .billType = type};
 }
 
+// A command's work splits at its transaction. `prepare`, when a row has one, runs after the method and
+// rights checks and before the dispatcher opens the transaction, with no transaction of its own: there
+// goes what is slow and is no write, which would hold every other writer of the database behind it (a
+// password hash or check, the reading of an uploaded workbook; those routines refuse to run under a
+// writer, store/WriteQueue.h refuseUnderWriter). It may read (each statement on its own) and refuse
+// (false with the text); it leaves its result in CommandContext::prepared. The handler then runs in the
+// transaction, takes that result, and decides again on the stored rows: whatever prepare read may have
+// changed since.
 struct CommandDef {
     const char* name;
     const char* method;  // the server method the client calls it through
@@ -166,7 +177,8 @@ struct CommandDef {
     int rightsBits;    // any of these bits of the rights mask passes
     CommandHandler handler;
     Scope scope = Scope::Account;
-    Reach reach{};  // what it reaches of the user's scope (above)
+    Reach reach{};                     // what it reaches of the user's scope (above)
+    CommandHandler prepare = nullptr;  // the step before the transaction (above)
 };
 
 // Every command row by name; the module files fill it (commands/Registry.cpp).

@@ -11,14 +11,28 @@
 
 namespace belq::server {
 
-// The first argument that makes the server's program the reader child: `AppServer --read-sheet PATH SHEET`.
+// The first argument that makes the server's program the reader child:
+// `AppServer --read-sheet PATH SHEET SHOWN-NAME`.
 inline constexpr const char* kReadSheetArgument = "--read-sheet";
 
 // Reads the worksheet `sheet` of the workbook at `path` in a child process (as xls::readSheet does).
-// False with the text a user reads when the workbook cannot be read or the child failed.
-bool readSheetApart(const QString& path, const QString& sheet, xls::SheetTable* out, QString* error);
+// False with the text a user reads when the workbook cannot be read or the child failed; the text names
+// the file `shownName` (the user's name of the file the server keeps under a name of its own).
+// A read may take up to its deadline (a hanging child): it never runs while the calling thread holds a
+// database's writer (store/WriteQueue.h refuseUnderWriter throws), where every other write would wait.
+bool readSheetApart(const QString& path, const QString& sheet, const QString& shownName, xls::SheetTable* out, QString* error);
 
 // The child's whole work (main calls it when argv[1] is kReadSheetArgument); answers its exit code.
 int readSheetChild(int argc, char** argv);
+
+// How long a reader child may take to read a sheet before it is stopped and the workbook refused as
+// unreadable (the server's --sheet-read-ms; 120 s unless set).
+void setSheetReadDeadline(int ms);
+int sheetReadDeadline();
+
+// For the tests (the server's --test-hooks): a workbook uploaded under this name has a reader child that
+// reads nothing and waits until its deadline stops it, as a reader hanging on a file would.
+inline constexpr const char* kHangingSheetName = "belq-test-reader-hangs.xls";
+void setSheetReaderTestHooks(bool on);
 
 }  // namespace belq::server

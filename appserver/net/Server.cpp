@@ -550,6 +550,11 @@ wire::Message callMain(Conn& c, const wire::Message& call, const Identity& sessi
             if (!userHasRight(ctx.accountDb(), who.userIdx, def->rightsObject, def->rightsBits)) return fail(QStringLiteral("您没有执行该操作的权限！"));
         }
         const TxOn on = def->scope == Scope::System ? TxOn::System : def->scope == Scope::Account && who.hasAccount() ? TxOn::Account : TxOn::None;
+        // What is slow and no write runs before the transaction, holding no writer (core/Command.h).
+        if (def->prepare && !def->prepare(ctx)) {
+            if (ctx.loginEnded) return wire::Message::exception(QString::fromUtf8(wire::kLoginEndedByRestore));
+            return fail(ctx.error.isEmpty() ? QStringLiteral("命令 %1 执行失败").arg(QLatin1String(def->name)) : ctx.error);
+        }
         // A read of the account set runs on the caller's own connection, through his views; so does what
         // a command that runs its own steps reads there, whoever the connection served before (its
         // writes go to the set's writer, which carries no views).
@@ -583,6 +588,11 @@ wire::Message callMain(Conn& c, const wire::Message& call, const Identity& sessi
         // A password check that could not run is not a wrong password: the client shows the text.
         logLine(QStringLiteral("%1 %2 %3 not answered: %4").arg(c.peer, QLatin1String(m->name), command.left(64), QString::fromLatin1(e.reason())));
         return wire::Message::exception(e.text());
+    } catch (const std::logic_error& e) {
+        // The server's own fault (a slow step a handler ran under the writer instead of in its prepare
+        // step, WriterHeld; a handler without the result of its prepare step): logged, never shown.
+        logLine(QStringLiteral("%1 %2 %3 refused: %4").arg(c.peer, QLatin1String(m->name), command.left(64), QString::fromUtf8(e.what())));
+        return fail(QStringLiteral("服务器内部错误：命令 %1 未执行").arg(QLatin1String(def->name)));
     } catch (const std::exception& e) {
         return fail(QString::fromUtf8(e.what()));
     }

@@ -1,4 +1,5 @@
 #include "Passwords.h"
+#include "WriteQueue.h"
 
 #include <sodium.h>
 
@@ -180,6 +181,7 @@ bool takeApart(const QByteArray& text, StoredHash* out) {
 }  // namespace
 
 QString hashSecret(const QString& secret, const QString& address) {
+    refuseUnderWriter("a password hash under a writer");
     if (!ready()) return {};
     const QByteArray pw = secret.toUtf8();
     char out[crypto_pwhash_STRBYTES];
@@ -189,6 +191,7 @@ QString hashSecret(const QString& secret, const QString& address) {
 }
 
 bool verifySecret(const QString& hash, const QString& secret, const QString& address) {
+    refuseUnderWriter("a password check under a writer");
     StoredHash stored;
     if (!ready() || !takeApart(hash.toLatin1(), &stored)) return false;
     const QByteArray pw = secret.toUtf8();

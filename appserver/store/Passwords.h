@@ -18,6 +18,10 @@
 // then, and its result is compared with the stored one apart from it, so that a lack of memory is
 // never taken for a wrong password.
 //
+// A hash waits for its turn and takes a moment: it never runs while the calling thread holds a database's
+// writer (store/WriteQueue.h, refuseUnderWriter), where every other write of the database would wait for
+// it. A command hashes in its `prepare` step, before its transaction (core/Command.h).
+//
 // Nothing here is ever answered to a client: neither the hash nor the digest leaves the server.
 
 #include <QHash>

@@ -161,6 +161,7 @@ const QHash<QString, ScopeTable>& scopeTables() {
     static const QHash<QString, ScopeTable> tables = [] {
         QHash<QString, ScopeTable> out;
         for (const ScopeRow& r : kScopeRows) {
+            if (qstrcmp(r.kind, "held") == 0) continue;  // rights held by users (heldRights), no scope of reads
             const QString name = QString::fromLatin1(r.table);
             ScopeTable& t = out[name.toUpper()];
             t.name = name;
@@ -189,6 +190,17 @@ const QHash<QString, ScopeTable>& scopeTables() {
         return out;
     }();
     return tables;
+}
+
+const QList<HeldRight>& heldRights() {
+    static const QList<HeldRight> rights = [] {
+        QList<HeldRight> out;
+        for (const ScopeRow& r : kScopeRows)
+            if (qstrcmp(r.kind, "held") == 0)
+                out.append({QString::fromLatin1(r.table), QString::fromLatin1(r.a), QString::fromLatin1(r.b), QString::fromUtf8(r.c)});
+        return out;
+    }();
+    return rights;
 }
 
 unsigned scopeReachOf(const QString& table) {

@@ -91,6 +91,18 @@ const QHash<QString, ScopeTable>& scopeTables();
 // when the table declares no scope.
 const ScopeTable* scopeTable(const QString& table);
 
+// A right a user holds as a bit column of a table of rights ("scope held" and "held CAPTION" in the
+// schema description): the user flags of STM_USR, the price columns of STM_USRPRICE. Nobody who is no
+// administrator hands on one he does not hold (store/WriteScope.cpp).
+struct HeldRight {
+    QString table;       // the table of rights
+    QString userColumn;  // the column naming the row's user
+    QString column;      // the right's bit column
+    QString caption;     // its name in the windows and refusals
+};
+// Every declared right, in the description's order, table by table.
+const QList<HeldRight>& heldRights();
+
 // What a read of `table` through its view may narrow, as Reaches bits: bills for an owner column, the
 // kinds of its key columns, and those of the header its lines go with; 0 for a table that declares no
 // scope. A row that reads one table and its header (a bill's load) declares this as its `what`.

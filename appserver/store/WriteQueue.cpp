@@ -11,6 +11,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace belq::server {
 
@@ -124,6 +125,14 @@ struct Writer {
 
 // The writer whose command runs on this thread.
 thread_local Writer* running = nullptr;
+// The writers held by this thread (WriteQueue::run's work, a write transaction of runInTransaction).
+thread_local int writersHeld = 0;
+struct HoldingWriter {
+    HoldingWriter() { ++writersHeld; }
+    ~HoldingWriter() { --writersHeld; }
+    HoldingWriter(const HoldingWriter&) = delete;
+    HoldingWriter& operator=(const HoldingWriter&) = delete;
+};
 
 // Kept statements of a writer beyond which they are all let go (the inserts of a delta differ by their
 // table, columns and rows, so the kinds a long-running server meets are many).
@@ -139,6 +148,14 @@ Writer& writerFor(const QString& path) {
 }
 
 }  // namespace
+
+bool holdsWriter() { return writersHeld > 0; }
+
+WriterHeld::WriterHeld(const char* what) : std::logic_error(what) {}
+
+void refuseUnderWriter(const char* what) {
+    if (holdsWriter()) throw WriterHeld(what);
+}
 
 StmtCache* WriteQueue::statements(sqlite3* db) { return running && running->db == db ? running->statements.get() : nullptr; }
 
@@ -197,6 +214,7 @@ bool runOnWriter(const Store& store, const QString& dbName, const std::function<
                 explicit Running(Writer* w) { running = w; }
                 ~Running() { running = nullptr; }
             } kept(&w);
+            const HoldingWriter holding;
             ok = work(db);
         } catch (...) {
             thrown = std::current_exception();
@@ -293,6 +311,8 @@ bool runInTransaction(DbPool& pool, TxOn on, bool write, const QString& database
     // Writers of the system database queue here instead of sleeping in SQLite's busy handler.
     std::unique_lock<std::mutex> writer;
     if (write && on == TxOn::System) writer = std::unique_lock<std::mutex>(writerLock(QString()));
+    std::optional<HoldingWriter> holding;
+    if (write) holding.emplace();
     // After the transaction ended (declared before it): a handle that stayed inside it is closed.
     struct Settle {
         DbPool& pool;

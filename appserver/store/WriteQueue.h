@@ -20,6 +20,7 @@
 
 #include <functional>
 #include <shared_mutex>
+#include <stdexcept>
 
 namespace belq::server {
 
@@ -81,5 +82,20 @@ enum class TxOn {
 // The work answers whether to commit; when it answers false or throws, what it wrote is undone (an
 // exception is rethrown). Answers false, with `commitError`, when the commit failed.
 bool runInTransaction(DbPool& pool, TxOn on, bool write, const QString& database, const std::function<bool()>& work, QString* commitError);
+
+// The writer waits on nothing but writes. While the calling thread holds a database's writer (the work of
+// WriteQueue::run, or a write transaction of runInTransaction on the system database or a database being
+// created) every other writer of that database waits for it, so nothing slow that is not a write may run
+// there: a password hash (it waits for its turn behind every address's checks), the reading of an
+// uploaded workbook (a child that may hang up to its deadline). Those routines call refuseUnderWriter,
+// which throws WriterHeld: such work belongs in the command's `prepare` step (core/Command.h), which the
+// dispatcher runs before the transaction opens.
+bool holdsWriter();
+class WriterHeld : public std::logic_error {
+public:
+    explicit WriterHeld(const char* what);
+};
+// Throws WriterHeld naming `what` when the calling thread holds a writer.
+void refuseUnderWriter(const char* what);
 
 }  // namespace belq::server

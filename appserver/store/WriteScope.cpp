@@ -413,39 +413,25 @@ constexpr const char* kAdminRightsText = "只有管理员才能修改管理员�
 constexpr const char* kAdminRecordText = "只有管理员才能修改管理员的用户资料！";
 constexpr const char* kBeyondOwnText = "不能授予或取消自己没有的权限：";
 
-// A flag of a per-user row and its name in the windows.
-struct HeldFlag {
-    const char* column;
-    const char* name;
-};
-constexpr HeldFlag kUserFlags[] = {
-    {"SYS", "管理员"},
-    {"LOOKPRICE", "查看成本价"},
-    {"LOOKOTHERBILL", "查看他人单据"},
-    {"LOOKGoods", "所有货品使用权"},
-    {"LOOKDanwei", "所有往来单位使用权"},
-    {"LOOKZhanghu", "所有银行帐户使用权"},
-    {"LOOKCangku", "所有仓库使用权"},
-};
-constexpr HeldFlag kPriceFlags[] = {
-    {"STOCKORDERPRICE", "采购订单单价"}, {"STOCKPRICE", "采购单价"},         {"STOCKRECEDEPRICE", "采购退货单价"},
-    {"SALEORDERPRICE", "销售订单单价"},  {"SALEPRICE", "销售开单单价"},      {"SALERECEDEPRICE", "销售退货单价"},
-    {"DRAWPRICE", "领料单价"},           {"RESTUFFPRICE", "退料单价"},       {"BSCINPRICE", "其它收货单价"},
-    {"BSCOUTPRICE", "其它发货单价"},     {"PRODUCTINPRICE", "产品进仓单价"}, {"PANDIANPRICE", "盘点单价"},
-    {"DIAOBOPRICE", "调拨单价"},         {"ZUZHUANGPRICE", "组装"},          {"CHAIXIEPRICE", "拆卸"},
-};
-// The tables of per-user flags: the column naming the row's user, the refusal for an administrator's row.
+// The tables of rights held by users (the schema description's "scope held" tables: the user flags,
+// the price columns; ScopeViews.h heldRights), the refusal for an administrator's row of each.
 struct FlagTable {
-    const char* table;
-    const char* userColumn;
-    const char* adminText;
-    const HeldFlag* flags;
-    size_t count;
+    QString table;
+    QString userColumn;
+    QList<HeldRight> rights;
 };
-constexpr FlagTable kFlagTables[] = {
-    {"STM_USR", "IDX", kAdminRecordText, kUserFlags, std::size(kUserFlags)},
-    {"STM_USRPRICE", "USERIDX", kAdminRightsText, kPriceFlags, std::size(kPriceFlags)},
-};
+QList<FlagTable> flagTables() {
+    QList<FlagTable> out;
+    for (const HeldRight& h : heldRights()) {
+        if (out.isEmpty() || out.back().table.compare(h.table, Qt::CaseInsensitive) != 0) out.append({h.table, h.userColumn, {}});
+        out.back().rights << h;
+    }
+    return out;
+}
+// An administrator's user record is his record; every other table of rights holds his rights.
+const char* adminTextOf(const FlagTable& f) {
+    return f.table.compare(QLatin1String("STM_USR"), Qt::CaseInsensitive) == 0 ? kAdminRecordText : kAdminRightsText;
+}
 
 // The user `expr` names is an administrator (user 1, or a SYS user).
 QString adminUser(const QString& expr) {
@@ -458,43 +444,55 @@ bool auditColumnName(const QString& upper) {
            upper == QLatin1String("UPDATEDAY") || upper == QLatin1String("UPDATEDEGREE");
 }
 
-// The triggers of one table of flags: a new row sets, and a change sets or clears, only flags the
-// granter's own row holds; an administrator's row does not change.
-QStringList flagTriggers(const FlagTable& f, sqlite3* db) {
-    const QString on = QStringLiteral("main.") + quoted(QLatin1String(f.table));
-    const QString user = quoted(QLatin1String(f.userColumn));
-    auto set = [](const char* row, const char* column) {
-        return QStringLiteral("(ifnull(%1.%2, 0) <> 0)").arg(QLatin1String(row), quoted(QLatin1String(column)));
-    };
-    auto held = [&](const char* column) {
-        return QStringLiteral("ifnull((SELECT (ifnull(g.%1, 0) <> 0) FROM %2 g WHERE g.%3 = belq_write_granter()), 0)")
-            .arg(quoted(QLatin1String(column)), on, user);
-    };
-    auto beyond = [](const HeldFlag& h) { return sqlText(QString::fromUtf8(kBeyondOwnText) + QString::fromUtf8(h.name) + QStringLiteral("！")); };
-    QStringList ins, upd, anySet, changed;
-    for (size_t i = 0; i < f.count; ++i) {
-        const HeldFlag& h = f.flags[i];
-        anySet << set("NEW", h.column);
-        ins << refuse(beyond(h), QStringLiteral("%1 AND NOT %2").arg(set("NEW", h.column), held(h.column)));
-        upd << refuse(
-            beyond(h),
-            QStringLiteral("(%1 <> %2 OR (NEW.%3 IS NOT OLD.%3 AND %1)) AND NOT %4").arg(set("NEW", h.column), set("OLD", h.column), user, held(h.column)));
+// One refusal naming every right of `beyond` (pairs of a condition and the right's caption) that holds:
+// "不能授予或取消自己没有的权限：A、B！".
+QString refuseAll(const QList<QPair<QString, QString>>& beyond) {
+    QStringList named, any;
+    for (const auto& [cond, caption] : beyond) {
+        named << QStringLiteral("CASE WHEN %1 THEN %2 ELSE '' END").arg(cond, sqlText(caption + QStringLiteral("、")));
+        any << cond;
     }
-    const QHash<QString, QString> columns = tableColumns(db, QLatin1String(f.table));
+    return refuse(QStringLiteral("%1 || rtrim(%2, '、') || '！'").arg(sqlText(QString::fromUtf8(kBeyondOwnText)), named.join(QStringLiteral(" || "))),
+                  any.join(QStringLiteral(" OR ")));
+}
+
+// The triggers of one table of rights: a new row sets, and a change sets or clears, only rights the
+// granter's own row holds (a refusal names all it would have handed on beyond them); an administrator's
+// row does not change.
+QStringList flagTriggers(const FlagTable& f, sqlite3* db) {
+    const QString on = QStringLiteral("main.") + quoted(f.table);
+    const QString user = quoted(f.userColumn);
+    auto set = [](const char* row, const QString& column) { return QStringLiteral("(ifnull(%1.%2, 0) <> 0)").arg(QLatin1String(row), quoted(column)); };
+    auto held = [&](const QString& column) {
+        return QStringLiteral("ifnull((SELECT (ifnull(g.%1, 0) <> 0) FROM %2 g WHERE g.%3 = belq_write_granter()), 0)").arg(quoted(column), on, user);
+    };
+    QList<QPair<QString, QString>> ins, upd;
+    QStringList anySet, changed;
+    for (const HeldRight& h : f.rights) {
+        anySet << set("NEW", h.column);
+        ins << qMakePair(QStringLiteral("(%1 AND NOT %2)").arg(set("NEW", h.column), held(h.column)), h.caption);
+        upd << qMakePair(
+            QStringLiteral("((%1 <> %2 OR (NEW.%3 IS NOT OLD.%3 AND %1)) AND NOT %4)").arg(set("NEW", h.column), set("OLD", h.column), user, held(h.column)),
+            h.caption);
+    }
+    const QHash<QString, QString> columns = tableColumns(db, f.table);
     for (auto it = columns.cbegin(); it != columns.cend(); ++it)
         if (!auditColumnName(it.key())) changed << QStringLiteral("NEW.%1 IS NOT OLD.%1").arg(quoted(it.value()));
     changed.sort();
     const QString adminNew = adminUser(QStringLiteral("NEW.") + user), adminOld = adminUser(QStringLiteral("OLD.") + user);
-    ins.prepend(refuse(f.adminText, QStringLiteral("%1 AND (%2)").arg(adminNew, anySet.join(QStringLiteral(" OR ")))));
-    upd.prepend(refuse(f.adminText,
-                       QStringLiteral("(%1 OR (NEW.%2 IS NOT OLD.%2 AND %3)) AND (%4)").arg(adminOld, user, adminNew, changed.join(QStringLiteral(" OR ")))));
-    const QString name = QLatin1String(f.table);
+    const char* adminText = adminTextOf(f);
+    const QString insBody = refuse(adminText, QStringLiteral("%1 AND (%2)").arg(adminNew, anySet.join(QStringLiteral(" OR ")))) + refuseAll(ins);
+    const QString updBody =
+        refuse(adminText,
+               QStringLiteral("(%1 OR (NEW.%2 IS NOT OLD.%2 AND %3)) AND (%4)").arg(adminOld, user, adminNew, changed.join(QStringLiteral(" OR ")))) +
+        refuseAll(upd);
+    const QString& name = f.table;
     return {QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 BEFORE INSERT ON %2 WHEN belq_write_granter() > 0 BEGIN %3 END")
-                .arg(quoted(QStringLiteral("belq_scope_handon_%1_ins").arg(name)), on, ins.join(QLatin1Char(' '))),
+                .arg(quoted(QStringLiteral("belq_scope_handon_%1_ins").arg(name)), on, insBody),
             QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 BEFORE UPDATE ON %2 WHEN belq_write_granter() > 0 BEGIN %3 END")
-                .arg(quoted(QStringLiteral("belq_scope_handon_%1_upd").arg(name)), on, upd.join(QLatin1Char(' '))),
+                .arg(quoted(QStringLiteral("belq_scope_handon_%1_upd").arg(name)), on, updBody),
             QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 BEFORE DELETE ON %2 WHEN belq_write_granter() > 0 BEGIN %3 END")
-                .arg(quoted(QStringLiteral("belq_scope_handon_%1_del").arg(name)), on, refuse(f.adminText, adminUser(QStringLiteral("OLD.") + user)))};
+                .arg(quoted(QStringLiteral("belq_scope_handon_%1_del").arg(name)), on, refuse(adminText, adminUser(QStringLiteral("OLD.") + user)))};
 }
 
 // The rights masks: a row of another user gets, or loses, only bits the granter's own mask of the same
@@ -531,8 +529,8 @@ QStringList maskTriggers() {
 
 QStringList handOnTriggers(sqlite3* db) {
     QStringList out;
-    for (const FlagTable& f : kFlagTables)
-        if (tableThere(db, QLatin1String(f.table))) out << flagTriggers(f, db);
+    for (const FlagTable& f : flagTables())
+        if (tableThere(db, f.table)) out << flagTriggers(f, db);
     if (tableThere(db, QStringLiteral("STM_OPRATORPURVIEW")) && tableThere(db, QStringLiteral("STM_RIGHTOBJECT")) && tableThere(db, QStringLiteral("STM_USR")))
         out << maskTriggers();
     return out;

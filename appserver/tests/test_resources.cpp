@@ -20,6 +20,7 @@
 #include "store/WriteQueue.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QHash>
 #include <QSet>
@@ -33,6 +34,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -378,6 +380,80 @@ private slots:
                 failed << QStringLiteral("log-in %1: %2").arg(i).arg(why);
         QVERIFY2(failed.isEmpty(), qPrintable(failed.join(QLatin1Char('\n'))));
         if (beyondTheRoom) QTRY_VERIFY_WITH_TIMEOUT(flood.reopened() > 0, 60000);
+    }
+
+    // The writer waits on nothing but writes: a password reset whose hash waits its turn behind a flood
+    // of company password checks from 8 addresses holds no write of the account set. A colleague's save,
+    // sent while the reset waits (each of the other addresses has a check before it), is answered before
+    // the reset; the reset is stored after it.
+    void aSaveBesideAPasswordReset() {
+        Client admin(server.port());
+        admin.bind();
+        const int clerk = addUser(admin, "resetme", QStringLiteral("重置"));
+        QVERIFY(clerk > 1);
+        Client colleague(server.port());
+        colleague.bind();
+        Flood flood(server.port(), Flood::Kind::Checking, 8, 8, kDemoPassword);
+        // The resets go from a thread of their own, on its own connection, one a round; each is sent
+        // before the colleague's save.
+        constexpr int kRounds = 3;
+        std::atomic<int> sent{0}, answered{0};
+        // The flood's answers when each reset was answered.
+        std::array<std::atomic<int>, kRounds> floodAtReset{};
+        std::atomic<int> go{0};
+        QStringList resetFailures;
+        // Waits (up to a minute) until `n` holds more than `was`.
+        auto waitPast = [](const std::atomic<int>& n, int was) {
+            const QDeadlineTimer deadline(60000);
+            while (n.load() <= was && !deadline.hasExpired()) std::this_thread::yield();
+            return n.load() > was;
+        };
+        std::thread resetter([&] {
+            Client resetting(server.port());
+            resetting.bind();
+            for (int round = 0; round < kRounds; ++round) {
+                if (!waitPast(go, round)) return;
+                sent = round + 1;
+                const VariantList r = call(resetting.main, "UDeltaData",
+                                           {Variant(int32_t(clerk)), Variant(QStringLiteral("0123456789ABCDE%1").arg(round)), Variant(int32_t(1)),
+                                            Variant(false), Variant(), Variant("UUSERUpdateNewPass")});
+                if (!r[3].toBool()) resetFailures << r[4].toString();
+                floodAtReset[size_t(round)] = flood.answers();
+                answered = round + 1;
+            }
+        });
+        QStringList waited;
+        for (int round = 0; round < kRounds; ++round) {
+            go = round + 1;
+            if (!waitPast(sent, round)) break;
+            // The reset is in the server, waiting for its hash's turn: two of the flood's checks have been
+            // answered since it was sent, and the eight other addresses each have one before it.
+            const int before = flood.answers();
+            const QDeadlineTimer deadline(60000);
+            while (flood.answers() < before + 2 && !deadline.hasExpired()) std::this_thread::yield();
+            DeltaPacket unit;
+            unit.fields = {FieldDef{QStringLiteral("IDX"), FieldType::Integer, 0, false}, FieldDef{QStringLiteral("UNIT"), FieldType::WideString, 50, false}};
+            DeltaRow r;
+            r.kind = ChangeKind::Insert;
+            r.current = {Variant(), Variant(QStringLiteral("旁%1").arg(round))};
+            unit.rows.push_back(r);
+            const VariantList saved = call(colleague.main, "UDeltaData",
+                                           {Variant(int32_t(1)), Variant("x"), Variant(unit), Variant(false), Variant(), Variant("UBSCEUpdateUnitType")});
+            const bool beforeTheReset = answered.load() <= round;
+            const int floodAtSave = flood.answers();
+            if (!saved[3].toBool()) waited << QStringLiteral("round %1: the save failed: %2").arg(round).arg(saved[4].toString());
+            if (!waitPast(answered, round)) break;
+            // Answered while the reset still waited: more of the flood's checks were answered between the
+            // two (a save that waited for the reset's hash shares its commit, and is answered with it).
+            if (!beforeTheReset || floodAtReset[size_t(round)] - floodAtSave < 2)
+                waited << QStringLiteral("round %1: the save was answered with the reset (%2 checks between)")
+                              .arg(round)
+                              .arg(floodAtReset[size_t(round)] - floodAtSave);
+        }
+        resetter.join();
+        QCOMPARE(answered.load(), kRounds);
+        QVERIFY2(resetFailures.isEmpty(), qPrintable(resetFailures.join(QLatin1Char('\n'))));
+        QVERIFY2(waited.isEmpty(), qPrintable(waited.join(QLatin1Char('\n'))));
     }
 
     // The room's rules on a clock of the test's own: a new connection has its grace; then idle ones of

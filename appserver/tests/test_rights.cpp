@@ -7,6 +7,8 @@
 
 #include <QTest>
 
+#include <functional>
+
 using namespace belq;
 using namespace belq::test;
 
@@ -129,7 +131,8 @@ private slots:
             {"own flags raised openly", &mgr, manager, {{"LOOKPRICE", f, t}}, false, "不能修改自己的用户资料（密码除外）！"},
             {"a system user's password", &mgr, admin2, {{"PWD", Variant(""), Variant(kDigest)}}, false, "只有管理员才能修改管理员的用户资料！"},
             {"a system user's name", &mgr, admin2, {{"USRNAM", Variant("管理员二"), Variant("x")}}, false, "只有管理员才能修改管理员的用户资料！"},
-            {"another user's password", &mgr, clerk, {{"PWD", Variant(""), Variant(kDigest)}}, false, "只能修改自己的密码！"},
+            // The clerk holds nothing the manager does not: the manager might have made him with a password.
+            {"the password of a user who holds no more than he", &mgr, clerk, {{"PWD", Variant(""), Variant(kDigest)}}, true, ""},
             {"SYS given by a non-administrator", &mgr, clerk, {{"SYS", t, t}}, false, "只有管理员才能设置管理员！"},
             {"an administrator raising his own price flag", &adm, admin2, {{"LOOKPRICE", t, t}, {"LOOKDanwei", t, t}}, false, "不能提高自己的权限！"},
             {"another user's price flag the manager does not hold", &mgr, clerk, {{"LOOKPRICE", f, t}}, false, "不能授予或取消自己没有的权限：查看成本价！"},
@@ -325,7 +328,9 @@ private slots:
                 bool ok;
                 const char* text;
             } cases[] = {
-                {"the window's new user: every flag", "dep1", allOn, false, "不能授予或取消自己没有的权限：查看他人单据！"},
+                // Every flag he lacks, named at once.
+                {"the window's new user: every flag", "dep1", allOn, false,
+                 "不能授予或取消自己没有的权限：查看他人单据、所有往来单位使用权、所有货品使用权、所有仓库使用权、所有银行帐户使用权！"},
                 {"all warehouses",
                  "dep2",
                  {{QStringLiteral("LOOKPRICE"), f}, {QStringLiteral("LOOKOTHERBILL"), f}, {QStringLiteral("LOOKCangku"), t}},
@@ -378,6 +383,93 @@ private slots:
         // The administrator gives every right, whoever held what.
         check("the administrator's set all", rightsCall(c, "USYSTUpdateAllPruview", 1, teller, Variant()), true, {});
         QCOMPARE(mask(teller, 14), salesLimit & 1023);
+    }
+
+    // A user who manages users without being an administrator resets the password of a user who holds
+    // nothing he does not (the user he might have made with that password), and is told what the user
+    // holds beyond him otherwise: a rights bit, a flag, a price column, a grant. An administrator's
+    // password is not his to set; the administrator sets any but user 1's.
+    void aDeputyResetsWhomHeCouldHaveMade() {
+        Client c(server.port());
+        c.bind();
+        const int deputy = addUser(c, "resetter", QStringLiteral("副手二"));
+        QVERIFY(deputy > 1);
+        const int warehouse = scalar(c, QStringLiteral("select min(IDX) from DEIM_STM")).toInt();
+        const int otherWarehouse = scalar(c, QStringLiteral("select max(IDX) from DEIM_STM")).toInt();
+        QVERIFY(warehouse != otherWarehouse);
+        fixture(c, QStringLiteral("insert into STM_OPRATORPURVIEW (OBJECTIDX, OPRATORIDX, PURVIEWIDX) values (212, %1, 7), (14, %1, 3); "
+                                  "insert into STM_USRSTM (UserIDX, STMIDX) values (%1, %2); insert into STM_USRPRICE (USERIDX, SALEPRICE) values (%1, 1)")
+                       .arg(deputy)
+                       .arg(warehouse));
+        struct Target {
+            const char* code;
+            std::function<QString(int)> holds;  // the statements that give the user what he holds
+            const char* refusal;                // empty: reset
+        };
+        const Target targets[] = {
+            {"rs_same",
+             [&](int u) {
+                 return QStringLiteral(
+                            "insert into STM_OPRATORPURVIEW (OBJECTIDX, OPRATORIDX, PURVIEWIDX) values (14, %1, 1); insert into STM_USRSTM "
+                            "(UserIDX, STMIDX) values (%1, %2); insert into STM_USRPRICE (USERIDX, SALEPRICE) values (%1, 1)")
+                     .arg(u)
+                     .arg(warehouse);
+             },
+             ""},
+            {"rs_bit", [](int u) { return QStringLiteral("insert into STM_OPRATORPURVIEW (OBJECTIDX, OPRATORIDX, PURVIEWIDX) values (14, %1, 64)").arg(u); },
+             "的权限"},
+            {"rs_flag", [](int u) { return QStringLiteral("update STM_USR set LOOKPRICE = 1, LOOKCangku = 1 where IDX = %1").arg(u); },
+             "查看成本价、所有仓库使用权"},
+            {"rs_price", [](int u) { return QStringLiteral("insert into STM_USRPRICE (USERIDX, STOCKPRICE) values (%1, 1)").arg(u); }, "采购单价"},
+            {"rs_grant", [&](int u) { return QStringLiteral("insert into STM_USRSTM (UserIDX, STMIDX) values (%1, %2)").arg(u).arg(otherWarehouse); },
+             "仓库授权（1项）"},
+            {"rs_admin", [](int u) { return QStringLiteral("update STM_USR set SYS = 1 where IDX = %1").arg(u); }, "只有管理员才能修改管理员的密码！"},
+        };
+        Client dep(server.port());
+        dep.bind(deputy);
+        auto reset = [&](Client& who, int user, const QString& digest) {
+            return said(call(who.main, "UDeltaData",
+                             {Variant(int32_t(user)), Variant(digest), Variant(int32_t(1)), Variant(false), Variant(), Variant("UUSERUpdateNewPass")}),
+                        3, 4);
+        };
+        // Whether the user logs in with the digest (the stored password is never read back).
+        auto logsIn = [&](int user, const QString& digest) {
+            Client probe(server.port());
+            probe.bind();
+            return call(probe.main, "QDataByIntAndStr",
+                        {Variant(int32_t(1)), Variant(int32_t(user)), Variant(digest), Variant(), Variant("QUSERCheckLogin"), Variant(false)})[5]
+                .toBool();
+        };
+        for (const Target& t : targets) {
+            const int user = addUser(c, t.code, QString::fromLatin1(t.code));
+            QVERIFY(user > 1);
+            fixture(c, t.holds(user));
+            const Said got = reset(dep, user, kDigest);
+            const bool refused = *t.refusal != 0;
+            QVERIFY2(got.ok == !refused, qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(t.code), got.text)));
+            if (refused) {
+                QVERIFY2(got.text.contains(QString::fromUtf8(t.refusal)), qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(t.code), got.text)));
+                if (qstrcmp(t.code, "rs_admin") != 0) QVERIFY2(got.text.startsWith(QStringLiteral("不能修改该用户的密码：")), qPrintable(got.text));
+            }
+            QVERIFY2(logsIn(user, refused ? QString() : kDigest), t.code);
+            // The administrator resets every one of them.
+            const Said byAdmin = reset(c, user, QString());
+            QVERIFY2(byAdmin.ok, qPrintable(byAdmin.text));
+            QVERIFY2(logsIn(user, QString()), t.code);
+        }
+        // The same rule through the user record's save.
+        const int same = scalar(c, QStringLiteral("select IDX from STM_USR where USRCOD = 'rs_same'")).toInt();
+        const int priced = scalar(c, QStringLiteral("select IDX from STM_USR where USRCOD = 'rs_price'")).toInt();
+        QVERIFY(updateUser(dep, userRow(same, {{"PWD", Variant(""), Variant(kDigest)}})).first);
+        QVERIFY(logsIn(same, kDigest));
+        const auto [pricedOk, pricedText] = updateUser(dep, userRow(priced, {{"PWD", Variant(""), Variant(kDigest)}}));
+        QVERIFY(!pricedOk);
+        QVERIFY2(pricedText.contains(QStringLiteral("采购单价")), qPrintable(pricedText));
+        // Without the modify right of the user management no other user's password at all.
+        fixture(c, QStringLiteral("update STM_OPRATORPURVIEW set PURVIEWIDX = 1 where OPRATORIDX = %1 and OBJECTIDX = 212").arg(deputy));
+        const Said noRight = reset(dep, same, QString());
+        QVERIFY(!noRight.ok);
+        QCOMPARE(noRight.text, QStringLiteral("只能修改自己的密码！"));
     }
 
     // Key counters and bill numbers are the server's: no free SQL writes them or a key column, a full

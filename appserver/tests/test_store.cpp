@@ -6,12 +6,14 @@
 #include "GoodsFilter.h"
 #include "Wire.h"
 #include "core/Command.h"
+#include "core/SheetReader.h"
 #include "posting/BillTypes.h"
 #include "posting/Posting.h"
 #include "posting/UserScope.h"
 #include "query/ReportKit.h"
 #include "store/GoodsTotals.h"
 #include "store/Packet.h"
+#include "store/Passwords.h"
 #include "store/Resolver.h"
 #include "store/ScopeViews.h"
 #include "store/Store.h"
@@ -1626,7 +1628,67 @@ private slots:
             need(k.type, t->quote.source, {t->quote.open, t->quote.openBase});
         }
         for (int i = 0; i < n; ++i) QVERIFY(belq::bills::billKind(types[i].type));
+        // A bill type's price column is a right the schema declares: nobody hands it on beyond his own.
+        QStringList rights;
+        for (const HeldRight& r : heldRights())
+            if (r.table.compare(QLatin1String("STM_USRPRICE"), Qt::CaseInsensitive) == 0) rights << r.column.toUpper();
+        for (const belq::bills::BillKind& k : belq::bills::kBillKinds)
+            if (k.priceRight && !rights.contains(QString::fromLatin1(k.priceRight).toUpper()))
+                missing << QStringLiteral("%1: the price right %2 is no declared right").arg(k.type).arg(QLatin1String(k.priceRight));
         QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QStringLiteral(", "))));
+        sqlite3_close(h);
+    }
+
+    // What is slow and no write never runs under a database's writer: a password hash or check and the
+    // reading of an uploaded workbook refuse there (WriterHeld) and run outside it; the writer's work
+    // after such a refusal leaves nothing.
+    void slowStepsRefuseUnderTheWriter() {
+        QVERIFY(makeAccountSet(QStringLiteral("Slow")));
+        const QString set = QStringLiteral("Slow");
+        QVERIFY(!holdsWriter());
+        const QString hash = hashSecret(QStringLiteral("pw"), QString());
+        QVERIFY(!hash.isEmpty());
+        const std::function<void()> slow[] = {
+            [] { hashSecret(QStringLiteral("pw"), QString()); },
+            [&] { verifySecret(hash, QStringLiteral("pw"), QString()); },
+            [] {
+                xls::SheetTable t;
+                QString error;
+                readSheetApart(QStringLiteral("/nonexistent.xls"), QStringLiteral("s"), QStringLiteral("a.xls"), &t, &error);
+            },
+        };
+        for (const auto& step : slow) {
+            QString err;
+            bool inside = false;
+            QVERIFY_THROWS_EXCEPTION(WriterHeld, WriteQueue::run(
+                                                     *store, set,
+                                                     [&](sqlite3* w) {
+                                                         inside = holdsWriter();
+                                                         exec(w, "INSERT INTO BEIM_UNIT (UNIT) VALUES ('slow')");
+                                                         step();
+                                                         return true;
+                                                     },
+                                                     &err));
+            QVERIFY(inside);
+            QVERIFY(!holdsWriter());
+        }
+        // The dispatcher's write transaction holds the writer; its read transaction holds none.
+        DbPool pool(*store);
+        QVERIFY_THROWS_EXCEPTION(WriterHeld, runInTransaction(
+                                                 pool, TxOn::Account, true, set,
+                                                 [&] {
+                                                     hashSecret(QStringLiteral("pw"), QString());
+                                                     return true;
+                                                 },
+                                                 nullptr));
+        QVERIFY(runInTransaction(
+            pool, TxOn::Account, false, set, [&] { return verifySecret(hash, QStringLiteral("pw"), QString()); }, nullptr));
+        sqlite3* h = store->open(set);
+        {
+            Stmt st(h, QStringLiteral("SELECT count(*) FROM BEIM_UNIT WHERE UNIT = 'slow'"));
+            QVERIFY(st.step());
+            QCOMPARE(st.int64(0), int64_t(0));
+        }
         sqlite3_close(h);
     }
 

@@ -65,12 +65,15 @@ double timeImport(sqlite3* db, const QString& path, int* written) {
     t.start();
     Transaction tx(db);
     GoodsImportRequest rq;
-    rq.workbookPath = path;
+    QString error;
+    if (!xls::readSheet(path, QStringLiteral("货品资料基本信息"), &rq.sheet, &error)) {
+        fprintf(stderr, "workbook not read: %s\n", qPrintable(error));
+        return 0;
+    }
     rq.sortIdx = 2;
     rq.goOnWithSpecific = true;
     rq.user = QStringLiteral("admin");
     GoodsImportResult result;
-    QString error;
     if (!importGoods(db, rq, &result, &error) || result.status != kGoodsImported) {
         fprintf(stderr, "import failed: %s (status %d)\n", qPrintable(error), result.status);
         return 0;

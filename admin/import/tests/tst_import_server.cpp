@@ -6,11 +6,17 @@
 #include "ImportFixtures.h"
 #include "LiveAppServer.h"
 #include "ServerSession.h"
+#include "core/SheetReader.h"
 #include "store/Store.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
 
 using namespace belq;
 using namespace belq::test;
@@ -47,13 +53,15 @@ QByteArray sourceFile(const char* path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-Answer importGoods(Client& c, const QByteArray& workbook, int sortIdx, int mode) {
+// The client's file name is a path the server must never use; it names the file to the user.
+const QString kClientFileName = QStringLiteral("../../MySystem.db");
+
+Answer importGoods(Client& c, const QByteArray& workbook, int sortIdx, int mode, const QString& fileName = kClientFileName) {
     DataPacket upload;
     upload.fields = {FieldDef{QStringLiteral("IDX"), FieldType::Integer, 0, false}, FieldDef{QStringLiteral("Image"), FieldType::Blob, 0, false},
                      FieldDef{QStringLiteral("FileName"), FieldType::WideString, 100, false},
                      FieldDef{QStringLiteral("SORTIDX"), FieldType::Integer, 0, false}};
-    // The client's file name is a path the server must never use.
-    upload.rows.push_back({Variant(), Variant(workbook), Variant("../../MySystem.db"), Variant(int32_t(sortIdx))});
+    upload.rows.push_back({Variant(), Variant(workbook), Variant(fileName), Variant(int32_t(sortIdx))});
     const VariantList r =
         call(c.main, "UDeltaData",
              {Variant(int32_t(1)), Variant("admin"), Variant(upload), Variant(false), Variant(int32_t(mode)), Variant("UREPTExcelImportGoods")});
@@ -93,6 +101,32 @@ std::pair<bool, Variant> udelta(Client& c, const char* command, const Variant& d
     return {r[3].toBool(), r[4]};
 }
 
+// The server's reader children now running (the processes whose parent is `server` and whose command
+// line reads a sheet).
+int readerChildren(qint64 server) {
+    int n = 0;
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid)), cmd(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly) || !cmd.open(QIODevice::ReadOnly)) continue;
+        // "pid (name) state ppid ...": the name may hold blanks, the fields after its ')' do not.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> after = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (after.size() > 1 && after[1].toLongLong() == server && cmd.readAll().contains(server::kReadSheetArgument)) ++n;
+    }
+    return n;
+}
+
+// A new unit, as the unit list saves it.
+DeltaPacket unitDelta(const QString& name) {
+    DeltaPacket d;
+    d.fields = {FieldDef{QStringLiteral("IDX"), FieldType::Integer, 0, false}, FieldDef{QStringLiteral("UNIT"), FieldType::WideString, 50, false}};
+    DeltaRow r;
+    r.kind = ChangeKind::Insert;
+    r.current = {Variant(), Variant(name)};
+    d.rows.push_back(r);
+    return d;
+}
+
 QString initialScript() {
     QFile f(qEnvironmentVariable("BELQ_BUILD_DIR") + QStringLiteral("/bin/InitAccount.sql"));
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
@@ -122,7 +156,9 @@ private slots:
         tradeHeader = templateHeader(kTradeSheet);
         QCOMPARE(goodsHeader.size(), 12);
         QVERIFY(tradeHeader.contains(QStringLiteral("单位编码")));
-        QVERIFY2(server.start({QStringLiteral("--demo-password"), kPassword}), qPrintable(server.errorString()));
+        // A reader child's deadline short enough for the test of a hanging one.
+        QVERIFY2(server.start({QStringLiteral("--demo-password"), kPassword, QStringLiteral("--sheet-read-ms"), QStringLiteral("4000")}),
+                 qPrintable(server.errorString()));
         c = std::make_unique<Client>(server.port());
         // A new account set from the initial script, as account-set creation makes it, costed per goods.
         const VariantList login =
@@ -215,6 +251,15 @@ private slots:
             QVERIFY2(a.error.contains(k.refusal), qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(k.name), a.error)));
             QCOMPARE(counts(*c), before);
         }
+        // An unreadable workbook is named as its user knows it (the name without its folders), whether
+        // the reader said so or crashed; never by the server's own copy.
+        for (const char* name : {"not an xls", "damaged"}) {
+            const auto& k = *std::find_if(std::begin(refused), std::end(refused), [&](const auto& r) { return qstrcmp(r.name, name) == 0; });
+            const Answer a = importGoods(*c, k.workbook, 2, 1, QStringLiteral("我的货品.xls"));
+            QVERIFY2(a.error.startsWith(QStringLiteral("无法读取EXCEL文件“我的货品.xls”")),
+                     qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(name), a.error)));
+            QVERIFY2(importGoods(*c, k.workbook, 2, 1).error.contains(QStringLiteral("“MySystem.db”")), name);
+        }
 
         // Row problems, several in one row joined; row 6 is left blank and the numbering keeps the
         // sheet's rows.
@@ -266,6 +311,34 @@ private slots:
         };
         QCOMPARE(got, wantNumbers);
         QCOMPARE(counts(*c), before);
+    }
+
+    // The workbook is read before the import's transaction: while its reader hangs, a colleague's save of
+    // the same account set goes through; the hanging reader is stopped at its deadline (the server runs
+    // with --sheet-read-ms) and the import refused naming the user's file, nothing written.
+    void aHangingReadHoldsNoSave() {
+        const QByteArray wb = book(kGoodsSheet, goodsHeader, {goods("H1", "挂", {}, {}, 10002, 1, 1, "个")});
+        const QList<int> before = counts(*c);
+        Answer hung;
+        std::atomic<bool> answered{false};
+        std::thread importer([&] {
+            Client importing(server.port());
+            bindSession(importing.main, 1, account, 1);
+            hung = importGoods(importing, wb, 2, 1, QString::fromLatin1(server::kHangingSheetName));
+            answered = true;
+        });
+        // Its reader child is running, the workbook read underway.
+        QTRY_VERIFY_WITH_TIMEOUT(readerChildren(server.pid()) > 0 || answered, 20000);
+        QVERIFY(!answered);
+        const auto [saved, why] = udelta(*c, "UBSCEUpdateUnitType", Variant(unitDelta(QStringLiteral("挂起时"))), Variant());
+        const bool savedWhileHung = !answered;
+        importer.join();
+        QVERIFY2(saved, qPrintable(why.toString()));
+        QVERIFY(savedWhileHung);
+        QVERIFY(!hung.ok);
+        QVERIFY2(hung.error.startsWith(QStringLiteral("无法读取EXCEL文件“%1”").arg(QString::fromLatin1(server::kHangingSheetName))), qPrintable(hung.error));
+        QCOMPARE(scalar(*c, QStringLiteral("select count(*) from BEIM_UNIT where UNIT = '挂起时'")).toInt(), 1);
+        QCOMPARE(counts(*c).mid(0, 1), before.mid(0, 1));
     }
 
     // The shipped goods template filled with a few rows: asked first about goods costed by batch,

@@ -168,6 +168,34 @@ private slots:
         QVERIFY(!w->SaveOperatorRights());
     }
 
+    // An operator's rights fill the grid in one go (one reset of its model, not a change per row and
+    // field: with a hundred rights objects that took the window seconds to open), in the module's order
+    // and filter.
+    void rightsGridFilledAtOnce() {
+        QVERIFY(clerk_ > 1);
+        std::unique_ptr<IFormInformation> form(ShowOpraPurview(clerk_));
+        auto* w = dynamic_cast<TFRM_OpraPurview*>(form.get());
+        QVERIFY(w);
+        int changes = 0;
+        QObject::connect(w->rightsModel, &QAbstractItemModel::modelReset, w, [&] { ++changes; });
+        QObject::connect(w->rightsModel, &QAbstractItemModel::rowsInserted, w, [&] { ++changes; });
+        QObject::connect(w->rightsModel, &QAbstractItemModel::rowsRemoved, w, [&] { ++changes; });
+        QObject::connect(w->rightsModel, &QAbstractItemModel::dataChanged, w, [&] { ++changes; });
+        const int module = w->cdsType.value(QStringLiteral("idx")).toInt();
+        w->LoadOperatorRights();
+        QCOMPARE(changes, 1);
+        ClientDataSet& g = w->cdsPsnAllPur;
+        QVERIFY(g.recordCount() > 0);
+        QString last;
+        for (int r = 0; r < g.recordCount(); ++r) {
+            QCOMPARE(g.valueAt(r, g.fieldIndex(QStringLiteral("typeidx"))).toInt(), module);
+            const QString code = g.valueAt(r, g.fieldIndex(QStringLiteral("ObjectCode"))).toString();
+            QVERIFY(last <= code);
+            last = code;
+        }
+        QCOMPARE(g.changeCount(), 0);
+    }
+
     // "设置该用户所有权限" and "取消所有权限" of a user and a module chosen in their grids: the rights grid
     // shows the user's rights as they now stand, in that module, without choosing the user again.
     void allRightsShownAtOnce() {
@@ -391,6 +419,91 @@ private slots:
         w->SelectAll(true);
         QVERIFY(w->SaveGroupForms());
         QCOMPARE(demoScalarText(QStringLiteral("select count(*) from STM_USRGRPFORM")), demoScalarText(QStringLiteral("select count(*) from STM_MENUFORM")));
+    }
+
+    // The deputy: user management and the basic-information grants without being an administrator,
+    // costs seen and nothing else of the "all" flags, granted one partner, the warehouse 甲仓, one goods
+    // and one money account. Logged in as him, the client's windows do what he may.
+    void aDeputysWindows() {
+        const QString partner = demoScalarText(QStringLiteral("select min(IDX) from BEIM_TRADEUNIT"));
+        const QString goods = demoScalarText(QStringLiteral("select min(IDX) from BEIM_GOODS"));
+        const QString account = demoScalarText(QStringLiteral("select min(IDX) from BEIM_PAYMENTACCOUNT"));
+        QVERIFY(
+            demoFixture(QStringLiteral("insert into STM_USR (USRCOD, USRNAM, PWD, SYS, CNL, LOOKPRICE, LOOKOTHERBILL) values "
+                                       "('d01', '副手', '', 0, 0, 1, 0), ('k09', '店员丙', '', 0, 0, 0, 0)")));
+        const int deputy = demoScalarText(QStringLiteral("select IDX from STM_USR where USRCOD = 'd01'")).toInt();
+        const int target = demoScalarText(QStringLiteral("select IDX from STM_USR where USRCOD = 'k09'")).toInt();
+        QVERIFY(deputy > 1 && target > deputy);
+        QVERIFY(demoFixture(QStringLiteral("insert into STM_OPRATORPURVIEW (OBJECTIDX, OPRATORIDX, PURVIEWIDX) values (212, %1, 7), (215, %1, 7); "
+                                           "insert into BEIM_USERTRADEUNIT (USERIDX, TRADEUNITIDX) values (%1, %2); "
+                                           "insert into STM_USRSTM (UserIDX, STMIDX) values (%1, 701); "
+                                           "insert into STM_USRGOODS (USERIDX, GOODSIDX) values (%1, %3); "
+                                           "insert into STM_USRACCOUNT (USRIDX, ACCOUNTIDX) values (%1, %4)")
+                                .arg(deputy)
+                                .arg(partner, goods, account)));
+        test::bindSession(*AppClient->Connection, 1, 1, deputy);
+        AppClient->UserIdx = deputy;
+        struct Restore {
+            ~Restore() {
+                test::bindSession(*AppClient->Connection, 1, 1, 1);
+                AppClient->UserIdx = 1;
+            }
+        } restore;
+
+        // 基本信息授权: on each page the item granted to him is given to the clerk, stored and shown
+        // ticked when the page is read again.
+        {
+            std::unique_ptr<IFormInformation> form(ShowJbxxsq());
+            auto* w = dynamic_cast<TFRM_Jbxxsq*>(form.get());
+            QVERIFY(w);
+            selectNode(w->tvUser, QStringLiteral("店员丙"));
+            QCOMPARE(w->FUserIdx, target);
+            const struct {
+                const char* table;
+                const char* user;
+                const char* key;
+                QString item;
+            } pages[] = {{"BEIM_USERTRADEUNIT", "USERIDX", "TRADEUNITIDX", partner},
+                         {"STM_USRSTM", "UserIDX", "STMIDX", QStringLiteral("701")},
+                         {"STM_USRGOODS", "USERIDX", "GOODSIDX", goods},
+                         {"STM_USRACCOUNT", "USRIDX", "ACCOUNTIDX", account}};
+            for (int p = 0; p < 4; ++p) {
+                mb::clearShown();
+                w->JbxxPageCon->setCurrentIndex(p);
+                QCOMPARE(mb::count(), 0);
+                ClientDataSet& choice = w->choice[p];
+                QVERIFY2(choice.locate(QStringLiteral("IDX"), Variant(pages[p].item.toInt())), pages[p].table);
+                choice.edit();
+                choice.fieldByName(QStringLiteral("SEL")).setValue(Variant(true));
+                choice.post();
+                QVERIFY2(w->SaveGrants(), pages[p].table);
+                QCOMPARE(demoScalarText(QStringLiteral("select group_concat(%1) from %2 where %3 = %4")
+                                            .arg(QLatin1String(pages[p].key), QLatin1String(pages[p].table), QLatin1String(pages[p].user))
+                                            .arg(target)),
+                         pages[p].item);
+                QVERIFY(choice.locate(QStringLiteral("IDX"), Variant(pages[p].item.toInt())));
+                QVERIFY2(choice.value(QStringLiteral("SEL")).toBool(), pages[p].table);
+            }
+        }
+
+        // A new user's record starts with the flags he may give ticked (costs) and none he may not, so
+        // that its save goes through.
+        {
+            TFRM_UserInformation::confirmPassword() = [](const QString&) { return true; };
+            TFRM_UserInformation d;
+            QVERIFY(d.LoadRecord(-1, demoScalarText(QStringLiteral("select max(IDX) from STM_USRGROUP")).toInt()));
+            QStringList ticked;
+            for (const char* f : {"CNL", "LOOKPRICE", "LOOKOTHERBILL", "LOOKGoods", "LOOKDanwei", "LOOKZhanghu", "LOOKCangku"})
+                if (d.boxes.value(QString::fromLatin1(f))->isChecked()) ticked << QString::fromLatin1(f);
+            QCOMPARE(ticked, QStringList{QStringLiteral("LOOKPRICE")});
+            d.edtCode->setText(QStringLiteral("k10"));
+            d.edtName->setText(QStringLiteral("店员丁"));
+            mb::clearShown();
+            QVERIFY2(d.SaveClicked(), qPrintable(mb::last().text));
+            QCOMPARE(demoScalarText(QStringLiteral("select LOOKPRICE || LOOKOTHERBILL || LOOKDanwei || LOOKGoods || LOOKCangku || LOOKZhanghu from STM_USR "
+                                                   "where USRCOD = 'k10'")),
+                     QStringLiteral("100000"));
+        }
     }
 };
 

@@ -1,6 +1,7 @@
 // The administration commands against a real AppServer: an administrator makes a group and a clerk,
 // grants him a warehouse, a partner and some rights, and the clerk, logged in for real, gets exactly
-// those; a clerk cannot raise his own rights or grants nor reset another's password; rights set, clear
+// those; a clerk cannot raise his own rights or grants nor reset the password of a user who holds more
+// than he; rights set, clear
 // and copy; menu-form grants need a group; backup names, restore and clearing need the administrator's
 // confirmation and a good backup; the SQL executor is refused for a clerk and logged for an
 // administrator. Every reply of the file is scanned: none carries a password hash or digest.
@@ -278,9 +279,11 @@ private slots:
         QVERIFY(!update(c, "UUSERUpdateUsrPrice",
                         Variant(oneRowDelta(ChangeKind::Insert, {}, {{"USERIDX", Variant(int32_t(clerk))}, {"SALEPRICE", Variant(true)}})))
                      .first);
-        // Another user's password: only an administrator resets it.
+        // Another user's password: not of a user who holds what he does not (the purchase price).
+        QVERIFY(execFixture(admin, QStringLiteral("insert into STM_USRPRICE (USERIDX, STOCKPRICE) values (%1, 1)").arg(other)));
         std::tie(ok, text) = update(c, "UUSERUpdateNewPass", Variant(int32_t(1)), other, digestOf(QStringLiteral("new-pw")));
         QVERIFY(!ok);
+        QVERIFY2(text.contains(QStringLiteral("采购单价")), qPrintable(text));
         QVERIFY(logIn(c, other, QStringLiteral("other-pw")));
         // Nothing of that reached the database.
         QCOMPARE(rights(admin, clerk).value(QStringLiteral("销售开单")).second, 3);
