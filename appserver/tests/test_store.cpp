@@ -1011,7 +1011,11 @@ private slots:
         QCOMPARE(keys("DEIM_RECEDESTUFFMTB"), (QStringList{QStringLiteral("0"), QStringLiteral("7")}));
         QCOMPARE(keys("DEIM_ZUZHUANGMTB"), QStringList{QStringLiteral("0")});
         QCOMPARE(keys("DEIM_CHAIXIEMTB"), QStringList{QStringLiteral("0")});
-        QCOMPARE(mendWorkshopKeys(h), 0);
+        // Run again, on a connection that may write (the pool's only reads), the step finds nothing to mend.
+        sqlite3* again = store->open(QStringLiteral("Workshops"));
+        const int mended = mendWorkshopKeys(again);
+        sqlite3_close(again);
+        QCOMPARE(mended, 0);
     }
 
     // An account set made by the layout before the schema description (with a row in every table and

@@ -28,7 +28,7 @@ namespace {
 void seed(sqlite3* db) {
     exec(db, "BEGIN");
     exec(db, "INSERT INTO BEIM_UNIT (IDX, UNIT) VALUES (1, '个'), (2, '箱')");
-    for (int w = 1; w <= 10; ++w) exec(db, QStringLiteral("INSERT INTO DEIM_STM (IDX, STMNAM) VALUES (%1, '仓库%1')").arg(w));
+    for (int w = 1; w <= 10; ++w) exec(db, QStringLiteral("INSERT INTO DEIM_STM (IDX, STMCOD, STMNAM) VALUES (%1, 'W%1', '仓库%1')").arg(w));
     for (int s = 1; s <= 20; ++s)
         exec(db, QStringLiteral("INSERT INTO BEIM_GOODSORT (IDX, PareantIDX, SortCode, SortName) VALUES (%1, 0, '%2', '类别%1')")
                      .arg(s)

@@ -142,7 +142,7 @@ int main(int argc, char** argv) {
     }
     sqlite3* db = store.open(QStringLiteral("bench"));
     exec(db, "INSERT INTO BEIM_GOODSORT (IDX, PareantIDX, SortCode, SortName) VALUES (1, 0, '01', '五金'), (2, 1, '0101', '螺丝')");
-    for (int w = 1; w <= kWarehouses; ++w) exec(db, QStringLiteral("INSERT INTO DEIM_STM (IDX, STMNAM) VALUES (%1, '仓库%1')").arg(w));
+    for (int w = 1; w <= kWarehouses; ++w) exec(db, QStringLiteral("INSERT INTO DEIM_STM (IDX, STMCOD, STMNAM) VALUES (%1, 'W%1', '仓库%1')").arg(w));
 
     const int rounds = 5;
     std::vector<double> imported, prepared;

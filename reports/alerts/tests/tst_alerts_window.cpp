@@ -55,7 +55,7 @@ class AlertsWindowTest : public test::LiveClientTest {
             "UPDATE BEIM_ALARMCOMPUTE SET daycount = 0 UPDATE BEIM_ALARMCOMPUTE SET daycount = 1 WHERE ALARMCOMPUTE = '开机提醒'\n"
             "INSERT INTO BEIM_TRADEUNIT (IDX, UnitCode, UnitName) VALUES (9101, 'J1', '结算甲'), (9102, 'J2', '结算甲乙'), (9103, 'J3', '结算丙')\n"
             "INSERT INTO BEIM_GOODS (IDX, GOODCODE, GOODNAME, GOODSPEC, GoodUnit) VALUES (9101, 'KG1', '报警货', '', '个')\n"
-            "INSERT INTO DEIM_STM (IDX, STMNAM) VALUES (9101, 'K仓')\n"
+            "INSERT INTO DEIM_STM (IDX, STMCOD, STMNAM) VALUES (9101, 'W9101', 'K仓')\n"
             "INSERT INTO BEIM_STOINFOR (GOODSIDX, STMIDX, STOUP, STORAGENUMBER) VALUES (9101, 9101, 5, 8)\n"
             "INSERT INTO DEIM_SALEBILLMTB (IDX, BILLNUMBER, BILLDATE, PROMPT, BILLTYPEIDX, AUDIT, ISCANCLE, ishongchong, TRADEUNITIDX, BillManID) VALUES "
             "(9101, 'S-1', getdate(), getdate(), 14, 1, 0, 0, 9101, 1), (9102, 'S-2', getdate(), getdate(), 14, 1, 0, 0, 9102, 1), "

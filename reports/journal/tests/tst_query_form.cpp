@@ -53,7 +53,7 @@ private:
         QVERIFY(
             ExecFixtureSQL(QStringLiteral("INSERT INTO BEIM_TRADEUNIT (IDX, UnitCode, UnitName) VALUES (9001, 'WA', '窗口甲')\n"
                                           "INSERT INTO BEIM_GOODS (IDX, GOODCODE, GOODNAME, GOODSPEC) VALUES (9001, 'WG', '窗口货', '')\n"
-                                          "INSERT INTO DEIM_STM (IDX, STMNAM) VALUES (9001, '窗口仓')\n"
+                                          "INSERT INTO DEIM_STM (IDX, STMCOD, STMNAM) VALUES (9001, 'W9001', '窗口仓')\n"
                                           "INSERT INTO DEIM_SALEBILLMTB (IDX, BILLNUMBER, BILLDATE, BILLTYPEIDX, AUDIT, ISCANCLE, ishongchong, TRADEUNITIDX, "
                                           "STMIDX, BillManID, SUMMONEY) VALUES "
                                           "(9001, 'W-1', getdate(), 14, 1, 0, 0, 9001, 9001, 1, 10), (9002, 'W-2', getdate(), 14, 1, 0, 1, 9001, 9001, 1, 20), "
