@@ -92,6 +92,17 @@ inline VariantList call(RemoteConnection& c, const char* method, VariantList arg
     return args;
 }
 
+// The text of the exception a call answers; empty when it answers normally.
+template <typename Call>
+QString refusalOf(Call&& call) {
+    try {
+        call();
+    } catch (const RemoteException& e) {
+        return e.text();
+    }
+    return {};
+}
+
 // The main object's read by SQL text: GetDataBySqlStr(table, select list, text 3, text 4, account set,
 // value). Answers the arguments as the server left them: the rows (or the refusal) at 6, success at 8.
 inline VariantList getDataBySqlStr(RemoteConnection& main, const QString& table, const QString& select, const QString& text3, const QString& text4, int account,

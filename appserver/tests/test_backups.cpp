@@ -232,16 +232,6 @@ class BackupsTest : public QObject {
         r = call(c.main, "UDeltaData", {Variant(int32_t(account)), Variant("admin"), Variant(name), Variant(false), Variant(), Variant("UUSERUpdateReBackUp")});
         return r[3].toBool() ? QStringLiteral("restored") : r[4].toString();
     }
-    // The text of the exception a call answers; empty when it answers normally.
-    template <typename Call>
-    static QString refusalOf(Call&& c) {
-        try {
-            c();
-        } catch (const RemoteException& e) {
-            return e.text();
-        }
-        return {};
-    }
 
     // The test's own connections to a live server's files wait while the server writes or checkpoints
     // them (after a restore, its last connection to the set closing), for at most half a minute.

@@ -83,17 +83,6 @@ class FreeSqlTest : public QObject {
 
     int key(Client& c, const QString& sql) { return scalar(c, sql).toInt(); }
 
-    // The text of the exception a call answers; empty when it answers normally.
-    template <typename Call>
-    static QString refusalOf(Call&& c) {
-        try {
-            c();
-        } catch (const RemoteException& e) {
-            return e.text();
-        }
-        return {};
-    }
-
     // The administrator's SQL executor: empty when the batch ran, else the refusal the window shows.
     static QString executor(Client& c, const QString& sql) {
         const VariantList r =
