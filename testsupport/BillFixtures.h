@@ -8,18 +8,24 @@
 #include "DataSetModel.h"
 #include "GoodsBillForm.h"
 #include "LiveClientTest.h"
+#include "ModalSteps.h"
 #include "Openers.h"
 
 #include <QAbstractItemDelegate>
+#include <QApplication>
 #include <QDateTime>
 #include <QLineEdit>
 #include <QList>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QString>
 #include <QStringList>
 #include <QTest>
 #include <QToolButton>
 
+#include <functional>
 #include <optional>
+#include <vector>
 
 namespace belq::test {
 
@@ -170,6 +176,93 @@ inline bool typeIntoCell(DBGrid* grid, int row, const QString& field, const QStr
     d->setModelData(editor, m, index);
     delete editor;
     return true;
+}
+
+// Runs `pick` (a bill's picking, with the real goods picker set in sharedOpeners().findGoods) and, in
+// the picker, as a user does: the code `code` typed and 查询 clicked, the first `count` goods listed
+// ticked (a click on the goods, Space), 确定选择 clicked. Answers the goods ticked.
+inline int pickThroughThePicker(const std::function<void()>& pick, const QString& code, int count) {
+    int ticked = 0;
+    onModal([&](QWidget* dialog) {
+        const auto done = qScopeGuard([dialog] {
+            if (dialog->isVisible()) dialog->close();
+        });
+        QLineEdit* search = dialog->findChildren<QLineEdit*>().value(0);
+        auto* grid = dialog->findChild<DBGrid*>();
+        QPushButton *query = nullptr, *ok = nullptr;
+        for (QPushButton* b : dialog->findChildren<QPushButton*>()) {
+            if (b->text() == QStringLiteral("查询")) query = b;
+            if (b->text() == QStringLiteral("确定选择")) ok = b;
+        }
+        if (!search || !grid || !query || !ok) return;
+        QApplication::setActiveWindow(dialog);
+        search->setText(code);
+        QTest::mouseClick(query, Qt::LeftButton);
+        auto* m = static_cast<DataSetModel*>(grid->model());
+        const int tick = m->columnOfField(QStringLiteral("SEL")), name = m->columnOfField(QStringLiteral("GOODNAME"));
+        grid->setFocus();
+        for (int r = 0; r < count && r < m->rowCount(); ++r) {
+            // A click on the goods, then Space ticks it.
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(m->index(r, name)).center());
+            QTest::keyClick(grid, Qt::Key_Space);
+            if (m->data(m->index(r, tick), Qt::CheckStateRole).toInt() == Qt::Checked) ++ticked;
+        }
+        QTest::mouseClick(ok, Qt::LeftButton);
+    });
+    pick();
+    return ticked;
+}
+
+// The lines grid of a bill with three lines or more goes where the keys and the mouse say, once each
+// move has settled (the line left is tidied up after it): ↓ from the first line one line at a time to
+// the last, ↑ one line up, PageUp and Ctrl+Home to the first line, Ctrl+End to the last, a click on the
+// first line's quantity cell there (the arrows and PageUp keep the column). The lines data set's cursor goes along.
+inline void cursorGoesWhereSaid(goodsbill::TGoodsBillForm* w) {
+    DBGrid* g = w->GrdDetail;
+    auto* m = static_cast<DataSetModel*>(g->model());
+    const int rows = m->rowCount(), col = m->columnOfField(QStringLiteral("numbill"));
+    QVERIFY2(rows >= 3, qPrintable(QString::number(rows)));
+    QVERIFY(col >= 0 && !g->isColumnHidden(col));
+    QApplication::setActiveWindow(w->window());
+    g->setFocus();
+    g->setCurrentIndex(m->index(0, col));
+    // The line each move gets to (-1: the last line); a click where the key is 0.
+    struct Move {
+        const char* name;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        int line;
+    };
+    std::vector<Move> moves;
+    for (int r = 1; r < rows; ++r) moves.push_back({"↓", Qt::Key_Down, {}, r});
+    const Move more[] = {{"↑", Qt::Key_Up, {}, rows - 2},
+                         {"↑ again", Qt::Key_Up, {}, rows - 3},
+                         {"Ctrl+End", Qt::Key_End, Qt::ControlModifier, -1},
+                         {"PageUp", Qt::Key_PageUp, {}, 0},
+                         {"Ctrl+End", Qt::Key_End, Qt::ControlModifier, -1},
+                         {"Ctrl+Home", Qt::Key_Home, Qt::ControlModifier, 0},
+                         {"Ctrl+End", Qt::Key_End, Qt::ControlModifier, -1},
+                         {"a click on the first line", 0, {}, 0}};
+    moves.insert(moves.end(), std::begin(more), std::end(more));
+    for (const Move& move : moves) {
+        // The arrows and PageUp keep the column, a click takes the clicked one; Home and End go to the
+        // first and last column.
+        const bool homeOrEnd = move.key == Qt::Key_Home || move.key == Qt::Key_End;
+        const int column = move.key ? g->currentIndex().column() : col;
+        if (move.key)
+            QTest::keyClick(g, Qt::Key(move.key), move.modifiers);
+        else
+            QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(m->index(move.line, col)).center());
+        QCoreApplication::processEvents();  // what a move queues runs before the next one
+        const int line = move.line < 0 ? rows - 1 : move.line;
+        QVERIFY2(g->currentIndex().row() == line && w->CdsDetail.recNo() == line + 1, qPrintable(QStringLiteral("%1: line %2 (data set %3), not %4")
+                                                                                                     .arg(QString::fromUtf8(move.name))
+                                                                                                     .arg(g->currentIndex().row() + 1)
+                                                                                                     .arg(w->CdsDetail.recNo())
+                                                                                                     .arg(line + 1)));
+        if (!homeOrEnd) QCOMPARE(g->currentIndex().column(), column);
+    }
+    QVERIFY(!w->GridEditing());
 }
 
 }  // namespace belq::test

@@ -41,6 +41,7 @@
 
 #include <algorithm>
 #include <map>
+#include <vector>
 
 namespace belq::goodsbill {
 
@@ -882,23 +883,28 @@ void TGoodsBillForm::RemoveBlankLines(bool keepCurrent) {
     if (!CdsDetail.active() || CdsDetail.readOnly() || CdsDetail.isEmpty()) return;
     if (keepCurrent && (loading || GridEditing())) return;
     CdsDetail.checkBrowseMode();
-    const int current = keepCurrent ? intOf(CdsDetail, QStringLiteral("IDX")) : 0;
-    bool removed = false;
+    // The lines are read where they stand: the cursor, and the grid's current line with it, stays on
+    // the line it is on (the one the user just went to). It moves only to delete a blank line, and
+    // comes back to that line afterwards.
+    const int goods = CdsDetail.fieldIndex(QStringLiteral("GoodID"));
+    const int here = CdsDetail.recNo() - 1;
+    std::vector<int> blank;  // rows, from the last up
+    for (int row = CdsDetail.recordCount() - 1; row >= 0; --row) {
+        const Variant id = CdsDetail.valueAt(row, goods);
+        if ((id.isNull() || id.toInt() < 1) && !(keepCurrent && row == here)) blank.push_back(row);
+    }
+    if (blank.empty()) return;
     const bool wasLoading = loading;
     loading = true;
-    CdsDetail.first();
-    while (!CdsDetail.eof()) {
-        if (IsBlankId(CdsDetail, QStringLiteral("GoodID")) && !(keepCurrent && intOf(CdsDetail, QStringLiteral("IDX")) == current)) {
-            CdsDetail.deleteRecord();
-            removed = true;
-        } else {
-            CdsDetail.next();
-        }
+    for (int row : blank) {
+        CdsDetail.setRecNo(row + 1);
+        CdsDetail.deleteRecord();
     }
-    if (removed) RenumberLines();
+    RenumberLines();  // keeps the lines' order
     loading = wasLoading;
-    if (!removed) return;
-    if (keepCurrent) CdsDetail.locate(QStringLiteral("IDX"), Variant(int32_t(current)));
+    // Back to the line the cursor was on (or, where that line went, the one that took its place).
+    const int above = int(std::count_if(blank.begin(), blank.end(), [here](int row) { return row < here; }));
+    CdsDetail.setRecNo(std::clamp(here - above, 0, std::max(0, CdsDetail.recordCount() - 1)) + 1);
     UpdateTotals();
 }
 
@@ -1760,7 +1766,8 @@ void TGoodsBillForm::CopyLinesFrom(const Variant& lines) {
 // ---------------------------------------------------------------- keys, mouse, closing
 
 bool TGoodsBillForm::GridKey(int key) {
-    // Tab, the arrows and Insert are never filtered.
+    // Tab, the arrows and Insert are never filtered, nor the keys that only move the cursor (PageUp,
+    // PageDown, Home, End, with Ctrl too): no column's rules hold the cursor where it is.
     switch (key) {
         case Qt::Key_Tab:
         case Qt::Key_Backtab:
@@ -1769,6 +1776,10 @@ bool TGoodsBillForm::GridKey(int key) {
         case Qt::Key_Right:
         case Qt::Key_Down:
         case Qt::Key_Insert:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_Home:
+        case Qt::Key_End:
             return false;
         default:
             break;

@@ -36,7 +36,7 @@ namespace {
 // The editor of a number cell: a figure changes only by what is typed. It has no step buttons, and
 // neither ↑/↓, PageUp/PageDown, the wheel nor its context menu steps it. The keys go on to the grid,
 // which commits the typed value as it leaves the cell for the row above or below (or a page away),
-// and the wheel goes on to the grid, which scrolls.
+// and the wheel goes on to the grid, which scrolls. An empty cell's editor starts empty.
 template <class Spin>
 class FigureEditor final : public Spin {
 public:
@@ -60,8 +60,12 @@ protected:
     void wheelEvent(QWheelEvent* e) override { e->ignore(); }
 };
 
-// The grid's cell editors: whole and decimal numbers get a FigureEditor with the ranges of the
-// standard editors; every other kind of value the standard editor.
+// The largest whole number a double holds exactly: the range of a 64-bit whole number's editor.
+constexpr double kLargestExactWhole = 9007199254740991.0;
+
+// The grid's cell editors: whole and decimal numbers (64-bit whole numbers as decimals without
+// places) get a FigureEditor with the ranges of the standard editors; every other kind of value the
+// standard editor.
 class GridEditorFactory final : public QItemEditorFactory {
 public:
     QWidget* createEditor(int userType, QWidget* parent) const override {
@@ -70,6 +74,13 @@ public:
             case QMetaType::UInt: {
                 auto* spin = new FigureEditor<QSpinBox>(parent);
                 spin->setRange(userType == QMetaType::UInt ? 0 : std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+                return prepared(spin);
+            }
+            case QMetaType::LongLong:
+            case QMetaType::ULongLong: {
+                auto* spin = new FigureEditor<QDoubleSpinBox>(parent);
+                spin->setDecimals(0);
+                spin->setRange(userType == QMetaType::ULongLong ? 0 : -kLargestExactWhole, kLargestExactWhole);
                 return prepared(spin);
             }
             case QMetaType::Double: {
@@ -81,7 +92,10 @@ public:
                 return QItemEditorFactory::defaultFactory()->createEditor(userType, parent);
         }
     }
-    QByteArray valuePropertyName(int userType) const override { return QItemEditorFactory::defaultFactory()->valuePropertyName(userType); }
+    QByteArray valuePropertyName(int userType) const override {
+        if (userType == QMetaType::LongLong || userType == QMetaType::ULongLong) return QByteArrayLiteral("value");
+        return QItemEditorFactory::defaultFactory()->valuePropertyName(userType);
+    }
 
 private:
     static QWidget* prepared(QAbstractSpinBox* spin) {
@@ -90,6 +104,22 @@ private:
         return spin;
     }
 };
+
+// The kind of number a data set field holds, as its cells' editor takes it; UnknownType for others.
+int numberTypeOfField(FieldType type) {
+    switch (type) {
+        case FieldType::Integer:
+        case FieldType::SmallInt:
+            return QMetaType::Int;
+        case FieldType::LargeInt:
+            return QMetaType::LongLong;
+        case FieldType::Float:
+        case FieldType::Currency:
+            return QMetaType::Double;
+        default:
+            return QMetaType::UnknownType;
+    }
+}
 
 // Cells: column alignment and colour, the colour callback, read-only columns and pick lists.
 class DBGridDelegate : public QStyledItemDelegate {
@@ -171,7 +201,7 @@ public:
         return QStyledItemDelegate::editorEvent(event, model, option, index);
     }
 
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override {
         const DBGridColumn* col = grid_->columnOfModelColumn(index.column());
         if (col && col->readOnly) return nullptr;
         // The grid's editor of a frozen cell goes on the overlay, which covers the grid's own cell.
@@ -182,7 +212,9 @@ public:
             combo->setFrame(false);
             return combo;
         }
-        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        // The editor follows the kind of value the column holds, not the cell's value: an empty number
+        // cell is edited as a figure like any other.
+        QWidget* editor = itemEditorFactory()->createEditor(editorType(index, col), parent);
         // A number cell takes as many decimals as it shows (a price 12.3456 stays 12.3456); quantities and
         // other numbers without a form of their own take six.
         if (auto* spin = qobject_cast<QDoubleSpinBox*>(editor)) {
@@ -200,6 +232,11 @@ public:
             combo->setCurrentIndex(combo->findText(text));
             return;
         }
+        // An empty figure shows as empty, not as 0.
+        if (auto* spin = qobject_cast<QAbstractSpinBox*>(editor); spin && index.data(Qt::EditRole).isNull()) {
+            spin->clear();
+            return;
+        }
         QStyledItemDelegate::setEditorData(editor, index);
     }
 
@@ -208,10 +245,33 @@ public:
             if (combo->currentIndex() >= 0) model->setData(index, combo->currentText(), Qt::EditRole);
             return;
         }
+        // A figure is written as typed; an editor left empty (or holding no figure yet, as a lone "-")
+        // writes nothing, so an empty cell left untouched stays empty.
+        if (auto* spin = qobject_cast<QAbstractSpinBox*>(editor)) {
+            if (!spin->hasAcceptableInput()) return;
+            spin->interpretText();
+        }
         QStyledItemDelegate::setModelData(editor, model, index);
     }
 
 private:
+    // The type of value a cell's editor is made for: a data set field's own type for its numbers,
+    // else the cell's value, else (an empty cell of another model) a decimal number where the column
+    // shows decimals or its field names a figure.
+    int editorType(const QModelIndex& index, const DBGridColumn* col) const {
+        if (const auto* dm = qobject_cast<const DataSetModel*>(index.model()); dm && dm->dataSet()) {
+            const int f = dm->fieldIndexOfColumn(index.column());
+            if (f >= 0) {
+                const int number = numberTypeOfField(dm->dataSet()->fields()[f].type);
+                if (number != QMetaType::UnknownType) return number;
+            }
+        }
+        const QVariant v = index.data(Qt::EditRole);
+        if (v.isValid()) return v.userType();
+        const QString field = col ? col->fieldName : grid_->fieldNameOfModelColumn(index.column());
+        if ((col && col->decimals >= 0) || isFigure(field)) return QMetaType::Double;
+        return v.userType();
+    }
     bool isFigure(const QString& field) const {
         const auto it = figure_.constFind(field);
         if (it != figure_.constEnd()) return it.value();

@@ -18,10 +18,11 @@
 // Ellipsis buttons: a column may carry a button as wide as a row is high at the right of its cell in
 // the current row; a click on it emits ellipsisClicked with the cell.
 //
-// A figure changes only by typing: a cell holding a number is edited without step buttons, and
-// neither ↑/↓, PageUp/PageDown nor the wheel steps it. The keys move the current cell to another row
-// of the same column, keeping what was typed (on the first or last row the cell keeps it and its
-// editor closes); the wheel scrolls the grid.
+// A figure changes only by typing: a number cell (by its field's type, so an empty one too) is edited
+// as a figure without step buttons, and neither ↑/↓, PageUp/PageDown nor the wheel steps it. The keys
+// move the current cell to another row of the same column, keeping what was typed (on the only, first
+// or last row the cell keeps it and its editor closes); an empty cell left untouched stays empty; the
+// wheel scrolls the grid.
 
 #include <QColor>
 #include <QHeaderView>

@@ -20,6 +20,8 @@
 
 #include "store/Store.h"
 
+#include <QAbstractSpinBox>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -318,6 +320,72 @@ private slots:
             stored->actAddLine->trigger();
             QCOMPARE(stored->cdsDetail.recordCount(), lines);
         }
+    }
+
+    // A typed amount is neither glued to the next one nor lost. In every money bill with lines, the
+    // empty 金额 of its only line is edited as a figure: opened and left by ↓ it stays empty; a figure
+    // typed there is committed by ↓ (or ↑), its editor closes and 合计 (the bill's and the grid's) follows
+    // at once; the arrow again moves nothing, and the figure typed next replaces the first.
+    void typedAmountOnTheOnlyLine_data() {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        for (int type : {17, 18, 19, 20, 51, 52, 53, 54, 55, 56})
+            for (int key : {int(Qt::Key_Down), int(Qt::Key_Up)})
+                QTest::addRow("%d %s", type, key == Qt::Key_Down ? "down" : "up") << type << key << QStringLiteral("33.3") << QStringLiteral("44.4");
+        QTest::addRow("51 down, then one figure") << 51 << int(Qt::Key_Down) << QStringLiteral("88.8") << QStringLiteral("1");
+    }
+    void typedAmountOnTheOnlyLine() {
+        QFETCH(int, type);
+        QFETCH(int, key);
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        mb::script::clearShown();
+        nextAccount = account;
+        std::unique_ptr<TMoneyBillForm> w(ShowMoneyBill(type, false, -1));
+        QVERIFY(w);
+        fill(w.get(), QStringLiteral("line"));
+        QCOMPARE(w->cdsDetail.recordCount(), 1);
+        QVERIFY(w->cdsDetail.fieldByName(QStringLiteral("SUMMONEY")).isNull());
+        w->resize(1000, 640);
+        w->show();
+        QApplication::setActiveWindow(w.get());
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        DBGrid* g = w->Grd1;
+        const QModelIndex cell = g->model()->index(0, g->modelColumnOfField(QStringLiteral("SUMMONEY")));
+        const auto amount = [&] { return w->cdsDetail.valueAt(0, w->cdsDetail.fieldIndex(QStringLiteral("SUMMONEY"))); };
+        // Keys go where a user's go: to the widget that has the focus.
+        const auto press = [](int k) { QTest::keyClick(QApplication::focusWidget(), Qt::Key(k)); };
+        const auto typeIn = [](const QString& text) {
+            for (QChar c : text) QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+        };
+        const auto totals = [&] { return QStringList{w->lblTotal->text(), g->footerText(QStringLiteral("SUMMONEY"))}; };
+        g->setFocus();
+        g->setCurrentIndex(cell);
+
+        press(Qt::Key_F2);
+        QVERIFY(qobject_cast<QAbstractSpinBox*>(QApplication::focusWidget()));
+        press(key);
+        QCOMPARE(QApplication::focusWidget(), g);
+        QVERIFY(amount().isNull());
+
+        typeIn(first);
+        QVERIFY(qobject_cast<QAbstractSpinBox*>(QApplication::focusWidget()));
+        press(key);
+        QCOMPARE(QApplication::focusWidget(), g);
+        QCOMPARE(amount().toDouble(), first.toDouble());
+        const QString firstTotal = NumberText(first.toDouble(), 2);
+        QCOMPARE(totals(), (QStringList{firstTotal, firstTotal}));
+        press(key == Qt::Key_Down ? Qt::Key_Up : Qt::Key_Down);
+        QCOMPARE(g->currentIndex(), cell);
+        typeIn(second);
+        press(Qt::Key_Tab);
+        QCOMPARE(amount().toDouble(), second.toDouble());
+        const QString secondTotal = NumberText(second.toDouble(), 2);
+        QCOMPARE(totals(), (QStringList{secondTotal, secondTotal}));
+        QVERIFY2(mb::script::shown().isEmpty(), qPrintable(lastText()));
+        w->cdsDetail.cancelUpdates();
     }
 
     // The bank bill refuses the paying account as the receiving account; the receipt's captions and

@@ -680,6 +680,110 @@ private slots:
         grid.setModel(nullptr);
     }
 
+    // An empty number cell is edited as a figure, as a filled one is: its editor (a figure editor, not a
+    // text) opens empty, and left untouched by an arrow the cell stays empty (not 0). A figure typed
+    // there is committed by the arrow on the only, first or last row and its editor closes (the total
+    // follows); the arrow again moves nothing, and the next figure typed replaces it, never glued to
+    // it. For a data set's whole and decimal fields and for a plain model's money column, frozen or not.
+    void emptyFigureEditedAsFigure_data() {
+        QTest::addColumn<bool>("dataSet");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<bool>("frozen");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("key");
+        const struct {
+            const char* name;
+            int rows, row, key;
+        } places[] = {{"only row, down", 1, 0, Qt::Key_Down},
+                      {"only row, up", 1, 0, Qt::Key_Up},
+                      {"first row, up", 3, 0, Qt::Key_Up},
+                      {"last row, down", 3, 2, Qt::Key_Down},
+                      {"last row, page down", 3, 2, Qt::Key_PageDown}};
+        const struct {
+            const char* name;
+            bool dataSet;
+            QString field, first, second;
+            bool frozen;
+        } cells[] = {{"money", true, "SUMMONEY", "33.3", "44.4", false},
+                     {"whole number", true, "COUNTED", "33", "44", false},
+                     {"money in a frozen column", true, "SUMMONEY", "88.8", "1", true},
+                     {"money of a plain model", false, "SUMMONEY", "33.3", "44.4", false}};
+        for (const auto& c : cells)
+            for (const auto& p : places)
+                QTest::addRow("%s, %s", c.name, p.name) << c.dataSet << c.field << c.first << c.second << c.frozen << p.rows << p.row << p.key;
+    }
+    void emptyFigureEditedAsFigure() {
+        QFETCH(bool, dataSet);
+        QFETCH(QString, field);
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(bool, frozen);
+        QFETCH(int, rows);
+        QFETCH(int, row);
+        QFETCH(int, key);
+        ClientDataSet ds;
+        ds.createDataSet({{"NAME", FieldType::String, 20}, {"COUNTED", FieldType::Integer}, {"SUMMONEY", FieldType::Float}});
+        QStandardItemModel plain(0, 3);
+        plain.setHorizontalHeaderLabels({"NAME", "COUNTED", "SUMMONEY"});
+        for (int r = 0; r < rows; ++r) {
+            ds.append();
+            ds.fieldByName("NAME").setValue(QString("n%1").arg(r));
+            ds.post();
+            plain.appendRow({new QStandardItem(QString("n%1").arg(r)), new QStandardItem, new QStandardItem});
+        }
+        DataSetModel dsModel(&ds);
+        QAbstractItemModel* model = dataSet ? static_cast<QAbstractItemModel*>(&dsModel) : &plain;
+        DBGrid grid;
+        grid.setModel(model);
+        grid.addColumn(col("NAME"));
+        grid.addColumn(col("COUNTED", FooterKind::Sum));
+        grid.addColumn(col("SUMMONEY", FooterKind::Sum));
+        grid.setFrozenColumns(frozen ? 3 : 0);
+        grid.resize(400, 300);
+        grid.show();
+        QApplication::setActiveWindow(&grid);
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        const QModelIndex cell = model->index(row, grid.modelColumnOfField(field));
+        const auto value = [&] { return model->data(cell, Qt::EditRole); };
+        // Keys go where a user's go: to the widget that has the focus.
+        const auto press = [](int k) { QTest::keyClick(QApplication::focusWidget(), Qt::Key(k)); };
+        const auto typeIn = [](const QString& text) {
+            for (QChar c : text) QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+        };
+        const auto editorOpen = [&] { return QApplication::focusWidget() != &grid; };
+        grid.setFocus();
+        grid.setCurrentIndex(cell);
+
+        press(Qt::Key_F2);
+        auto* spin = qobject_cast<QAbstractSpinBox*>(QApplication::focusWidget());
+        QVERIFY(spin);
+        QCOMPARE(spin->parentWidget() == grid.frozenView()->viewport(), frozen);
+        QVERIFY(spin->text().isEmpty());
+        press(key);
+        QVERIFY(!editorOpen());
+        QCOMPARE(grid.currentIndex(), cell);
+        QVERIFY2(value().isNull(), qPrintable(value().toString()));
+
+        typeIn(first);
+        QVERIFY(qobject_cast<QAbstractSpinBox*>(QApplication::focusWidget()));
+        press(key);
+        QVERIFY(!editorOpen());
+        QCOMPARE(grid.currentIndex(), cell);
+        QCOMPARE(value().toDouble(), first.toDouble());
+        QCOMPARE(grid.footerValue(field).toDouble(), first.toDouble());
+        press(key);
+        QCOMPARE(grid.currentIndex(), cell);
+        typeIn(second);
+        press(key);
+        QVERIFY(!editorOpen());
+        QCOMPARE(value().toDouble(), second.toDouble());
+        QCOMPARE(grid.footerValue(field).toDouble(), second.toDouble());
+        grid.setModel(nullptr);
+    }
+
     void readOnlyAndPickList() {
         DBGrid grid;
         auto* m = makeModel(&grid);

@@ -464,6 +464,33 @@ private slots:
         bill->CdsDetail.cancelUpdates();
     }
 
+    // The cursor goes up a bill as it goes down: three goods ticked in the real goods picker, then ↓
+    // line by line, ↑, PageUp, Ctrl+Home and a click on the first line each reach the line they say,
+    // on the new bill and again once it is saved.
+    void cursorGoesUpPickedLines_data() {
+        QTest::addColumn<int>("type");
+        QTest::newRow("采购开单") << 2;
+        QTest::newRow("销售订单") << 15;
+    }
+    void cursorGoesUpPickedLines() {
+        QFETCH(int, type);
+        std::unique_ptr<QWidget> w(type == 2 ? ShowStock(false, -1) : ShowSaleOrder(false, -1));
+        auto* bill = dynamic_cast<TGoodsBillForm*>(w.get());
+        QVERIFY(bill);
+        fillHeader(bill);
+        showActive(bill);
+        sharedOpeners().findGoods = [](Variant& picked) { masterdata::RunFindGoods(picked); };
+        const auto forget = qScopeGuard([] { sharedOpeners() = SharedOpeners{}; });
+        QCOMPARE(test::pickThroughThePicker([bill] { bill->AddPickedGoods(); }, QStringLiteral("SP000"), 3), 3);
+        QCOMPARE(bill->CdsDetail.recordCount(), 3);
+        test::cursorGoesWhereSaid(bill);
+        if (QTest::currentTestFailed()) return;
+        QVERIFY2(bill->SaveBill(), qPrintable(shownTexts().join(QLatin1Char('|'))));
+        QVERIFY(bill->CurrentBillIdx() > 0);
+        QCOMPARE(bill->CdsDetail.recordCount(), 3);
+        test::cursorGoesWhereSaid(bill);
+    }
+
     // Every grid column shows its title from the stored layout: columns the layout does not hold stay
     // out of the grid, whatever the bill window shows or hides.
     void gridColumnsCarryLayoutTitles() {

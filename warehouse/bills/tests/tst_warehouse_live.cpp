@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <algorithm>
@@ -531,6 +532,35 @@ private slots:
         QVERIFY(i->SaveBill());
         i->AuditAction();
         QCOMPARE(stockIn(903, 902), before);
+    }
+
+    // The cursor goes up a bill as it goes down: three goods ticked in the real goods picker, then ↓
+    // line by line, ↑, PageUp, Ctrl+Home and a click on the first line each reach the line they say,
+    // on the new bill and again once it is saved.
+    void cursorGoesUpPickedLines_data() {
+        QTest::addColumn<int>("billType");
+        QTest::newRow("其它收货") << 7;
+        QTest::newRow("库存初始化") << 9;
+    }
+    void cursorGoesUpPickedLines() {
+        QFETCH(int, billType);
+        auto w = open(billType);
+        QVERIFY(w);
+        header(w.get());
+        w->resize(1100, 640);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        sharedOpeners().findGoods = [](Variant& picked) { masterdata::RunFindGoods(picked); };
+        const auto forget = qScopeGuard([] { sharedOpeners() = SharedOpeners{}; });
+        QCOMPARE(test::pickThroughThePicker([&w] { w->AddPickedGoods(); }, QStringLiteral("SP000"), 3), 3);
+        QCOMPARE(w->CdsDetail.recordCount(), 3);
+        test::cursorGoesWhereSaid(w.get());
+        if (QTest::currentTestFailed()) return;
+        for (int row = 0; row < 3; ++row) type(w.get(), row, "beunitpricebill", 2);
+        QVERIFY2(w->SaveBill(), qPrintable(shownTexts().join(QLatin1Char('|'))));
+        QVERIFY(w->CurrentBillIdx() > 0);
+        QCOMPARE(w->CdsDetail.recordCount(), 3);
+        test::cursorGoesWhereSaid(w.get());
     }
 
     // The receipt (and the opening stock, the same window) is priced by the user: its 单价 is the
