@@ -286,8 +286,8 @@ private slots:
 
     // The workshop of a requisition, a material return, an assembly and a disassembly is a key like the
     // department: one that names no workshop (made up, or negative) is refused when the bill is saved
-    // and, written behind the server's back into a saved bill, when it is audited; 0 names nothing and
-    // passes, an existing workshop too.
+    // and, written behind the server's back into a saved bill, when it is audited; an existing workshop
+    // passes (0 names nothing: aBillAuditsOnlyWithItsCounterpart).
     void theWorkshopIsAKey() {
         Client admin(server.port());
         admin.bind();
