@@ -24,6 +24,7 @@ constexpr BillType goods(int type, BillType t) {
     t.lines = k.lines;
     t.counterpart = k.counterpart;
     t.tradeUnit = k.tradeUnit;
+    if (k.tradeUnit) t.counterpartNeeded = "请选择往来单位！";
     t.whOut = k.whOut;
     t.whIn = k.whIn;
     t.goods = k.goods;
@@ -86,6 +87,9 @@ constexpr BillType money(int type, const MoneyBill* m) {
     return {.type = k.type, .caption = k.caption, .header = k.header, .lines = k.lines, .prefix = k.prefix, .shared = k.sharedHeader, .cash = m};
 }
 
+// The refusal of a production bill's audit without its workshop (as its window refuses to save one).
+constexpr const char* kNoWorkshop = "生产车间不能为空!";
+
 constexpr KitColumns kKit{.goods = "GOODIDX", .qty = "NUM", .batchCode = "BATCHCODE", .batchId = "INPRICEIDX", .price = "UPRICE", .amount = "SUMMONEY"};
 
 constexpr BillType kTypes[] = {
@@ -109,18 +113,19 @@ constexpr BillType kTypes[] = {
     goods(16, {.costColumn = "CostPrice",
                .effect = E::In,
                .inCost = C::ReturnCost,
+               .batchIn = BatchIn::Back,
                .favour = "FAVOURMONEY",
                .quote = {.lineColumn = "SALESUBIDX", .from = 14, .kind = 102, .open = "LEAVENUMbill"}}),
-    goods(5, {.costColumn = "CostPrice", .effect = E::Out}),
-    goods(6, {.effect = E::In, .inCost = C::HeldCost}),
+    goods(5, {.counterpartNeeded = kNoWorkshop, .costColumn = "CostPrice", .effect = E::Out}),
+    goods(6, {.counterpartNeeded = kNoWorkshop, .effect = E::In, .inCost = C::HeldCost, .batchIn = BatchIn::BackOnly}),
     goods(8, {.costColumn = "CostPrice", .effect = E::Out}),
     goods(7, {.effect = E::In}),
     goods(12, {.costColumn = "CostPrice", .effect = E::Transfer}),
     goods(9, {.effect = E::In, .openingStock = true}),
     goods(11, {.effect = E::Revalue, .reversible = false}),
     goods(13, {.effect = E::Count, .reversible = false}),
-    goods(208, {.effect = E::Assemble, .kit = kKit}),
-    goods(209, {.effect = E::Disassemble, .kit = kKit}),
+    goods(208, {.counterpartNeeded = kNoWorkshop, .effect = E::Assemble, .kit = kKit}),
+    goods(209, {.counterpartNeeded = kNoWorkshop, .effect = E::Disassemble, .inCost = C::KitShare, .kit = kKit}),
     // The money bills: numbering, loading and their money side (reversible, audits check the period).
     money(17, &kExpense),
     money(18, &kOtherIncome),

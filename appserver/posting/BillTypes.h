@@ -44,7 +44,13 @@
 //          warehouse (its batch's), never at its own price; only a line the books cannot cost there takes
 //          that price, from a user who may see the bill's prices (its price right), refused beyond what the
 //          books know of the goods ("第N行：成本价超出允许范围！"); any other line the current cost.
-//          An audit of a bill of a customer or supplier without one is refused ("请选择往来单位！").
+//          A disassembly's parts come in sharing, to the cent, the cost the kit left at by the books
+//          (InCost::KitShare); the audit writes each part's unit cost and amount on its line and the kit's
+//          on the header, so that the bill shows what it booked. Nothing typed moves more value in than
+//          went out.
+//          An audit of a bill of a customer or supplier without one is refused ("请选择往来单位！"), of a
+//          requisition, material return, assembly or disassembly without its workshop ("生产车间不能为
+//          空!"): the row's `counterpartNeeded`.
 //          An audit is refused when a line quotes a line the caller may not see, of another partner or
 //          goods, of a bill that does not stand, or takes more than the quoted line still holds (QuoteLink).
 //   stop   UDeltaData(order IDX, user name, account set, var ok, var error, command); modify right 4.
@@ -56,7 +62,10 @@
 //          审核！"); an unaudited bill of such a month stays open to saves, voids and unvoids.
 //   batches: an audit refuses a line of goods costed by batch (10003) without a batch ("请输入批号！")
 //          whenever the line takes stock out, and on every line of a transfer, a count and a revaluation
-//          (their figures belong to one batch). A count refuses a counted quantity below 0.
+//          (their figures belong to one batch). A count refuses a counted quantity below 0. A returned
+//          line goes back into the batch it names in the receiving warehouse, by key or by its typed code
+//          (BatchIn); a material return's code that names none there is refused ("第N行：仓库中没有该货品
+//          的批号“B1”！"), a return's line without key or code ("第N行：请输入批号！").
 //
 // What an audit leaves for the windows and the reports:
 //   BEIM_STOINFOR  STORAGENUMBER and COSTPRICE (moving average per goods, or per goods and warehouse when
@@ -93,7 +102,7 @@ enum class StockEffect {
     Count,        // set to the counted quantity
     Revalue,      // a new unit cost for the stock on hand
     Assemble,     // components out, the header's goods in at their cost
-    Disassemble,  // the header's goods out, components in at the prices of the lines
+    Disassemble,  // the header's goods out, components in sharing the cost it left at (InCost::KitShare)
 };
 
 // Unit cost of an incoming line.
@@ -104,6 +113,21 @@ enum class InCost {
     HeldCost,    // material return: the stock's cost (its batch's); the line's own price only for a line
                  // the books cannot cost, typed by a user who may see the bill's prices, within what the
                  // books know of the goods; any other line the current cost
+    KitShare,    // disassembly: the parts share, to the cent, the cost the kit left at by the books: in the
+                 // proportions of their typed amounts where the auditor may see the bill's prices and they
+                 // add up to more than 0, else of their own costs in the receiving warehouse, else of their
+                 // quantities; one part (the largest share) takes what rounding leaves
+};
+
+// Where an incoming line of goods costed by batch (10003) goes.
+enum class BatchIn {
+    Opens,     // a batch of its own, under the line's code, at the line's cost (purchases, receipts)
+    Back,      // returns: back into the goods' batch in the receiving warehouse that the line names, by its
+               // key or else by its typed code (the return windows have no batch picker), at that batch's
+               // price, so the batch grows and no second one of the code is made; a code that names none
+               // there opens a batch at the cost the return books (sales return: its cost rows)
+    BackOnly,  // as Back, but a code that names no batch of the goods there is refused (material return:
+               // the material left the warehouse from a batch)
 };
 
 // Receivables (customers) and payables (suppliers): the sign of the bill's amount in the money ledger.
@@ -129,8 +153,8 @@ struct QuoteLink {
     bool openInBillUnits = false;  // `openBase` is really in the quoted line's bill unit
 };
 
-// The header's own goods of an assembly or a disassembly, and where an assembly's audit writes the
-// cost it reaches: on the header for the assembled goods and on each component line.
+// The header's own goods of an assembly or a disassembly, and where their audits write the costs they
+// book: on the header for the assembled or disassembled goods and on each component line.
 struct KitColumns {
     const char* goods = nullptr;      // header: the assembled or disassembled goods (null: not a kit bill)
     const char* qty = nullptr;        // header: its quantity
@@ -197,8 +221,12 @@ struct BillType {
     const char* lines = nullptr;
     const char* counterpart = nullptr;  // header column of the partner / workshop (null: none)
     bool tradeUnit = false;             // the counterpart is a customer or supplier (display ProvideName)
-    const char* whOut = nullptr;        // header warehouse the goods leave (null: none)
-    const char* whIn = nullptr;         // header warehouse the goods enter (null: none)
+    // The refusal of an audit whose counterpart is empty (0 or none); null: the bill may have none. A
+    // customer's or supplier's bill needs its partner, a production bill its workshop. A red reversal
+    // asks nothing of it, so a bill audited before still reverses.
+    const char* counterpartNeeded = nullptr;
+    const char* whOut = nullptr;  // header warehouse the goods leave (null: none)
+    const char* whIn = nullptr;   // header warehouse the goods enter (null: none)
     // line columns
     const char* goods = nullptr;
     const char* qty = nullptr;     // quantity in base units
@@ -209,6 +237,7 @@ struct BillType {
     const char* costColumn = nullptr;  // where the audit stores the line's unit cost (null: only in StorLog)
     StockEffect effect = StockEffect::None;
     InCost inCost = InCost::LinePrice;
+    BatchIn batchIn = BatchIn::Opens;
     MoneyEffect money = MoneyEffect::None;
     int moneySign = 0;             // +1 raises the receivable / payable, -1 lowers it
     const char* favour = nullptr;  // header rebate deducted from the amount (null: none)

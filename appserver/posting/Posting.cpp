@@ -91,8 +91,46 @@ struct Move {
     // outgoing half took) and an assembled goods (what its parts took); otherwise set when applied.
     double amount = 0;
     bool amountKnown = false;
+    double share = 0;  // a disassembly's part: its weight in the kit's cost (InCost::KitShare)
     double delta() const { return inout == 1 ? qty : inout == 2 ? -qty : 0; }
 };
+
+// InCost::KitShare: the parts of a disassembly (the moves of lines) share `total`, the value the kit left
+// at by the books, in the proportions of their weights, each to the cent. The part of the largest share
+// takes what rounding leaves, so that the parts add up to `total` exactly; only where that would turn its
+// amount against the others' (a cost of a few cents over many parts) is the rounding carried from part to
+// part instead (each part the rounded running total less the parts before it), which is exact as well.
+void shareKitCost(std::vector<Move>& moves, double total) {
+    std::vector<Move*> parts;
+    double weights = 0;
+    for (Move& m : moves)
+        if (m.line > 0) parts.push_back(&m), weights += m.share;
+    if (parts.empty() || weights <= 0) return;
+    size_t largest = 0;
+    for (size_t i = 1; i < parts.size(); ++i)
+        if (parts[i]->share > parts[largest]->share) largest = i;
+    std::vector<double> amounts(parts.size());
+    double others = 0;
+    for (size_t i = 0; i < parts.size(); ++i)
+        if (i != largest) others += amounts[i] = roundMoney(total * parts[i]->share / weights);
+    amounts[largest] = roundMoney(total - others);
+    if (amounts[largest] * total < 0) {
+        double before = 0, running = 0;
+        for (size_t i = 0; i < parts.size(); ++i) {
+            running += parts[i]->share;
+            const double upTo = i + 1 == parts.size() ? roundMoney(total) : roundMoney(total * running / weights);
+            amounts[i] = roundMoney(upTo - before);
+            before = upTo;
+        }
+    }
+    for (size_t i = 0; i < parts.size(); ++i) {
+        Move& m = *parts[i];
+        m.amount = amounts[i];
+        m.amountKnown = true;
+        m.price = m.qty > kEps ? roundPrice(amounts[i] / m.qty) : 0.0;
+        m.priceKnown = true;
+    }
+}
 
 struct Poster {
     sqlite3* db;
@@ -154,6 +192,41 @@ struct Poster {
         Stmt& st = sql(QStringLiteral("SELECT 1 FROM BEIM_STOINFOR WHERE GOODSIDX = ?1 AND (STORAGENUMBER <> 0 OR COSTPRICE <> 0) LIMIT 1"));
         st.bind(1, m.goods);
         return st.step();
+    }
+
+    // A returned line of goods costed by batch goes back into the batch it names in the receiving
+    // warehouse (BatchIn): its key, where that is a batch of the goods there under the line's code (or the
+    // line has no code), else the first batch there of the code the user typed (the return windows have no
+    // batch picker; the first is the one the code named before any other). The move takes that batch and
+    // its code. A line that names none opens a batch of its code (Back) or is refused (BackOnly); a line
+    // with neither key nor code is refused. False with the text.
+    bool returnedBatch(const BillType& bt, const Row& l, Move* m, QString* error) {
+        const QString at = QStringLiteral("第%1行：").arg(l.id("SNO"));
+        const QString code = m->batchCode.trimmed();
+        int64_t found = 0;
+        QString foundCode;
+        if (m->batchId > 0) {
+            Stmt& st = sql(QStringLiteral("SELECT BATCHCODE FROM DEIM_INPRICETAB WHERE IDX = ?1 AND GOODSIDX = ?2 AND STMIDX = ?3"));
+            st.bind(1, m->batchId).bind(2, m->goods).bind(3, m->stm);
+            if (st.step() && (code.isEmpty() || st.text(0).trimmed() == code)) found = m->batchId, foundCode = st.text(0);
+        }
+        if (!found && !code.isEmpty()) {
+            Stmt& st =
+                sql(QStringLiteral("SELECT IDX, BATCHCODE FROM DEIM_INPRICETAB WHERE GOODSIDX = ?1 AND STMIDX = ?2 AND trim(BATCHCODE) = ?3 "
+                                   "ORDER BY IDX LIMIT 1"));
+            st.bind(1, m->goods).bind(2, m->stm).bind(3, code);
+            if (st.step()) found = st.int64(0), foundCode = st.text(1);
+        }
+        if (found) {
+            m->batchId = found;
+            m->batchCode = foundCode;
+            return true;
+        }
+        if (code.isEmpty()) return *error = at + QStringLiteral("请输入批号！"), false;
+        if (bt.batchIn == BatchIn::BackOnly) return *error = at + QStringLiteral("仓库中没有该货品的批号“%1”！").arg(code), false;
+        m->batchId = 0;
+        m->batchCode = code;
+        return true;
     }
 
     // The highest unit cost a returned line that the books cannot cost may come back at (a cost typed
@@ -1128,8 +1201,9 @@ bool saveBill(sqlite3* db, const Identity& who, int type, const Variant& headerV
 namespace {
 
 // The moves of a bill's lines; false with the refusal when a line cannot move as it stands (a cost
-// typed for a returned line beyond what the books know of its goods). `pricesSeen`: the caller may see
-// the bill's prices (a price he could not see is not his to set as a cost).
+// typed for a returned line beyond what the books know of its goods, a returned batch that is not there).
+// `pricesSeen`: the caller may see the bill's prices (a price he could not see is not his to set as a
+// cost, nor as the spread of a kit's cost).
 bool movesOf(sqlite3* db, Poster& p, const BillType& t, const Row& h, const std::vector<Row>& lines, const QHash<int64_t, double>& costs, bool pricesSeen,
              std::vector<Move>* result, QString* error) {
     std::vector<Move>& moves = *result;
@@ -1156,6 +1230,16 @@ bool movesOf(sqlite3* db, Poster& p, const BillType& t, const Row& h, const std:
                 Move m = lineMove(l, in, 1);
                 m.price = l.num(t.price);
                 m.priceKnown = true;
+                // Goods costed by batch: a purchase or a receipt opens a batch of its own; a return goes
+                // back into the batch it names there, at that batch's price (BatchIn).
+                bool intoBatch = false;
+                if (p.methodOf(m.goods) == kBatchCost) {
+                    if (t.batchIn == BatchIn::Opens)
+                        m.batchId = 0;
+                    else if (!p.returnedBatch(t, l, &m, error))
+                        return false;
+                    intoBatch = m.batchId > 0;
+                }
                 if (t.inCost == InCost::HeldCost) {
                     // Material comes back from the workshop at the cost the books hold for it: the
                     // stock's (its batch's), found when the move is applied, so a return never moves the
@@ -1192,9 +1276,8 @@ bool movesOf(sqlite3* db, Poster& p, const BillType& t, const Row& h, const std:
                         }
                     }
                 }
-                // An incoming line of goods costed by batch opens its own batch.
-                // (Returns go back into the batch they name when it is in this warehouse.)
-                if (p.methodOf(m.goods) == kBatchCost && t.inCost == InCost::LinePrice) m.batchId = 0;
+                // A batch keeps one price for all it holds: what comes back into it comes at that price.
+                if (intoBatch) m.priceKnown = false;
                 moves.push_back(m);
                 break;
             }
@@ -1234,9 +1317,10 @@ bool movesOf(sqlite3* db, Poster& p, const BillType& t, const Row& h, const std:
                 moves.push_back(lineMove(l, out, 2));
                 break;
             case StockEffect::Disassemble: {
+                // A part opens a batch of its own; its cost is its share of the kit's (shareKitCost),
+                // the price typed on its line only a weight of that share.
                 Move m = lineMove(l, in, 1);
                 m.price = l.num(t.price);
-                m.priceKnown = true;
                 if (p.methodOf(m.goods) == kBatchCost) m.batchId = 0;
                 moves.push_back(m);
                 break;
@@ -1265,6 +1349,28 @@ bool movesOf(sqlite3* db, Poster& p, const BillType& t, const Row& h, const std:
             moves.insert(moves.begin(), m);
         }
     }
+    // The weights of a disassembly's parts in the kit's cost (InCost::KitShare), read before any move:
+    // the amounts typed on the lines (quantity × price), where the caller may see the bill's prices and
+    // they add up to more than 0; else the parts' own costs in the receiving warehouse at their
+    // quantities; else their quantities. A typed price thus sets only how the kit's cost is spread,
+    // never how much comes in.
+    if (t.inCost == InCost::KitShare) {
+        std::vector<Move*> parts;
+        for (Move& m : moves)
+            if (m.line > 0) parts.push_back(&m);
+        const auto spread = [&](const auto& weightOf) {
+            double sum = 0;
+            for (Move* m : parts) {
+                m->share = weightOf(*m);
+                if (!std::isfinite(m->share) || m->share < 0) return false;
+                sum += m->share;
+            }
+            return sum > kEps;
+        };
+        if (!(pricesSeen && spread([](const Move& m) { return m.qty * m.price; })) &&
+            !spread([&](const Move& m) { return m.qty * p.costOf(m.goods, m.stm); }) && !spread([](const Move& m) { return m.qty; }))
+            spread([](const Move&) { return 1.0; });
+    }
     return true;
 }
 
@@ -1284,9 +1390,10 @@ bool auditBill(sqlite3* db, const Settings& s, const Identity& who, const BillTy
     UserScope scope(db, who);
     if (!quotesAllowed(db, scope, t, h, lines, nullptr, true, &out->error)) return false;
     if (!batchesAllowed(db, scope, t, h, lines, true, &out->error)) return false;
-    // A bill of a customer or supplier names one, as its window refuses to save one without (a key that
-    // names no partner, a negative one too, the key triggers refuse: store/WriteScope.h).
-    if (t.counterpart && t.tradeUnit && h.id(t.counterpart) == 0) return out->error = QStringLiteral("请选择往来单位！"), false;
+    // A bill of a customer or supplier names one, as its window refuses to save one without, and a
+    // production bill its workshop (a key that names no row, a negative one too, the key triggers refuse:
+    // store/WriteScope.h). A red reversal does not ask: a bill the upgrade left without one still reverses.
+    if (t.counterpartNeeded && h.id(t.counterpart) == 0) return out->error = QString::fromUtf8(t.counterpartNeeded), false;
     if (t.effect != StockEffect::None) {
         if (t.kit.goods) {
             if (h.id(t.kit.goods) <= 0 || h.num(t.kit.qty) <= kEps) return out->error = QStringLiteral("请选择组装/拆卸的货品和数量！"), false;
@@ -1325,7 +1432,8 @@ bool auditBill(sqlite3* db, const Settings& s, const Identity& who, const BillTy
         QHash<int64_t, double> typed;
         if (t.inCost == InCost::ReturnCost && !returnCosts(costRows, t, lines, &typed, &out->error)) return false;
         std::vector<Move> moves;
-        if (!movesOf(db, p, t, h, lines, typed, t.inCost == InCost::HeldCost && billPricesSeen(db, who, t.type), &moves, &out->error)) return false;
+        const bool pricesSeen = (t.inCost == InCost::HeldCost || t.inCost == InCost::KitShare) && billPricesSeen(db, who, t.type);
+        if (!movesOf(db, p, t, h, lines, typed, pricesSeen, &moves, &out->error)) return false;
         for (const Move& m : moves)
             if (m.delta() < 0 && p.methodOf(m.goods) == kBatchCost && m.batchId <= 0) return out->error = QStringLiteral("请输入批号！"), false;
         if (!s.allowNegative && p.shortages(moves, &out->rows)) return out->shortage = true, false;
@@ -1356,6 +1464,17 @@ bool auditBill(sqlite3* db, const Settings& s, const Identity& who, const BillTy
             }
             if (t.effect == StockEffect::Assemble && m.line == 0)
                 setHeader(db, t, idx, {{t.kit.price, Variant(m.price)}, {t.kit.amount, Variant(roundMoney(componentCost))}});
+            // A disassembly: the kit left at its cost, which its parts now share; the bill keeps what it
+            // booked, the kit's cost on the header and each part's on its line.
+            if (t.inCost == InCost::KitShare && m.line == 0) {
+                shareKitCost(moves, m.amount);
+                setHeader(db, t, idx, {{t.kit.price, Variant(m.price)}, {t.kit.amount, Variant(m.amount)}});
+            }
+            if (t.inCost == InCost::KitShare && m.line > 0) {
+                Stmt& up = p.sql(QStringLiteral("UPDATE %1 SET %2 = ?1, %3 = ?2 WHERE IDX = ?3").arg(lineTable(t), L(t.kit.price), L(t.kit.amount)));
+                up.bind(1, m.price).bind(2, m.amount).bind(3, m.line);
+                up.step();
+            }
             if (m.line > 0 && t.costColumn) {
                 Stmt& up = p.sql(QStringLiteral("UPDATE %1 SET %2 = ?1 WHERE IDX = ?2").arg(lineTable(t), L(t.costColumn)));
                 up.bind(1, m.price).bind(2, m.line);

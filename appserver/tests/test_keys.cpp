@@ -286,8 +286,8 @@ private slots:
 
     // The workshop of a requisition, a material return, an assembly and a disassembly is a key like the
     // department: one that names no workshop (made up, or negative) is refused when the bill is saved
-    // and, written behind the server's back into a saved bill, when it is audited; 0 names nothing and
-    // passes, an existing workshop too.
+    // and, written behind the server's back into a saved bill, when it is audited; an existing workshop
+    // passes (0 names nothing: aBillAuditsOnlyWithItsCounterpart).
     void theWorkshopIsAKey() {
         Client admin(server.port());
         admin.bind();
@@ -310,7 +310,10 @@ private slots:
             };
             for (const int64_t key : keys) {
                 const QString what = QStringLiteral("%1 WORKSHOPIDX = %2").arg(type).arg(key);
-                const bool names = key == 0 || key == workshop;
+                // 0 names no workshop and is kept on an unfinished bill; its audit is refused
+                // (aBillAuditsOnlyWithItsCounterpart).
+                if (key == 0) continue;
+                const bool names = key == workshop;
                 BillAnswer a = bill(key);
                 QVERIFY2(a.ok == names, qPrintable(what + QLatin1Char(' ') + a.error));
                 if (!names) {
@@ -331,31 +334,62 @@ private slots:
         QCOMPARE(f->num(QStringLiteral("SELECT count(*) FROM BEIM_WORKSHOP WHERE IDX = %1").arg(workshop)), 1.0);
     }
 
-    // A bill of a customer or supplier without one (0, or none) may be kept unfinished, but its audit is
-    // refused as its window refuses it; of every bill type that has a partner.
-    void aPartnersBillAuditsOnlyWithOne() {
+    // A bill of a customer or supplier without one (0, or none), and a requisition, material return,
+    // assembly or disassembly without its workshop, may be kept unfinished, but its audit is refused as
+    // its window refuses it; of every bill type that needs one. A bill audited before (the upgrade set a
+    // workshop that was gone to 0) still red-reverses, and its stock comes back.
+    void aBillAuditsOnlyWithItsCounterpart() {
         Client admin(server.port());
         admin.bind();
-        const int64_t goods = nextGoods(QStringLiteral("KNP"), QStringLiteral("无单位货品"));
+        const int64_t goods = nextGoods(QStringLiteral("KNP"), QStringLiteral("无单位货品")),
+                      kit = nextGoods(QStringLiteral("KNK"), QStringLiteral("无车间套件"));
         stock(goods);
-        int checked = 0;
+        stock(kit);
+        const QString noWorkshop = QStringLiteral("生产车间不能为空!");
+        int partners = 0;
+        QList<int> workshops;
         for (const server::posting::BillType& t : server::posting::allGoodsBillTypes()) {
-            if (!t.counterpart || !t.tradeUnit || !t.audit) continue;
+            if (!t.counterpart || !t.audit) continue;
+            const bool workshop = QLatin1String(t.counterpart) == QLatin1String("WORKSHOPIDX");
+            if (!t.tradeUnit && !workshop) continue;
+            QVERIFY2(t.counterpartNeeded, qPrintable(QString::number(t.type)));
+            Fields base = todaysHeader(t, 0, wh, wh);
+            base.removeIf([&](const auto& field) { return field.first.compare(QLatin1String(t.counterpart), Qt::CaseInsensitive) == 0; });
+            if (t.kit.goods) base += Fields{{QString::fromLatin1(t.kit.goods), Variant(kit)}, {QString::fromLatin1(t.kit.qty), Variant(1.0)}};
             for (const Variant& none : {Variant(int64_t(0)), Variant()}) {
                 const QString what =
                     QStringLiteral("%1 %2 %3").arg(t.type).arg(QLatin1String(t.counterpart), none.isNull() ? QStringLiteral("none") : QStringLiteral("0"));
-                Fields h = todaysHeader(t, 0, wh, wh);
-                h.removeIf([&](const auto& field) { return field.first.compare(QLatin1String(t.counterpart), Qt::CaseInsensitive) == 0; });
-                h.append({QString::fromLatin1(t.counterpart), none});
-                const BillAnswer a = saveNewBill(admin.main, t.type, h, {billLine(t, 1, goods, 1, 5)});
+                const BillAnswer a = saveNewBill(admin.main, t.type, base + Fields{{QString::fromLatin1(t.counterpart), none}}, {billLine(t, 1, goods, 1, 5)});
                 QVERIFY2(a.ok, qPrintable(what + QLatin1Char(' ') + a.error));
                 const BillAnswer audited = postBillAnswer(admin.main, t.audit, t.auditMethod, a.idx);
                 QVERIFY2(!audited.ok, qPrintable(what));
-                QCOMPARE(audited.error, QStringLiteral("请选择往来单位！"));
-                ++checked;
+                QCOMPARE(audited.error, workshop ? noWorkshop : QStringLiteral("请选择往来单位！"));
+                QCOMPARE(f->num(QStringLiteral("SELECT count(*) FROM StorLog WHERE BillType = %1 AND BillID = %2").arg(t.type).arg(a.idx)), 0.0);
+                if (workshop)
+                    workshops << t.type;
+                else
+                    ++partners;
             }
+            if (!workshop) continue;
+            // Audited with the demo's first workshop, which then names nothing: the reversal undoes it.
+            const auto stockRows = [&] {
+                return f->text(QStringLiteral("SELECT group_concat(printf('%d:%d:%.6f:%.9f:%.2f', GOODSIDX, STMIDX, STORAGENUMBER, COSTPRICE, AMOUNT), ' ') "
+                                              "FROM (SELECT * FROM BEIM_STOINFOR WHERE GOODSIDX IN (%1, %2) ORDER BY GOODSIDX, STMIDX)")
+                                   .arg(goods)
+                                   .arg(kit));
+            };
+            const QString before = stockRows();
+            const BillAnswer a =
+                saveNewBill(admin.main, t.type, base + Fields{{QString::fromLatin1(t.counterpart), Variant(int64_t(1))}}, {billLine(t, 1, goods, 1, 5)});
+            QVERIFY2(a.ok && postBillAnswer(admin.main, t.audit, t.auditMethod, a.idx).ok, qPrintable(QString::number(t.type) + a.error));
+            QVERIFY(stockRows() != before);
+            f->exec(QStringLiteral("UPDATE \"%1\" SET WORKSHOPIDX = 0 WHERE IDX = %2").arg(QLatin1String(t.header)).arg(a.idx));
+            const BillAnswer reversed = postBillAnswer(admin.main, t.unaudit, t.unauditMethod, a.idx);
+            QVERIFY2(reversed.ok, qPrintable(QString::number(t.type) + QLatin1Char(' ') + reversed.error));
+            QCOMPARE(stockRows(), before);
         }
-        QVERIFY(checked >= 12);  // sale, return, purchase, purchase return and both orders
+        QVERIFY(partners >= 12);  // sale, return, purchase, purchase return and both orders
+        QCOMPARE(workshops, (QList<int>{5, 5, 6, 6, 208, 208, 209, 209}));
     }
 
     // A warehouse has a code, as its add window asks: a new one without (left out, null, empty or

@@ -4,6 +4,7 @@
 // the opening of the books.
 #include "BillCalls.h"
 #include "LiveBooks.h"
+#include "ReportCalls.h"
 
 #include "BillCatalogue.h"
 #include "demo/Demo.h"
@@ -11,6 +12,7 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace belq;
@@ -101,6 +103,33 @@ class PostingTest : public LiveBooks {
         return true;
     }
     Fields header(const BillType& t, int64_t out, int64_t in) { return todaysHeader(t, partner, out, in); }
+    // A clerk who may use every partner, warehouse, goods and account and holds every right on bill type
+    // `object`; he may see its prices (its price column `priceColumn` and LOOKPRICE) or not.
+    int clerk(const char* code, int object, const char* priceColumn, bool prices) {
+        const int u = int(f->insert(QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, PWD, SYS, CNL, LOOKPRICE, LOOKOTHERBILL, LOOKDanwei, "
+                                                   "LOOKGoods, LOOKCangku, LOOKZhanghu) VALUES ('%1', '%1', '', 0, 0, %2, 1, 1, 1, 1, 1)")
+                                        .arg(QLatin1String(code))
+                                        .arg(prices ? 1 : 0)));
+        f->exec(QStringLiteral("INSERT INTO STM_OPRATORPURVIEW (OBJECTIDX, OPRATORIDX, PURVIEWIDX) VALUES (%1, %2, 1023)").arg(object).arg(u));
+        f->exec(QStringLiteral("INSERT INTO STM_USRPRICE (USERIDX, %1) VALUES (%2, %3)").arg(QLatin1String(priceColumn)).arg(u).arg(prices ? 1 : 0));
+        return u;
+    }
+    // The kit of a disassembly's header: `q` of `goods`.
+    static Fields kitOf(const BillType& t, int64_t goods, double q) {
+        return {{QString::fromLatin1(t.kit.goods), Variant(goods)}, {QString::fromLatin1(t.kit.qty), Variant(q)}};
+    }
+    // What bill `idx` of type `type` booked per line, in SNO order, from the stock ledger: the value of
+    // each line's move (a disassembly's kit first, as line 0).
+    QList<double> booked(const BillType& t, int64_t idx) {
+        QList<double> out;
+        server::Stmt st(f->db, QStringLiteral("SELECT L.Amount FROM StorLog L LEFT JOIN %1 S ON S.IDX = L.SubID WHERE L.BillType = %2 AND L.BillID = %3 "
+                                              "ORDER BY L.SubID <> 0, S.SNO")
+                                   .arg(QLatin1String(t.lines))
+                                   .arg(t.type)
+                                   .arg(idx));
+        while (st.step()) out << st.real(0);
+        return out;
+    }
     Fields line(const BillType& t, int sno, int64_t goods, double q, double price) {
         return {{QStringLiteral("IDX"), Variant(int64_t(-sno))}, {QStringLiteral("SNO"), Variant(int64_t(sno))},
                 {QString::fromLatin1(t.goods), Variant(goods)},  {QString::fromLatin1(t.qty), Variant(q)},
@@ -176,8 +205,8 @@ private slots:
                 case StockEffect::Assemble:
                     expect = {{g, w1, 95, 10}, {fin, w1, 100, 50}, {fin, w2, 1, (5000.0 + 50) / 101}};
                     break;
-                case StockEffect::Disassemble:
-                    expect = {{fin, w1, 99, 50}, {g, w1, 100, (1000.0 + 60) / 105}, {g, w2, 5, (1000.0 + 60) / 105}};
+                case StockEffect::Disassemble:  // the parts share the 50 the kit left at
+                    expect = {{fin, w1, 99, 50}, {g, w1, 100, (1000.0 + 50) / 105}, {g, w2, 5, (1000.0 + 50) / 105}};
                     break;
                 case StockEffect::None:
                     expect = {{g, w1, 100, 10}};
@@ -469,6 +498,192 @@ private slots:
             f->exec(QStringLiteral("DELETE FROM BEIM_STOINFOR WHERE GOODSIDX = %1 AND STMIDX = %2").arg(k.goods).arg(w1));
         }
         QCOMPARE(cost(elsewhere, w2), 12.5);
+    }
+
+    // A disassembly takes the kit out at its cost by the books, and its one part comes in at exactly that,
+    // whatever price its line carries: a kit of cost 10 into a part typed at 1,000, 1e6 and 1e9, by a clerk
+    // who may not see the bill's prices and by the administrator, books the part at 10.00 every time, and
+    // the part's moving cost (100 held at 10) stays 10. The bill shows what it booked; a red reversal
+    // undoes it exactly.
+    void disassemblyWithinTheKitsCost() {
+        const BillType& t = typeOf(209);
+        const int blind = clerk("cx_blind", 209, "CHAIXIEPRICE", false);
+        const int64_t kit = newGoods(), part = newGoods();
+        setStock(kit, w1, 100, 10);
+        setStock(part, w2, 100, 10);
+        const auto column = [&](const char* table, const char* col, const char* key, int64_t idx) {
+            return f->num(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = %4").arg(QLatin1String(col), QLatin1String(table), QLatin1String(key)).arg(idx));
+        };
+        for (const int user : {blind, 1}) {
+            Client c(server.port());
+            c.bind(user);
+            for (const double typed : {1000.0, 1e6, 1e9}) {
+                const QString what = QStringLiteral("user %1, part typed at %2: ").arg(user).arg(typed);
+                const auto before = stockOf({kit, part});
+                const Answer s = saveNew(c, 209, header(t, w1, w2) + kitOf(t, kit, 1), {line(t, 1, part, 1, typed)});
+                QVERIFY2(s.ok, qPrintable(what + s.error));
+                const Answer a = audit(c, t, s.idx);
+                QVERIFY2(a.ok, qPrintable(what + a.error));
+                QVERIFY2(booked(t, s.idx) == (QList<double>{10.0, 10.0}), qPrintable(what));
+                QVERIFY2(std::fabs(cost(part, w2) - 10) < 1e-9, qPrintable(what + QString::number(cost(part, w2), 'g', 15)));
+                QCOMPARE(column(t.lines, "UPRICE", "MAINTABLEIDX", s.idx), 10.0);
+                QCOMPARE(column(t.lines, "SUMMONEY", "MAINTABLEIDX", s.idx), 10.0);
+                QCOMPARE(column(t.header, "SUMMONEY", "IDX", s.idx), 10.0);
+                if (typed < 1e9) continue;
+                QVERIFY2(reverse(c, t, s.idx).ok, qPrintable(what));
+                QVERIFY2(sameStock(before, stockOf({kit, part})), qPrintable(what + QStringLiteral("the reversal did not restore the stock")));
+            }
+        }
+        QCOMPARE(qty(part, w2), 104.0);
+        QVERIFY(std::fabs(cost(part, w2) - 10) < 1e-9);
+    }
+
+    // The parts of a disassembly share the kit's cost to the cent: in the proportions of the amounts typed
+    // on their lines where the auditor may see the bill's prices and they are not all 0, else of their own
+    // costs in the receiving warehouse, else of their quantities; the largest share takes what rounding
+    // leaves, and no part goes below 0 however small the cost. The reversal undoes each exactly.
+    void disassemblySharesTheKitsCost() {
+        const BillType& t = typeOf(209);
+        const int blind = clerk("cx_share", 209, "CHAIXIEPRICE", false);
+        struct Part {
+            double qty, typed, own;  // own: its cost held in the receiving warehouse (0: none)
+        };
+        struct Case {
+            const char* what;
+            int user;
+            double kitCost;
+            QList<Part> parts;
+            QList<double> amounts;  // what each part books (empty: only the share rules)
+        };
+        const QList<Part> tenEqual(10, Part{1, 1, 0});
+        const Case cases[] = {
+            {"typed 1:4", 1, 10, {{1, 1000, 5}, {2, 2000, 5}}, {2.00, 8.00}},
+            {"typed thirds", 1, 10, {{1, 5, 0}, {1, 5, 0}, {1, 5, 0}}, {3.34, 3.33, 3.33}},
+            {"not seen: own costs 1:3", blind, 10, {{1, 1000, 1}, {1, 4000, 3}}, {2.50, 7.50}},
+            {"typed 0: own costs 1:3", 1, 10, {{1, 0, 1}, {1, 0, 3}}, {2.50, 7.50}},
+            {"no figures: quantities 1:3", 1, 10, {{1, 0, 0}, {3, 0, 0}}, {2.50, 7.50}},
+            {"odd cost", 1, 9.99, {{1, 1, 0}, {1, 1, 0}, {1, 1, 0}, {1, 1, 0}, {1, 1, 0}, {1, 1, 0}, {1, 1, 0}}, {}},
+            {"seven cents over ten parts", 1, 0.07, tenEqual, {}},
+        };
+        for (const Case& k : cases) {
+            const QString what = QString::fromLatin1(k.what) + QStringLiteral(": ");
+            Client c(server.port());
+            c.bind(k.user);
+            const int64_t kit = newGoods();
+            setStock(kit, w1, 10, k.kitCost);
+            QList<int64_t> goods{kit};
+            std::vector<Fields> lines;
+            double weights = 0;
+            for (const Part& p : k.parts) {
+                const int64_t g = newGoods();
+                if (p.own > 0) setStock(g, w2, 10, p.own);
+                goods << g;
+                lines.push_back(line(t, int(lines.size()) + 1, g, p.qty, p.typed));
+                weights += p.qty * (k.user == 1 && k.parts.front().typed > 0 ? p.typed : p.own > 0 ? p.own : 1);
+            }
+            const auto before = stockOf(goods);
+            const Answer s = saveNew(c, 209, header(t, w1, w2) + kitOf(t, kit, 1), lines);
+            QVERIFY2(s.ok, qPrintable(what + s.error));
+            const Answer a = audit(c, t, s.idx);
+            QVERIFY2(a.ok, qPrintable(what + a.error));
+            QList<double> got = booked(t, s.idx);
+            QCOMPARE(got.size(), k.parts.size() + 1);
+            QCOMPARE(got.takeFirst(), k.kitCost);
+            if (!k.amounts.isEmpty()) QVERIFY2(got == k.amounts, qPrintable(what));
+            // Every part but the largest (the first of the largest shares), which takes what rounding
+            // leaves, within a cent of its exact share; none below 0; the total exact.
+            QList<double> exact;
+            for (const Part& p : k.parts) exact << k.kitCost * p.qty * (k.user == 1 && k.parts.front().typed > 0 ? p.typed : p.own > 0 ? p.own : 1) / weights;
+            const int first = int(std::max_element(exact.begin(), exact.end()) - exact.begin());
+            double total = 0;
+            for (int i = 0; i < got.size(); ++i) {
+                QVERIFY2(got[i] >= 0 && (i == first || std::fabs(got[i] - exact[i]) <= 0.01 + 1e-9),
+                         qPrintable(what + QStringLiteral("part %1 booked %2").arg(i + 1).arg(got[i])));
+                QCOMPARE(std::round(got[i] * 100), got[i] * 100);
+                total += got[i];
+            }
+            QVERIFY2(std::fabs(total - k.kitCost) < 1e-9, qPrintable(what + QString::number(total, 'f', 6)));
+            QCOMPARE(f->num(QStringLiteral("SELECT round(sum(SUMMONEY), 2) FROM %1 WHERE MAINTABLEIDX = %2").arg(QLatin1String(t.lines)).arg(s.idx)),
+                     k.kitCost);
+            QVERIFY2(reverse(c, t, s.idx).ok, qPrintable(what));
+            QVERIFY2(sameStock(before, stockOf(goods)), qPrintable(what + QStringLiteral("the reversal did not restore the stock")));
+        }
+    }
+
+    // A return types its batch's code (the return windows have no batch picker). A code that names the
+    // goods' batch in the receiving warehouse brings the line back into that batch at its price: the
+    // batch grows and the batch summary lists it once. A material return's code that names no batch
+    // there (one only in another warehouse, or none typed) is refused and moves nothing; a sales return's
+    // opens a batch of that code. The reversal takes the return out of its batch again.
+    void batchComesBackByItsCode() {
+        Client c(server.port());
+        c.bind();
+        const BillType& buy = typeOf(2);
+        const BillType& draw = typeOf(5);
+        const BillType& back = typeOf(6);
+        const BillType& ret = typeOf(16);
+        const int64_t g = newGoods(10003);
+        const auto batchOf = [&](int64_t stm, const char* code) {
+            return int64_t(f->num(QStringLiteral("SELECT IDX FROM DEIM_INPRICETAB WHERE GOODSIDX = %1 AND STMIDX = %2 AND BATCHCODE = '%3'")
+                                      .arg(g)
+                                      .arg(stm)
+                                      .arg(QLatin1String(code))));
+        };
+        QVERIFY(audit(c, buy, saveNew(c, 2, header(buy, 0, w1), {line(buy, 1, g, 10, 7.25) + Fields{{QStringLiteral("Batch"), Variant("B1")}}}).idx).ok);
+        QVERIFY(audit(c, buy, saveNew(c, 2, header(buy, 0, w2), {line(buy, 1, g, 3, 9) + Fields{{QStringLiteral("Batch"), Variant("B2")}}}).idx).ok);
+        const int64_t b1 = batchOf(w1, "B1");
+        QVERIFY(b1 > 0);
+        const Answer drawn = saveNew(c, 5, header(draw, w1, 0),
+                                     {line(draw, 1, g, 4, 7.25) + Fields{{QStringLiteral("BatchID"), Variant(b1)}, {QStringLiteral("Batch"), Variant("B1")}}});
+        QVERIFY(audit(c, draw, drawn.idx).ok);
+        const auto usable = [&] { return f->num(QStringLiteral("SELECT USABLENUMBER FROM DEIM_INPRICETAB WHERE IDX = %1").arg(b1)); };
+        QCOMPARE(usable(), 6.0);
+        struct Case {
+            const BillType& t;
+            const char* code;
+            double qty;
+            const char* refusal;  // null: back into batch B1, or (code other than B1) a batch of its own
+        };
+        const Case cases[] = {
+            {back, "B1", 2, nullptr}, {back, "B2", 1, "第1行：仓库中没有该货品的批号“B2”！"}, {back, "", 1, "第1行：请输入批号！"}, {ret, "B1", 1, nullptr},
+            {ret, "B3", 1, nullptr},
+        };
+        int materialReturn = 0;
+        double held = usable();
+        for (const Case& k : cases) {
+            const QString what = QStringLiteral("type %1, batch '%2': ").arg(k.t.type).arg(QLatin1String(k.code));
+            const Answer s = saveNew(c, k.t.type, header(k.t, 0, w1), {line(k.t, 1, g, k.qty, 7.7671) + Fields{{QStringLiteral("Batch"), Variant(k.code)}}});
+            QVERIFY2(s.ok, qPrintable(what + s.error));
+            const Answer a = audit(c, k.t, s.idx);
+            if (k.refusal) {
+                QVERIFY2(!a.ok && a.error == QString::fromUtf8(k.refusal), qPrintable(what + a.error));
+                QCOMPARE(f->num(QStringLiteral("SELECT count(*) FROM StorLog WHERE BillType = %1 AND BillID = %2").arg(k.t.type).arg(s.idx)), 0.0);
+                continue;
+            }
+            QVERIFY2(a.ok, qPrintable(what + a.error));
+            QCOMPARE(f->num(QStringLiteral("SELECT count(*) FROM DEIM_INPRICETAB WHERE GOODSIDX = %1 AND BATCHCODE = '%2'").arg(g).arg(QLatin1String(k.code))),
+                     1.0);
+            if (qstrcmp(k.code, "B1") != 0) continue;
+            held += k.qty;
+            QCOMPARE(usable(), held);
+            QCOMPARE(f->num(QStringLiteral("SELECT UnitPrice FROM StorLog WHERE BillType = %1 AND BillID = %2").arg(k.t.type).arg(s.idx)), 7.25);
+            QCOMPARE(int64_t(f->num(QStringLiteral("SELECT BatchID FROM %1 WHERE MAINTABLEIDX = %2").arg(QLatin1String(k.t.lines)).arg(s.idx))), b1);
+            if (k.t.type == 6) materialReturn = s.idx;
+        }
+        // The batch summary: B1 once in the first warehouse, all it holds at its one price.
+        Client q(server.port());
+        q.bind();
+        const ReportAnswer summary = reportAnswer(call(q.query, "QueryReport",
+                                                       {Variant(int32_t(1)), Variant(kDb), Variant(int32_t(1)), Variant(false), Variant(false),
+                                                        Variant(int32_t(899)), conditionPacket({{5, QString::number(g)}}), Variant(false)}),
+                                                  7, 6);
+        QVERIFY2(summary.ok, qPrintable(summary.error));
+        QStringList rows = summary.lines({QStringLiteral("StmID"), QStringLiteral("Batch"), QStringLiteral("NUMBER"), QStringLiteral("UNITPRICE")});
+        rows.sort();
+        QCOMPARE(rows.filter(QStringLiteral("|B1|")), QStringList{QStringLiteral("%1|B1|9|7.25").arg(w1)});
+        QVERIFY(materialReturn > 0);
+        QVERIFY(reverse(c, back, materialReturn).ok);
+        QCOMPARE(usable(), held - 2);
     }
 
     // A revaluation writes a ledger row only where it changes the value of stock: the warehouse that holds

@@ -157,16 +157,19 @@ private slots:
         // Counted 3 of the 4 in the second warehouse.
         b = save(c, 13, head(d2, {{QStringLiteral("STORAGEIDX"), Variant(w2)}}), {line("GoodID", "ACTUALNUMBER", "UNITPRICE", 1, g3, 3, 2.5)}, d2);
         QVERIFY(b > 0 && post(c, "USTOGUpdateStoChkAudit", b));
-        // One finished good assembled from 2 of g1 (cost 12), one taken apart into 2 of g3 at 3.
+        // One finished good assembled from 2 of g1 (cost 12), one taken apart into 2 of g3 at 3; both
+        // in the demo's first workshop.
         b = save(c, 208,
-                 head(d2, {{QStringLiteral("OUTSTMIDX"), Variant(w1)},
+                 head(d2, {{QStringLiteral("WORKSHOPIDX"), Variant(int64_t(1))},
+                           {QStringLiteral("OUTSTMIDX"), Variant(w1)},
                            {QStringLiteral("STMIDX"), Variant(w1)},
                            {QStringLiteral("GOODIDX"), Variant(g2)},
                            {QStringLiteral("NUM"), Variant(1.0)}}),
                  {line("GOODIDX", "NUM", "UPRICE", 1, g1, 2, 6)}, d2);
         QVERIFY(b > 0 && post(c, "USTOCUpdateAuditZZD", b));
         b = save(c, 209,
-                 head(d2, {{QStringLiteral("STMIDX"), Variant(w1)},
+                 head(d2, {{QStringLiteral("WORKSHOPIDX"), Variant(int64_t(1))},
+                           {QStringLiteral("STMIDX"), Variant(w1)},
                            {QStringLiteral("INSTMIDX"), Variant(w2)},
                            {QStringLiteral("GOODIDX"), Variant(g2)},
                            {QStringLiteral("NUM"), Variant(1.0)},
