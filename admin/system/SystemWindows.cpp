@@ -5,6 +5,7 @@
 #include "AdminRegister.h"
 #include "AppClient.h"
 #include "BackupMarks.h"
+#include "BackupNames.h"
 #include "ConfigPassword.h"
 #include "DBGrid.h"
 #include "DataSetModel.h"
@@ -278,7 +279,7 @@ bool TFRM_DataBackUp::BackUpClicked() {
         return false;
     }
     const QString name = AppClient->AccountName + typed;
-    const QString stored = name.trimmed();  // the name as the server keeps it
+    const QString stored = backupNameFrom(name);  // the name as the server keeps it (one rule for every backup's name)
     QString error;
     bool ok = sendBackUp(name, Parameter, &error);
     if (!ok && error.startsWith(QStringLiteral("备份“%1”已存在").arg(stored))) {

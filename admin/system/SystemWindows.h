@@ -58,8 +58,9 @@ public:
     QLineEdit* edtBackUp = nullptr;
     QTimeEdit *dtpBackUpO = nullptr, *dtpBackUpT = nullptr;  // the two daily times of the automatic backup
     Variant Parameter;                                       // passed to every backup call; what the server answers in it stays for the next
-    // "确定": a backup under the account set's name and the typed one; a name that exists is asked about
-    // ("确信要覆盖吗？", Yes/No) and replaced only on Yes.
+    // "确定": a backup under the account set's name and the typed one, stored as every backup's name is
+    // (backupNameFrom: "华东(一)w1" as "华东_一_w1"); a name that exists is asked about ("确信要覆盖吗？",
+    // Yes/No) and replaced only on Yes.
     bool BackUpClicked();
     // The account set's two times from the account-set list; the pickers stay as they are when it fails.
     void LoadTimes();

@@ -168,18 +168,20 @@ bool updateCorpPass(CommandContext& c) {
 }
 
 // UDeltaData(account set, user name, var delta = backup name, var flag, var parameter, command): a copy
-// of the account set's database (one of the session's company) under the checked name. It needs a user
+// of the account set's database (one of the session's company) under the name asked for, as every
+// backup's name is stored (storedBackupName: the characters a backup name may not hold made '_',
+// whatever the set's name holds; what was added to it refused when it names a path). It needs a user
 // logged in to that set with the backup right (rights object 219, view bit), or the set's administrator
 // password confirmed by this session; no quota counts it (commands/Backups.h). A backup is never
 // replaced without a word (ExistingBackup): a name that exists is refused with backupExistsText, the
-// backup window asking on that text, unless the parameter carries a mark with that very name
-// (common/BackupMarks.h):
+// backup window asking on that text, unless the parameter carries a mark with that very name, as asked
+// or as stored (common/BackupMarks.h):
 // - kReplace: the administrator answered the window's question; the older backup is replaced;
 // - kNextFree: the safety backup before a deletion or a clearing, which nobody is asked about, in the
-//   session that has confirmed the set's administrator password: the first free name of name, name_2,
-//   ..., the characters a backup name may not hold made '_' (backupNameFrom).
+//   session that has confirmed the set's administrator password: the first free name of name, name_2, ...
 // A confirmation alone changes nothing for a name typed in the backup window, and a parameter left
-// from an earlier call (the name answered) never acts on another name.
+// from an earlier call (the name answered) never acts on another name. A name that another set's
+// backup holds (two set names may store alike: "华东(一)" and "华东（一）") is refused, never replaced.
 // The parameter answers the name the backup was written under.
 bool updateBackUp(CommandContext& c) {
     AccountSet a;
@@ -194,19 +196,22 @@ bool updateBackUp(CommandContext& c) {
         return c.fail(QStringLiteral("您没有备份该帐套的权限！"));
     }
     const QString typed = c.args[2].toString().trimmed();
+    const QString name = storedBackupName(a.name, typed);
     const Variant& param = c.args[4];
-    const auto marked = [&](const char* mark) { return param.kind() == VariantKind::Text && param.toString() == QLatin1String(mark) + typed; };
+    const auto marked = [&](const char* mark) {
+        return param.kind() == VariantKind::Text && (param.toString() == QLatin1String(mark) + typed || param.toString() == QLatin1String(mark) + name);
+    };
     const ExistingBackup existing = marked(backupmarks::kReplace)                 ? ExistingBackup::Replace
                                     : confirmed && marked(backupmarks::kNextFree) ? ExistingBackup::NextFree
                                                                                   : ExistingBackup::Refuse;
-    // A safety backup is named after its account set, whose name may hold what a backup name may not
-    // ("华东(一)"): that becomes '_', so that no set's name keeps it from being backed up, or deleted.
-    const QString name = existing == ExistingBackup::NextFree ? backupNameFrom(typed) : typed;
     // Names ending in "_deleted" (or "_deleted_2" and on, as a free name is taken) belong to the automatic
     // backups of deleted account sets.
     static const QRegularExpression deletedSets(QStringLiteral("_deleted(_[0-9]+)?$"), QRegularExpression::CaseInsensitiveOption);
-    if (!validBackupName(name) || deletedSets.match(name).hasMatch()) return c.fail(QStringLiteral("无效的备份名称：%1").arg(typed.left(100)));
-    if (existing == ExistingBackup::Refuse && backupExists(c.pool.store(), c.who.companyCode, name)) return c.fail(backupExistsText(name));
+    if (name.isEmpty() || deletedSets.match(name).hasMatch()) return c.fail(QStringLiteral("无效的备份名称：%1").arg(typed.left(100)));
+    if (BackupInfo held; existing != ExistingBackup::NextFree && findBackup(c.pool.store(), c.who.companyCode, name, &held)) {
+        if (backupDiffers(held, a, c.who.companyCode).any()) return c.fail(backupOfAnotherSetText(held));
+        if (existing == ExistingBackup::Refuse) return c.fail(backupExistsText(name));
+    }
     QString error, taken;
     if (!backupDatabase(c.pool.store(), c.who.companyCode, c.pool.get(a.database), name, &error, nullptr, existing, &taken)) {
         if (error == backupExistsText(name)) return c.fail(error);

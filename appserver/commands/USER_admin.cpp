@@ -801,13 +801,16 @@ bool confirmedAccount(CommandContext& c, AccountSet* a) {
     return true;
 }
 
-// A backup name as typed ("name" or "name.bak"): the checked name without the suffix; empty when it is
-// no valid name or names the system database.
-QString restoreName(const QString& typed) {
+// A backup name as typed ("name" or "name.bak") or listed, of the account set named `setName`: the
+// stored name by the rule of every backup's name (storedBackupName: a name listed is its own, one as
+// the backup window composed it finds what it stored); empty when it is refused or names the system
+// database.
+QString restoreName(const QString& setName, const QString& typed) {
     QString name = typed.trimmed();
     for (const char* suffix : {".bak", ".db"})
         if (name.endsWith(QLatin1String(suffix), Qt::CaseInsensitive)) name.chop(int(strlen(suffix)));
-    if (!validBackupName(name) || name.compare(QLatin1String(Store::kSystemName), Qt::CaseInsensitive) == 0) return {};
+    name = storedBackupName(setName, name);
+    if (name.compare(QLatin1String(Store::kSystemName), Qt::CaseInsensitive) == 0) return {};
     return name;
 }
 
@@ -835,7 +838,7 @@ bool updateReBackUp(CommandContext& c) {
     if (!confirmedAccount(c, &a)) return false;
     sqlite3* db = c.accountDb();
     if (!userHasRight(db, c.who.userIdx, roReBackUp, 1023)) return c.fail(QStringLiteral("您没有恢复数据库的权限！"));
-    const QString name = restoreName(c.args[2].toString());
+    const QString name = restoreName(a.name, c.args[2].toString());
     if (name.isEmpty()) return c.fail(QStringLiteral("无效的备份名称：%1").arg(c.args[2].toString().left(100)));
     BackupInfo backup;
     if (!findBackup(c.pool.store(), c.who.companyCode, name, &backup)) return c.fail(QStringLiteral("备份文件不存在：%1").arg(name));

@@ -81,18 +81,10 @@ std::shared_ptr<const wire::EncodedPacket> userGroupList(sqlite3* db) {
     return query(db, QStringLiteral("SELECT IDX, GRPNAM, MEMO FROM STM_USRGROUP ORDER BY IDX"));
 }
 
-bool validBackupName(const QString& name) {
-    if (name.isEmpty() || name.size() > 100) return false;
-    for (QChar c : name)
-        if (!(c.isLetterOrNumber() || c == QLatin1Char('-') || c == QLatin1Char('_'))) return false;
-    return true;
-}
-
-QString backupNameFrom(const QString& text) {
-    QString name = text.trimmed().left(100);
-    for (QChar& ch : name)
-        if (!(ch.isLetterOrNumber() || ch == QLatin1Char('-') || ch == QLatin1Char('_'))) ch = QLatin1Char('_');
-    return name;
+QString storedBackupName(const QString& setName, const QString& asked) {
+    const QString set = setName.trimmed(), text = asked.trimmed();
+    if (holdsPathTrick(!set.isEmpty() && text.startsWith(set) ? text.mid(set.size()) : text)) return {};
+    return backupNameFrom(text);
 }
 
 int copyDatabase(sqlite3* dest, sqlite3* source) {
@@ -285,7 +277,9 @@ namespace {
 QString numberedName(const QString& name, int n) {
     if (n <= 1) return name;
     const QString suffix = QLatin1Char('_') + QString::number(n);
-    return name.left(100 - int(suffix.size())) + suffix;
+    QString start = name.left(kMostBackupNameChars - int(suffix.size()));
+    while (!start.isEmpty() && !validBackupName(start + suffix)) start.chop(1);
+    return start + suffix;
 }
 constexpr int kMostNumberedNames = 1000;
 
@@ -312,6 +306,12 @@ QString folderRefusal(const QString& folder) {
 }  // namespace
 
 QString backupExistsText(const QString& name) { return QStringLiteral("备份“%1”已存在，未覆盖原备份。请换一个备份文件名").arg(name); }
+
+QString backupOfAnotherSetText(const BackupInfo& held) {
+    QString whose = held.accountName.trimmed().isEmpty() ? QStringLiteral("另一帐套") : QStringLiteral("帐套“%1”").arg(held.accountName.trimmed());
+    if (!held.database.isEmpty()) whose += QStringLiteral("（数据库%1）").arg(held.database);
+    return QStringLiteral("备份名称“%1”已被%2的备份使用，未覆盖。请换一个备份文件名").arg(held.name, whose);
+}
 
 bool backupExists(const Store& store, const QString& companyCode, const QString& name) {
     return validBackupName(name) && !companyCode.trimmed().isEmpty() &&

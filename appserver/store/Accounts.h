@@ -2,6 +2,7 @@
 // Account sets of the companies (system database), their users, and the database files behind them:
 // backups through SQLite's backup API and removal of a database with its journal files.
 
+#include "BackupNames.h"
 #include "Store.h"
 #include "Variant.h"
 
@@ -15,6 +16,8 @@ struct EncodedPacket;
 }
 
 namespace belq::server {
+
+struct BackupInfo;
 
 struct AccountSet {
     int idx = 0;
@@ -36,12 +39,13 @@ std::shared_ptr<const wire::EncodedPacket> accountSetList(sqlite3* sys, int comp
 std::shared_ptr<const wire::EncodedPacket> userList(sqlite3* db);
 std::shared_ptr<const wire::EncodedPacket> userGroupList(sqlite3* db);
 
-// Backup names: letters (any script), digits, '-' and '_', 1 to 100 characters.
-bool validBackupName(const QString& name);
-// A name made of another for a backup nobody is asked about (a safety or daily backup named after its
-// account set): each character a backup name may not hold becomes '_', cut to 100 characters; empty
-// when nothing is left.
-QString backupNameFrom(const QString& text);
+// Backup names: one rule for every backup, validBackupName and backupNameFrom (common/BackupNames.h).
+// The name a backup of the account set named `setName` asked for as `asked` (the set's name followed by
+// a typed name, a day, a number) is stored under: backupNameFrom(asked), whatever the set's name holds.
+// Empty (refused) when what was added to the set's name (all of `asked` when it does not begin with the
+// name) holds a path trick (holdsPathTrick), or when nothing storable is left. A restore finds a backup
+// by the same rule, so that the name as the backup window composed it finds what it stored.
+QString storedBackupName(const QString& setName, const QString& asked);
 // Copies the whole of `source` over `dest` through SQLite's backup API in one step, inside one read
 // transaction on `source`: the copy is the state of one moment, and commits of other connections meanwhile
 // neither restart it nor wait for it (the database runs in WAL mode). Answers SQLITE_DONE on success, else
@@ -76,6 +80,9 @@ QString companyCodeOf(sqlite3* sys, int company);
 enum class ExistingBackup { Refuse, Replace, NextFree };
 // The refusal of a name that exists: "备份“<name>”已存在…" (the backup window asks on this text).
 QString backupExistsText(const QString& name);
+// The refusal of a name that a backup of another account set holds (backupDiffers): never replaced,
+// asked about neither: "备份名称“<name>”已被帐套“<set>”（数据库<database>）的备份使用…".
+QString backupOfAnotherSetText(const BackupInfo& held);
 // Whether the company holds a backup of that name.
 bool backupExists(const Store& store, const QString& companyCode, const QString& name);
 // Copies a database into the company's backup folder under `name` (written beside under a temporary

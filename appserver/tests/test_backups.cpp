@@ -10,7 +10,10 @@
 // and a restore refuses another company's backup. A backup is never replaced unasked: a name that exists
 // is refused unless the administrator said to replace it, and the backups nobody is asked about (before a
 // deletion, a clearing, the daily ones) take a free name; a confirmed administrator's password changes
-// nothing for a name typed. A set's own backup (same company, database name and set name) restores
+// nothing for a name typed. Every backup's name is stored by one rule: a set of any name (brackets,
+// blanks, full-width brackets, quotes, '/') is backed up under a typed name, listed and restored, what
+// is added to its name may not name a path, and two sets whose names store alike never replace each
+// other's backup. A set's own backup (same company, database name and set name) restores
 // wherever the set was made (another server, made again after its deletion under another number); a
 // refusal names what differs. A full disk is told in the server's words. Company codes compare by the registry's one rule. A
 // restore owns its account set: calls that come meanwhile wait and then find their log-in ended, and
@@ -888,12 +891,13 @@ private slots:
             taken << answer;
         }
         QCOMPARE(taken, (QStringList{name + QStringLiteral("_2"), name + QStringLiteral("_3")}));
-        // Named after a set whose name a backup name may not hold: the safety backup takes a name made of it.
+        // Named after a set whose name a backup name may not hold: stored under a name made of it, as a
+        // typed one is; the safety backup marked with the name asked for takes the next free one.
         const QString odd = QStringLiteral("华东(一)2090-01-01Data");
-        QCOMPARE(backUp(c, 1, odd).second, QStringLiteral("无效的备份名称：") + odd);
+        QCOMPARE(backUp(c, 1, odd), std::pair(true, QStringLiteral("华东_一_2090-01-01Data")));
         QVERIFY(confirmAdmin(c, 1));
-        QCOMPARE(backUp(c, 1, odd, nextFree(odd)), std::pair(true, QStringLiteral("华东_一_2090-01-01Data")));
-        taken << QStringLiteral("华东_一_2090-01-01Data");
+        QCOMPARE(backUp(c, 1, odd, nextFree(odd)), std::pair(true, QStringLiteral("华东_一_2090-01-01Data_2")));
+        taken << QStringLiteral("华东_一_2090-01-01Data") << QStringLiteral("华东_一_2090-01-01Data_2");
         QVERIFY(older.open(QIODevice::ReadOnly));
         QCOMPARE(older.readAll(), QByteArray("the books of a deleted set of that name"));
         older.close();
@@ -945,6 +949,144 @@ private slots:
         QCOMPARE(valueOf(folder() + QStringLiteral("/race_2.db"), QStringLiteral("SELECT count(*) > 0 FROM STM_USR")), QStringLiteral("1"));
         QCOMPARE(folderFiles().filter(QStringLiteral("race")), (QStringList{QStringLiteral("race.db"), QStringLiteral("race_2.db")}));
         QVERIFY(QFile::remove(racer) && QFile::remove(folder() + QStringLiteral("/race_2.db")));
+    }
+
+    // One rule for every backup's name: what a stored name may hold (letters, digits, '-', '_') names no
+    // other place than a file of the backup folder, for every character; a name made of any text is
+    // one (a valid name its own); what is added to a set's name is refused where it names a path, the
+    // set's own name taken whatever it holds; a name fits a file name of the system however many bytes
+    // its characters take.
+    void storedBackupNamesStaySafe() {
+        for (char32_t u = 0; u < 0x10000; ++u) {
+            const QChar ch{char16_t(u)};
+            const QString one(ch), around = QStringLiteral("a") + ch + QStringLiteral("b");
+            if (validBackupName(one)) {
+                const QChar::Category cat = ch.category();
+                QVERIFY2(ch != QLatin1Char('/') && ch != QLatin1Char('\\') && ch != QLatin1Char('.') && ch != QLatin1Char(':') && !ch.isSpace() &&
+                             !ch.isSurrogate() && cat != QChar::Other_Control && cat != QChar::Other_Format && cat != QChar::Other_NotAssigned &&
+                             cat != QChar::Other_PrivateUse && !(ch.isPunct() && ch != QLatin1Char('-') && ch != QLatin1Char('_')),
+                         qPrintable(QString::number(uint(u), 16)));
+            }
+            const QString stored = backupNameFrom(around);
+            QVERIFY2(validBackupName(stored), qPrintable(QString::number(uint(u), 16)));
+            QVERIFY2(stored == (validBackupName(one) ? around : QStringLiteral("a_b")), qPrintable(QString::number(uint(u), 16)));
+        }
+        const struct {
+            const char* set;
+            const char* asked;
+            const char* stored;  // empty: refused
+        } cases[] = {
+            {"演示帐套", "演示帐套从B", "演示帐套从B"},  // a valid name is its own
+            {"演示帐套", "x_deleted_2", "x_deleted_2"},
+            {"华东(一)", "华东(一)w1", "华东_一_w1"},
+            {"华东（一）", "华东（一）w 1", "华东_一_w_1"},
+            {"a b", "  a b w1 ", "a_b_w1"},
+            {"引号\"甲'", "引号\"甲'w1", "引号_甲_w1"},
+            {"总部/../分部", "总部/../分部w1", "总部____分部w1"},  // the set's name holds what it holds
+            {"总部/../分部", "总部/../分部../w1", ""},             // what is added may not name a path
+            {"演示帐套", "../escape", ""},
+            {"演示帐套", "演示帐套w/1", ""},
+            {"演示帐套", "演示帐套w\\1", ""},
+            {"演示帐套", "演示帐套..", ""},
+            {"演示帐套", "演示帐套w\n1", ""},
+            {"演示帐套", "演示帐套w\t1", ""},
+            {"演示帐套", "演示帐套w\x01", ""},
+            {"演示帐套", "演示帐套w\u202e1", "演示帐套w_1"},  // a direction mark is no path: made '_'
+            {"演示帐套", "演示帐套𠀀", "演示帐套__"},         // beyond 16 bits: each half
+            {"演示帐套", "  ", ""},
+            {"", "(一)", "_一_"},
+        };
+        for (const auto& k : cases) QCOMPARE(server::storedBackupName(QString::fromUtf8(k.set), QString::fromUtf8(k.asked)), QString::fromUtf8(k.stored));
+        // Long names of many bytes a character: cut to whole characters within the file name's room.
+        const QString set = QString(50, QChar(0x4E00)), asked = set + QString(40, QChar(0x4E8C));
+        const QString stored = server::storedBackupName(set, asked);
+        QCOMPARE(stored, asked.left(76));
+        QVERIFY(stored.toUtf8().size() <= kMostBackupNameBytes && validBackupName(stored));
+        QVERIFY(!validBackupName(asked.left(77)));
+    }
+
+    // Sets named with brackets, blanks, full-width brackets, quotes, a path's characters and many bytes
+    // a character are backed up under a typed name as the backup window asks (the set's name followed by
+    // the typed one), listed for the restore, and restored by the name listed and by the name as asked.
+    // Two sets whose names store alike never replace each other's backup: the second is refused,
+    // naming the first, even when told to replace.
+    void setsOfAnyNameBackedUpListedAndRestored() {
+        Client c(server.port());
+        c.bind();
+        const struct {
+            const char* set;
+            const char* stored;
+        } cases[] = {
+            {"华东(一)", "华东_一_w1"},
+            {"a b", "a_bw1"},
+            {"（一）分部", "_一_分部w1"},
+            {"引号\"甲'", "引号_甲_w1"},
+            {"总部/../分部", "总部____分部w1"},
+            {"一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十",
+             "一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十w1"},
+        };
+        QList<int> made;
+        int n = 0;
+        for (const auto& k : cases) {
+            const QString set = QString::fromUtf8(k.set), stored = QString::fromUtf8(k.stored), db = QStringLiteral("Quorvel_named%1").arg(++n);
+            QString err = createAccount(c, db, set);
+            QVERIFY2(err.isEmpty(), qPrintable(err));
+            const int idx = accountIdx(c, db);
+            QVERIFY(idx > 1);
+            made << idx;
+            Client admin(server.port());
+            bindSession(admin.main, 1, idx, 1);
+            QCOMPARE(backUp(admin, idx, set + QStringLiteral("w1")), std::pair(true, stored));
+            QVERIFY2(backupList(admin, idx).contains(stored), k.set);
+            // Restored by the name listed, then by the name as the window asked for it: the goods saved
+            // since are gone each time.
+            for (const QString& asked : {stored, set + QStringLiteral("w1.bak")}) {
+                {
+                    DemoFiles files(server.dataDir(), db);
+                    waitWhileBusy(files);
+                    files.newGoods(QStringLiteral("AFTER"), QStringLiteral("备份后的货品"));
+                }
+                bindSession(admin.main, 1, idx, 1);
+                QCOMPARE(restore(admin, idx, asked), QStringLiteral("restored"));
+                QCOMPARE(valueOf(server.dataDir() + QLatin1Char('/') + db + QStringLiteral(".db"), QStringLiteral("SELECT count(*) FROM BEIM_GOODS")),
+                         QStringLiteral("0"));
+            }
+            bindSession(admin.main);
+        }
+        // "华东（一）" stores as "华东(一)" does: its backup "w1" would take the other set's name.
+        const QString twin = QStringLiteral("华东（一）"), db = QStringLiteral("Quorvel_twin");
+        QString err = createAccount(c, db, twin);
+        QVERIFY2(err.isEmpty(), qPrintable(err));
+        const int idx = accountIdx(c, db);
+        made << idx;
+        const QString file = folder() + QStringLiteral("/华东_一_w1.db");
+        const QByteArray before = [&] {
+            QFile f(file);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        QVERIFY(!before.isEmpty());
+        Client admin(server.port());
+        bindSession(admin.main, 1, idx, 1);
+        const QString refusal = QStringLiteral("备份名称“华东_一_w1”已被帐套“华东(一)”（数据库Quorvel_named1）的备份使用，未覆盖。请换一个备份文件名");
+        for (const Variant& param : {Variant(), Variant(QStringLiteral("replace:华东（一）w1")), Variant(QStringLiteral("replace:华东_一_w1"))})
+            QCOMPARE(backUp(admin, idx, twin + QStringLiteral("w1"), param), std::pair(false, refusal));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+        f.close();
+        QVERIFY(!backupList(admin, idx).contains(QStringLiteral("华东_一_w1")));
+        QCOMPARE(backUp(admin, idx, twin + QStringLiteral("w2")), std::pair(true, QStringLiteral("华东_一_w2")));
+        bindSession(admin.main);
+
+        QStringList mine{QStringLiteral("华东_一_w2")};
+        for (const auto& k : cases) mine << QString::fromUtf8(k.stored);
+        for (int set : made) {
+            mine << QStringLiteral("named%1").arg(set);
+            QCOMPARE(chooserDelete(c, set, mine.back()), mine.back());
+        }
+        for (const QString& f : backups())
+            if (mine.contains(f) || f.startsWith(QLatin1String("Quorvel_named")) || f.startsWith(QLatin1String("Quorvel_twin")))
+                QVERIFY(QFile::remove(folder() + QLatin1Char('/') + f + QStringLiteral(".db")));
     }
 
     // The chooser's road against the live server: a set with goods is deleted (its backup first) while a

@@ -1,19 +1,21 @@
 // The system windows against a real AppServer, driven the way their buttons drive them: the password
 // change checked by the server against the old password, the switches saved only with a pending edit,
 // the SQL executor logged, clearing refused to anyone but the super user and done after a backup, a
-// backup name that exists asked about before it is replaced, and a backup restored over a changed
-// account set.
+// backup name that exists asked about before it is replaced, a backup restored over a changed
+// account set, and a set named with brackets and a blank backed up and restored through the two windows.
 #include "Screenshots.h"
 #include "SystemWindows.h"
 
 #include "AccountChooser.h"
 #include "ClientLook.h"
 #include "ConfigPassword.h"
+#include "DemoFiles.h"
 #include "LiveClientTest.h"
 #include "MD5Text.h"
 #include "ModalSteps.h"
 #include "MsgBox.h"
 #include "QueryServer.h"
+#include "store/Accounts.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -23,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimeEdit>
 
@@ -268,6 +271,58 @@ private slots:
         r.edtReBackUp->setText(QStringLiteral("acctr1.bak"));
         QVERIFY(r.RestoreClicked());
         QCOMPARE(demoScalarText(QStringLiteral("select count(*) from DEIM_STM where IDX = 777")), QStringLiteral("0"));
+    }
+
+    // A set named with brackets and a blank, on the server and in the client: 数据备份 backs it up under
+    // the typed name (stored as every backup's name is, and asked about by that name when it exists),
+    // 系统恢复 lists the backup with the set's name and restores it.
+    void setNamedWithBracketsAndABlank() {
+        // The restore before ended this log-in; the client logs in again.
+        QTRY_VERIFY_WITH_TIMEOUT(!AppClient->LoginEnded, 10000);
+        test::bindDemoSession(*AppClient);
+        const QString set = QStringLiteral("华东 (一)"), stored = QStringLiteral("华东__一_w1");
+        {
+            test::DemoFiles files(server_.dataDir());
+            sqlite3_busy_timeout(files.db, 30000);
+            sqlite3_busy_timeout(files.sys, 30000);
+            files.exec(QStringLiteral("UPDATE DEIM_SYSACT SET ACTNAME = '%1' WHERE IDX = %2").arg(set).arg(AppClient->AccountIdx), files.sys);
+            files.exec(QStringLiteral("BEGIN IMMEDIATE"));
+            server::writeRegistration(files.sys, AppClient->AccountIdx, files.db);
+            files.exec(QStringLiteral("COMMIT"));
+        }
+        AppClient->AccountName = set;
+
+        TFRM_DataBackUp b;
+        b.edtBackUp->setText(QStringLiteral(" w1 "));
+        mb::clearShown();
+        QVERIFY(b.BackUpClicked());
+        QCOMPARE(mb::count(), 1);
+        QCOMPARE(mb::last().text, QStringLiteral("数据库备份成功!"));
+        QCOMPARE(b.Parameter.toString(), stored);
+        mb::clearShown();
+        mb::queue(msgbox::No);
+        QVERIFY(!b.BackUpClicked());
+        QCOMPARE(mb::count(), 1);
+        QCOMPARE(mb::last().text, QStringLiteral("备份文件“%1”已存在，确信要覆盖吗？").arg(stored));
+
+        QVERIFY(demoFixture(QStringLiteral("insert into DEIM_STM (IDX, STMCOD, STMNAM) values (778, 'Y', '备份后的仓')")));
+        TFRM_ReBackUp r;
+        r.LoadBackUps();
+        int row = -1;
+        for (int i = 0; i < r.lstBackUps->rowCount(); ++i)
+            if (r.lstBackUps->item(i, 0)->text() == stored) row = i;
+        QVERIFY2(row >= 0, "the backup is not listed");
+        QCOMPARE(r.lstBackUps->item(row, 1)->text(), set);
+        r.lstBackUps->setCurrentCell(row, 0);
+        QCOMPARE(r.edtReBackUp->text(), stored);
+        r.resize(560, 420);
+        r.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&r));
+        shot(QStringLiteral("restore-set-with-brackets"));
+        mb::clearShown();
+        QVERIFY(r.RestoreClicked());
+        QCOMPARE(mb::shown().front().text, QStringLiteral("数据库恢复成功!"));
+        QCOMPARE(demoScalarText(QStringLiteral("select count(*) from DEIM_STM where IDX = 778")), QStringLiteral("0"));
     }
 };
 
