@@ -180,6 +180,8 @@ TGoodsBillForm::TGoodsBillForm(const GoodsBillKind& kind, QWidget* parent) : TFR
     actRelations = action("actRelations", QStringLiteral("引用过程"), [this] { OpenBillRelations(kind_.billType, FBillIdx); });
     actPartnerCard = action("actPartnerCard", QStringLiteral("客户信息查看"), [this] { OpenTradeUnitCard(text(CdsMain, kind_.counterpartField)); });
     actGoodsCard = action("actGoodsCard", QStringLiteral("货品信息查看"), [this] { OpenGoodsCard(text(CdsDetail, QStringLiteral("GoodID"))); });
+    actStoredBill = action("actStoredBill", QStringLiteral("打开已保存的单据"), [this] { OpenStoredBill(); });
+    actStoredBill->setVisible(false);
 
     // Tool bar: the window's menus.
     auto* opMenu = new QMenu(kind_.operationsMenu, this);
@@ -187,6 +189,7 @@ TGoodsBillForm::TGoodsBillForm(const GoodsBillKind& kind, QWidget* parent) : TFR
     opMenu->addAction(acts.actAuditData);
     opMenu->addAction(acts.actUnAuditData);
     opMenu->addAction(actFind);
+    opMenu->addAction(actStoredBill);
     opMenu->addSeparator();
     opMenu->addActions({acts.actFirstB, acts.actPrioB, acts.actNextB, acts.actLastB});
     opMenu->addSeparator();
@@ -320,6 +323,9 @@ TGoodsBillForm::TGoodsBillForm(const GoodsBillKind& kind, QWidget* parent) : TFR
     };
     btnNew = button(QStringLiteral("新增单据"), acts.ActADD);
     btnSave = button(QStringLiteral("保存"), acts.actSaveData);
+    btnStoredBill = button(actStoredBill->text(), actStoredBill);
+    btnStoredBill->setObjectName(QStringLiteral("btnStoredBill"));
+    btnStoredBill->setVisible(false);
     btnPrior = button(QStringLiteral("前一单"), acts.actPrioB);
     btnNext = button(QStringLiteral("后一单"), acts.actNextB);
     btnQuote = button(QStringLiteral("引用单据"), actQuote);
@@ -645,6 +651,7 @@ bool TGoodsBillForm::NewBill() {
     if (!ConfirmNewBill()) return false;
     missingBatch = false;
     FBillIdx = -1;
+    copyOf_ = 0;
     if (!CreateEmptyDataSets()) return false;
     const QDateTime today(QDate::currentDate(), QTime(0, 0));
     CdsMain.append();
@@ -725,6 +732,7 @@ bool TGoodsBillForm::LoadBill(int move) {
         storedDay_ = val(CdsMain, QStringLiteral("BILLDATE")).toDateTime().date();
         storedNumber_ = text(CdsMain, QStringLiteral("BILLNUMBER"));
         dateMoved = false;
+        copyOf_ = 0;
     }
     loading = false;
     if (!ok) return false;
@@ -760,6 +768,7 @@ void TGoodsBillForm::ShowBillState() {
     in.hongchong = intOf(CdsMain, QStringLiteral("ishongchong"));
     in.stopped = !kind_.stopField.isEmpty() && val(CdsMain, kind_.stopField).toBool();
     in.idx = FBillIdx;
+    if (copyOf_ > 0) in.unsavedCopy = copyStateText_;
     const BillStateView v = BillStateFor(in);
     stbr_main->showMessage(v.text);
     lblState->setText(v.label);
@@ -775,6 +784,8 @@ void TGoodsBillForm::ShowBillState() {
     btnPrint->setEnabled(v.print);
     lblMemo->setVisible(v.memoVisible);
     edtMemo->setVisible(v.memoVisible);
+    actStoredBill->setVisible(copyOf_ > 0);
+    btnStoredBill->setVisible(copyOf_ > 0);
     if (CdsMain.active()) CdsMain.setReadOnly(v.readOnly);
     if (CdsDetail.active()) CdsDetail.setReadOnly(v.readOnly);
     ApplyStateExtras(v);
@@ -1469,7 +1480,7 @@ bool TGoodsBillForm::SaveBill() {
     if (!ok) {
         // A colleague changed the stored bill since it was loaded: the refused values stay on screen
         // unless the user takes the stored bill instead.
-        if (FBillIdx > 0 && IsStaleCopyRefusal(param.toString())) OfferStoredBill(IsStateChangedRefusal(param.toString()));
+        if (FBillIdx > 0 && IsStaleCopyRefusal(param.toString())) OfferStoredBill(param.toString());
         return false;
     }
     FBillIdx = idx;
@@ -1736,12 +1747,9 @@ void TGoodsBillForm::CopyHeader(ClientDataSet& source) {
         return;
     }
     // Everything but the identity, number, date, state and maker of the source.
-    static const char* const own[] = {"IDX",      "BILLNUMBER", "BILLDATE",  "BILLTYPEIDX", "AUDIT",       "ISCANCLE", "ishongchong",
-                                      "hcidx",    "memo",       "BillManID", "BillMan",     "AuditManID",  "AuditMan", "AuditDate",
-                                      "BUILDPSN", "BUILDATE",   "UPDATEPSN", "UPDATEDAY",   "UPDATEDEGREE"};
     QStringList fields;
     for (const FieldDef& f : source.fields())
-        if (std::none_of(std::begin(own), std::end(own), [&](const char* o) { return same(f.name, o); })) fields << f.name;
+        if (!OwnHeaderFields().contains(f.name, Qt::CaseInsensitive)) fields << f.name;
     CopyHeaderFields(source, fields, kind_.copy.fieldsWhenSet);
 }
 
@@ -1927,14 +1935,93 @@ void TGoodsBillForm::FormClose(CloseAction& action) {
     if (AppClient) AppClient->TableFlag = -1;
 }
 
-void TGoodsBillForm::OfferStoredBill(bool stateChanged) {
-    if (TAppClient::ShowMsgBox(StaleCopyQuestion(), windowTitle(), 4) == 6) {
+void TGoodsBillForm::OfferStoredBill(const QString& refusal) {
+    const QString copyState = UnsavedCopyStateText(refusal);
+    if (TAppClient::ShowMsgBox(StaleCopyQuestion(!copyState.isEmpty()), windowTitle(), 4) == 6) {
         CdsMain.cancelUpdates();
         CdsDetail.cancelUpdates();
         LoadBill(0);
         return;
     }
-    if (stateChanged) ShowStoredState();
+    // The stored bill is no longer the one these values edit: they never show under its state.
+    if (!copyState.isEmpty()) KeepAsUnsavedCopy(copyState);
+}
+
+void TGoodsBillForm::KeepAsUnsavedCopy(const QString& stateText) {
+    if (FBillIdx <= 0 || !CdsMain.active() || CdsMain.isEmpty() || !CdsDetail.active()) return;
+    CdsMain.checkBrowseMode();
+    CdsDetail.checkBrowseMode();
+    const DataPacket head = CdsMain.dataPacket();
+    const DataPacket lines = CdsDetail.dataPacket();
+    const int stored = FBillIdx;
+    const QDateTime day = val(CdsMain, QStringLiteral("BILLDATE")).toDateTime().toQDateTime();
+    const QString number = AppClient->GetBillCode(kind_.billType, AppClient->AccountIdx, day);
+    QStringList notCopied = OwnHeaderFields() + ServerKeptHeaderFields();
+    if (!kind_.stopField.isEmpty()) notCopied << kind_.stopField;
+    QStringList lineKeys{QStringLiteral("IDX"), QStringLiteral("MAINTABLEIDX")};
+    if (!kind_.copy.keepsQuoteLinks) {
+        lineKeys << kind_.quoteLinkField;
+        if (!kind_.quoteNumberField.isEmpty()) lineKeys << kind_.quoteNumberField;
+    }
+    GrdDetail->setUpdatesEnabled(false);
+    loading = true;
+    const auto done = qScopeGuard([this] {
+        loading = false;
+        GrdDetail->setUpdatesEnabled(true);
+    });
+    // Both data sets keep their fields and start again empty: every row goes into the next save as new.
+    const auto copyRow = [](ClientDataSet& to, const DataPacket& from, const VariantList& row, const QStringList& skip) {
+        to.append();
+        for (int i = 0; i < from.fields.size(); ++i)
+            if (!skip.contains(from.fields[i].name, Qt::CaseInsensitive)) to.field(i).setValue(row[size_t(i)]);
+        to.post();
+    };
+    CdsMain.setReadOnly(false);
+    CdsDetail.setReadOnly(false);
+    const auto emptied = [](ClientDataSet& ds, const DataPacket& from) {
+        DataPacket none;
+        none.fields = from.fields;
+        ds.loadPacket(none);
+    };
+    emptied(CdsMain, head);
+    emptied(CdsDetail, lines);
+    copyRow(CdsMain, head, head.rows.front(), notCopied);
+    for (const VariantList& row : lines.rows) copyRow(CdsDetail, lines, row, lineKeys);
+    // What a new bill is given, the day the user chose kept.
+    CdsMain.edit();
+    put(CdsMain, QStringLiteral("BILLDATE"), Variant(day));
+    put(CdsMain, QStringLiteral("BILLTYPEIDX"), Variant(int32_t(kind_.billType)));
+    put(CdsMain, QStringLiteral("BILLNUMBER"), Variant(number));
+    put(CdsMain, QStringLiteral("BillMan"), Variant(AppClient->UserName));
+    put(CdsMain, QStringLiteral("BillManID"), Variant(int32_t(AppClient->UserIdx)));
+    put(CdsMain, QStringLiteral("AUDIT"), Variant(false));
+    put(CdsMain, QStringLiteral("ISCANCLE"), Variant(false));
+    put(CdsMain, QStringLiteral("ishongchong"), Variant(int32_t(0)));
+    if (!kind_.stopField.isEmpty()) put(CdsMain, kind_.stopField, Variant(false));
+    CdsMain.post();
+    CdsDetail.first();
+    FBillIdx = -1;
+    copyOf_ = stored;
+    copyStateText_ = stateText;
+    missingBatch = false;
+    dateMoved = false;
+    storedDay_ = QDate();
+    storedNumber_.clear();
+    unitListGoods = 0;
+    loading = false;
+    AfterBillLoaded();
+    RefreshHeaderControls();
+    ShowBillState();
+    RefreshUnitPickList();
+}
+
+bool TGoodsBillForm::OpenStoredBill() {
+    if (copyOf_ <= 0 || !CanLeaveBill()) return false;
+    const int before = FBillIdx;
+    FBillIdx = copyOf_;
+    if (LoadBill(0)) return true;
+    FBillIdx = before;
+    return false;
 }
 
 bool TGoodsBillForm::ReadStoredHeader(Variant& master) {
@@ -1947,26 +2034,6 @@ bool TGoodsBillForm::ReadStoredHeader(Variant& master) {
     if (!ok || !p || p->rows.empty()) return false;
     const int idxField = p->fieldIndex(QStringLiteral("IDX"));
     return idxField >= 0 && p->rows.front()[size_t(idxField)].toInt() == FBillIdx;
-}
-
-void TGoodsBillForm::ShowStoredState() {
-    if (!CdsMain.active() || CdsMain.isEmpty()) return;
-    Variant master;
-    if (!ReadStoredHeader(master)) return;
-    const DataPacket* p = master.packet();
-    QStringList fields{QStringLiteral("AUDIT"),      QStringLiteral("ISCANCLE"), QStringLiteral("ishongchong"), QStringLiteral("hcidx"),
-                       QStringLiteral("AuditManID"), QStringLiteral("AuditMan"), QStringLiteral("AuditDate")};
-    if (!kind_.stopField.isEmpty()) fields << kind_.stopField;
-    CdsMain.checkBrowseMode();
-    CdsMain.setReadOnly(false);
-    CdsMain.edit();
-    for (const QString& f : std::as_const(fields)) {
-        const int at = p->fieldIndex(f);
-        if (at >= 0 && hasField(CdsMain, f)) put(CdsMain, f, p->rows.front()[size_t(at)]);
-    }
-    CdsMain.post();
-    RefreshHeaderControls();
-    ShowBillState();
 }
 
 void TGoodsBillForm::RefreshServerKeptFields() {

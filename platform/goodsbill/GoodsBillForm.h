@@ -200,6 +200,8 @@ public:
     QAction* actRelations = nullptr;
     QAction* actPartnerCard = nullptr;
     QAction* actGoodsCard = nullptr;
+    QAction* actStoredBill = nullptr;  // "打开已保存的单据": offered while an unsaved copy is shown
+    QPushButton* btnStoredBill = nullptr;
 
     // ---- Operations of the base
     bool NewBill() override;
@@ -328,14 +330,20 @@ public:
     // the amount settled by receipts and payments) and shows them as they stand; run whenever the window
     // becomes the active one. A header with unsaved changes is left as it is.
     void RefreshServerKeptFields();
-    // After the server refused a save of the stored bill as a stale copy: asks whether to load the
-    // stored bill in place of the refused values; Yes loads it. No keeps them on screen; when the
-    // refusal was for the bill's state (`stateChanged`: a colleague audited, voided or stopped it), the
-    // window shows that state all the same (ShowStoredState).
-    void OfferStoredBill(bool stateChanged = false);
-    // The state of the stored bill on screen (audited, void, stopped, reversed, and by whom) taken into
-    // the header and shown, read-only where that state is, the values on screen otherwise kept.
-    void ShowStoredState();
+    // After the server refused a save of the stored bill as a stale copy (`refusal`, the server's text):
+    // asks whether to load the stored bill in place of the refused values; Yes loads it. No keeps them on
+    // screen; when the refusal was for the bill's state (a colleague audited, voided or stopped it) they
+    // stay as a bill never saved (KeepAsUnsavedCopy), never under the stored bill's state.
+    void OfferStoredBill(const QString& refusal);
+    // The values on screen become a new bill, never saved, made from them: the header and lines as they
+    // stand without the stored bill's identity, number, state, makers and auditor (OwnHeaderFields), the
+    // lines without their keys and, as a copied bill, their quote links; the state shows `stateText`
+    // and the stored bill stays one action away (actStoredBill). A save makes a new bill.
+    void KeepAsUnsavedCopy(const QString& stateText);
+    // The stored bill an unsaved copy on screen was made from; 0 when the window shows none.
+    int UnsavedCopyOf() const { return copyOf_; }
+    // Leaves an unsaved copy (asking as any move does) for the stored bill it was made from.
+    bool OpenStoredBill();
     // The stored header of the bill on screen, read through the bill's own load (so that whoever may
     // see the bill reads it); false when there is none to read.
     bool ReadStoredHeader(Variant& master);
@@ -446,6 +454,9 @@ protected:
     bool closing_ = false;
     QDate storedDay_;
     QString storedNumber_;
+    // An unsaved copy on screen (KeepAsUnsavedCopy): the stored bill it was made from and its state text.
+    int copyOf_ = 0;
+    QString copyStateText_;
     int linesListener_ = 0;
     bool frameWatched_ = false;  // the work-area frame's activation refreshes the window
 

@@ -77,10 +77,13 @@ struct BillStateInput {
     bool stopped = false;  // a stopped order
     int hongchong = 0;     // 0 normal, 1 reversed, 2 the reversing bill
     int idx = 0;           // 0 or less: never saved
+    // A bill never saved that holds the values of a stored bill whose save was refused for its state:
+    // the text its state shows (UnsavedCopyStateText); empty otherwise.
+    QString unsavedCopy{};
 };
 
 struct BillStateView {
-    QString text;   // status bar: "未审核", "已审核", "已作废", "已红冲", "红冲单"; empty without a header
+    QString text;   // status bar: "未审核", "已审核", "已作废", "已红冲", "红冲单", an unsaved copy's text; empty without a header
     QString label;  // the large state label: as text, but empty for "未审核"
     bool save = false;
     bool audit = false;
@@ -109,7 +112,16 @@ bool IsStaleCopyRefusal(const QString& serverText);
 // Of those, a refusal for the stored bill's state: audited, void or stopped since the window loaded it.
 bool IsStateChangedRefusal(const QString& serverText);
 
-// Asked after such a refusal: Yes loads the stored bill in place of the refused values.
-QString StaleCopyQuestion();
+// Asked after such a refusal: Yes loads the stored bill in place of the refused values. No keeps them:
+// after a refusal for the bill's state (`stateChanged`) as a new bill, never saved.
+QString StaleCopyQuestion(bool stateChanged = false);
+
+// The state text of the values of a stored bill whose save the server refused for the bill's state
+// (`serverText`), kept on screen as a bill never saved: "未保存（该单据已被他人审核）"; empty for another text.
+QString UnsavedCopyStateText(const QString& serverText);
+
+// The header fields that belong to one stored bill and never pass to another made from its values:
+// its identity, number, date, type, state, makers and the history of its changes.
+const QStringList& OwnHeaderFields();
 
 }  // namespace belq::goodsbill

@@ -164,14 +164,38 @@ private slots:
             QVERIFY2(IsStaleCopyRefusal(QString::fromUtf8(t)), t);
             QVERIFY2(!IsStateChangedRefusal(QString::fromUtf8(t)), t);
         }
-        for (const char* t : {"单据已审核，不能修改！", "单据已作废，不能修改！", "订单已终止，不能修改！"}) {
+        // A refusal for the state keeps the values as a bill never saved, under a state that says so.
+        const std::pair<const char*, const char*> states[] = {{"单据已审核，不能修改！", "未保存（该单据已被他人审核）"},
+                                                              {"单据已作废，不能修改！", "未保存（该单据已被他人作废）"},
+                                                              {"订单已终止，不能修改！", "未保存（该订单已被他人终止）"}};
+        for (const auto& [t, copy] : states) {
             QVERIFY2(IsStaleCopyRefusal(QString::fromUtf8(t)), t);
             QVERIFY2(IsStateChangedRefusal(QString::fromUtf8(t)), t);
+            QCOMPARE(UnsavedCopyStateText(QString::fromUtf8(t)), QString::fromUtf8(copy));
         }
-        for (const char* t : {"系统未开帐，请先开帐!", "", "记录在您打开后已被其他用户修改", "单据已审核，不能重复审核！"}) {
-            QVERIFY2(!IsStaleCopyRefusal(QString::fromUtf8(t)), t);
+        for (const char* t : {"系统未开帐，请先开帐!", "", "记录在您打开后已被其他用户修改", "单据已审核，不能重复审核！",
+                              "该记录在您打开后已被其他用户修改，不能保存！请重新打开后再修改。"}) {
             QVERIFY2(!IsStateChangedRefusal(QString::fromUtf8(t)), t);
+            QVERIFY2(UnsavedCopyStateText(QString::fromUtf8(t)).isEmpty(), t);
         }
+        for (const char* t : {"系统未开帐，请先开帐!", "", "记录在您打开后已被其他用户修改", "单据已审核，不能重复审核！"})
+            QVERIFY2(!IsStaleCopyRefusal(QString::fromUtf8(t)), t);
+    }
+
+    // The values of a bill whose save was refused for its state, kept as a bill never saved, show the
+    // copy's text and the actions of a new bill; once saved (an IDX) the bill's own state again.
+    void unsavedCopyState() {
+        BillStateInput in;
+        in.idx = -1;
+        in.unsavedCopy = QStringLiteral("未保存（该单据已被他人审核）");
+        BillStateView v = BillStateFor(in);
+        QCOMPARE(v.text, in.unsavedCopy);
+        QCOMPARE(v.label, in.unsavedCopy);
+        QVERIFY(v.save && !v.readOnly && !v.audit && !v.voidBill && !v.reversal && !v.print);
+        in.idx = 12;
+        v = BillStateFor(in);
+        QCOMPARE(v.text, QStringLiteral("未审核"));
+        QCOMPARE(v.label, QString());
     }
 };
 

@@ -1,8 +1,10 @@
 // The sales and purchase bills against a real AppServer: the table shapes and the number proposal
 // of a new bill, loading a stored bill with its display names, the copier (a line whose goods has no
 // stock row in the warehouse is kept, the whole-bill discount keeps its decimals), the cost check of
-// the sales audit (the price after discount against the cost), void and unvoid.
+// the sales audit (the price after discount against the cost), void and unvoid, and saves refused
+// because a colleague changed or audited the bill meanwhile.
 #include "AppClient.h"
+#include "BillCalls.h"
 #include "BillFixtures.h"
 #include "ClientLook.h"
 #include "DBGrid.h"
@@ -747,52 +749,144 @@ private slots:
         QCOMPARE(test::firstValue(QStringLiteral("SELECT REMARK FROM DEIM_SALEBILLSUB WHERE IDX = 907"))->toString(), QStringLiteral("我的备注"));
     }
 
-    // A colleague audited the bill since the window loaded it: "保存单据" shows the server's refusal and
-    // then offers the stored bill, as for a stale copy. No keeps the values typed on screen and shows the
-    // bill as it stands, audited and read-only, never 未审核; Yes shows the stored bill.
-    void auditedMeanwhileOffersTheStoredBill() {
-        for (const int idx : {936, 938}) {
-            QVERIFY(ExecFixtureSQL(QStringLiteral("INSERT INTO DEIM_SALEBILLMTB (IDX, BILLNUMBER, BILLDATE, BILLTYPEIDX, TRADEUNITIDX, STMIDX, DepartID, "
-                                                  "OperID, AUDIT, ISCANCLE, ishongchong) VALUES (%1, 'XSKD-T-%1', '2026-03-04', 14, 901, 902, 1, 2, 0, 0, 0)")
-                                       .arg(idx)));
-            QVERIFY(ExecFixtureSQL(QStringLiteral("INSERT INTO DEIM_SALEBILLSUB (IDX, MAINTABLEIDX, SNO, GoodID, GoodName, GoodUnit, unitrate, numbill, "
-                                                  "NUMBER, beunitpricebill, AGIO, UNITPRICEBILL, UNITPRICE, AFAGIOPRICE, AFDISCOUNTMONEY, CostID, REMARK) "
-                                                  "VALUES (%1, %2, 1, 903, N'有库存', N'个', 1, 1, 1, 10, 1, 10, 10, 10, 10, 10002, N'原备注')")
-                                       .arg(idx + 1)
-                                       .arg(idx)));
-        }
-        for (const bool take : {false, true}) {
-            const int idx = take ? 938 : 936;
-            std::unique_ptr<QWidget> w(ShowSaleBill(true, idx));
+    // A clerk keeps an unaudited sale open (2 × 50) and changes its quantity to 5; meanwhile a colleague
+    // audits it through his own session. The save is refused with the server's text and the window offers
+    // the stored bill. No: the clerk's 5 × 50 = 250.00 stay on screen as a bill never saved, marked so,
+    // never stamped 已审核 nor with the colleague as auditor, and detached from the stored bill: saving
+    // them makes a new bill, and one button shows the stored bill, 2 / 100.00 audited by the colleague.
+    // Yes shows the stored bill at once.
+    void auditedMeanwhileKeepsAnUnsavedCopy() {
+        QVERIFY(test::insertGoods(950, QStringLiteral("审核货品")));
+        QVERIFY(test::insertStock(951, 950, 902, 8, 40));
+        QVERIFY(
+            ExecFixtureSQL(QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, PWD, SYS, CNL, LOOKPRICE, LOOKOTHERBILL) "
+                                          "VALUES ('tsh', N'同事', '', 1, 0, 1, 1)")));
+        const int colleagueIdx = int(scalar(QStringLiteral("SELECT IDX FROM STM_USR WHERE USRCOD = 'tsh'")));
+        QVERIFY(colleagueIdx > 1);
+        QVERIFY(ExecFixtureSQL(QStringLiteral("INSERT INTO STM_OPRATORPURVIEW (OPRATORIDX, OBJECTIDX, PURVIEWIDX) "
+                                              "SELECT %1, OBJECTIDX, 1023 FROM STM_RIGHTOBJECT")
+                                   .arg(colleagueIdx)));
+        test::Client colleague(server_.port());
+        colleague.bind(colleagueIdx);
+        const auto stored = [](int idx, const char* field) {
+            return test::firstValue(QStringLiteral("SELECT %1 FROM DEIM_SALEBILLMTB WHERE IDX = %2").arg(QLatin1String(field)).arg(idx));
+        };
+        const auto storedQty = [](int idx) { return scalar(QStringLiteral("SELECT sum(numbill) FROM DEIM_SALEBILLSUB WHERE MAINTABLEIDX = %1").arg(idx)); };
+        // The 过账提示 answered with "保存单据".
+        const auto saveChoice = [](TGoodsBillForm* w) {
+            QTimer::singleShot(0, [] {
+                for (QWidget* t : QApplication::topLevelWidgets())
+                    if (auto* d = qobject_cast<TFRM_SetDialog*>(t)) d->btnSave->click();
+            });
+            w->SaveChoice();
+        };
+        const auto showsColleague = [](QWidget* w) {
+            for (const QLineEdit* e : w->findChildren<QLineEdit*>())
+                if (e->text() == QStringLiteral("同事")) return true;
+            return false;
+        };
+        enum class After { StoredBill, SaveAgain, TakeStored };
+        for (const After after : {After::StoredBill, After::SaveAgain, After::TakeStored}) {
+            const QByteArray tag = QByteArray::number(int(after));
+            mb::script::clearShown();
+            std::unique_ptr<QWidget> w(ShowSaleBill(false, -1));
             auto* bill = qobject_cast<TFM_SALEBILL*>(w.get());
             QVERIFY(bill);
+            fillHeader(bill);
+            sharedOpeners().findGoods = [](Variant& out) {
+                out = Variant(test::pickedGoods({{.goods = 950, .name = QStringLiteral("审核货品"), .price = 50}}));
+            };
+            bill->AddPickedGoods();
+            QVERIFY(test::typeCell(bill->GrdDetail->model(), 0, QStringLiteral("numbill"), 2));
+            QVERIFY2(bill->SaveBill(), qPrintable(shownTexts().join(QLatin1Char('|'))));
+            QVERIFY(bill->LoadBill(0));
+            const int idx = bill->CurrentBillIdx();
+            QVERIFY(idx > 0);
+            const QString number = bill->edtBillNumber->text();
             QCOMPARE(bill->stbr_main->currentMessage(), QStringLiteral("未审核"));
-            QVERIFY(bill->CdsDetail.locate(QStringLiteral("IDX"), Variant(int32_t(idx + 1))));
-            bill->CdsDetail.edit();
-            bill->CdsDetail.fieldByName(QStringLiteral("REMARK")).setValue(Variant(QStringLiteral("我的备注")));
-            bill->CdsDetail.post();
-            QVERIFY(ExecFixtureSQL(QStringLiteral("UPDATE DEIM_SALEBILLMTB SET AUDIT = 1, AuditMan = N'同事' WHERE IDX = %1").arg(idx)));
+            QCOMPARE(bill->edtTotalBefore->text(), QStringLiteral("100.00"));
+            // The clerk changes the quantity; the colleague audits the bill as stored.
+            QVERIFY(test::typeCell(bill->GrdDetail->model(), 0, QStringLiteral("numbill"), 5));
+            QCOMPARE(bill->edtTotalBefore->text(), QStringLiteral("250.00"));
+            const test::BillAnswer audit = test::postBillAnswer(colleague.main, "USALEUpdateAuditBill", "UDeltaDataAudit", idx);
+            QVERIFY2(audit.ok, qPrintable(audit.error));
+            QCOMPARE(stored(idx, "AuditMan")->toString(), QStringLiteral("同事"));
+
             mb::script::clearShown();
             mb::script::queue(mb::Ok);
-            mb::script::queue(take ? mb::Yes : mb::No);
-            QVERIFY(!bill->SaveBill());
+            mb::script::queue(after == After::TakeStored ? mb::Yes : mb::No);
+            saveChoice(bill);
             QCOMPARE(mb::script::shown().size(), 2);
             QCOMPARE(mb::script::shown().at(0).text, QStringLiteral("单据已审核，不能修改！"));
             const mb::ShownBox asked = mb::script::shown().at(1);
             QVERIFY2(asked.text.startsWith(QStringLiteral("是否重新打开已保存的单据？")), qPrintable(asked.text));
             QCOMPARE(asked.caption, bill->windowTitle());
             QCOMPARE(asked.buttons, mb::Buttons::YesNo);
-            // Either way the window shows the bill audited, by the colleague, and takes no further save.
+            // The stored bill is the audited 2 × 50 whatever the answer.
+            QCOMPARE(storedQty(idx), 2.0);
+            QCOMPARE(stored(idx, "AFDISCNTMONEY")->toDouble(), 100.0);
+            QVERIFY(stored(idx, "AUDIT")->toBool());
+            auto* storedButton = bill->findChild<QPushButton*>(QStringLiteral("btnStoredBill"));
+            if (after != After::TakeStored) {
+                // His values as a bill never saved, said so: no 已审核, no auditor, writable, nothing to print.
+                const QString unsaved = QStringLiteral("未保存（该单据已被他人审核）");
+                QCOMPARE(bill->stbr_main->currentMessage(), unsaved);
+                QCOMPARE(bill->lblState->text(), unsaved);
+                QVERIFY2(!showsColleague(bill), tag);
+                QVERIFY(bill->CdsMain.value(QStringLiteral("AuditMan")).toString().isEmpty());
+                QVERIFY(!bill->CdsMain.value(QStringLiteral("AUDIT")).toBool());
+                QCOMPARE(bill->CurrentBillIdx(), -1);
+                QVERIFY(bill->edtBillNumber->text() != number);
+                QCOMPARE(bill->CdsDetail.value(QStringLiteral("numbill")).toDouble(), 5.0);
+                QCOMPARE(bill->edtTotalBefore->text(), QStringLiteral("250.00"));
+                QVERIFY(!bill->CdsMain.readOnly());
+                QVERIFY(!bill->CdsDetail.readOnly());
+                QVERIFY(bill->btnSave->isEnabled());
+                QVERIFY(!bill->btnPrint->isEnabled());
+                QVERIFY(!bill->acts.actAuditData->isEnabled());
+                QVERIFY(!bill->acts.actUnAuditData->isEnabled());
+            }
+            QVERIFY2(storedButton, tag);
+            QCOMPARE(storedButton->isHidden(), after == After::TakeStored);
+            if (after == After::StoredBill) {
+                // One button: the leave question for the unsaved values, then the stored bill.
+                mb::script::clearShown();
+                mb::script::queue(mb::Yes);
+                storedButton->click();
+                QCOMPARE(shownTexts(), QStringList{QStringLiteral("是否确定退出单据？")});
+            } else if (after == After::SaveAgain) {
+                // Saved again: a new bill of its own, unaudited; the audited one stays as it is.
+                mb::script::clearShown();
+                saveChoice(bill);
+                QCOMPARE(shownTexts(), QStringList{QStringLiteral("保存成功！")});
+                const int copy = bill->CurrentBillIdx();
+                QVERIFY(copy > 0 && copy != idx);
+                QCOMPARE(bill->stbr_main->currentMessage(), QStringLiteral("未审核"));
+                QVERIFY(bill->edtBillNumber->text() != number);
+                QVERIFY(storedButton->isHidden());
+                QCOMPARE(storedQty(copy), 5.0);
+                QCOMPARE(stored(copy, "AFDISCNTMONEY")->toDouble(), 250.0);
+                QVERIFY(!stored(copy, "AUDIT")->toBool());
+                QCOMPARE(stored(copy, "BillMan")->toString(), QStringLiteral("admin"));
+                QVERIFY(stored(copy, "AuditMan")->toString().isEmpty());
+                QCOMPARE(storedQty(idx), 2.0);
+                QVERIFY(stored(idx, "AUDIT")->toBool());
+                continue;
+            }
+            // The stored bill on screen: audited by the colleague, 2 / 100.00, read-only.
             QCOMPARE(bill->CurrentBillIdx(), idx);
+            QCOMPARE(bill->edtBillNumber->text(), number);
             QCOMPARE(bill->stbr_main->currentMessage(), QStringLiteral("已审核"));
             QCOMPARE(bill->lblState->text(), QStringLiteral("已审核"));
             QCOMPARE(bill->CdsMain.value(QStringLiteral("AuditMan")).toString(), QStringLiteral("同事"));
+            QVERIFY(showsColleague(bill));
+            QCOMPARE(bill->CdsDetail.value(QStringLiteral("numbill")).toDouble(), 2.0);
+            QCOMPARE(bill->edtTotalBefore->text(), QStringLiteral("100.00"));
             QVERIFY(bill->CdsMain.readOnly());
             QVERIFY(bill->CdsDetail.readOnly());
             QVERIFY(!bill->btnSave->isEnabled());
-            QVERIFY(bill->CdsDetail.locate(QStringLiteral("IDX"), Variant(int32_t(idx + 1))));
-            QCOMPARE(bill->CdsDetail.value(QStringLiteral("REMARK")).toString(), take ? QStringLiteral("原备注") : QStringLiteral("我的备注"));
-            QCOMPARE(test::firstValue(QStringLiteral("SELECT REMARK FROM DEIM_SALEBILLSUB WHERE IDX = %1").arg(idx + 1))->toString(), QStringLiteral("原备注"));
+            QVERIFY(storedButton->isHidden());
+            QCOMPARE(bill->CdsMain.changeCount() + bill->CdsDetail.changeCount(), 0);
         }
     }
 };
