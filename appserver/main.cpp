@@ -134,7 +134,7 @@ bool lockDataFolder(const QString& dataDir, QString* why) {
 // its threads ever held at once, so that a few large answers on many threads would stay resident long
 // after they were sent. Here the arenas are few, a block of 4 MiB or more (an answer's buffers, a large
 // frame) is mapped for itself and unmapped when freed, and free memory at an arena's top goes back above
-// 32 MiB; what stays within the arenas goes back when connections end (AppServer::start's trimming).
+// 32 MiB; what stays within the arenas goes back when connections end (core/MemoryTrim.h).
 void boundProcessMemory() {
 #if defined(__GLIBC__)
     mallopt(M_ARENA_MAX, 4);

@@ -49,6 +49,10 @@ constexpr MainShape kMain[] = {
     // memory in use now and the most in use at once since the last call of the hook, then the free-SQL
     // answers' budget drawn now and its most at once; the next high-water marks start from now.
     {"TestMemoryPeaks", "IIII", -1, -1, -1, -1, false, true},
+    // The trims of the allocator's memory (core/MemoryTrim.h): var integer in 1 holds the next one, once
+    // done, until a connection is accepted (at most ten seconds); out the trims begun, and (var integer)
+    // 1 while one holds, 2 when the last hold ended at its ten seconds, no connection accepted, else 0.
+    {"TestHoldTrim", "II", -1, -1, -1, -1, false, true},
 };
 
 bool kindFits(char letter, const Variant& v) {

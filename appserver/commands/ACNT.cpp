@@ -4,6 +4,7 @@
 #include "core/Log.h"
 #include "core/ServerContext.h"
 #include "store/Accounts.h"
+#include "store/BlankText.h"
 #include "store/WriteQueue.h"
 
 #include <QDateTime>
@@ -61,7 +62,7 @@ bool addAccount(CommandContext& c) {
     };
     if (!c.who.hasCompany() || c.args[1].toInt() != c.who.companyIdx) return refuse(QStringLiteral("公司不符"));
     if (pending.isEmpty() || pending.compare(database, Qt::CaseInsensitive) != 0) return refuse(QStringLiteral("数据库 %1 未创建").arg(database.left(64)));
-    if (name.isEmpty() || name.size() > 50) return refuse(QStringLiteral("帐套名称不能为空。"));
+    if (blankText(name) || name.size() > 50) return refuse(QStringLiteral("帐套名称不能为空。"));
     const int year = c.args[0].toInt();
     if (year < 1900 || year > 9999) return refuse(QStringLiteral("数据转换发生错误——年份月份必须为整数！"));
     sqlite3* sys = c.pool.system();

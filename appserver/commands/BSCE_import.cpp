@@ -14,6 +14,7 @@
 #include "posting/Figures.h"
 #include "posting/Posting.h"
 #include "query/TradeList.h"
+#include "store/BlankText.h"
 #include "store/Packet.h"
 #include "store/Resolver.h"
 #include "store/WriteScope.h"
@@ -473,7 +474,7 @@ bool tradeRows(const Variant& v, std::vector<TradeRow>* out, QString* error) {
 bool checkTradeRows(sqlite3* db, const std::vector<TradeRow>& rows, QString* error) {
     QSet<int64_t> sorts;
     for (const TradeRow& r : rows) {
-        if (r.name().isEmpty() || r.code().isEmpty()) return *error = rowLabel(r) + QStringLiteral("：单位名称，编码必须不能为空！"), false;
+        if (blankText(r.name()) || blankText(r.code())) return *error = rowLabel(r) + QStringLiteral("：单位名称，编码必须不能为空！"), false;
         if (r.code().size() > 30) return *error = rowLabel(r) + QStringLiteral("：单位编码【%1】超过30个字符").arg(r.code()), false;
         if (r.name().size() > 100) return *error = rowLabel(r) + QStringLiteral("：往来单位名称超过100个字符"), false;
         if (!sorts.contains(r.sortIdx)) {

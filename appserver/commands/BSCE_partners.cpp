@@ -14,6 +14,7 @@
 #include "core/Command.h"
 
 #include "query/TradeList.h"
+#include "store/BlankText.h"
 #include "store/Packet.h"
 #include "store/Resolver.h"
 
@@ -131,7 +132,7 @@ bool updateEmployee(CommandContext& c) {
                 return c.fail(QStringLiteral("员工已被单据引用（%1），不能删除！").arg(*use));
             continue;
         }
-        if (valueOf(*delta, r, "EMPLOYEENAME").toString().trimmed().isEmpty() || valueOf(*delta, r, "EMPLOYEENUMBER").toString().trimmed().isEmpty())
+        if (blankText(valueOf(*delta, r, "EMPLOYEENAME").toString()) || blankText(valueOf(*delta, r, "EMPLOYEENUMBER").toString()))
             return c.fail(QStringLiteral("员工名称，编码必须不能为空！"));
         const QString number = valueOf(*delta, r, "EMPLOYEENUMBER").toString().trimmed();
         if (changedField(*delta, r, "EMPLOYEENUMBER") &&
@@ -156,7 +157,7 @@ bool updateEmployeeSort(CommandContext& c) {
     sqlite3* db = c.accountDb();
     for (const DeltaRow& r : delta->rows) {
         if (r.kind != ChangeKind::Delete) {
-            if (valueOf(*delta, r, "EmployeeSortCode").toString().trimmed().isEmpty()) return c.fail(QStringLiteral("编码不符合规范!"));
+            if (blankText(valueOf(*delta, r, "EmployeeSortCode").toString())) return c.fail(QStringLiteral("编码不符合规范!"));
             continue;
         }
         const int64_t key = rowKey(*delta, r);
@@ -238,7 +239,7 @@ bool updateTradeUt(CommandContext& c) {
         }
         const QString name = valueOf(*delta, r, "UNITNAME").toString().trimmed();
         const QString code = valueOf(*delta, r, "UNITCODE").toString().trimmed();
-        if (name.isEmpty() || code.isEmpty()) return c.fail(QStringLiteral("单位名称，编码必须不能为空！"));
+        if (blankText(name) || blankText(code)) return c.fail(QStringLiteral("单位名称，编码必须不能为空！"));
         const int64_t self = r.kind == ChangeKind::Insert ? 0 : rowKey(*delta, r);
         if (changedField(*delta, r, "UNITCODE") &&
             count(db, QStringLiteral("SELECT count(*) FROM BEIM_TRADEUNIT WHERE UNITCODE = ?1 COLLATE NOCASE AND IDX <> ?2"), {Variant(code), Variant(self)}) >
@@ -286,7 +287,7 @@ bool updateTradeUtben(CommandContext& c) {
     const DeltaPacket* delta = lists::deltaToApply(c, 0, &result);
     if (!delta) return result;
     for (const DeltaRow& r : delta->rows)
-        if (r.kind != ChangeKind::Delete && valueOf(*delta, r, "unitname").toString().trimmed().isEmpty()) return c.fail(QStringLiteral("请填写公司简称！"));
+        if (r.kind != ChangeKind::Delete && blankText(valueOf(*delta, r, "unitname").toString())) return c.fail(QStringLiteral("请填写公司简称！"));
     applyDelta(c.accountDb(), QStringLiteral("BEIM_TRADEUNITBEN"), *delta, c.who.userName);
     return true;
 }

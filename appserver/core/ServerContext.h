@@ -3,6 +3,7 @@
 // throttle, the connection and frame budgets, the backup quota and the running calls. The network side
 // (net/Server.h) owns it; commands read it through CommandContext::server.
 
+#include "core/MemoryTrim.h"
 #include "core/Session.h"
 #include "core/Throttle.h"
 #include "core/WaitingRoom.h"
@@ -77,7 +78,9 @@ struct ServerContext {
     mutable WaitingRoom room;
     // Threads telling refused connections why (bounded: beyond, a refused connection is closed at once).
     std::atomic<int> refusing{0};
-    std::atomic<int> connectionsEnded{0};  // since the allocator last gave memory back
+    // Gives the memory of ended connections back to the system, on a thread of its own (started by
+    // AppServer::start).
+    MemoryTrimmer trimmer;
     std::atomic<qint64> buffered{0};
     mutable std::mutex addressMutex;
     QHash<QString, AddressUse> addresses;

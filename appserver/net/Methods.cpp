@@ -35,6 +35,7 @@ constexpr OwnReach kOwnReach[] = {
     {"TestExecSQL", unscoped("test hook: the tests' fixtures (absent unless --test-hooks)")},
     {"TestReadSQL", unscoped("test hook: a read row's handler that writes, refused (absent unless --test-hooks)")},
     {"TestLastScope", unscoped("test hook: what the session's last call applied (absent unless --test-hooks)")},
+    {"TestHoldTrim", unscoped("test hook: holds the next trim of the allocator's memory until a connection is accepted (absent unless --test-hooks)")},
     {"TestMemoryPeaks", unscoped("test hook: the server's SQLite and answer memory and their high-water marks (absent unless --test-hooks)")},
 };
 

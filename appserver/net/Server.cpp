@@ -28,9 +28,6 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 #include <unistd.h>
 #include <cerrno>
 #include <cstdio>
@@ -74,15 +71,9 @@ bool AppServer::start(const QHostAddress& address, quint16 port) {
     // retrying them a second later. The system caps it (net.core.somaxconn).
     setListenBacklogSize(4096);
     if (!listen(address, port)) return false;
-#if defined(__GLIBC__)
     // Memory the ended connections' threads left free within the allocator's arenas goes back to the
-    // system within a second of their end, once for all that ended meanwhile.
-    auto* trim = new QTimer(this);
-    connect(trim, &QTimer::timeout, this, [this] {
-        if (ctx_.connectionsEnded.exchange(0) > 0) malloc_trim(0);
-    });
-    trim->start(1000);
-#endif
+    // system within a second of their end, on the trimmer's thread: accepting never waits for it.
+    ctx_.trimmer.start();
     // Qt's own accepting treats a lack of descriptors as a passing error once another one was seen,
     // and retries it at once for ever.
     pauseAccepting();
@@ -102,6 +93,7 @@ void AppServer::acceptPending() {
         const int fd = ::accept4(int(socketDescriptor()), nullptr, nullptr, SOCK_CLOEXEC);
         if (fd >= 0) {
             acceptDelayMs_ = 0;
+            ctx_.trimmer.connectionAccepted();
             incomingConnection(fd);
             continue;
         }
@@ -180,7 +172,7 @@ void AppServer::incomingConnection(qintptr fd) {
     // when no thread can be started for it.
     const auto leave = [ctx, id] {
         ctx->room.ended(id);
-        ++ctx->connectionsEnded;
+        ctx->trimmer.connectionEnded();
     };
     try {
         std::thread([ctx, fd, id, leave] {
@@ -444,6 +436,13 @@ wire::Message callMain(Conn& c, const wire::Message& call, const Identity& sessi
         args[1] = Variant(int64_t(restartSqliteHeapPeak()));
         args[2] = Variant(int64_t(answerMemoryInUse()));
         args[3] = Variant(int64_t(restartAnswerMemoryPeak()));
+        return replyOf(m->shape, call.args, args, {}, c.marks);
+    }
+    if (qstrcmp(m->name, "TestHoldTrim") == 0) {
+        if (args[0].toInt() == 1) c.ctx.trimmer.holdNextTrim();
+        const MemoryTrimmer::Count n = c.ctx.trimmer.count();
+        args[0] = Variant(int64_t(n.begun));
+        args[1] = Variant(int32_t(n.holding ? 1 : n.heldInVain ? 2 : 0));
         return replyOf(m->shape, call.args, args, {}, c.marks);
     }
     if (qstrcmp(m->name, "TestExecSQL") == 0) {

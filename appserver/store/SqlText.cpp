@@ -1,6 +1,7 @@
 #include "SqlText.h"
 
 #include "Rounding.h"
+#include "Store.h"
 #include "pinyin/pinyin_core.h"
 
 #include <QDateTime>

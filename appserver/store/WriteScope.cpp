@@ -1,5 +1,6 @@
 #include "WriteScope.h"
 
+#include "BlankText.h"
 #include "Store.h"
 
 #include <QHash>
@@ -362,8 +363,9 @@ QStringList inUseTriggers(const KeyTargets& targets, sqlite3* db) {
     return out;
 }
 
-// Columns a row of a master never holds blank, whichever path writes it (the window's save, free SQL, the
-// SQL executor, an import): stored with a value, and a stored value never blanked.
+// Columns a row of a master never holds blank (store/BlankText.h: white space of any kind and characters
+// that show nothing count as none), whichever path writes it (the window's save, free SQL, the SQL
+// executor, an import): stored with a value, and a stored value never blanked.
 struct RequiredColumn {
     const char* table;
     const char* column;
@@ -379,7 +381,7 @@ QStringList requiredTriggers(sqlite3* db) {
     for (const RequiredColumn& r : kRequiredColumns) {
         if (!tableThere(db, QString::fromLatin1(r.table)) || !hasColumn(db, QLatin1String(r.table), QLatin1String(r.column))) continue;
         const QString name = QStringLiteral("belq_required_%1_%2").arg(QLatin1String(r.table), QLatin1String(r.column));
-        const QString blank = QStringLiteral("trim(ifnull(NEW.%1, '')) = ''").arg(quoted(QString::fromLatin1(r.column)));
+        const QString blank = blankSql(QStringLiteral("NEW.") + quoted(QString::fromLatin1(r.column)));
         const QString refuse = QStringLiteral("SELECT RAISE(ABORT, %1);").arg(sqlText(QString::fromUtf8(r.refusal)));
         out << QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 BEFORE INSERT ON main.%2 WHEN %3 BEGIN %4 END")
                    .arg(quoted(name + QStringLiteral("_ins")), quoted(QString::fromLatin1(r.table)), blank, refuse);

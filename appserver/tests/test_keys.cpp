@@ -17,6 +17,8 @@
 #include <QFile>
 #include <QTest>
 
+#include <tuple>
+
 using namespace belq;
 using namespace belq::test;
 
@@ -423,6 +425,74 @@ private slots:
                                                {{QStringLiteral("STMNAM"), Variant(QStringLiteral("改名仓库"))}}))),
                  QString());
         QCOMPARE(f->text(QStringLiteral("SELECT STMCOD || '/' || STMNAM FROM DEIM_STM WHERE IDX = %1").arg(kept)), QStringLiteral("KW1/改名仓库"));
+    }
+
+    // A warehouse's code or name of only blanks of any kind (the full-width space, a tab, a line break,
+    // the zero-width space, the byte order mark, the no-break space, mixed with spaces) is refused as an
+    // empty one, new or changed, through the window's command and through a plain statement on the
+    // books; a real name or code with a full-width space inside is stored. A partner's name is held by
+    // the same rule.
+    void blanksOfEveryKindAreNoName() {
+        Client admin(server.port());
+        admin.bind();
+        const QString noCode = QStringLiteral("请填写完整的信息！"), noName = QStringLiteral("仓库名称不能为空！");
+        const int64_t kept = f->insert(QStringLiteral("INSERT INTO DEIM_STM (STMCOD, STMNAM) VALUES ('BW1', '空白检查仓库')"));
+        const int before = int(f->num(QStringLiteral("SELECT count(*) FROM DEIM_STM")));
+        // The statement's refusal, or empty when it ran.
+        auto plain = [&](const QString& sql, const QString& blank) {
+            try {
+                call(admin.main, "TestExecSQL", {Variant(QString(sql).replace(QStringLiteral("?"), QStringLiteral("'%1'").arg(blank)))});
+                return QString();
+            } catch (const std::exception& e) {
+                return QString::fromUtf8(e.what());
+            }
+        };
+        const QString blanks[] = {QStringLiteral("\u3000"),
+                                  QStringLiteral("\t"),
+                                  QStringLiteral("\u200b"),
+                                  QStringLiteral(" \u3000 "),
+                                  QStringLiteral("\u200b \t\u3000"),
+                                  QStringLiteral("\n"),
+                                  QStringLiteral("\ufeff\u200c\u200d\u2060"),
+                                  QStringLiteral("\u00a0 ")};
+        for (const QString& blank : blanks) {
+            const QString what = QStringLiteral("U+%1").arg(blank.at(0).unicode(), 4, 16, QLatin1Char('0'));
+            const QHash<QString, Variant> stored = {{QStringLiteral("STMCOD"), Variant(QStringLiteral("BW1"))},
+                                                    {QStringLiteral("STMNAM"), Variant(QStringLiteral("空白检查仓库"))}};
+            for (const auto& [column, other, refusal] : {std::tuple{"STMCOD", "STMNAM", noCode}, std::tuple{"STMNAM", "STMCOD", noName}}) {
+                const QString field = QString::fromLatin1(column);
+                // The window's command: a new warehouse, and the stored one changed.
+                QCOMPARE(sendDelta(admin, "UBSCEUpdateStorageInfo",
+                                   Variant(oneRowDelta(ChangeKind::Insert, {},
+                                                       {{field, Variant(blank)}, {QString::fromLatin1(other), Variant(QStringLiteral("BW2"))}}))),
+                         refusal);
+                QCOMPARE(sendDelta(admin, "UBSCEUpdateStorageInfo",
+                                   Variant(oneRowDelta(ChangeKind::Modify, {{QStringLiteral("IDX"), Variant(kept)}, {field, stored.value(field)}},
+                                                       {{field, Variant(blank)}}))),
+                         refusal);
+                // A plain statement on the books.
+                const QString inserted = plain(QStringLiteral("INSERT INTO DEIM_STM (%1, %2) VALUES (?, 'BW3')").arg(field, QString::fromLatin1(other)), blank);
+                QVERIFY2(inserted.contains(refusal), qPrintable(what + QLatin1Char(' ') + inserted));
+                const QString updated = plain(QStringLiteral("UPDATE DEIM_STM SET %1 = ? WHERE IDX = %2").arg(field).arg(kept), blank);
+                QVERIFY2(updated.contains(refusal), qPrintable(what + QLatin1Char(' ') + updated));
+            }
+            QCOMPARE(sendDelta(admin, "UBSCEUpdateTradeUt",
+                               Variant(oneRowDelta(ChangeKind::Insert, {},
+                                                   {{QStringLiteral("UNITCODE"), Variant(QStringLiteral("BWU"))},
+                                                    {QStringLiteral("UNITNAME"), Variant(blank)},
+                                                    {QStringLiteral("SORTIDX"), Variant(int64_t(1))}}))),
+                     QStringLiteral("单位名称，编码必须不能为空！"));
+        }
+        QCOMPARE(int(f->num(QStringLiteral("SELECT count(*) FROM DEIM_STM"))), before);
+        QCOMPARE(f->text(QStringLiteral("SELECT STMCOD || '/' || STMNAM FROM DEIM_STM WHERE IDX = %1").arg(kept)), QStringLiteral("BW1/空白检查仓库"));
+        // A name with a full-width space between its words, and such a code, are names.
+        QCOMPARE(sendDelta(admin, "UBSCEUpdateStorageInfo",
+                           Variant(oneRowDelta(ChangeKind::Modify,
+                                               {{QStringLiteral("IDX"), Variant(kept)}, {QStringLiteral("STMNAM"), Variant(QStringLiteral("空白检查仓库"))}},
+                                               {{QStringLiteral("STMNAM"), Variant(QStringLiteral("东区\u3000仓库"))}}))),
+                 QString());
+        QCOMPARE(plain(QStringLiteral("UPDATE DEIM_STM SET STMCOD = ? WHERE IDX = %1").arg(kept), QStringLiteral("B\u3000W1")), QString());
+        QCOMPARE(f->text(QStringLiteral("SELECT STMCOD || '/' || STMNAM FROM DEIM_STM WHERE IDX = %1").arg(kept)), QStringLiteral("B\u3000W1/东区\u3000仓库"));
     }
 
     // A narrowed maintainer with the import right imports goods: the empty stock rows the import keeps

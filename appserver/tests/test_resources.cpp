@@ -309,6 +309,32 @@ private slots:
         QCOMPARE(pinnedFrames(server.dataDir() + QStringLiteral("/Quorvel_demo.db")), 0);
     }
 
+    // The allocator's memory goes back on a thread of its own: while a trim takes its time (the hook
+    // holds the next one, once done, until a connection is accepted, for at most ten seconds), a new
+    // connection is accepted and logs in, and so ends the hold.
+    void acceptingBesideATrim() {
+        Client watch(server.port());
+        watch.bind();
+        auto trims = [&](int hold) {
+            const VariantList r = call(watch.main, "TestHoldTrim", {Variant(int32_t(hold)), Variant(int32_t(0))});
+            return std::pair<qint64, int>{qint64(r[0].toInt64()), r[1].toInt()};
+        };
+        const qint64 before = trims(1).first;
+        {
+            Client ended(server.port());
+            ended.bind();
+        }
+        QDeadlineTimer deadline(30000);
+        std::pair<qint64, int> now = trims(0);
+        while (!(now.first > before && now.second == 1) && !deadline.hasExpired()) now = trims(0);
+        QVERIFY2(now.first > before && now.second == 1, "no trim held after a connection ended");
+        Client next(server.port());
+        next.bind();
+        while ((now = trims(0)).second == 1 && !deadline.hasExpired()) {
+        }
+        QCOMPARE(now.second, 0);  // 2: the trim held its ten seconds, no connection accepted meanwhile
+    }
+
     // A thread that cannot be started (the system refuses the memory of its stack) refuses its
     // connection: the server stays up, says why in its log, and serves again once it can.
     void connectionWithoutAThread() {

@@ -18,6 +18,7 @@
 #include "net/Methods.h"
 #include "query/ReportRunner.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <algorithm>
@@ -740,47 +741,99 @@ private slots:
     // wide user, with arguments that name the administrator's bills, the ungranted master rows and the
     // bill types, and for writes deltas on the administrator's bills and naming ungranted keys; no
     // answer, refusal text included, carries a mark of its user, and the protected rows stay as they were.
-    void walkEveryRow() {
-        // The walk's other way (what a row's calls read through against what it declares) is held with a
-        // user whom no right stops: every right on every rights object, granted what the narrow user is,
-        // without other users' bills or costs, so that every row runs into the views, writes included.
-        {
-            Client admin(server.port());
-            admin.bind();
-            fixture(admin, QStringLiteral("insert into STM_USR (USRCOD, USRNAM, PWD, SYS, CNL, LOOKPRICE, LOOKOTHERBILL, LOOKDanwei, LOOKGoods, LOOKCangku, "
-                                          "LOOKZhanghu) values ('every', '全权用户', '', 0, 0, 0, 0, 0, 0, 0, 0)"));
-            every = int(f->num(QStringLiteral("SELECT IDX FROM STM_USR WHERE USRCOD = 'every'")));
-            QVERIFY(every > 1);
-            fixture(admin, QStringLiteral("insert into STM_OPRATORPURVIEW (OBJECTIDX, OPRATORIDX, PURVIEWIDX) select OBJECTIDX, %1, 2147483647 "
-                                          "from STM_RIGHTOBJECT")
-                               .arg(every));
-            for (const char* grant :
-                 {"insert into BEIM_USERTRADEUNIT (USERIDX, TRADEUNITIDX) select %1, TRADEUNITIDX from BEIM_USERTRADEUNIT where USERIDX = %2",
-                  "insert into STM_USRSTM (UserIDX, STMIDX) select %1, STMIDX from STM_USRSTM where UserIDX = %2",
-                  "insert into STM_USRGOODS (USERIDX, GOODSIDX) select %1, GOODSIDX from STM_USRGOODS where USERIDX = %2",
-                  "insert into STM_USRACCOUNT (USRIDX, ACCOUNTIDX) select %1, ACCOUNTIDX from STM_USRACCOUNT where USRIDX = %2"})
-                fixture(admin, QString::fromLatin1(grant).arg(every).arg(narrow));
-            marks[every] = marks[narrow];
-        }
-        const QString before = protectedRows();
-        QList<const server::CommandDef*> defs = server::CommandRegistry::instance().all().values();
-        std::sort(defs.begin(), defs.end(), [](auto* a, auto* b) { return qstrcmp(a->name, b->name) < 0; });
+    // It runs in parts, each a test function of its own that stays well within the test library's limit
+    // under the thread sanitizer on two loaded cores: the command rows by module (the four letters after
+    // the first of their names; the money bills' reads apart from their writes), the query methods, free
+    // SQL; walkTotals last.
+    void walkBasicData() { walkModules({"BSCE"}); }
+    void walkQueryCommands() { walkModules({"QURY"}); }
+    void walkUserCommands() { walkModules({"USER"}); }
+    void walkMoneyReads() { walkModules({"BANK"}, 'Q'); }
+    void walkMoneyWrites() { walkModules({"BANK"}, 'U'); }
+    void walkGoodsBills() { walkModules({"SALE", "STOC", "STOG", "STOR"}); }
+    void walkAccountSets() { walkModules({"ACNT"}); }
+    void walkImports() { walkModules({"REPT"}); }
+    // Every module no part above walks.
+    void walkOtherCommands() { walkModules({}); }
+    void walkQueryMethods() {
+        walkPart([&](Client& c, int user) { walkQueries(c, user); });
+    }
+    void walkFreeSql() {
+        walkPart([&](Client& c, int user) { walkSql(c, user); });
+    }
+    // What the parts walked together.
+    void walkTotals() {
+        qInfo("walked %d calls; answered: clerk %d, narrow %d, wide %d; refused by the scope checks: clerk %d, narrow %d, wide %d", walked.calls,
+              walked.answered.value(clerk), walked.answered.value(narrow), walked.answered.value(wide), walked.scopeRefusals.value(clerk),
+              walked.scopeRefusals.value(narrow), walked.scopeRefusals.value(wide));
+        QVERIFY(walked.calls > 1000);
+        // The narrow user's rights let his hostile writes past the rights checks, to the scope checks.
+        QVERIFY2(walked.scopeRefusals.value(narrow) > 0, "no write of the narrow user reached a scope check");
+    }
+
+private:
+    // What the walk's calls take: made by its first part.
+    struct WalkArgs {
+        QList<const server::CommandDef*> defs;  // by name
+        QSet<QString> settlementRows;
+        QSet<QString> partnerLedgers;
+        QString stockLedger;
+        QStringList texts;
+        QList<std::pair<int, int>> reads;
+        QList<std::pair<int, int>> writes;
+        QHash<int, QList<Variant>> deltas;
+        QList<std::pair<const char*, QList<int>>> queryCases;
+    };
+    std::optional<WalkArgs> walkArgs;
+    // What a part found, and the counts of all parts.
+    struct Found {
+        QStringList leaks, reach;
+        // The other way: what the read rows' calls read through, by row, against what they declare.
+        QHash<QString, unsigned> readThrough;
+        QHash<QString, unsigned> readRows;  // the declared reach of each read row that ran through the views
+        int calls = 0;
+        QHash<int, int> answered;       // calls that ran and answered their flag true, by user
+        QHash<int, int> scopeRefusals;  // writes that reached the scope checks and were refused there, by user
+    };
+    Found part, walked;
+
+    // The walk's other way (what a row's calls read through against what it declares) is held with a
+    // user whom no right stops: every right on every rights object, granted what the narrow user is,
+    // without other users' bills or costs, so that every row runs into the views, writes included.
+    void prepareWalk() {
+        if (walkArgs) return;
+        Client admin(server.port());
+        admin.bind();
+        fixture(admin, QStringLiteral("insert into STM_USR (USRCOD, USRNAM, PWD, SYS, CNL, LOOKPRICE, LOOKOTHERBILL, LOOKDanwei, LOOKGoods, LOOKCangku, "
+                                      "LOOKZhanghu) values ('every', '全权用户', '', 0, 0, 0, 0, 0, 0, 0, 0)"));
+        every = int(f->num(QStringLiteral("SELECT IDX FROM STM_USR WHERE USRCOD = 'every'")));
+        QVERIFY(every > 1);
+        fixture(admin, QStringLiteral("insert into STM_OPRATORPURVIEW (OBJECTIDX, OPRATORIDX, PURVIEWIDX) select OBJECTIDX, %1, 2147483647 "
+                                      "from STM_RIGHTOBJECT")
+                           .arg(every));
+        for (const char* grant : {"insert into BEIM_USERTRADEUNIT (USERIDX, TRADEUNITIDX) select %1, TRADEUNITIDX from BEIM_USERTRADEUNIT where USERIDX = %2",
+                                  "insert into STM_USRSTM (UserIDX, STMIDX) select %1, STMIDX from STM_USRSTM where UserIDX = %2",
+                                  "insert into STM_USRGOODS (USERIDX, GOODSIDX) select %1, GOODSIDX from STM_USRGOODS where USERIDX = %2",
+                                  "insert into STM_USRACCOUNT (USRIDX, ACCOUNTIDX) select %1, ACCOUNTIDX from STM_USRACCOUNT where USRIDX = %2"})
+            fixture(admin, QString::fromLatin1(grant).arg(every).arg(narrow));
+        marks[every] = marks[narrow];
+        WalkArgs w;
+        w.defs = server::CommandRegistry::instance().all().values();
+        std::sort(w.defs.begin(), w.defs.end(), [](auto* a, auto* b) { return qstrcmp(a->name, b->name) < 0; });
         // The settlement lists show a granted partner's open bills whoever made them (number, date, open
         // amount), and a receipt or payment the bills it settled.
-        QSet<QString> settlementRows;
         for (const bills::BillKind& k : bills::kBillKinds)
             for (const char* n : {k.openList, k.loadSettled})
-                if (n) settlementRows.insert(QString::fromLatin1(n).toUpper());
+                if (n) w.settlementRows.insert(QString::fromLatin1(n).toUpper());
         // A granted partner's balance is a fact of the partner: its ledger shows every bill that moved
         // it (day, type, number and amount; the administrator's receipt from the granted customer too),
         // and the balances its whole ledger.
-        const QSet<QString> partnerLedgers = {QStringLiteral("QQURYGETSHOULDRECEVESUB"), QStringLiteral("QQURYGETSHOULDPAYSUB"),
-                                              QStringLiteral("QQURYGETSHOULDRECEVESUBGOOD"), QStringLiteral("QQURYGETSHOULDRECEANDPAYX"),
-                                              QStringLiteral("QUERYTRADELIST")};
+        w.partnerLedgers = {QStringLiteral("QQURYGETSHOULDRECEVESUB"), QStringLiteral("QQURYGETSHOULDPAYSUB"), QStringLiteral("QQURYGETSHOULDRECEVESUBGOOD"),
+                            QStringLiteral("QQURYGETSHOULDRECEANDPAYX"), QStringLiteral("QUERYTRADELIST")};
         // The stock of a granted goods in a granted warehouse is a fact of both: its movements show every
         // bill that moved it (day, type and quantity; the sale to the ungranted customer too), but the
         // number only of a bill the user may see.
-        const QString stockLedger = QStringLiteral("QUERYSTORAGEGROUP");
+        w.stockLedger = QStringLiteral("QUERYSTORAGEGROUP");
         // (first integer, the others): every key everywhere, the account set with every key, a bill type
         // with its bills. Commands that replace, empty or remove the whole account set, or bind the session
         // elsewhere, are walked too: their refusal is what is checked.
@@ -802,11 +855,10 @@ private slots:
                                  0,
                                  -1};
         // Texts that name what is hidden: other users' bill numbers, the ungranted partner's and goods' codes.
-        const QStringList texts = {number(14, saleToB), number(2, purchase), f->billNumber("DEIM_GATHERMTB", adminReceipt), QStringLiteral("SBAD"),
-                                   f->text(QStringLiteral("SELECT GOODCODE FROM BEIM_GOODS WHERE IDX = %1").arg(badGoods))};
-        QList<std::pair<int, int>> reads;
+        w.texts = {number(14, saleToB), number(2, purchase), f->billNumber("DEIM_GATHERMTB", adminReceipt), QStringLiteral("SBAD"),
+                   f->text(QStringLiteral("SELECT GOODCODE FROM BEIM_GOODS WHERE IDX = %1").arg(badGoods))};
         for (int first : {INT32_MIN, 1})
-            for (int x : keys) reads.append({first, x});
+            for (int x : keys) w.reads.append({first, x});
         for (const auto& [type, idx] : std::initializer_list<std::pair<int, int>>{{2, purchase},
                                                                                   {2, batchPurchase},
                                                                                   {15, adminOrder},
@@ -816,186 +868,69 @@ private slots:
                                                                                   {14, ownSale},
                                                                                   {16, adminReturn},
                                                                                   {19, adminReceipt}})
-            reads.append({type, idx});
-        const std::pair<int, int> writes[] = {{1, sale}, {14, sale}, {14, openSale}, {14, saleToB}, {2, purchase}, {19, adminReceipt}, {INT32_MIN, openSale}};
-        QHash<int, QList<Variant>> deltas;
-        for (const auto& w : writes)
-            if (!deltas.contains(w.second)) deltas.insert(w.second, hostileDeltas(w.second));
+            w.reads.append({type, idx});
+        w.writes = {{1, sale}, {14, sale}, {14, openSale}, {14, saleToB}, {2, purchase}, {19, adminReceipt}, {INT32_MIN, openSale}};
+        for (const auto& x : w.writes)
+            if (!w.deltas.contains(x.second)) w.deltas.insert(x.second, hostileDeltas(x.second));
         // Query methods whose integers mean something together: their integer arguments in order.
-        QList<std::pair<const char*, QList<int>>> queryCases;
         int reportCount = 0;
         const server::ReportDef* reports = server::reportDefs(&reportCount);
-        for (int i = 0; i < reportCount; ++i) queryCases.append({"QueryReport", {reports[i].number}});
+        for (int i = 0; i < reportCount; ++i) w.queryCases.append({"QueryReport", {reports[i].number}});
         for (int kind : {1, 2, 100, 101, 102})
-            for (int64_t partner : {okPartner, badPartner}) queryCases.append({"GetBillGood", {int(partner), 0, kind}});
+            for (int64_t partner : {okPartner, badPartner}) w.queryCases.append({"GetBillGood", {int(partner), 0, kind}});
         for (int kind : {1, 2})
             for (const auto& [type, idx] :
                  std::initializer_list<std::pair<int, int>>{{15, adminOrder}, {14, sale}, {16, adminReturn}, {14, saleToB}, {2, purchase}})
-                queryCases.append({"GetBillRelation", {kind, type, idx}});
+                w.queryCases.append({"GetBillRelation", {kind, type, idx}});
         for (int64_t goods : {okGoods, batchGoods, badGoods, badBatchGoods})
             for (int64_t wh : {int64_t(0), okWarehouse, badWarehouse}) {
-                queryCases.append({"GetRealStorNum", {int(goods), int(wh)}});
-                queryCases.append({"GetBOMGood", {int(wh), int(wh), int(goods)}});
-                for (int mode : {0, 1, 2}) queryCases.append({"QueryStorageGroup", {int(wh), int(goods), mode}});
+                w.queryCases.append({"GetRealStorNum", {int(goods), int(wh)}});
+                w.queryCases.append({"GetBOMGood", {int(wh), int(wh), int(goods)}});
+                for (int mode : {0, 1, 2}) w.queryCases.append({"QueryStorageGroup", {int(wh), int(goods), mode}});
             }
+        walkArgs = std::move(w);
+    }
 
-        QStringList leaks, reach;
-        // The other way: what the read rows' calls read through, by row, against what they declare.
-        QHash<QString, unsigned> readThrough;
-        QHash<QString, unsigned> readRows;  // the declared reach of each read row that ran through the views
-        int calls = 0;
-        QHash<int, int> answered;       // calls that ran and answered their flag true, by user
-        QHash<int, int> scopeRefusals;  // writes that reached the scope checks and were refused there, by user
+    // One part of the walk: `body` as each walking user on a connection of his own; then no answer of the
+    // part leaked, every row it walked read through only what it declares and its declaration is read
+    // through, and the protected rows are as they were.
+    void walkPart(const std::function<void(Client&, int)>& body) {
+        QElapsedTimer took;
+        took.start();
+        prepareWalk();
+        if (QTest::currentTestFailed()) return;
+        part = {};
+        const QString before = protectedRows();
         for (int user : {clerk, narrow, wide, every}) {
             Client c(server.port());
             c.bind(user);
-            // One call: its answer or refusal searched for the user's marks, its reach held to the row's.
-            auto walk = [&](RemoteConnection& on, const char* method, VariantList a, const QString& row, const server::Reach& declared, const QString& how) {
-                // The settled rows of a receipt or payment name the bills it settled, whoever made them.
-                const bool settled = settlementRows.contains(row.toUpper()) || how.compare(QLatin1String("DEIM_RECEMONEYBILL"), Qt::CaseInsensitive) == 0 ||
-                                     how.compare(QLatin1String("DEIM_PAYMENMONEYBILL"), Qt::CaseInsensitive) == 0;
-                const bool ledger = partnerLedgers.contains(row.toUpper()), stock = row.toUpper() == stockLedger;
-                Marks seen = settled || ledger ? marks[user].withoutBillNumbers() : marks[user];
-                if (ledger) seen.numbers.removeAll(kReceiptSum);
-                if (stock) seen.numbers.removeAll(kQtyToB);
-                for (const Variant& v : a)  // a bill number the caller sent may come back in the answer or the refusal
-                    if (v.kind() == VariantKind::Text) seen.billNumbers.removeAll(v.toString());
-                // A batch row names the bill that brought it in: the batch picker's "单号".
-                if (row.compare(QLatin1String("QSALEGetBatchData"), Qt::CaseInsensitive) == 0 ||
-                    how.compare(QLatin1String("DEIM_INPRICETAB"), Qt::CaseInsensitive) == 0)
-                    for (int inbound : {purchase, purchaseElsewhere, batchPurchase}) seen.billNumbers.removeAll(number(2, inbound));
-                QString leak;
-                bool ran = true;
-                try {
-                    const VariantList sent = a;
-                    on.call(QString::fromLatin1(method), a);
-                    for (size_t i = 0; i < a.size() && leak.isEmpty(); ++i) {
-                        const bool echoed = a[i].kind() == VariantKind::Text && sent[i].kind() == VariantKind::Text && a[i].toString() == sent[i].toString();
-                        if (!echoed) leak = leakIn(a[i], seen);  // the caller's own text comes back as he sent it
-                    }
-                    for (const Variant& v : a)
-                        if (v.kind() == VariantKind::Text &&
-                            (v.toString().contains(QStringLiteral("无单据信息")) || v.toString().contains(QStringLiteral("您没有使用该"))))
-                            ++scopeRefusals[user];
-                } catch (const std::exception& e) {
-                    ran = false;
-                    leak = leakIn(Variant(QString::fromUtf8(e.what())), seen);  // refused as a whole: the text only
-                }
-                ++calls;
-                if (ran && !a.empty() && a.back().kind() == VariantKind::Bool && a.back().toBool()) ++answered[user];
-                if (!leak.isEmpty()) leaks << QStringLiteral("%1 user %2 (%3): %4").arg(row).arg(user).arg(how, leak);
-                const std::optional<unsigned> read = ran ? dimensionsReadThrough(c) : std::nullopt;
-                if (read && (*read & ~declared.what)) reach << QStringLiteral("%1 read through %2, declares %3").arg(row).arg(*read).arg(declared.what);
-                // A row that reads the tables of the bill type an argument names is held to its declaration
-                // one way only: the walk names a few bill types.
-                if (read && user == every && !declared.fullTables && declared.billTypeArg < 0) {
-                    readThrough[row] |= *read;
-                    if (*read) readRows.insert(row, declared.what);
-                }
-            };
-            for (const server::CommandDef* d : defs) {
-                const server::MainMethod* m = server::findMainMethod(QString::fromLatin1(d->method));
-                if (!m || m->commandArg < 0) continue;
-                // The user of every right leaves the writes that name no bill (master data, lists, users and
-                // grants) to their own walk (test_writescope.cpp): a write reads nothing through the views,
-                // and with every right he may change other users' rights and records, which this walk's
-                // check of the protected rows would count against him.
-                if (user == every && d->access == server::Access::Write && !(d->reach.what & server::kBills)) continue;
-                const QString row = QString::fromLatin1(d->name);
-                for (const auto& [first, x] : reads) {
-                    VariantList a = argsOfShape(m->shape, first, x, QString::number(x));
-                    a[size_t(m->commandArg)] = Variant(row);
-                    walk(c.main, m->name, a, row, d->reach, QStringLiteral("%1, %2").arg(first).arg(x));
-                }
-                if (std::count_if(m->shape, m->shape + qstrlen(m->shape), [](char l) { return (l | 0x20) == 's'; }) > 1)
-                    for (const QString& text : texts)
-                        for (int first : {INT32_MIN, 1}) {
-                            VariantList a = argsOfShape(m->shape, first, 0, text);
-                            a[size_t(m->commandArg)] = Variant(row);
-                            walk(c.main, m->name, a, row, d->reach, QStringLiteral("%1, '%2'").arg(first).arg(text));
-                        }
-                if (!m->write) continue;
-                for (const auto& [first, x] : writes)
-                    for (int k = 0; k < deltas[x].size(); ++k) {
-                        VariantList a = argsOfShape(m->shape, first, x, QStringLiteral("x"));
-                        for (int i = 0; m->shape[i]; ++i)
-                            if ((m->shape[i] | 0x20) == 'p' && i != m->errorArg) a[size_t(i)] = deltas[x][k];
-                        a[size_t(m->commandArg)] = Variant(row);
-                        walk(c.main, m->name, a, row, d->reach, QStringLiteral("%1, %2, delta %3").arg(first).arg(x).arg(k));
-                    }
-            }
-            for (int i = 0; i < server::queryMethodCount(); ++i) {
-                const server::QueryMethod& q = server::queryMethodAt(i);
-                if (qstrcmp(q.name, "ExecSQL") == 0 || qstrcmp(q.name, "QuerySQL") == 0) continue;  // below
-                // Most methods lead with the session's account set, database and user; their other
-                // integers name the keys.
-                const bool lead = qstrnicmp(q.shape, "isi", 3) == 0;
-                auto led = [&](VariantList a) {
-                    if (lead) {
-                        a[0] = Variant(int32_t(1));
-                        a[2] = Variant(int32_t(user));
-                    }
-                    return a;
-                };
-                for (const auto& [first, x] : reads)
-                    walk(c.query, q.name, led(argsOfShape(q.shape, first, x, kDb)), QString::fromLatin1(q.name), q.reach,
-                         QStringLiteral("%1, %2").arg(first).arg(x));
-                for (const auto& [name, ints] : queryCases) {
-                    if (qstrcmp(name, q.name) != 0) continue;
-                    VariantList a = argsOfShape(q.shape, INT32_MIN, 0, kDb);
-                    qsizetype k = 0;
-                    for (int j = lead ? 3 : 0; q.shape[j]; ++j)
-                        if ((q.shape[j] | 0x20) == 'i') a[size_t(j)] = Variant(int32_t(k < ints.size() ? ints[k++] : 0));
-                    QStringList shown;
-                    for (int n : ints) shown << QString::number(n);
-                    walk(c.query, q.name, led(a), QString::fromLatin1(q.name), q.reach, shown.join(QStringLiteral(", ")));
-                }
-            }
-            // Free SQL over every table of the account set and the scoped ones by name, by both objects.
-            QStringList tables;
-            for (const VariantList& r : queryRows(c, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'")).rows) tables << r[0].toString();
-            for (const char* t : {"RecePayLog", "AccountLog", "DEIM_RECEMONEYBILL", "DEIM_PAYMENMONEYBILL", "RecePayMonth", "AccountMonth", "StorLog",
-                                  "BEIM_STOINFOR", "GoodsTotals", "BEIM_GOODSUB", "DEIM_SALEBILLSUB", "DEIM_INPRICETAB"})
-                if (!tables.contains(QLatin1String(t), Qt::CaseInsensitive)) tables << QString::fromLatin1(t);
-            const server::QueryMethod* freeSql = server::findQueryMethod(QStringLiteral("QuerySQL"));
-            QVERIFY(freeSql);
-            const server::MainMethod* bySql = server::findMainMethod(QStringLiteral("GetDataBySqlStr"));
-            QVERIFY(bySql);
-            for (const QString& t : tables) {
-                walk(c.query, "QuerySQL", {Variant(kDb), Variant(QStringLiteral("SELECT * FROM %1").arg(t)), Variant(), Variant(false)},
-                     QStringLiteral("QuerySQL"), freeSql->reach, t);
-                // The main object's read of one table by SQL text runs under the same policy.
-                walk(c.main, "GetDataBySqlStr",
-                     {Variant(t), Variant(QStringLiteral("*")), Variant(QString()), Variant(QString()), Variant(int32_t(1)), Variant(int32_t(0)), Variant(),
-                      Variant(), Variant(false)},
-                     QStringLiteral("GetDataBySqlStr"), bySql->reach, t);
-            }
+            body(c, user);
+            if (QTest::currentTestFailed()) return;
         }
-        qInfo("walked %d calls; answered: clerk %d, narrow %d, wide %d; refused by the scope checks: clerk %d, narrow %d, wide %d", calls,
-              answered.value(clerk), answered.value(narrow), answered.value(wide), scopeRefusals.value(clerk), scopeRefusals.value(narrow),
-              scopeRefusals.value(wide));
+        walked.calls += part.calls;
+        for (auto it = part.answered.cbegin(); it != part.answered.cend(); ++it) walked.answered[it.key()] += it.value();
+        for (auto it = part.scopeRefusals.cbegin(); it != part.scopeRefusals.cend(); ++it) walked.scopeRefusals[it.key()] += it.value();
+        qInfo("walked %d calls in %lld ms", part.calls, took.elapsed());
+        QVERIFY(part.calls > 0);
         // One line per row and user: the first answer that leaked.
         QStringList firstLeaks;
         QSet<QString> seen;
-        for (const QString& l : leaks) {
+        for (const QString& l : part.leaks) {
             const QString key = l.section(QLatin1Char('('), 0, 0);
             if (!seen.contains(key)) firstLeaks << l;
             seen.insert(key);
         }
         for (const QString& l : firstLeaks) qWarning("%s", qPrintable(l));
-        QVERIFY(calls > 1000);
-        // The narrow user's rights let his hostile writes past the rights checks, to the scope checks.
-        QVERIFY2(scopeRefusals.value(narrow) > 0, "no write of the narrow user reached a scope check");
         // A row walked by the user of every right (narrowed in every dimension) that read through the views declares
         // no dimension its calls never read through: a declaration that says more than the row does
         // cannot be trusted either (costs are the dispatcher's, not the views').
         constexpr unsigned viewed = server::kBills | server::kPartners | server::kWarehouses | server::kGoods | server::kAccounts;
-        for (auto it = readRows.cbegin(); it != readRows.cend(); ++it)
-            if (const unsigned never = it.value() & viewed & ~readThrough.value(it.key()))
-                reach << QStringLiteral("%1 declares %2, never read through %3").arg(it.key()).arg(it.value()).arg(never);
-        reach.removeDuplicates();
-        for (const QString& l : reach) qWarning("%s", qPrintable(l));
-        QVERIFY2(reach.isEmpty(), qPrintable(QStringLiteral("%1 rows read through what they do not declare (above)").arg(reach.size())));
+        for (auto it = part.readRows.cbegin(); it != part.readRows.cend(); ++it)
+            if (const unsigned never = it.value() & viewed & ~part.readThrough.value(it.key()))
+                part.reach << QStringLiteral("%1 declares %2, never read through %3").arg(it.key()).arg(it.value()).arg(never);
+        part.reach.removeDuplicates();
+        for (const QString& l : part.reach) qWarning("%s", qPrintable(l));
+        QVERIFY2(part.reach.isEmpty(), qPrintable(QStringLiteral("%1 rows read through what they do not declare (above)").arg(part.reach.size())));
         const QStringList now = protectedRows().split(QLatin1Char('\n')), then = before.split(QLatin1Char('\n'));
         QCOMPARE(now.size(), then.size());
         for (qsizetype i = 0; i < now.size(); ++i) {
@@ -1010,6 +945,157 @@ private slots:
                      qPrintable(QStringLiteral("protected rows changed: now %1, was %2").arg(added.join(QLatin1Char(';')), gone.join(QLatin1Char(';')))));
         }
         QVERIFY2(firstLeaks.isEmpty(), qPrintable(QStringLiteral("%1 rows answered what their user may not see (above)").arg(firstLeaks.size())));
+    }
+
+    // One call of the walk as `user` (on `c`): its answer or refusal searched for the user's marks, its
+    // reach held to the row's.
+    void walkCall(Client& c, int user, RemoteConnection& on, const char* method, VariantList a, const QString& row, const server::Reach& declared,
+                  const QString& how) {
+        const WalkArgs& w = *walkArgs;
+        // The settled rows of a receipt or payment name the bills it settled, whoever made them.
+        const bool settled = w.settlementRows.contains(row.toUpper()) || how.compare(QLatin1String("DEIM_RECEMONEYBILL"), Qt::CaseInsensitive) == 0 ||
+                             how.compare(QLatin1String("DEIM_PAYMENMONEYBILL"), Qt::CaseInsensitive) == 0;
+        const bool ledger = w.partnerLedgers.contains(row.toUpper()), stock = row.toUpper() == w.stockLedger;
+        Marks seen = settled || ledger ? marks[user].withoutBillNumbers() : marks[user];
+        if (ledger) seen.numbers.removeAll(kReceiptSum);
+        if (stock) seen.numbers.removeAll(kQtyToB);
+        for (const Variant& v : a)  // a bill number the caller sent may come back in the answer or the refusal
+            if (v.kind() == VariantKind::Text) seen.billNumbers.removeAll(v.toString());
+        // A batch row names the bill that brought it in: the batch picker's "单号".
+        if (row.compare(QLatin1String("QSALEGetBatchData"), Qt::CaseInsensitive) == 0 ||
+            how.compare(QLatin1String("DEIM_INPRICETAB"), Qt::CaseInsensitive) == 0)
+            for (int inbound : {purchase, purchaseElsewhere, batchPurchase}) seen.billNumbers.removeAll(number(2, inbound));
+        QString leak;
+        bool ran = true;
+        try {
+            const VariantList sent = a;
+            on.call(QString::fromLatin1(method), a);
+            for (size_t i = 0; i < a.size() && leak.isEmpty(); ++i) {
+                const bool echoed = a[i].kind() == VariantKind::Text && sent[i].kind() == VariantKind::Text && a[i].toString() == sent[i].toString();
+                if (!echoed) leak = leakIn(a[i], seen);  // the caller's own text comes back as he sent it
+            }
+            for (const Variant& v : a)
+                if (v.kind() == VariantKind::Text &&
+                    (v.toString().contains(QStringLiteral("无单据信息")) || v.toString().contains(QStringLiteral("您没有使用该"))))
+                    ++part.scopeRefusals[user];
+        } catch (const std::exception& e) {
+            ran = false;
+            leak = leakIn(Variant(QString::fromUtf8(e.what())), seen);  // refused as a whole: the text only
+        }
+        ++part.calls;
+        if (ran && !a.empty() && a.back().kind() == VariantKind::Bool && a.back().toBool()) ++part.answered[user];
+        if (!leak.isEmpty()) part.leaks << QStringLiteral("%1 user %2 (%3): %4").arg(row).arg(user).arg(how, leak);
+        const std::optional<unsigned> read = ran ? dimensionsReadThrough(c) : std::nullopt;
+        if (read && (*read & ~declared.what)) part.reach << QStringLiteral("%1 read through %2, declares %3").arg(row).arg(*read).arg(declared.what);
+        // A row that reads the tables of the bill type an argument names is held to its declaration
+        // one way only: the walk names a few bill types.
+        if (read && user == every && !declared.fullTables && declared.billTypeArg < 0) {
+            part.readThrough[row] |= *read;
+            if (*read) part.readRows.insert(row, declared.what);
+        }
+    }
+
+    // The command rows of `modules` (the four letters after the first of a row's name) whose name starts
+    // with `first` (any letter: 0); no modules: those of every module no other part names.
+    void walkModules(const QStringList& modules, char first = 0) {
+        static const QStringList apart = {"BSCE", "QURY", "USER", "BANK", "SALE", "STOC", "STOG", "STOR", "ACNT", "REPT"};
+        walkPart([&](Client& c, int user) {
+            walkCommands(c, user, [&](const QString& row) {
+                const QString module = row.mid(1, 4).toUpper();
+                return (modules.isEmpty() ? !apart.contains(module) : modules.contains(module)) && (!first || row.startsWith(QLatin1Char(first)));
+            });
+        });
+    }
+
+    // The command rows `rows` takes (by name).
+    void walkCommands(Client& c, int user, const std::function<bool(const QString&)>& rows) {
+        const WalkArgs& w = *walkArgs;
+        for (const server::CommandDef* d : w.defs) {
+            const server::MainMethod* m = server::findMainMethod(QString::fromLatin1(d->method));
+            if (!m || m->commandArg < 0) continue;
+            const QString row = QString::fromLatin1(d->name);
+            if (!rows(row)) continue;
+            // The user of every right leaves the writes that name no bill (master data, lists, users and
+            // grants) to their own walk (test_writescope.cpp): a write reads nothing through the views,
+            // and with every right he may change other users' rights and records, which this walk's
+            // check of the protected rows would count against him.
+            if (user == every && d->access == server::Access::Write && !(d->reach.what & server::kBills)) continue;
+            for (const auto& [first, x] : w.reads) {
+                VariantList a = argsOfShape(m->shape, first, x, QString::number(x));
+                a[size_t(m->commandArg)] = Variant(row);
+                walkCall(c, user, c.main, m->name, a, row, d->reach, QStringLiteral("%1, %2").arg(first).arg(x));
+            }
+            if (std::count_if(m->shape, m->shape + qstrlen(m->shape), [](char l) { return (l | 0x20) == 's'; }) > 1)
+                for (const QString& text : w.texts)
+                    for (int first : {INT32_MIN, 1}) {
+                        VariantList a = argsOfShape(m->shape, first, 0, text);
+                        a[size_t(m->commandArg)] = Variant(row);
+                        walkCall(c, user, c.main, m->name, a, row, d->reach, QStringLiteral("%1, '%2'").arg(first).arg(text));
+                    }
+            if (!m->write) continue;
+            for (const auto& [first, x] : w.writes)
+                for (int k = 0; k < w.deltas[x].size(); ++k) {
+                    VariantList a = argsOfShape(m->shape, first, x, QStringLiteral("x"));
+                    for (int i = 0; m->shape[i]; ++i)
+                        if ((m->shape[i] | 0x20) == 'p' && i != m->errorArg) a[size_t(i)] = w.deltas[x][k];
+                    a[size_t(m->commandArg)] = Variant(row);
+                    walkCall(c, user, c.main, m->name, a, row, d->reach, QStringLiteral("%1, %2, delta %3").arg(first).arg(x).arg(k));
+                }
+        }
+    }
+
+    // Every query method but free SQL.
+    void walkQueries(Client& c, int user) {
+        const WalkArgs& w = *walkArgs;
+        for (int i = 0; i < server::queryMethodCount(); ++i) {
+            const server::QueryMethod& q = server::queryMethodAt(i);
+            if (qstrcmp(q.name, "ExecSQL") == 0 || qstrcmp(q.name, "QuerySQL") == 0) continue;  // walkSql
+            // Most methods lead with the session's account set, database and user; their other
+            // integers name the keys.
+            const bool lead = qstrnicmp(q.shape, "isi", 3) == 0;
+            auto led = [&](VariantList a) {
+                if (lead) {
+                    a[0] = Variant(int32_t(1));
+                    a[2] = Variant(int32_t(user));
+                }
+                return a;
+            };
+            for (const auto& [first, x] : w.reads)
+                walkCall(c, user, c.query, q.name, led(argsOfShape(q.shape, first, x, kDb)), QString::fromLatin1(q.name), q.reach,
+                         QStringLiteral("%1, %2").arg(first).arg(x));
+            for (const auto& [name, ints] : w.queryCases) {
+                if (qstrcmp(name, q.name) != 0) continue;
+                VariantList a = argsOfShape(q.shape, INT32_MIN, 0, kDb);
+                qsizetype k = 0;
+                for (int j = lead ? 3 : 0; q.shape[j]; ++j)
+                    if ((q.shape[j] | 0x20) == 'i') a[size_t(j)] = Variant(int32_t(k < ints.size() ? ints[k++] : 0));
+                QStringList shown;
+                for (int n : ints) shown << QString::number(n);
+                walkCall(c, user, c.query, q.name, led(a), QString::fromLatin1(q.name), q.reach, shown.join(QStringLiteral(", ")));
+            }
+        }
+    }
+
+    // Free SQL over every table of the account set and the scoped ones by name, by both objects.
+    void walkSql(Client& c, int user) {
+        QStringList tables;
+        for (const VariantList& r : queryRows(c, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'")).rows) tables << r[0].toString();
+        for (const char* t : {"RecePayLog", "AccountLog", "DEIM_RECEMONEYBILL", "DEIM_PAYMENMONEYBILL", "RecePayMonth", "AccountMonth", "StorLog",
+                              "BEIM_STOINFOR", "GoodsTotals", "BEIM_GOODSUB", "DEIM_SALEBILLSUB", "DEIM_INPRICETAB"})
+            if (!tables.contains(QLatin1String(t), Qt::CaseInsensitive)) tables << QString::fromLatin1(t);
+        const server::QueryMethod* freeSql = server::findQueryMethod(QStringLiteral("QuerySQL"));
+        QVERIFY(freeSql);
+        const server::MainMethod* bySql = server::findMainMethod(QStringLiteral("GetDataBySqlStr"));
+        QVERIFY(bySql);
+        for (const QString& t : tables) {
+            walkCall(c, user, c.query, "QuerySQL", {Variant(kDb), Variant(QStringLiteral("SELECT * FROM %1").arg(t)), Variant(), Variant(false)},
+                     QStringLiteral("QuerySQL"), freeSql->reach, t);
+            // The main object's read of one table by SQL text runs under the same policy.
+            walkCall(c, user, c.main, "GetDataBySqlStr",
+                     {Variant(t), Variant(QStringLiteral("*")), Variant(QString()), Variant(QString()), Variant(int32_t(1)), Variant(int32_t(0)), Variant(),
+                      Variant(), Variant(false)},
+                     QStringLiteral("GetDataBySqlStr"), bySql->reach, t);
+        }
     }
 };
 
