@@ -889,6 +889,53 @@ private slots:
         QCOMPARE(stepToPacket(ok.get()).rows.size(), size_t(10));
     }
 
+    // Free SQL at once after 重新登陆 on the same connections from a narrowed user to a wider one: the
+    // query, the main object's read by SQL text and a statement run as the new user, through nothing
+    // the connections kept for the one before (his views read his rows, and their conditions call
+    // functions free SQL may not).
+    void freeSqlAtOnceAfterARelogin() {
+        Client admin(server.port());
+        admin.bind();
+        // His sales bills and every partner (the narrowed user's views show one partner and his own bills).
+        const QString partners = QStringLiteral("(select count(*) from BEIM_TRADEUNIT)");
+        const QString bills = QStringLiteral("select count(*) || '/' || %1 from DEIM_SALEBILLMTB").arg(partners);
+        const QString all = scalar(admin, bills);
+        const QString ownOnly = scalar(admin, bills + QStringLiteral(" where BillManID = %1").arg(own));
+        QVERIFY2(all.section(u'/', 0, 0).toInt() > 0 && all.section(u'/', 1).toInt() > 1 && ownOnly != all, qPrintable(all + QLatin1Char(' ') + ownOnly));
+        const struct {
+            const char* what;
+            int from, to;
+            QString sees;
+        } cases[] = {
+            {"narrowed to administrator", narrow, 1, all},
+            {"narrowed to deputy", narrow, deputy, all},
+            {"narrowed to own-bills clerk", narrow, own, ownOnly},
+            {"own-bills clerk to administrator", own, 1, all},
+        };
+        QStringList wrong;
+        for (const auto& k : cases) {
+            const QString what = QLatin1String(k.what);
+            Client s(server.port());
+            s.bind(k.from);
+            // Reads beneath the handlers of both objects leave the first user's views on both connections.
+            call(s.main, "TestReadSQL", {Variant(QStringLiteral("SELECT count(*) FROM DEIM_SALEBILLMTB"))});
+            QVERIFY2(call(s.main, "TestLastScope", {Variant(int32_t(0)), Variant(QString())})[0].toInt() != 0, qPrintable(what));
+            QVERIFY2(call(s.query, "GetDepartOper", {Variant(kDb), Variant(), Variant(), Variant(false)})[3].toBool(), qPrintable(what));
+            VariantList r = call(s.main, "QDataByIntAndStr",
+                                 {Variant(int32_t(1)), Variant(int32_t(k.to)), Variant(QString()), Variant(), Variant("QUSERCheckLogin"), Variant(false)});
+            QVERIFY2(r[5].toBool(), qPrintable(what + QLatin1String(": the log-in was refused")));
+            const FreeSqlAnswer q = freeSqlAnswer(s, true, bills);
+            if (!q.ok || q.firstText() != k.sees) wrong << what + QLatin1String(" QuerySQL: ") + (q.ok ? q.firstText() : q.error);
+            r = getDataBySqlStr(s.main, QStringLiteral("DEIM_SALEBILLMTB"), QStringLiteral("count(*) || '/' || ") + partners, QString(), QString(), 1, 0);
+            const DataPacket* p = r[6].packet();
+            const QString got = r[8].toBool() && p && !p->rows.empty() ? p->rows[0][0].toString() : r[6].toString();
+            if (got != k.sees) wrong << what + QLatin1String(" GetDataBySqlStr: ") + got;
+            const FreeSqlAnswer e = freeSqlAnswer(s, false, QStringLiteral("UPDATE UserCustom SET OperFlag1 = OperFlag1 WHERE OPERID = %1").arg(k.to));
+            if (!e.ok) wrong << what + QLatin1String(" ExecSQL: ") + e.error;
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
+    }
+
     // The clearing after the session's user changed from a narrowed one to the administrator (his log-in
     // on the same connections, as the client's 重新登陆 goes): it runs under the administrator's scope,
     // not under the views the connection kept for the one before. (Last: it empties the books.)
