@@ -1086,13 +1086,13 @@ struct BatchLook {
 };
 
 // Whether the dialect's refusal of a batch is that of a statement the executor never runs: the schema
-// (CREATE, DROP or ALTER of a kind it does not translate: triggers, TEMP, RENAME), PRAGMA, ATTACH,
+// (CREATE, DROP or ALTER of a kind it does not translate: triggers, TEMP, RENAME; SELECT ... INTO), PRAGMA, ATTACH,
 // DETACH, the file's upkeep and transactions. Its own words are kept for any other fault (syntax, a
 // variable, a procedure).
 bool refusedByDialect(const QString& error) {
     static const QRegularExpression kinds(
         QStringLiteral(R"(^(?:Unsupported statement '(?:PRAGMA|ATTACH|DETACH|VACUUM|REINDEX|ANALYZE|BEGIN|COMMIT|ROLLBACK|SAVE|SAVEPOINT|RELEASE|END)'|)"
-                       R"((?:CREATE|DROP|ALTER)\b.* is not supported))"),
+                       R"((?:CREATE|DROP|ALTER)\b.* is not supported|SELECT \.\.\. INTO is not supported))"),
         QRegularExpression::CaseInsensitiveOption);
     return kinds.match(error).hasMatch();
 }
@@ -1203,6 +1203,9 @@ bool execSql(CommandContext& c) {
         ok = false;
         error = e.text();
     }
+    // A statement's own change of the schema table, which SQLite refuses itself.
+    static const QRegularExpression schemaWrite(QStringLiteral(R"(^table sqlite_\w+ may not be modified$)"));
+    if (!ok && schemaWrite.match(error).hasMatch()) refused = true;
     if (!ok && refused) error = executorRefusalText();
     if (stopped) {
         const QString seconds = QString::number(double(bound) / 1000.0, 'g', 3);

@@ -158,10 +158,10 @@ int judgeExecutor(const FreeSqlGuard& g, int action, const char* a3, const char*
         case SQLITE_INSERT:
         case SQLITE_UPDATE:
         case SQLITE_DELETE:  // a3 table, a5 database
-            // SQLite asks for its schema table when it connects a virtual table that a rule writes (the
-            // goods' text index): SQLite itself refuses a statement's own write of it (writable_schema is
-            // never set here), and every schema change is refused by its own action before it.
-            if (a6 || schemaTable(a3)) return SQLITE_OK;
+            // SQLite asks to change its schema table's row when it connects a virtual table that a rule
+            // writes (the goods' text index): SQLite itself refuses a statement's own change of it
+            // (writable_schema is never set here), and every schema change is refused by its own action.
+            if (a6 || (action == SQLITE_UPDATE && schemaTable(a3))) return SQLITE_OK;
             if (isMain(a5) && declaredBooksTable(a3) && sqlite3_stricmp(a3, "STM_SQLLOG") != 0) return SQLITE_OK;
             return insideRunningStatement(g) ? SQLITE_OK : SQLITE_DENY;
         case SQLITE_PRAGMA:  // a3 the pragma, a4 its value (null: read)

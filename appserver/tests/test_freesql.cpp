@@ -534,6 +534,9 @@ private slots:
             QStringLiteral("CREATE INDEX IX_EXEC_NEW ON BEIM_GOODS (GOODNAME)"),
             QStringLiteral("CREATE VIEW EXEC_VIEW2 AS SELECT 1 AS A"),
             QStringLiteral("ALTER TABLE BEIM_GOODS ADD EXECX int"),
+            QStringLiteral("SELECT IDX INTO EXEC_COPY FROM BEIM_GOODS"),
+            QStringLiteral("UPDATE sqlite_master SET sql = NULL WHERE name = 'EXEC_VIEW'"),
+            QStringLiteral("DELETE FROM sqlite_master WHERE name = 'EXEC_VIEW'"),
             // the rules and the TEMP schema of the connection it runs on
             QStringLiteral("DROP TRIGGER temp.\"belq_scope_handon_mask_upd\""),
             QStringLiteral("CREATE VIEW temp.STM_USR AS SELECT * FROM main.STM_USR WHERE 0"),
