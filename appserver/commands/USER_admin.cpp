@@ -25,7 +25,9 @@
 // - menu-form grants need a chosen group; restore and clearing need the administrator's password
 //   confirmed on the server by this session (QUSERGetAdminPass), clearing also a backup that succeeded;
 // - the SQL executor runs only for administrators with its right, only on the session's own
-//   account-set database, and writes one STM_SQLLOG row per statement batch (user, time, text, outcome).
+//   account-set database, reads and changes only rows of the books' tables (never the schema, the TEMP
+//   schema, the rules, PRAGMAs or attached files), and writes one STM_SQLLOG row per statement batch
+//   (user, time, text, outcome).
 // Keys of inserted rows come from the server's counters (takeKeys), inside the command's transaction.
 #include "BSCE_lists_util.h"
 #include "Rounding.h"
@@ -49,6 +51,7 @@
 #include <QRegularExpression>
 
 #include <any>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -1078,26 +1081,73 @@ bool updateQingkong(CommandContext& c) {
 
 // ---------------------------------------------------------------- SQL executor
 
-// Whether every statement of the batch only reads, as the engine prepares it on the connection (one it
-// cannot prepare here, such as a statement over a table the batch makes first, counts as a write).
-bool batchOnlyReads(sqlite3* db, const QString& sql) {
+// What the executor's batch is, as the engine prepares it on the connection.
+struct BatchLook {
+    bool reads = true;     // every statement only reads (one it cannot prepare here counts as a write)
+    bool refused = false;  // a statement of a kind the executor never runs, which no authorizer is asked
+                           // about: VACUUM, or one the dialect does not translate at all (see below)
+};
+
+// Whether the dialect's refusal of a batch is that of a statement the executor never runs: the schema
+// (CREATE, DROP or ALTER of a kind it does not translate: triggers, TEMP, RENAME; SELECT ... INTO), PRAGMA, ATTACH,
+// DETACH, the file's upkeep and transactions. Its own words are kept for any other fault (syntax, a
+// variable, a procedure).
+bool refusedByDialect(const QString& error) {
+    static const QRegularExpression kinds(
+        QStringLiteral(R"(^(?:Unsupported statement '(?:PRAGMA|ATTACH|DETACH|VACUUM|REINDEX|ANALYZE|BEGIN|COMMIT|ROLLBACK|SAVE|SAVEPOINT|RELEASE|END)'|)"
+                       R"((?:CREATE|DROP|ALTER)\b.* is not supported|SELECT \.\.\. INTO is not supported))"),
+        QRegularExpression::CaseInsensitiveOption);
+    return kinds.match(error).hasMatch();
+}
+
+// The first word of a statement's text, past blanks and comments, upper-case.
+QByteArray firstWord(const char* p) {
+    for (;;) {
+        while (*p && isspace(static_cast<unsigned char>(*p))) ++p;
+        if (p[0] == '-' && p[1] == '-') {
+            while (*p && *p != '\n') ++p;
+        } else if (p[0] == '/' && p[1] == '*') {
+            const char* end = strstr(p + 2, "*/");
+            p = end ? end + 2 : p + strlen(p);
+        } else {
+            break;
+        }
+    }
+    QByteArray word;
+    while (*p && isalpha(static_cast<unsigned char>(*p))) word += char(toupper(static_cast<unsigned char>(*p++)));
+    return word;
+}
+
+BatchLook lookAtBatch(sqlite3* db, const QString& sql) {
+    BatchLook look;
     QStringList statements;
     QString error;
-    if (!translateBatch(sql, &statements, &error)) return false;
+    if (!translateBatch(sql, &statements, &error)) return {.reads = false, .refused = refusedByDialect(error)};
     for (const QString& s : std::as_const(statements)) {
         const QByteArray u = s.toUtf8();
         const char* tail = u.constData();
         const char* end = tail + u.size();
         while (tail < end) {
             sqlite3_stmt* raw = nullptr;
-            if (sqlite3_prepare_v2(db, tail, int(end - tail), &raw, &tail) != SQLITE_OK) return false;
+            if (sqlite3_prepare_v2(db, tail, int(end - tail), &raw, &tail) != SQLITE_OK) {
+                look.reads = false;
+                return look;
+            }
             if (!raw) break;  // blanks after the last statement
-            const bool reads = sqlite3_stmt_readonly(raw) != 0;
+            look.reads = look.reads && sqlite3_stmt_readonly(raw) != 0;
+            look.refused = look.refused || firstWord(sqlite3_sql(raw)) == "VACUUM";
             sqlite3_finalize(raw);
-            if (!reads) return false;
         }
     }
-    return true;
+    return look;
+}
+
+// What the executor refuses: everything but rows of the books' tables (FreeSqlMode::Executor).
+const QString& executorRefusalText() {
+    static const QString text = QStringLiteral(
+        "拒绝执行：SQL执行器只能查询和增删改帐套业务表中的数据，不能创建、修改或删除表、视图、索引和触发器（包括临时的），"
+        "不能执行 PRAGMA、ATTACH、DETACH、VACUUM、ANALYZE、REINDEX 和事务语句，也不能修改服务器自己的表，数据未作任何改动");
+    return text;
 }
 
 // The executor's log of a call, on the account set's writer: the row before the batch runs, its outcome after.
@@ -1113,12 +1163,13 @@ int64_t logExecutorCall(CommandContext& c, const QString& sql) {
 
 // UDeltaData(account set, user name, var statement text, var flag, var error (out), command): runs the
 // text as one batch on the session's account-set database, under the executor's guard (FreeSqlMode::
-// Executor). A batch that only reads runs as a read, on the session's own connection, and holds nobody;
-// one that writes runs on the set's writer in a transaction of its own, where the rules of every write
-// hold (the keys that rows name, the warehouse code), and holds the other writers at most the server's
-// bound (--sql-executor-bound): a statement still running then is stopped and the whole batch undone,
-// the administrator told so. Every call is logged first (user, time, text) and its outcome written
-// after; a failed batch changes nothing but the log.
+// Executor), which lets it read and change rows of the books and nothing else: a batch with any other
+// statement (a DROP, a CREATE of main or TEMP, a PRAGMA, an ATTACH, a VACUUM) is refused whole with
+// executorRefusalText and changes nothing, so the rules of the set stay for its later users. A batch that only reads runs as a read, on the session's own
+// connection, and holds nobody; one that writes runs on the set's writer in a transaction of its own, where the rules of every write hold (the keys that rows
+// name, the warehouse code), and holds the other writers at most the server's bound (--sql-executor-bound): a statement still running then is stopped and the
+// whole batch undone, the administrator told so. Every call is logged first (user, time, text) and its outcome written after; a failed batch changes nothing
+// but the log.
 bool execSql(CommandContext& c) {
     if (!c.who.hasUser() || !c.who.hasAccount()) return c.failNotLoggedIn();
     if (c.args[0].toInt() != c.who.accountIdx) return c.fail(QStringLiteral("只能在当前帐套的数据库上执行 SQL"));
@@ -1130,15 +1181,20 @@ bool execSql(CommandContext& c) {
     const qint64 bound = c.server.options.executorBoundMs;
     QString error;
     bool ok = false, stopped = false;
+    bool refused = false;
     const auto run = [&](sqlite3* on) {
         const FreeSqlGuard guard = FreeSqlGuard::bounded(on, FreeSqlMode::Executor, bound);
         ok = execTsqlBatch(on, sql, &error);
         stopped = guard.stopped();
+        refused = guard.refused();
         return ok;
     };
-    const bool reads = batchOnlyReads(db, sql);
+    const BatchLook look = lookAtBatch(db, sql);
+    const bool reads = look.reads;
     try {
-        if (reads) {
+        if (look.refused) {
+            refused = true;
+        } else if (reads) {
             // Nothing to keep: the read transaction ends with the call.
             const Transaction tx(db, Transaction::Mode::Deferred);
             run(db);
@@ -1150,6 +1206,10 @@ bool execSql(CommandContext& c) {
         ok = false;
         error = e.text();
     }
+    // A statement's own change of the schema table, which SQLite refuses itself.
+    static const QRegularExpression schemaWrite(QStringLiteral(R"(^table sqlite_\w+ may not be modified$)"));
+    if (!ok && schemaWrite.match(error).hasMatch()) refused = true;
+    if (!ok && refused) error = executorRefusalText();
     if (stopped) {
         const QString seconds = QString::number(double(bound) / 1000.0, 'g', 3);
         error = reads ? QStringLiteral("语句执行超过 %1 秒，已停止").arg(seconds)

@@ -406,6 +406,26 @@ Identity callerOf(Conn& c, Identity who) {
     return who;
 }
 
+// Before anything of a call runs on the connection: nothing of the caller it served before stays there
+// (the views of another scope, ConnectionScope::keepOnly), so a log-in of another user on the same
+// connections (重新登陆) holds for the next call whatever it is, free SQL included. Answers the refusal
+// when a view of the one before cannot go; empty when nothing stays.
+QString keepNothingOfOthers(Conn& c, const Identity& who) {
+    if (!who.hasAccount()) return {};
+    sqlite3* db = nullptr;
+    try {
+        db = c.pool->get(who.databaseName);
+    } catch (const DbError&) {
+        return {};  // no connection, no views: the call itself reports the set it cannot open
+    }
+    try {
+        if (ConnectionScope* s = ConnectionScope::find(db)) s->keepOnly(who.hasUser() ? scopeKeyOf(who) : ScopeKey{});
+    } catch (const DbError& e) {
+        return e.text();
+    }
+    return {};
+}
+
 wire::Message callMain(Conn& c, const wire::Message& call, const Identity& session) {
     const MainMethod* m = findMainMethod(call.method);
     if (!m || (m->testHook && !c.ctx.options.testHooks)) {
@@ -419,6 +439,7 @@ wire::Message callMain(Conn& c, const wire::Message& call, const Identity& sessi
     }
     VariantList args = call.args;
     const Identity who = callerOf(c, session);
+    if (const QString kept = keepNothingOfOthers(c, who); !kept.isEmpty()) return wire::Message::exception(kept);
 
     if (qstrcmp(m->name, "TestBindSession") == 0) {
         QString err;
@@ -683,6 +704,7 @@ wire::Message callQuery(Conn& c, const wire::Message& call, const Identity& sess
     }
     VariantList args = call.args;
     const Identity who = callerOf(c, session);
+    if (const QString kept = keepNothingOfOthers(c, who); !kept.isEmpty()) return wire::Message::exception(kept);
     QueryContext q{args, who, *c.pool, c.ctx, *c.session, {}};
     try {
         runQueryMethod(*m, q);

@@ -2,6 +2,7 @@
 
 #include "ScopeViews.h"
 #include "Store.h"
+#include "Upgrade.h"
 
 #include <QDateTime>
 
@@ -117,40 +118,64 @@ bool writable(const FreeSqlGuard& g, int action, const char* table, const char* 
     return freeSqlWriteAllowed(table, action, column);
 }
 
-// The administrator's SQL executor (FreeSqlMode::Executor).
-int judgeExecutor(int action, const char* a3, const char* a4) {
+// Whether a statement of the connection that was not running when the guard began runs now: an action
+// judged then belongs to a statement that the server's own code prepares while the batch's statement
+// runs (the goods' text index writing its own tables, a function of the rules reading), never to one of
+// the batch, each of which is prepared before it runs and finished before the next is prepared.
+bool insideRunningStatement(const FreeSqlGuard& g) {
+    int busy = 0;
+    for (sqlite3_stmt* s = sqlite3_next_stmt(g.db(), nullptr); s; s = sqlite3_next_stmt(g.db(), s))
+        if (sqlite3_stmt_busy(s)) ++busy;
+    return busy > g.busyAtStart();
+}
+
+bool schemaTable(const char* table) {
+    return table && (sqlite3_stricmp(table, "sqlite_master") == 0 || sqlite3_stricmp(table, "sqlite_schema") == 0 ||
+                     sqlite3_stricmp(table, "sqlite_temp_master") == 0 || sqlite3_stricmp(table, "sqlite_temp_schema") == 0);
+}
+
+bool neverCalled(const char* name) {
+    return !name || sqlite3_stricmp(name, "load_extension") == 0 || sqlite3_strnicmp(name, "sqlite_", 7) == 0 || sqlite3_stricmp(name, "fts3_tokenizer") == 0;
+}
+
+// The administrator's SQL executor (FreeSqlMode::Executor): what it may do is listed, everything else is
+// refused. The batch's own statements read any table, call the listed functions and insert, change and
+// delete rows of the books' tables in the main database, other than its own log. The rules they meet (a
+// trigger's body, a6 naming the trigger, or a view's) and the statements the server's code prepares while
+// one of them runs do what the rules do: read, call functions and write any table. Nothing changes the
+// schema or the TEMP schema, sets a PRAGMA (the data version, which the goods' text index reads, is read
+// only), attaches or detaches a file, or begins, ends or marks a transaction (the server owns it).
+int judgeExecutor(const FreeSqlGuard& g, int action, const char* a3, const char* a4, const char* a5, const char* a6) {
     switch (action) {
-        case SQLITE_ATTACH:
-        case SQLITE_DETACH:
-        case SQLITE_TRANSACTION:
-        case SQLITE_SAVEPOINT:
-        case SQLITE_CREATE_VTABLE:
-        case SQLITE_DROP_VTABLE:
-            return SQLITE_DENY;
-        case SQLITE_PRAGMA:
-            // The dialect's default rewrite of CREATE TABLE reads and bumps the schema version; the goods'
-            // text index reads the data version when its triggers write it.
-            return a3 && (sqlite3_stricmp(a3, "schema_version") == 0 || sqlite3_stricmp(a3, "data_version") == 0) ? SQLITE_OK : SQLITE_DENY;
-        case SQLITE_FUNCTION:
-            return a4 && (sqlite3_stricmp(a4, "load_extension") == 0 || sqlite3_strnicmp(a4, "sqlite_", 7) == 0 || sqlite3_stricmp(a4, "fts3_tokenizer") == 0)
-                       ? SQLITE_DENY
-                       : SQLITE_OK;
+        case SQLITE_SELECT:
+        case SQLITE_RECURSIVE:
+            return SQLITE_OK;
+        case SQLITE_READ:  // a3 table, a4 column, a5 database
+            return a3 && !internalTable(a3) ? SQLITE_OK : SQLITE_DENY;
+        case SQLITE_FUNCTION:  // a4 the function
+            if (neverCalled(a4)) return SQLITE_DENY;
+            return a6 || freeSqlFunctionAllowed(a4, FreeSqlMode::Executor) || insideRunningStatement(g) ? SQLITE_OK : SQLITE_DENY;
         case SQLITE_INSERT:
         case SQLITE_UPDATE:
-        case SQLITE_DELETE:
-        case SQLITE_DROP_TABLE:
-        case SQLITE_ALTER_TABLE:
-            return a3 && (sqlite3_stricmp(a3, "STM_SQLLOG") == 0 || (action == SQLITE_ALTER_TABLE && a4 && sqlite3_stricmp(a4, "STM_SQLLOG") == 0))
-                       ? SQLITE_DENY
-                       : SQLITE_OK;
+        case SQLITE_DELETE:  // a3 table, a5 database
+            // SQLite asks to change its schema table's row when it connects a virtual table that a rule
+            // writes (the goods' text index): SQLite itself refuses a statement's own change of it
+            // (writable_schema is never set here), and every schema change is refused by its own action.
+            if (a6 || (action == SQLITE_UPDATE && schemaTable(a3))) return SQLITE_OK;
+            if (isMain(a5) && declaredBooksTable(a3) && sqlite3_stricmp(a3, "STM_SQLLOG") != 0) return SQLITE_OK;
+            return insideRunningStatement(g) ? SQLITE_OK : SQLITE_DENY;
+        case SQLITE_PRAGMA:  // a3 the pragma, a4 its value (null: read)
+            return a3 && !a4 && sqlite3_stricmp(a3, "data_version") == 0 ? SQLITE_OK : SQLITE_DENY;
         default:
-            return SQLITE_OK;
+            // Tables, indexes, views and triggers made, altered or dropped (main or TEMP), virtual tables,
+            // ATTACH, DETACH, transactions, savepoints, ANALYZE, REINDEX.
+            return SQLITE_DENY;
     }
 }
 
 int judgeFreeSql(const FreeSqlGuard& g, int action, const char* a3, const char* a4, const char* a5, const char* a6) {
     const FreeSqlMode mode = g.mode();
-    if (mode == FreeSqlMode::Executor) return judgeExecutor(action, a3, a4);
+    if (mode == FreeSqlMode::Executor) return judgeExecutor(g, action, a3, a4, a5, a6);
     const bool creating = mode == FreeSqlMode::AccountCreation;
     switch (action) {
         case SQLITE_SELECT:
@@ -200,7 +225,10 @@ int judgeFreeSql(const FreeSqlGuard& g, int action, const char* a3, const char* 
 int authorizeFreeSql(void* guard, int action, const char* a3, const char* a4, const char* a5, const char* a6) {
     const FreeSqlGuard& g = *static_cast<const FreeSqlGuard*>(guard);
     const int rc = judgeFreeSql(g, action, a3, a4, a5, a6);
-    if (rc == SQLITE_DENY) noteRefusal(g.db());
+    if (rc == SQLITE_DENY) {
+        noteRefusal(g.db());
+        g.noteRefused();
+    }
     return rc;
 }
 
@@ -310,6 +338,8 @@ void FreeSqlGuard::install(qint64 boundMs) {
         memory_.emplace(kFreeSqlHeapBytes);
     }
     deadline_ = QDateTime::currentMSecsSinceEpoch() + boundMs;
+    for (sqlite3_stmt* s = sqlite3_next_stmt(db_, nullptr); s; s = sqlite3_next_stmt(db_, s))
+        if (sqlite3_stmt_busy(s)) ++busyAtStart_;
     // A connection that keeps one authorizer hands it over to the guard (setting an authorizer would
     // expire every statement of the connection); any other gets the guard's own.
     if (ConnectionScope* owner = ConnectionScope::find(db_))

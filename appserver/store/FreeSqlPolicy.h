@@ -69,12 +69,16 @@ namespace belq::server {
 enum class FreeSqlMode {
     Client,           // a logged-in client's SQL on its account-set database
     AccountCreation,  // the initial script on the session's own new (pending) database
-    // The administrator's SQL executor (a system user with its right): every table and schema change of
-    // his account set, except its own log (STM_SQLLOG); never ATTACH or DETACH, PRAGMA (but the schema
-    // and data versions, which the dialect's rewrites and the goods' text index read), transactions or
-    // savepoints (the server owns the transaction), virtual tables made or dropped, load_extension,
-    // fts3_tokenizer or the sqlite_* functions. Its triggers (the goods' text index) write as they do for
-    // every command.
+    // The administrator's SQL executor (a system user with its right) reads and changes rows of the
+    // books under the rules, and only that: its statements read every table, call the functions client
+    // SQL may call, and insert, change and delete rows of the tables the schema description declares
+    // (in main; never its own log STM_SQLLOG, nor a table the server keeps itself: the goods totals, the
+    // goods' text index). Every other action is refused: no table, index, view or trigger is made,
+    // altered or dropped, in main or TEMP (the rules the server made on the connection stay in force for
+    // every later user), no PRAGMA but the data version read, no ATTACH or DETACH, no transaction or
+    // savepoint (the server owns the transaction), no ANALYZE or REINDEX. The rules its writes meet (the
+    // triggers, and the statements the server's code prepares while one of the batch's runs, such as the
+    // goods' text index's writes of its own tables) write as they do for every command.
     Executor,
 };
 
@@ -119,6 +123,11 @@ public:
     FreeSqlMode mode() const { return mode_; }
     // Whether a statement was stopped at the guard's time.
     bool stopped() const { return stopped_; }
+    // Whether the guard refused an action of a statement.
+    bool refused() const { return refused_; }
+    void noteRefused() const { refused_ = true; }
+    // How many statements of the connection were running when the guard began.
+    int busyAtStart() const { return busyAtStart_; }
     sqlite3* db() const { return db_; }
     const FreeSqlScope& scope() const { return scope_; }
 
@@ -131,6 +140,8 @@ private:
     FreeSqlMode mode_;
     qint64 deadline_ = 0;
     bool stopped_ = false;
+    mutable bool refused_ = false;
+    int busyAtStart_ = 0;
     FreeSqlScope scope_;
     int lengthBefore_ = -1;
     std::optional<SqliteCallLimit> memory_;

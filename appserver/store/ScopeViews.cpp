@@ -788,6 +788,12 @@ void ConnectionScope::dropViews() {
     have_ = incomplete_ = false;
 }
 
+void ConnectionScope::keepOnly(const ScopeKey& k) {
+    // A connection with no views keeps nothing; one whose views stay known after a failed drop tries again.
+    if (have_ ? key_ == k : shadowed_.isEmpty()) return;
+    dropViews();
+}
+
 void ConnectionScope::yieldViews(const QSet<QString>& names) {
     QString error;
     std::optional<TempSchemaChange> temp;

@@ -138,6 +138,12 @@ public:
     // Every view goes (a caller nothing narrows). Throws DbError when one stays: it is still known
     // then, and the next call tries again.
     void dropViews();
+    // Outside a transaction, at the start of every call on the connection (the dispatcher): nothing of
+    // another caller stays. The views of a scope other than `k` (the caller's, ScopeKey{} before his
+    // user's log-in) go with the statements kept over them, those of `k` stay; so a log-in of another
+    // user on the same connections (重新登陆) leaves nothing of the one before, whatever the next call
+    // is (free SQL, which makes its own views, too). Throws DbError as dropViews.
+    void keepOnly(const ScopeKey& k);
     // Free SQL takes these names (upper-case) for its call's own views; the next useViews makes them
     // again. Throws DbError as dropViews.
     void yieldViews(const QSet<QString>& names);

@@ -606,6 +606,13 @@ int mendWorkshopKeys(sqlite3* db) {
     return changed;
 }
 
+bool declaredBooksTable(const char* name) {
+    if (!name) return false;
+    for (const Declaration& d : kDeclarations)
+        if (qstrcmp(d.kind, "table") == 0 && qstricmp(d.name, name) == 0) return true;
+    return false;
+}
+
 int makeDeclarations(sqlite3* db, int from, int to) {
     Transaction tx(db);
     for (const DroppedIndex& d : kDroppedIndexes) {

@@ -62,6 +62,11 @@ int mendLayoutAmounts(sqlite3* db);
 // the indexes those steps drop; one transaction. Idempotent. Answers how many it made. Throws DbError.
 int makeDeclarations(sqlite3* db, int from, int to);
 
+// Whether the description declares `name` (any letter case) as a table of the books: one the initial
+// script makes, not a table the server makes and keeps itself (the goods totals, the goods' text index
+// and its own tables) nor any other table of the file.
+bool declaredBooksTable(const char* name);
+
 // The collation StockValueLayout (plain byte order), which this server registers on every connection:
 // the stock rows' triggers StockValueGuard_* name it in a condition that is false under it, so a server
 // that does not register it (a build before the stock value) cannot write a stock row.

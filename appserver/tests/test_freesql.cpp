@@ -77,8 +77,10 @@ class FreeSqlTest : public QObject {
     sqlite3* db = nullptr;
     LiveAppServer server;
     // narrow: sales rights, one partner, one warehouse, one goods and one account granted, neither
-    // price visibility nor other users' bills; clerk: no rights and no grants at all.
-    int narrow = 0, clerk = 0;
+    // price visibility nor other users' bills; clerk: no rights and no grants at all; own: every partner,
+    // warehouse, goods and account, his own bills only; deputy: everything in sight and the rights window
+    // (214: look, add, modify) without being an administrator.
+    int narrow = 0, clerk = 0, own = 0, deputy = 0;
     int p1 = 0, p2 = 0, w1 = 0, w2 = 0, g1 = 0, g2 = 0, a1 = 0, a2 = 0;
 
     int key(Client& c, const QString& sql) { return scalar(c, sql).toInt(); }
@@ -113,7 +115,13 @@ private slots:
         g2 = key(c, QStringLiteral("select max(IDX) from BEIM_GOODS"));
         a1 = key(c, QStringLiteral("select min(IDX) from BEIM_PAYMENTACCOUNT"));
         a2 = key(c, QStringLiteral("select max(IDX) from BEIM_PAYMENTACCOUNT"));
-        QVERIFY(narrow > 1 && clerk > 1);
+        own = addUser(c, "own", QStringLiteral("本人单据"), false, true, false);
+        deputy = addUser(c, "deputy", QStringLiteral("副手"), false, true, true);
+        QVERIFY(narrow > 1 && clerk > 1 && own > 1 && deputy > 1);
+        QVERIFY(execFixture(c, QStringLiteral("update STM_USR set LOOKDanwei = 1, LOOKCangku = 1, LOOKGoods = 1, LOOKZhanghu = 1 where IDX in (%1, %2); "
+                                              "insert into STM_OPRATORPURVIEW (OBJECTIDX, OPRATORIDX, PURVIEWIDX) values (214, %2, 7)")
+                                   .arg(own)
+                                   .arg(deputy)));
         QVERIFY(p1 < p2 && w1 < w2 && g1 < g2 && a1 < a2);
         QVERIFY(execFixture(c, QStringLiteral("insert into STM_OPRATORPURVIEW (OBJECTIDX, OPRATORIDX, PURVIEWIDX) values (14, %1, 255); "
                                               "insert into BEIM_USERTRADEUNIT (USERIDX, TRADEUNITIDX) values (%1, %2); "
@@ -491,6 +499,115 @@ private slots:
         QCOMPARE(scalar(c, QStringLiteral("select count(*) from BEIM_GOODS where IDX = 70101")), QStringLiteral("0"));
     }
 
+    // The executor reads and changes rows and nothing else: a statement of any other kind is refused
+    // whole, in the server's words, and leaves the tables, their rows and the rules of the set as they
+    // were for the next user (the writer's TEMP triggers: a deputy still hands on no bit he lacks; no
+    // TEMP view stands for a table: a rights change of another user still finds him).
+    void executorChangesOnlyRows() {
+        Client c(server.port());
+        c.bind();
+        const QString refusal = QStringLiteral("拒绝执行：SQL执行器只能查询和增删改帐套业务表中的数据");
+        QVERIFY(execFixture(c, QStringLiteral("create view EXEC_VIEW as select IDX from BEIM_GOODS; "
+                                              "insert into STM_OPRATORPURVIEW (OBJECTIDX, OPRATORIDX, PURVIEWIDX) values (14, %1, 0)")
+                                   .arg(clerk)));
+        const QString schema = QStringLiteral(
+            "select group_concat(type || ':' || name || ':' || ifnull(sql, ''), '|') from "
+            "(select type, name, sql from sqlite_master order by type, name)");
+        const QString rows = QStringLiteral(
+                                 "select (select count(*) from BEIM_TRADEUNIT) || '/' || (select count(*) from DEIM_STM) || '/' || "
+                                 "(select count(*) from DEIM_SALEBILLSUB) || '/' || (select count(*) from StorLog) || '/' || "
+                                 "(select count(*) from GoodsTotals) || '/' || (select count(*) from STM_SQLLOG where SUCCEEDED = 1) || '/' || "
+                                 "(select ifnull(GOODSPEC, '-') from BEIM_GOODS where IDX = %1)")
+                                 .arg(g2);
+        const QString schemaBefore = scalar(c, schema), rowsBefore = scalar(c, rows);
+        QVERIFY2(schemaBefore.size() > 1000 && rowsBefore.count(u'/') == 6, qPrintable(rowsBefore));
+        const QStringList refused = {
+            // the books' tables, main triggers, indexes and views
+            QStringLiteral("DROP TABLE BEIM_TRADEUNIT"),
+            QStringLiteral("DROP TABLE DEIM_STM"),
+            QStringLiteral("DROP TABLE DEIM_SALEBILLSUB"),
+            QStringLiteral("drop table [dbo].[StorLog]"),
+            QStringLiteral("DROP TRIGGER GoodsText_ins"),
+            QStringLiteral("DROP INDEX IX_stm_idx_TBLNAM"),
+            QStringLiteral("DROP VIEW EXEC_VIEW"),
+            QStringLiteral("CREATE TABLE EXEC_NEW (A int)"),
+            QStringLiteral("CREATE INDEX IX_EXEC_NEW ON BEIM_GOODS (GOODNAME)"),
+            QStringLiteral("CREATE VIEW EXEC_VIEW2 AS SELECT 1 AS A"),
+            QStringLiteral("ALTER TABLE BEIM_GOODS ADD EXECX int"),
+            QStringLiteral("SELECT IDX INTO EXEC_COPY FROM BEIM_GOODS"),
+            QStringLiteral("UPDATE sqlite_master SET sql = NULL WHERE name = 'EXEC_VIEW'"),
+            QStringLiteral("DELETE FROM sqlite_master WHERE name = 'EXEC_VIEW'"),
+            // the rules and the TEMP schema of the connection it runs on
+            QStringLiteral("DROP TRIGGER temp.\"belq_scope_handon_mask_upd\""),
+            QStringLiteral("CREATE VIEW temp.STM_USR AS SELECT * FROM main.STM_USR WHERE 0"),
+            QStringLiteral("CREATE TABLE #EXEC_T (A int)"),
+            // pragmas, read and written, also as tables
+            QStringLiteral("PRAGMA user_version"),
+            QStringLiteral("PRAGMA table_info(STM_USR)"),
+            QStringLiteral("SELECT count(*) FROM pragma_table_info('STM_USR')"),
+            QStringLiteral("PRAGMA user_version = 99"),
+            QStringLiteral("PRAGMA foreign_keys = OFF"),
+            QStringLiteral("PRAGMA writable_schema = ON"),
+            QStringLiteral("PRAGMA recursive_triggers = ON"),
+            // files, the file's upkeep, transactions
+            QStringLiteral("ATTACH DATABASE ':memory:' AS EXEC_X"),
+            QStringLiteral("DETACH DATABASE EXEC_X"),
+            QStringLiteral("VACUUM"),
+            QStringLiteral("/* x */ vacuum INTO '/tmp/belq_exec_copy.db'"),
+            QStringLiteral("REINDEX"),
+            QStringLiteral("ANALYZE"),
+            QStringLiteral("COMMIT"),
+            QStringLiteral("SAVEPOINT EXEC_S"),
+            // the server's own tables and functions
+            QStringLiteral("UPDATE GoodsTotals SET GOODS = GOODS + 1"),
+            QStringLiteral("DELETE FROM GoodsText_data"),
+            QStringLiteral("DELETE FROM STM_SQLLOG"),
+            QStringLiteral("SELECT belq_money(1.005)"),
+            QStringLiteral("SELECT load_extension('x')"),
+            // a batch that changes a row first is refused whole and undone
+            QStringLiteral("UPDATE BEIM_GOODS SET GOODSPEC = 'half done' WHERE IDX = %1;\nDROP TABLE StorLog").arg(g2),
+        };
+        QStringList wrong;
+        for (const QString& sql : refused) {
+            const QString got = executor(c, sql);
+            if (!got.contains(refusal)) wrong << sql + QLatin1String(": ") + (got.isEmpty() ? QStringLiteral("accepted") : got);
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1String("\n"))));
+        QCOMPARE(scalar(c, schema), schemaBefore);
+        QCOMPARE(scalar(c, rows), rowsBefore);
+        QVERIFY(!QFile::exists(QStringLiteral("/tmp/belq_exec_copy.db")));
+        // The rules stand for the next user: the deputy gives the clerk no bit he lacks himself, and the
+        // administrator's change of the clerk's rights finds the clerk.
+        const QString clerkSales = QStringLiteral("select PURVIEWIDX from STM_OPRATORPURVIEW where OPRATORIDX = %1 and OBJECTIDX = 14").arg(clerk);
+        const int row = key(c, QStringLiteral("select IDX from STM_OPRATORPURVIEW where OPRATORIDX = %1 and OBJECTIDX = 14").arg(clerk));
+        const auto changeMask = [&](Client& who, int mask) {
+            DataPacket p;
+            p.fields = {FieldDef{QStringLiteral("IDX"), FieldType::Integer, 0, false}, FieldDef{QStringLiteral("LimitVal"), FieldType::Integer, 0, false}};
+            p.rows.push_back({Variant(int32_t(row)), Variant(int32_t(mask))});
+            const VariantList r = call(who.main, "UTwoDeltaData",
+                                       {Variant(int32_t(0)), Variant(int32_t(0)), Variant(""), Variant(std::move(p)), Variant(int32_t(1)), Variant(false),
+                                        Variant(), Variant("USYSTUpdateOpraPruview")});
+            return std::pair<bool, QString>{r[5].toBool(), r[6].toString()};
+        };
+        Client dep(server.port());
+        dep.bind(deputy);
+        const auto [handedOn, handOnText] = changeMask(dep, 1023);
+        QVERIFY2(!handedOn && handOnText.contains(QStringLiteral("不能授予或取消自己没有的权限")), qPrintable(handOnText));
+        QCOMPARE(scalar(c, clerkSales), QStringLiteral("0"));
+        const auto [changed, changeText] = changeMask(c, 1);
+        QVERIFY2(changed, qPrintable(changeText));
+        QCOMPARE(scalar(c, clerkSales), QStringLiteral("1"));
+        // Rows still change, a read still runs.
+        QCOMPARE(executor(c, QStringLiteral("UPDATE BEIM_GOODS SET GOODSPEC = 'exec' WHERE IDX = %1").arg(g2)), QString());
+        QCOMPARE(scalar(c, QStringLiteral("select GOODSPEC from BEIM_GOODS where IDX = %1").arg(g2)), QStringLiteral("exec"));
+        QCOMPARE(executor(c, QStringLiteral("SELECT count(*) FROM STM_USR WHERE PWD IS NOT NULL")), QString());
+        QVERIFY(execFixture(
+            c, QStringLiteral("update BEIM_GOODS set GOODSPEC = %1 where IDX = %2; drop view EXEC_VIEW; delete from STM_OPRATORPURVIEW where IDX = %3")
+                   .arg(rowsBefore.section(u'/', 6) == QLatin1String("-") ? QStringLiteral("NULL") : QStringLiteral("'%1'").arg(rowsBefore.section(u'/', 6)))
+                   .arg(g2)
+                   .arg(row)));
+    }
+
     // A batch of the executor that never ends alone, a read and a write, beside a clerk who saves: the
     // read holds nobody, the write holds the others at most the bound, then it is stopped and all of it
     // undone, the administrator told so; every save of the clerk is stored.
@@ -773,6 +890,53 @@ private slots:
         // A result within one frame comes whole.
         Stmt ok(db, QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 10) SELECT x, zeroblob(1048576) FROM c"));
         QCOMPARE(stepToPacket(ok.get()).rows.size(), size_t(10));
+    }
+
+    // Free SQL at once after 重新登陆 on the same connections from a narrowed user to a wider one: the
+    // query, the main object's read by SQL text and a statement run as the new user, through nothing
+    // the connections kept for the one before (his views read his rows, and their conditions call
+    // functions free SQL may not).
+    void freeSqlAtOnceAfterARelogin() {
+        Client admin(server.port());
+        admin.bind();
+        // His sales bills and every partner (the narrowed user's views show one partner and his own bills).
+        const QString partners = QStringLiteral("(select count(*) from BEIM_TRADEUNIT)");
+        const QString bills = QStringLiteral("select count(*) || '/' || %1 from DEIM_SALEBILLMTB").arg(partners);
+        const QString all = scalar(admin, bills);
+        const QString ownOnly = scalar(admin, bills + QStringLiteral(" where BillManID = %1").arg(own));
+        QVERIFY2(all.section(u'/', 0, 0).toInt() > 0 && all.section(u'/', 1).toInt() > 1 && ownOnly != all, qPrintable(all + QLatin1Char(' ') + ownOnly));
+        const struct {
+            const char* what;
+            int from, to;
+            QString sees;
+        } cases[] = {
+            {"narrowed to administrator", narrow, 1, all},
+            {"narrowed to deputy", narrow, deputy, all},
+            {"narrowed to own-bills clerk", narrow, own, ownOnly},
+            {"own-bills clerk to administrator", own, 1, all},
+        };
+        QStringList wrong;
+        for (const auto& k : cases) {
+            const QString what = QLatin1String(k.what);
+            Client s(server.port());
+            s.bind(k.from);
+            // Reads beneath the handlers of both objects leave the first user's views on both connections.
+            call(s.main, "TestReadSQL", {Variant(QStringLiteral("SELECT count(*) FROM DEIM_SALEBILLMTB"))});
+            QVERIFY2(call(s.main, "TestLastScope", {Variant(int32_t(0)), Variant(QString())})[0].toInt() != 0, qPrintable(what));
+            QVERIFY2(call(s.query, "GetDepartOper", {Variant(kDb), Variant(), Variant(), Variant(false)})[3].toBool(), qPrintable(what));
+            VariantList r = call(s.main, "QDataByIntAndStr",
+                                 {Variant(int32_t(1)), Variant(int32_t(k.to)), Variant(QString()), Variant(), Variant("QUSERCheckLogin"), Variant(false)});
+            QVERIFY2(r[5].toBool(), qPrintable(what + QLatin1String(": the log-in was refused")));
+            const FreeSqlAnswer q = freeSqlAnswer(s, true, bills);
+            if (!q.ok || q.firstText() != k.sees) wrong << what + QLatin1String(" QuerySQL: ") + (q.ok ? q.firstText() : q.error);
+            r = getDataBySqlStr(s.main, QStringLiteral("DEIM_SALEBILLMTB"), QStringLiteral("count(*) || '/' || ") + partners, QString(), QString(), 1, 0);
+            const DataPacket* p = r[6].packet();
+            const QString got = r[8].toBool() && p && !p->rows.empty() ? p->rows[0][0].toString() : r[6].toString();
+            if (got != k.sees) wrong << what + QLatin1String(" GetDataBySqlStr: ") + got;
+            const FreeSqlAnswer e = freeSqlAnswer(s, false, QStringLiteral("UPDATE UserCustom SET OperFlag1 = OperFlag1 WHERE OPERID = %1").arg(k.to));
+            if (!e.ok) wrong << what + QLatin1String(" ExecSQL: ") + e.error;
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
     }
 
     // The clearing after the session's user changed from a narrowed one to the administrator (his log-in
