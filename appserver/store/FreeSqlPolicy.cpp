@@ -151,7 +151,11 @@ int judgeExecutor(const FreeSqlGuard& g, int action, const char* a3, const char*
         case SQLITE_RECURSIVE:
             return SQLITE_OK;
         case SQLITE_READ:  // a3 table, a4 column, a5 database
-            return a3 && !internalTable(a3) ? SQLITE_OK : SQLITE_DENY;
+            if (!a3 || internalTable(a3)) return SQLITE_DENY;
+            // A password's digest reaches no client: the batch's own statements read it as empty, so
+            // that no copy of it lands in a column a read answers (the rules read it as it is).
+            if (!a6 && a4 && sqlite3_stricmp(a3, "STM_USR") == 0 && sqlite3_stricmp(a4, "PWD") == 0 && !insideRunningStatement(g)) return SQLITE_IGNORE;
+            return SQLITE_OK;
         case SQLITE_FUNCTION:  // a4 the function
             if (neverCalled(a4)) return SQLITE_DENY;
             return a6 || freeSqlFunctionAllowed(a4, FreeSqlMode::Executor) || insideRunningStatement(g) ? SQLITE_OK : SQLITE_DENY;

@@ -601,6 +601,10 @@ private slots:
         QCOMPARE(executor(c, QStringLiteral("UPDATE BEIM_GOODS SET GOODSPEC = 'exec' WHERE IDX = %1").arg(g2)), QString());
         QCOMPARE(scalar(c, QStringLiteral("select GOODSPEC from BEIM_GOODS where IDX = %1").arg(g2)), QStringLiteral("exec"));
         QCOMPARE(executor(c, QStringLiteral("SELECT count(*) FROM STM_USR WHERE PWD IS NOT NULL")), QString());
+        // No password's digest is copied where a read answers it: the batch reads it as empty.
+        QCOMPARE(executor(c, QStringLiteral("UPDATE BEIM_GOODS SET GOODSPEC = U.PWD FROM STM_USR U WHERE BEIM_GOODS.IDX = %1 AND U.IDX = 1").arg(g2)),
+                 QString());
+        QCOMPARE(scalar(c, QStringLiteral("select ifnull(GOODSPEC, 'none') from BEIM_GOODS where IDX = %1").arg(g2)), QStringLiteral("none"));
         QVERIFY(execFixture(
             c, QStringLiteral("update BEIM_GOODS set GOODSPEC = %1 where IDX = %2; drop view EXEC_VIEW; delete from STM_OPRATORPURVIEW where IDX = %3")
                    .arg(rowsBefore.section(u'/', 6) == QLatin1String("-") ? QStringLiteral("NULL") : QStringLiteral("'%1'").arg(rowsBefore.section(u'/', 6)))
