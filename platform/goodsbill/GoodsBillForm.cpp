@@ -142,9 +142,11 @@ TGoodsBillForm::TGoodsBillForm(const GoodsBillKind& kind, QWidget* parent) : TFR
     resize(900, 600);
     // The pickers' search settings follow the window the user works in: a bill that keys them by its
     // type takes the key back whenever the focus comes into it (another bill may have changed or
-    // cleared it meanwhile).
+    // cleared it meanwhile); any other bill clears it, so that a goods code typed into its code cell
+    // searches the codes, whatever another bill's settings keep.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-        if (now && AppClient && isVisible() && (now == this || isAncestorOf(now)) && KeysPickerSettings(kind_.billType)) AppClient->TableFlag = kind_.billType;
+        if (now && AppClient && isVisible() && (now == this || isAncestorOf(now)))
+            AppClient->TableFlag = KeysPickerSettings(kind_.billType) ? kind_.billType : -1;
     });
 
     // The save, audit, reversal and void actions run the window's own handlers (with their messages).
