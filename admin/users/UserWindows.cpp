@@ -9,6 +9,7 @@
 #include "FrmSxjg.h"
 #include "Globals.h"
 #include "MD5Text.h"
+#include "MsgBox.h"
 #include "Rights.h"
 #include "SortTree.h"
 
@@ -957,7 +958,10 @@ bool TFRM_Jbxxsq::SaveGrants() {
 
 void TFRM_Jbxxsq::SaveClicked() {
     const bool ok = SaveGrants();
-    TAppClient::ShowMsgBox(ok ? QStringLiteral("保存成功") : QStringLiteral("保存失败"), QStringLiteral("基本信息授权"), 1);
+    if (ok)
+        msgbox::ShowNotice(QStringLiteral("保存成功"), QStringLiteral("基本信息授权"));
+    else
+        TAppClient::ShowMsgBox(QStringLiteral("保存失败"), QStringLiteral("基本信息授权"), 1);
     if (ok && Page() == 3) CloseWindow();
 }
 
@@ -1012,22 +1016,29 @@ void TFRM_UserBillPrice::UserDoubleClicked() {
         cdsPrice.append();
         cdsPrice.fieldByName(QStringLiteral("USERIDX")).setValue(Variant(int32_t(user)));
         cdsPrice.post();
-        SaveUserPrices();
+        // The row a user without one gets holds the defaults, which hide every price as having no row
+        // does: it is made without a word, since nothing the administrator chose was saved (a failed
+        // save still says so).
+        StorePrices();
     }
 }
 
 void TFRM_UserBillPrice::SaveUserPrices() {
-    if (!cdsPrice.active() || cdsPrice.isEmpty()) return;
+    if (StorePrices()) msgbox::ShowNotice(QStringLiteral("保存成功！"), QStringLiteral("配置"));
+}
+
+bool TFRM_UserBillPrice::StorePrices() {
+    if (!cdsPrice.active() || cdsPrice.isEmpty()) return false;
     cdsPrice.checkBrowseMode();
-    if (cdsPrice.changeCount() == 0) return;
+    if (cdsPrice.changeCount() == 0) return false;
     if (!SendDelta(account(), AppClient->UserName, cdsPrice, Variant(), QStringLiteral("UUSERUpdateUsrPrice"))) {
         TAppClient::ShowMsgBox(QStringLiteral("保存失败！"), QStringLiteral("配置"), 1);
-        return;
+        return false;
     }
-    TAppClient::ShowMsgBox(QStringLiteral("保存成功！"), QStringLiteral("配置"), 1);
     ClientDataSet own;
     if (ReadByInt(AppClient->UserIdx, own, QStringLiteral("QSYSTGetUsrPriceByUsrId"))) SetPriceFlags(own);
     if (cdsUser.active() && !cdsUser.isEmpty()) LoadPriceRow(cdsUser.value(QStringLiteral("IDX")).toInt());
+    return true;
 }
 
 IFormInformation* ShowUserBillPrice() {

@@ -172,8 +172,13 @@ public:
     DataSetModel *userModel = nullptr, *priceModel = nullptr;
     void LoadUserList();
     void UserDoubleClicked();
+    // 保存: stores the edited row and says "保存成功！" when it was stored.
     void SaveUserPrices();
     void LoadPriceRow(int user);
+
+private:
+    // Sends the price row's changes and reloads; true when a change was stored.
+    bool StorePrices();
 };
 IFormInformation* ShowUserBillPrice();
 

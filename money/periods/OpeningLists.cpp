@@ -210,6 +210,8 @@ void TOpeningList::FillIn() {
         }
         cltdsMain.post();
     }
+    // The rows added here go with the next save; closing the window untouched asks nothing.
+    TakeChangesAsUntouched();
     cltdsMain.setReadOnly(true);
     cltdsMain.first();
     UpdateActionStates();

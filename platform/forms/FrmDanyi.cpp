@@ -193,12 +193,21 @@ bool TFRM_DANYI::CanDelete() { return true; }
 
 bool TFRM_DANYI::AskSaveChanges() {
     if (!cltdsMain.active()) return false;
-    PostPending();
-    if (cltdsMain.changeCount() == 0) return false;
+    if (!Touched()) return false;
     return TAppClient::ShowMsgBox(QStringLiteral("保存你所做的修改吗？"), windowTitle(), 4) == msgbox::Yes;
 }
 
+void TFRM_DANYI::TakeChangesAsUntouched() { untouched_ = cltdsMain.active() && cltdsMain.changeCount() > 0 ? cltdsMain.delta() : Variant(); }
+
+bool TFRM_DANYI::Touched() {
+    if (!cltdsMain.active()) return false;
+    PostPending();
+    if (cltdsMain.changeCount() == 0) return false;
+    return untouched_.isNull() || !(cltdsMain.delta() == untouched_);
+}
+
 void TFRM_DANYI::LoadData(bool readOnly) {
+    untouched_ = Variant();
     Variant data = Variant(int32_t(AppClient ? AppClient->UserIdx : 0));
     bool ok = false;
     IAppClient& client = ServerClient();
@@ -217,8 +226,7 @@ void TFRM_DANYI::FormCloseQuery(bool& canClose) {
     canClose = true;
     if (!cltdsMain.active()) return;
     try {
-        PostPending();
-        if (cltdsMain.changeCount() == 0) return;
+        if (!Touched()) return;
         const int answer =
             msgbox::showBox(QStringLiteral("保存所做的修改吗？"), windowTitle(), msgbox::Icon::None, msgbox::Buttons::YesNoCancel, -1, "MessageBox");
         if (answer == msgbox::Yes)

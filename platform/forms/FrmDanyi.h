@@ -3,7 +3,8 @@
 // sets the read command, the write command and the table name and calls LoadData(true); the base then
 // runs the whole cycle: viewing (read-only) list, 添加 / 修改 switch to editing in place, 保存 sends the
 // data set's change delta with one write call and reloads, 删除 asks and saves at once, 刷新 reloads
-// keeping the current row, and closing with pending changes asks whether to save them.
+// keeping the current row, and closing with pending changes asks whether to save them (changes the
+// window made itself as it opened, TakeChangesAsUntouched, are saved with the next save but ask nothing).
 //
 // A read that fails (or answers anything but a table) leaves the list closed and the grid empty; an
 // error text is never loaded as data. A save with no pending change sends nothing.
@@ -84,6 +85,11 @@ public:
     // Posts a pending edit and, with pending changes, asks "保存你所做的修改吗？"; true for Yes. False
     // when the list is closed.
     virtual bool AskSaveChanges();
+    // Takes the list's pending changes as the window's own (the rows a window adds as it opens, which
+    // the next save stores): closing asks only about changes beyond them. Every load forgets them.
+    void TakeChangesAsUntouched();
+    // Posts a pending edit; true when the list holds changes beyond those the window took as its own.
+    bool Touched();
     // Reads the table through FQueryCommand and shows it with the given read-only flag.
     virtual void LoadData(bool readOnly);
 
@@ -95,6 +101,9 @@ protected:
     // window open, No drops the changes).
     void FormCloseQuery(bool& canClose) override;
     void FormClose(CloseAction& action) override;
+
+private:
+    Variant untouched_;  // the change log as the window left it (TakeChangesAsUntouched); null: none
 };
 
 }  // namespace belq

@@ -143,9 +143,11 @@ TGoodsBillForm::TGoodsBillForm(const GoodsBillKind& kind, QWidget* parent) : TFR
     resize(900, 600);
     // The pickers' search settings follow the window the user works in: a bill that keys them by its
     // type takes the key back whenever the focus comes into it (another bill may have changed or
-    // cleared it meanwhile).
+    // cleared it meanwhile); any other bill clears it, so that a goods code typed into its code cell
+    // searches the codes, whatever another bill's settings keep.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-        if (now && AppClient && isVisible() && (now == this || isAncestorOf(now)) && KeysPickerSettings(kind_.billType)) AppClient->TableFlag = kind_.billType;
+        if (now && AppClient && isVisible() && (now == this || isAncestorOf(now)))
+            AppClient->TableFlag = KeysPickerSettings(kind_.billType) ? kind_.billType : -1;
     });
 
     // The save, audit, reversal and void actions run the window's own handlers (with their messages).
@@ -1828,15 +1830,24 @@ bool TGoodsBillForm::GridKey(int key) {
         GrdDetail->setCurrentIndex(model_->index(row, col));
         return true;
     };
+    // Enter in the price ends the line: the next line's quantity, or a new line at its goods name.
+    const auto endLine = [&] {
+        if (cur.row() + 1 < model_->rowCount()) return moveTo(cur.row() + 1, QStringLiteral("numbill"));
+        if (!AppendDetailRow()) return false;
+        moveTo(model_->rowCount() - 1, QStringLiteral("GoodName"));
+        return true;
+    };
     if (same(field, "numbill")) {
         if (moveTo(cur.row(), QStringLiteral("beunitpricebill"))) return true;
-    } else if (same(field, "beunitpricebill")) {
-        if (cur.row() + 1 < model_->rowCount()) {
-            if (moveTo(cur.row() + 1, QStringLiteral("numbill"))) return true;
-        } else if (AppendDetailRow()) {
-            moveTo(model_->rowCount() - 1, QStringLiteral("GoodName"));
+        // Without the price right the price columns are hidden: Enter in the quantity ends the line as
+        // Enter in the price would (or stays where no line follows), so that a price typed next never
+        // lands unseen in the column that follows (a remark, a batch).
+        if (!priceFlag) {
+            endLine();
             return true;
         }
+    } else if (same(field, "beunitpricebill")) {
+        if (endLine()) return true;
     }
     QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
     QCoreApplication::sendEvent(GrdDetail, &tab);
@@ -2097,6 +2108,8 @@ namespace {
 // The window made by `make` with its rights, price flag, lookup lists and grid, filled by `first`;
 // nullptr after a failure (the window freed).
 TGoodsBillForm* prepareGoodsBill(int billType, int mask, const std::function<TGoodsBillForm*()>& make, const std::function<void(TGoodsBillForm*)>& first) {
+    // A price right given or taken since the log-in holds from this window on.
+    RefreshPriceRow();
     const bool prices = CanSeePrices(billType);
     TGoodsBillForm* w = nullptr;
     try {

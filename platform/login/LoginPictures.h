@@ -20,6 +20,8 @@ public:
     explicit TPictureLabel(QWidget* parent = nullptr, const QString& picture = QString());
     void setPicture(const QString& name);
     const QString& picture() const { return picture_; }
+    // A click of the picture, as a mouse click on it gives.
+    void click() { emit clicked(); }
 
 signals:
     void clicked();

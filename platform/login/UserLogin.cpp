@@ -102,9 +102,11 @@ TFormLogin::TFormLogin(QWidget* parent) : QDialog(parent) {
     connect(btnOk, &TPictureLabel::clicked, this, &TFormLogin::ConfirmLogin);
     connect(btnCancel, &TPictureLabel::clicked, this, &TFormLogin::CancelLogin);
     CheckPassword = &ServerCheckUserPassword;
-    // A click outside the drop-down list closes it; one on the password edit also goes on there (a
-    // pop-up would otherwise swallow the click that closes it).
+    // A click outside the drop-down list closes it and goes on to what it was aimed at: the password
+    // edit, 确定 or 取消 (a pop-up would otherwise swallow the click that closes it). The window
+    // passes the click on itself, so the window system replays none.
     UserCMB->completer()->popup()->installEventFilter(this);
+    UserCMB->completer()->popup()->setAttribute(Qt::WA_NoMouseReplay);
     edtPassword->setFocus();
 }
 
@@ -120,6 +122,11 @@ bool TFormLogin::eventFilter(QObject* watched, QEvent* e) {
                 edtPassword->setFocus(Qt::MouseFocusReason);
                 edtPassword->setCursorPosition(edtPassword->cursorPositionAt(inEdit));
             }
+            for (TPictureLabel* button : {btnOk, btnCancel})
+                if (m->button() == Qt::LeftButton && button->isVisible() && button->rect().contains(button->mapFromGlobal(global))) {
+                    button->click();
+                    break;
+                }
             return true;
         }
     }

@@ -3,6 +3,7 @@
 #include "AppClient.h"
 #include "BillCatalogue.h"
 #include "DataModule.h"
+#include "HResult.h"
 #include "QueryServer.h"
 #include "Rounding.h"
 
@@ -115,6 +116,20 @@ bool CanSeePrices(int billType) {
     ClientDataSet& price = BelquarDataModule->cdsPrice;
     if (!price.active() || price.isEmpty() || price.fieldIndex(column) < 0) return false;
     return price.valueAt(0, price.fieldIndex(column)).toBool();
+}
+
+void RefreshPriceRow() {
+    if (!AppClient || !AppClientIntf || !BelquarDataModule || IsSuperUser() || AppClient->UserIdx <= 0) return;
+    Variant data;
+    bool ok = false;
+    try {
+        OleCheck(AppClientIntf->QDataByInt(AppClient->AccountIdx, AppClient->UserIdx, data, QStringLiteral("QSYSTGetUsrPriceByUsrId"), ok));
+    } catch (const std::exception&) {
+        return;  // the row held stays; the window's own calls meet the broken connection
+    }
+    if (!ok || !data.packet()) return;
+    BelquarDataModule->cdsPrice.setData(data);
+    SetPriceFlags(BelquarDataModule->cdsPrice);
 }
 
 void SetPriceFlags(const ClientDataSet& row) {

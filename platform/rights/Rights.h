@@ -67,6 +67,10 @@ QString GetRightRefusalText(int right);
 QString PriceColumnOf(int billType);
 // Whether the user may see prices in a bill type (193, the bill journal, always).
 bool CanSeePrices(int billType);
+// Reads the logged-in user's price row again into the data module and the 13 flags, so that a price
+// right given or taken since the log-in holds from the next window on (the goods bills' openers ask
+// it). A read that fails keeps the row held; nothing is read for the super user.
+void RefreshPriceRow();
 // Sets the application-server client's 13 price flags (StockOrderPriceVisible ...) from a user's price
 // row, all false without one; the super user's are all set. The log-in sets them from the row it loads,
 // the per-user price window again after each save.

@@ -231,7 +231,9 @@ QString ApplicationTitle() { return titleStore().isEmpty() ? QCoreApplication::a
 
 void ShowMessage(const QString& text) { showBox(text, ApplicationTitle(), Icon::None, Buttons::Ok, -1, "ShowMessage"); }
 
-void ShowNotice(const QString& text) { showBox(text, ApplicationTitle(), Icon::Information, Buttons::Ok, 0, "ShowNotice"); }
+void ShowNotice(const QString& text, const QString& caption) {
+    showBox(text, caption.isEmpty() ? ApplicationTitle() : caption, Icon::Information, Buttons::Ok, 0, "ShowNotice");
+}
 
 namespace script {
 void begin() {

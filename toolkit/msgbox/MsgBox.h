@@ -67,9 +67,9 @@ bool AskYesNo(const QString& text);
 // The plain dialog: the application's title as caption, no icon, one OK button.
 void ShowMessage(const QString& text);
 
-// A notice of a finished operation ("作废成功！"): the application's title as caption, the information
-// icon, one OK button.
-void ShowNotice(const QString& text);
+// A notice of a finished operation ("作废成功！", "保存成功！"): the information icon, one OK button,
+// under the window's caption when one is given, else the application's title.
+void ShowNotice(const QString& text, const QString& caption = QString());
 
 // The application's title (the caption of plain dialogs and of the default exception box). It is
 // kept here rather than as Qt's display name, which Qt would append to every window title.

@@ -447,7 +447,7 @@ bool TFRM_ZCGoodQd::SaveBOM() {
         msgbox::ShowMsgBox(QStringLiteral("保存失败！"), kBomCaption, 1);
         return false;
     }
-    msgbox::ShowMsgBox(QStringLiteral("保存成功！"), kBomCaption, 1);
+    msgbox::ShowNotice(QStringLiteral("保存成功！"), kBomCaption);
     cdsMain.mergeChangeLog();
     cdsDetail.mergeChangeLog();
     accept();
@@ -469,7 +469,10 @@ bool TFRM_ZCGoodQd::DeleteBOM() {
     bool ok = false;
     Variant error;
     OleCheck(AppClient->UTwoDeltaData(AppClient->AccountIdx, bomIdx, AppClient->UserName, head, lines, ok, error, QStringLiteral("UBSCEUpdateGOODPZMTB")));
-    msgbox::ShowMsgBox(ok ? QStringLiteral("保存成功！") : QStringLiteral("保存失败！"), kBomCaption, 1);
+    if (ok)
+        msgbox::ShowNotice(QStringLiteral("保存成功！"), kBomCaption);
+    else
+        msgbox::ShowMsgBox(QStringLiteral("保存失败！"), kBomCaption, 1);
     return ok;
 }
 

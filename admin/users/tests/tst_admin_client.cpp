@@ -25,6 +25,8 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <functional>
+
 using namespace belq;
 using namespace belq::admin;
 namespace mb = belq::msgbox::script;
@@ -404,6 +406,74 @@ private slots:
         QStringList ids;
         for (const VariantList& row : r[2].packet()->rows) ids << row[size_t(r[2].packet()->fieldIndex(QStringLiteral("IDX")))].toString();
         QCOMPARE(ids, (QStringList{QStringLiteral("701"), QStringLiteral("703")}));
+    }
+
+    // The price window: the first double-click on a user without a price row makes the row (every
+    // price hidden, as without one) and says nothing, since nothing chosen was saved; 保存 without a
+    // change says nothing either; a ticked price saved is announced.
+    void priceRowMadeWithoutAWord() {
+        QVERIFY(clerk_ > 1);
+        QVERIFY(demoFixture(QStringLiteral("delete from STM_USRPRICE where USERIDX = %1").arg(clerk_)));
+        std::unique_ptr<IFormInformation> form(ShowUserBillPrice());
+        auto* w = dynamic_cast<TFRM_UserBillPrice*>(form.get());
+        QVERIFY(w);
+        QVERIFY(w->cdsUser.locate(QStringLiteral("IDX"), Variant(int32_t(clerk_))));
+        mb::clearShown();
+        w->UserDoubleClicked();
+        QCOMPARE(mb::count(), 0);
+        QCOMPARE(demoScalarText(QStringLiteral("select count(*) || '/' || SALEPRICE from STM_USRPRICE where USERIDX = %1").arg(clerk_)), QStringLiteral("1/0"));
+        QCOMPARE(w->cdsPrice.recordCount(), 1);
+        QCOMPARE(w->cdsPrice.changeCount(), 0);
+        w->SaveUserPrices();
+        QCOMPARE(mb::count(), 0);
+        w->cdsPrice.edit();
+        w->cdsPrice.fieldByName(QStringLiteral("SALEPRICE")).setValue(Variant(true));
+        w->cdsPrice.post();
+        w->SaveUserPrices();
+        QCOMPARE(mb::count(), 1);
+        QCOMPARE(demoScalarText(QStringLiteral("select SALEPRICE + 0 from STM_USRPRICE where USERIDX = %1").arg(clerk_)), QStringLiteral("1"));
+    }
+
+    // A save that succeeded is a notice, with the information icon, under the window's caption: the
+    // price window and the basic-information grants.
+    void successIsANotice() {
+        QVERIFY(clerk_ > 1);
+        std::unique_ptr<IFormInformation> prices(ShowUserBillPrice());
+        auto* p = dynamic_cast<TFRM_UserBillPrice*>(prices.get());
+        QVERIFY(p);
+        std::unique_ptr<IFormInformation> grants(ShowJbxxsq());
+        auto* g = dynamic_cast<TFRM_Jbxxsq*>(grants.get());
+        QVERIFY(g);
+        const struct {
+            const char* caption;
+            const char* text;
+            std::function<void()> save;
+        } cases[] = {
+            {"配置", "保存成功！",
+             [&] {
+                 QVERIFY(p->cdsUser.locate(QStringLiteral("IDX"), Variant(int32_t(clerk_))));
+                 p->UserDoubleClicked();
+                 p->cdsPrice.edit();
+                 Field f = p->cdsPrice.fieldByName(QStringLiteral("DRAWPRICE"));
+                 f.setValue(Variant(!f.asBoolean()));
+                 p->cdsPrice.post();
+                 p->SaveUserPrices();
+             }},
+            {"基本信息授权", "保存成功",
+             [&] {
+                 selectNode(g->tvUser, QStringLiteral("店员甲二"));
+                 g->JbxxPageCon->setCurrentIndex(1);
+                 g->SaveClicked();
+             }},
+        };
+        for (const auto& c : cases) {
+            mb::clearShown();
+            c.save();
+            QCOMPARE(mb::count(), 1);
+            QCOMPARE(mb::last().text, QString::fromUtf8(c.text));
+            QCOMPARE(mb::last().caption, QString::fromUtf8(c.caption));
+            QCOMPARE(mb::last().icon, msgbox::Icon::Information);
+        }
     }
 
     void menuFormsWaitForAGroup() {

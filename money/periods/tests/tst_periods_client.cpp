@@ -56,6 +56,38 @@ class PeriodsClientTest : public test::LiveClientTest {
 private slots:
     void init() { mb::script::clearShown(); }
 
+    // Each opening list closed as it opened asks nothing, though the rows it added for the accounts or
+    // partners the books lack wait for the next save; an amount typed makes the close ask, and Cancel
+    // keeps the window open.
+    void closingUntouchedAsksNothing() {
+        for (const char* key : {"TFRM_BankMoneyInitia", "TFRM_SHLDRECEVEINI", "TFRM_SHLDPAYINI"}) {
+            auto w = open<TOpeningList>(key);
+            QVERIFY2(w, key);
+            QVERIFY2(w->cltdsMain.changeCount() > 0, key);  // rows added as it opened
+            w->show();
+            QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+            mb::script::clearShown();
+            QVERIFY2(w->close(), key);
+            QCOMPARE(mb::script::count(), 0);
+
+            w = open<TOpeningList>(key);
+            QVERIFY2(w, key);
+            w->show();
+            QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+            w->cltdsMain.last();
+            QVERIFY2(w->ModifyRecord(), key);
+            w->cltdsMain.fieldByName(QString::fromLatin1(w->settings().amountField)).setValue(Variant(12.5));
+            mb::script::clearShown();
+            mb::script::queue(mb::Cancel);
+            QVERIFY2(!w->close(), key);
+            QCOMPARE(mb::script::count(), 1);
+            QCOMPARE(mb::script::last().text, QStringLiteral("保存所做的修改吗？"));
+            QVERIFY(w->isVisible());
+            w->cltdsMain.cancelUpdates();
+            QVERIFY2(w->close(), key);
+        }
+    }
+
     // The receivable list: one row per trade unit, amounts typed on two rows, 审核 saves them and
     // audits the list as one, so every typed balance is in the books; the audited row is locked until
     // 反审核, which takes the list back likewise; the pinyin search narrows the rows.

@@ -12,6 +12,7 @@
 #include "LiveAppServer.h"
 #include "LoginHooks.h"
 #include "LoginLogic.h"
+#include "LoginPictures.h"
 #include "MD5Text.h"
 #include "MsgBox.h"
 #include "QueryServer.h"
@@ -21,8 +22,10 @@
 #include "TestAppClient.h"
 #include "UserLogin.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDir>
 #include <QDirIterator>
 #include <QLineEdit>
@@ -209,6 +212,45 @@ private slots:
         QCOMPARE(settings::GetUserList(), QStringLiteral("1,"));
         // The session is bound: the account set's data is reachable now.
         QVERIFY(QueryAccountSQL(QStringLiteral("select count(*) as N from STM_USR"), data));
+    }
+
+    // A user code typed into the log-in box drops the list of recent users under it; one click on 确定
+    // (the click that also closes the list) checks the password once: a wrong one is told once, the
+    // right one logs the user in.
+    void typedCodeThenOneClick() {
+        if (AppClient->AccountIdx <= 0) QFAIL("no account set chosen: the step above failed");
+        settings::SetUserList(QStringLiteral("1,"));
+        QStringList listShown;
+        QStringList told;
+        bool loggedIn = false;
+        onModal<TFormLogin>([&](TFormLogin* w) {
+            QApplication::setActiveWindow(w);
+            if (QTest::qWaitForWindowActive(w)) {
+                for (const QString& password : {QStringLiteral("wrong"), QString()}) {
+                    w->edtPassword->setText(password);
+                    w->UserCMB->lineEdit()->clear();
+                    w->UserCMB->setFocus();
+                    QTest::keyClicks(w->UserCMB->lineEdit(), QStringLiteral("admin"));
+                    QAbstractItemView* list = w->UserCMB->completer()->popup();
+                    listShown << (QTest::qWaitFor([&] { return list->isVisible(); }) ? password : QStringLiteral("no list"));
+                    // Through the window, as the window system delivers a click: the open list sees it first.
+                    mb::script::clearShown();
+                    QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, w->btnOk->mapTo(w, w->btnOk->rect().center()));
+                    QCoreApplication::processEvents();
+                    told << shownTexts();
+                    if (w->LoggedIn) break;
+                }
+                loggedIn = w->LoggedIn;
+            }
+            if (!w->LoggedIn) w->reject();
+        });
+        AppClient->UserIdx = 0;
+        const bool in = RunUserLogin();
+        QCOMPARE(listShown, (QStringList{QStringLiteral("wrong"), QString()}));
+        QCOMPARE(told, QStringList{QStringLiteral("用户密码错误，请再次输入!")});
+        QVERIFY(loggedIn);
+        QVERIFY(in);
+        QCOMPARE(AppClient->UserIdx, 1);
     }
 
     // ---- The own company's print data comes with the choice of the account set, for the demo company

@@ -69,6 +69,17 @@ void writeBill(TGoodsBillForm* w, double qty, double price) {
     test::typeCell(w->GrdDetail->model(), 0, QStringLiteral("numbill"), qty);
 }
 
+// The client's session bound to `user` as his log-in binds it, with his rights and price row loaded.
+bool asUser(int user, const QString& name, bool all) {
+    test::bindSession(*AppClient->Connection, 1, 1, user);
+    AppClient->UserIdx = user;
+    AppClient->UserName = name;
+    AppClient->LookPrice = all;
+    AppClient->SysUser = all;
+    AppClient->LookOtherBill = all;
+    return LoadRightsAndPrices();
+}
+
 // The window shown and active, so that keys reach the focused control as a user's keys do.
 void showActive(QWidget* w) {
     w->resize(1100, 640);
@@ -551,15 +562,6 @@ private slots:
                                               "INSERT INTO BEIM_USERTRADEUNIT (USERIDX, TRADEUNITIDX) VALUES (%1, 901); "
                                               "INSERT INTO STM_USRSTM (UserIDX, STMIDX) VALUES (%1, 902)")
                                    .arg(clerk)));
-        const auto asUser = [](int user, const QString& name, bool all) {
-            test::bindSession(*AppClient->Connection, 1, 1, user);
-            AppClient->UserIdx = user;
-            AppClient->UserName = name;
-            AppClient->LookPrice = all;
-            AppClient->SysUser = all;
-            AppClient->LookOtherBill = all;
-            return LoadRightsAndPrices();
-        };
         // The rights table lives in the data module.
         std::unique_ptr<TBelquarDataModule> module;
         if (!BelquarDataModule) {
@@ -610,6 +612,71 @@ private slots:
         QCOMPARE(mb::script::last().caption, QStringLiteral("销售开单"));
         for (QWidget* t : QApplication::topLevelWidgets()) QVERIFY2(!qobject_cast<TFM_SALEBILL*>(t), "a bill window was left open");
         sharedOpeners() = SharedOpeners{};
+    }
+
+    // A clerk without the sales price right: his sale bill hides the prices, and Enter in a quantity
+    // ends the line as Enter in the price would, so the price he types next (told that the right is
+    // his now) goes into no remark unseen. The right given while he is logged in holds in his next
+    // sale bill, which shows the price where Enter in the quantity leads.
+    void priceRightGivenWhileLoggedIn() {
+        QVERIFY(
+            ExecFixtureSQL(QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, PWD, SYS, CNL, LOOKPRICE, LOOKOTHERBILL, LOOKGoods, LOOKDanwei, "
+                                          "LOOKCangku, LOOKZhanghu) VALUES ('pclerk', N'开单员', '', 0, 0, 0, 1, 1, 1, 1, 1)")));
+        const int clerk = int(scalar(QStringLiteral("SELECT IDX FROM STM_USR WHERE USRCOD = 'pclerk'")));
+        QVERIFY(clerk > 1);
+        QVERIFY(ExecFixtureSQL(QStringLiteral("INSERT INTO STM_OPRATORPURVIEW (OPRATORIDX, OBJECTIDX, PURVIEWIDX) VALUES (%1, 14, 7)").arg(clerk)));
+        std::unique_ptr<TBelquarDataModule> module;
+        if (!BelquarDataModule) {
+            module = std::make_unique<TBelquarDataModule>();
+            BelquarDataModule = module.get();
+        }
+        const auto back = qScopeGuard([&] {
+            asUser(1, QStringLiteral("admin"), true);
+            if (module) BelquarDataModule = nullptr;
+            sharedOpeners() = SharedOpeners{};
+        });
+        QVERIFY(asUser(clerk, QStringLiteral("开单员"), false));
+        const auto priceShown = [](TGoodsBillForm* bill) {
+            const auto c = bill->GrdDetail->column(QStringLiteral("beunitpricebill"));
+            return c && c->visible;
+        };
+
+        std::unique_ptr<QWidget> w(ShowSaleBill(false, -1));
+        auto* sale = qobject_cast<TFM_SALEBILL*>(w.get());
+        QVERIFY2(sale, qPrintable(shownTexts().join(QLatin1Char('|'))));
+        QVERIFY(!priceShown(sale));
+        QVERIFY(ExecFixtureSQL(QStringLiteral("INSERT INTO STM_USRPRICE (USERIDX, SALEPRICE) VALUES (%1, 1)").arg(clerk)));
+
+        writeBill(sale, 1, 20);
+        showActive(sale);
+        DBGrid* g = sale->GrdDetail;
+        auto* model = static_cast<DataSetModel*>(g->model());
+        g->setFocus();
+        g->setCurrentIndex(model->index(0, model->columnOfField(QStringLiteral("numbill"))));
+        QTest::keyClick(g, '5');
+        QVERIFY(sale->GridEditing());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY(!sale->GridEditing());
+        QCoreApplication::processEvents();
+        QTest::keyClick(g, '1');
+        QVERIFY(sale->GridEditing());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("2"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        ClientDataSet& l = sale->CdsDetail;
+        const auto at = [&](int row, const char* field) { return l.valueAt(row, l.fieldIndex(QString::fromLatin1(field))); };
+        QCOMPARE(at(0, "REMARK").toString(), QString());
+        QCOMPARE(at(0, "numbill").toDouble(), 5.0);
+        // The new line took what was typed, in plain sight.
+        QCOMPARE(l.recordCount(), 2);
+        QCOMPARE(at(1, "GoodName").toString(), QStringLiteral("12"));
+        sale->CdsDetail.cancelUpdates();
+        w.reset();
+
+        std::unique_ptr<QWidget> next(ShowSaleBill(false, -1));
+        auto* again = qobject_cast<TFM_SALEBILL*>(next.get());
+        QVERIFY(again);
+        QVERIFY(priceShown(again));
     }
 
     void voidAndUnvoid() {

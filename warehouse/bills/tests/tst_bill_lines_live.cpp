@@ -6,15 +6,19 @@
 #include "BillFixtures.h"
 #include "DBGrid.h"
 #include "GoodsBillForm.h"
+#include "ModalSteps.h"
 #include "MsgBox.h"
 #include "Openers.h"
+#include "QueryServer.h"
 #include "Screenshots.h"
 #include "SharedRoutines.h"
 #include "TradingRegister.h"
 #include "WarehouseRegister.h"
 #include "bills/WarehouseBillsRegister.h"
+#include "goods/FindGoods.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QProcess>
 #include <QTest>
 
@@ -112,6 +116,80 @@ private slots:
             QCOMPARE(QStringLiteral("%1 %2").arg(bill).arg(lines(w.get())), QStringLiteral("%1 %2").arg(bill).arg(expected));
         }
         QVERIFY(test::shownTexts().isEmpty());
+    }
+    // A goods code typed into the code cell of a new line, then Enter: in every goods bill the picker
+    // searches by the code and lists the goods, and a double-click on its row takes it into the line;
+    // also right after the user worked in a sale bill whose picker he set to search by name.
+    void typedCodeThroughThePicker() {
+        const int partner = int(test::scalar(QStringLiteral("SELECT min(IDX) FROM BEIM_TRADEUNIT")));
+        const int warehouse = int(test::scalar(QStringLiteral("SELECT min(IDX) FROM DEIM_STM")));
+        QVERIFY(partner > 0 && warehouse > 0);
+        // A demo goods with its units, by its code.
+        const int goods = int(test::scalar(QStringLiteral("SELECT IDX FROM BEIM_GOODS WHERE TIAOMA = '6901234500011'")));
+        QVERIFY(goods > 0);
+        Variant found;
+        QVERIFY(QueryAccountSQL(QStringLiteral("SELECT GOODCODE FROM BEIM_GOODS WHERE IDX = %1").arg(goods), found) && found.packet());
+        const QString code = found.packet()->rows.front().front().toString().trimmed();
+        sharedOpeners().findGoods = [](Variant& picked) { masterdata::RunFindGoods(picked); };
+        std::unique_ptr<TGoodsBillForm> sale(qobject_cast<TGoodsBillForm*>(sharedOpeners().bills.at(BillOpenerName(14))(false, -1, 0)));
+        QVERIFY(sale);
+        QVERIFY(masterdata::KeptSearchField(14, QString(), true));
+        QVERIFY(ExecAccountSQL(QStringLiteral("UPDATE UserCustom SET OperFlag1 = 'GoodName', OperName1 = N'货品名称' WHERE OPERID = 1 AND TableFlag = 14")));
+        sale->show();
+        for (const int type : {2, 5, 6, 7, 8, 12}) {
+            const QString bill = QString::number(type);
+            std::unique_ptr<TGoodsBillForm> w(qobject_cast<TGoodsBillForm*>(sharedOpeners().bills.at(BillOpenerName(type))(false, -1, 0)));
+            QVERIFY2(w, qPrintable(bill));
+            w->SetHeaderValue(w->kind().warehouseField, Variant(int32_t(warehouse)));
+            if (!w->kind().counterpartField.isEmpty()) w->SetHeaderValue(w->kind().counterpartField, Variant(int32_t(partner)));
+            w->resize(1100, 700);
+            w->show();
+            QApplication::setActiveWindow(w.get());
+            QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+            // The user turns to the sale bill a moment, then back.
+            QApplication::setActiveWindow(sale.get());
+            sale->GrdDetail->setFocus();
+            QTRY_COMPARE(AppClient->TableFlag, 14);
+            QApplication::setActiveWindow(w.get());
+            w->CdsDetail.checkBrowseMode();
+            w->RemoveBlankLines();
+            clickBelow(w.get(), QStringLiteral("GoodCode"));
+            QCOMPARE(lines(w.get()), 1);
+            DBGrid* g = w->GrdDetail;
+            g->setFocus();
+            g->setCurrentIndex(g->model()->index(0, g->modelColumnOfField(QStringLiteral("GoodCode"))));
+            QTest::keyClick(g, code.at(0).toLatin1());
+            QVERIFY2(w->GridEditing(), qPrintable(bill));
+            QTest::keyClicks(QApplication::focusWidget(), code.mid(1));
+            QString searchedBy;
+            int listed = -1;
+            msgbox::script::clearShown();
+            test::onModal([&](QWidget* d) {
+                QPointer<masterdata::TFRM_FINDGOODS> p = qobject_cast<masterdata::TFRM_FINDGOODS*>(d);
+                if (!p) return d->close(), void();
+                searchedBy = p->SearchField();
+                listed = p->cdsMain.recordCount();
+                if (listed > 0) {
+                    QWidget* port = p->GrdMain->viewport();
+                    const QPoint at =
+                        p->GrdMain->visualRect(p->GrdMain->model()->index(0, p->GrdMain->modelColumnOfField(QStringLiteral("GOODCODE")))).center();
+                    QTest::mouseClick(port, Qt::LeftButton, {}, at);
+                    QTest::mouseDClick(port, Qt::LeftButton, {}, at);
+                }
+                if (p && p->isVisible()) p->CloseWindow();  // the row was not taken
+            });
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QTRY_VERIFY2(listed >= 0, qPrintable(bill));
+            QCOMPARE(bill + QLatin1Char(' ') + searchedBy, bill + QStringLiteral(" GoodCode"));
+            QVERIFY2(listed >= 1, qPrintable(bill));
+            QVERIFY2(test::shownTexts().isEmpty(), qPrintable(bill + test::shownTexts().join(QLatin1Char('|'))));
+            QCOMPARE(lines(w.get()), 1);
+            w->CdsDetail.first();
+            QCOMPARE(bill + QLatin1Char(' ') + QString::number(w->CdsDetail.fieldByName(QStringLiteral("GoodID")).asInteger()),
+                     bill + QLatin1Char(' ') + QString::number(goods));
+            w->CdsDetail.cancelUpdates();
+        }
+        sharedOpeners().findGoods = nullptr;
     }
 };
 

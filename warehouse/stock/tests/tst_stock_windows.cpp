@@ -183,6 +183,9 @@ private slots:
         e->cdsDetail.post();
         QVERIFY(e->SaveBOM());
         QVERIFY(shown(QStringLiteral("保存成功！")));
+        // A notice, as every save that went through: the information icon under the window's caption.
+        QCOMPARE(mb::script::last().caption, QStringLiteral("货品配置"));
+        QCOMPARE(mb::script::last().icon, mb::Icon::Information);
         QCOMPARE(scalar(QStringLiteral("select count(*) from BEIM_GOODPEIZHIMTB where GOODIDX = %1").arg(fin)), 1);
 
         whenShown<TFRM_ZUCHAIGood>([&](TFRM_ZUCHAIGood* p) {
