@@ -108,14 +108,15 @@ private slots:
     void sqlRefusalsInTheSystemsWords() {
         TSQLExecForm w;
         const char* const refused = "拒绝执行：语句中有不允许的操作";
+        const char* const rowsOnly = "拒绝执行：SQL执行器只能查询和增删改帐套业务表中的数据";
         const struct {
             bool executor;
             const char* sql;
             const char* shown;
-        } cases[] = {{true, "update STM_SQLLOG set SQLTEXT = ''", refused},
-                     {true, "delete from STM_SQLLOG", refused},
-                     {true, "drop table STM_SQLLOG", refused},
-                     {true, "select load_extension('x')", refused},
+        } cases[] = {{true, "update STM_SQLLOG set SQLTEXT = ''", rowsOnly},
+                     {true, "delete from STM_SQLLOG", rowsOnly},
+                     {true, "drop table STM_SQLLOG", rowsOnly},
+                     {true, "select load_extension('x')", rowsOnly},
                      {true, "select 1 + from DEIM_STM", "syntax error"},
                      {true, "update nowhere set x = 1", "no such table: nowhere"},
                      {false, "update stm_idx set idxval = 99999", refused},
