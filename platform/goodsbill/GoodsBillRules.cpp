@@ -171,7 +171,9 @@ BillStateView BillStateFor(const BillStateInput& in) {
     v.print = in.idx > 0;
     v.memoVisible = in.hongchong > 0;
     v.readOnly = !v.save;
-    if (in.idx <= 0 && !in.unsavedCopy.isEmpty()) v.text = v.label = in.unsavedCopy;
+    // The large label says only that the values are not saved (it stands in the header beside the fields,
+    // as wide as "已审核"); the status bar says why.
+    if (in.idx <= 0 && !in.unsavedCopy.isEmpty()) v.text = in.unsavedCopy, v.label = QStringLiteral("未保存");
     return v;
 }
 

@@ -84,7 +84,7 @@ struct BillStateInput {
 
 struct BillStateView {
     QString text;   // status bar: "未审核", "已审核", "已作废", "已红冲", "红冲单", an unsaved copy's text; empty without a header
-    QString label;  // the large state label: as text, but empty for "未审核"
+    QString label;  // the large state label: as text, but empty for "未审核" and "未保存" for an unsaved copy
     bool save = false;
     bool audit = false;
     bool reversal = false;

@@ -190,7 +190,7 @@ private slots:
         in.unsavedCopy = QStringLiteral("未保存（该单据已被他人审核）");
         BillStateView v = BillStateFor(in);
         QCOMPARE(v.text, in.unsavedCopy);
-        QCOMPARE(v.label, in.unsavedCopy);
+        QCOMPARE(v.label, QStringLiteral("未保存"));
         QVERIFY(v.save && !v.readOnly && !v.audit && !v.voidBill && !v.reversal && !v.print);
         in.idx = 12;
         v = BillStateFor(in);

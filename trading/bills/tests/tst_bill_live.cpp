@@ -898,7 +898,7 @@ private slots:
                 // His values as a bill never saved, said so: no 已审核, no auditor, writable, nothing to print.
                 const QString unsaved = QStringLiteral("未保存（该单据已被他人审核）");
                 QCOMPARE(bill->stbr_main->currentMessage(), unsaved);
-                QCOMPARE(bill->lblState->text(), unsaved);
+                QCOMPARE(bill->lblState->text(), QStringLiteral("未保存"));
                 QVERIFY2(!showsColleague(bill), tag);
                 QVERIFY(bill->CdsMain.value(QStringLiteral("AuditMan")).toString().isEmpty());
                 QVERIFY(!bill->CdsMain.value(QStringLiteral("AUDIT")).toBool());
