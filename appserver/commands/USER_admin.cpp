@@ -37,6 +37,7 @@
 #include "core/ServerContext.h"
 #include "core/Throttle.h"
 #include "store/Accounts.h"
+#include "store/BlankText.h"
 #include "store/FreeSqlPolicy.h"
 #include "store/Packet.h"
 #include "store/Passwords.h"
@@ -379,8 +380,7 @@ bool updateUser(CommandContext& c) {
             const QString refusal = resetRefusal(c, db, idx);
             if (!refusal.isEmpty()) return c.fail(refusal);
         }
-        if (valueAfter(d, r, QStringLiteral("USRCOD")).toString().trimmed().isEmpty() ||
-            valueAfter(d, r, QStringLiteral("USRNAM")).toString().trimmed().isEmpty())
+        if (blankText(valueAfter(d, r, QStringLiteral("USRCOD")).toString()) || blankText(valueAfter(d, r, QStringLiteral("USRNAM")).toString()))
             return c.fail(QStringLiteral("用户名或编号不能为空！"));
         if (pwd >= 0 && changed.contains(QStringLiteral("PWD"))) {
             const QString digest = r.current[size_t(pwd)].toString().trimmed();
@@ -419,7 +419,7 @@ bool updateUsrGroup(CommandContext& c) {
             exec(db, QStringLiteral("DELETE FROM STM_USRGRPFORM WHERE USERGROUPIDX = ?1"), valueBefore(*d, r, QStringLiteral("IDX")).toInt64());
             continue;
         }
-        if (valueAfter(*d, r, QStringLiteral("GRPNAM")).toString().trimmed().isEmpty()) return c.fail(QStringLiteral("用户组名不能为空！"));
+        if (blankText(valueAfter(*d, r, QStringLiteral("GRPNAM")).toString())) return c.fail(QStringLiteral("用户组名不能为空！"));
     }
     applyDelta(db, QStringLiteral("STM_USRGROUP"), *d, c.who.userName);
     return true;

@@ -430,14 +430,20 @@ private slots:
     // A warehouse's code or name of only blanks of any kind (the full-width space, a tab, a line break,
     // the zero-width space, the byte order mark, the no-break space, mixed with spaces) is refused as an
     // empty one, new or changed, through the window's command and through a plain statement on the
-    // books; a real name or code with a full-width space inside is stored. A partner's name is held by
-    // the same rule.
+    // books; a real name or code with a full-width space inside is stored. A partner's name, a user's code
+    // and name and a user group's name (the user management's commands) are held by the same rule.
     void blanksOfEveryKindAreNoName() {
         Client admin(server.port());
         admin.bind();
         const QString noCode = QStringLiteral("请填写完整的信息！"), noName = QStringLiteral("仓库名称不能为空！");
         const int64_t kept = f->insert(QStringLiteral("INSERT INTO DEIM_STM (STMCOD, STMNAM) VALUES ('BW1', '空白检查仓库')"));
         const int before = int(f->num(QStringLiteral("SELECT count(*) FROM DEIM_STM")));
+        // A user and a group of the user management, and how many of each there are.
+        const int64_t user = f->insert(QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, PWD, SYS, CNL) VALUES ('bw_user', '空白检查用户', '', 0, 0)"));
+        const int64_t group = f->insert(QStringLiteral("INSERT INTO STM_USRGROUP (GRPNAM) VALUES ('空白检查组')"));
+        const QString people = QStringLiteral("SELECT (SELECT count(*) FROM STM_USR) || '/' || (SELECT count(*) FROM STM_USRGROUP)");
+        const QString peopleBefore = f->text(people);
+        const QString noUser = QStringLiteral("用户名或编号不能为空！"), noGroup = QStringLiteral("用户组名不能为空！");
         // The statement's refusal, or empty when it ran.
         auto plain = [&](const QString& sql, const QString& blank) {
             try {
@@ -482,7 +488,38 @@ private slots:
                                                     {QStringLiteral("UNITNAME"), Variant(blank)},
                                                     {QStringLiteral("SORTIDX"), Variant(int64_t(1))}}))),
                      QStringLiteral("单位名称，编码必须不能为空！"));
+            // The user management's commands: a new user without a code or a name, a user's code or name
+            // made blank, a new group or a group's name blank (labelled by the blank and the column).
+            // A changed user carries its stored code and name, as the window sends them.
+            const ChangeFields userStored{{QStringLiteral("IDX"), Variant(user)},
+                                          {QStringLiteral("USRCOD"), Variant(QStringLiteral("bw_user"))},
+                                          {QStringLiteral("USRNAM"), Variant(QStringLiteral("空白检查用户"))}};
+            for (const auto& [column, other] : {std::pair{"USRCOD", "USRNAM"}, std::pair{"USRNAM", "USRCOD"}}) {
+                const QString field = QString::fromLatin1(column), label = what + QLatin1Char(' ') + field + QStringLiteral(": ");
+                const QString made = sendDelta(admin, "UUSERUpdateUser",
+                                               Variant(oneRowDelta(ChangeKind::Insert, {},
+                                                                   {{field, Variant(blank)},
+                                                                    {QString::fromLatin1(other), Variant(QStringLiteral("bw_new"))},
+                                                                    {QStringLiteral("GRPIDX"), Variant(group)},
+                                                                    {QStringLiteral("SYS"), Variant(false)}})));
+                QCOMPARE(label + made, label + noUser);
+                const QString changed = sendDelta(admin, "UUSERUpdateUser", Variant(oneRowDelta(ChangeKind::Modify, userStored, {{field, Variant(blank)}})));
+                QCOMPARE(label + changed, label + noUser);
+            }
+            const QString label = what + QStringLiteral(" GRPNAM: ");
+            const QString newGroup =
+                sendDelta(admin, "UUSERUpdateUsrGroup", Variant(oneRowDelta(ChangeKind::Insert, {}, {{QStringLiteral("GRPNAM"), Variant(blank)}})));
+            QCOMPARE(label + newGroup, label + noGroup);
+            const QString renamed =
+                sendDelta(admin, "UUSERUpdateUsrGroup",
+                          Variant(oneRowDelta(ChangeKind::Modify,
+                                              {{QStringLiteral("IDX"), Variant(group)}, {QStringLiteral("GRPNAM"), Variant(QStringLiteral("空白检查组"))}},
+                                              {{QStringLiteral("GRPNAM"), Variant(blank)}})));
+            QCOMPARE(label + renamed, label + noGroup);
         }
+        QCOMPARE(f->text(people), peopleBefore);
+        QCOMPARE(f->text(QStringLiteral("SELECT USRCOD || '/' || USRNAM FROM STM_USR WHERE IDX = %1").arg(user)), QStringLiteral("bw_user/空白检查用户"));
+        QCOMPARE(f->text(QStringLiteral("SELECT GRPNAM FROM STM_USRGROUP WHERE IDX = %1").arg(group)), QStringLiteral("空白检查组"));
         QCOMPARE(int(f->num(QStringLiteral("SELECT count(*) FROM DEIM_STM"))), before);
         QCOMPARE(f->text(QStringLiteral("SELECT STMCOD || '/' || STMNAM FROM DEIM_STM WHERE IDX = %1").arg(kept)), QStringLiteral("BW1/空白检查仓库"));
         // A name with a full-width space between its words, and such a code, are names.
@@ -493,6 +530,32 @@ private slots:
                  QString());
         QCOMPARE(plain(QStringLiteral("UPDATE DEIM_STM SET STMCOD = ? WHERE IDX = %1").arg(kept), QStringLiteral("B\u3000W1")), QString());
         QCOMPARE(f->text(QStringLiteral("SELECT STMCOD || '/' || STMNAM FROM DEIM_STM WHERE IDX = %1").arg(kept)), QStringLiteral("B\u3000W1/东区\u3000仓库"));
+        QCOMPARE(sendDelta(admin, "UUSERUpdateUser",
+                           Variant(oneRowDelta(ChangeKind::Modify,
+                                               {{QStringLiteral("IDX"), Variant(user)},
+                                                {QStringLiteral("USRCOD"), Variant(QStringLiteral("bw_user"))},
+                                                {QStringLiteral("USRNAM"), Variant(QStringLiteral("空白检查用户"))}},
+                                               {{QStringLiteral("USRNAM"), Variant(QStringLiteral("王\u3000小明"))}}))),
+                 QString());
+        QCOMPARE(sendDelta(admin, "UUSERUpdateUsrGroup",
+                           Variant(oneRowDelta(ChangeKind::Modify,
+                                               {{QStringLiteral("IDX"), Variant(group)}, {QStringLiteral("GRPNAM"), Variant(QStringLiteral("空白检查组"))}},
+                                               {{QStringLiteral("GRPNAM"), Variant(QStringLiteral("销售\u3000一组"))}}))),
+                 QString());
+        QCOMPARE(sendDelta(admin, "UUSERUpdateUser",
+                           Variant(oneRowDelta(ChangeKind::Insert, {},
+                                               {{QStringLiteral("USRCOD"), Variant(QStringLiteral("bw\u3000new"))},
+                                                {QStringLiteral("USRNAM"), Variant(QStringLiteral("李\u3000新"))},
+                                                {QStringLiteral("GRPIDX"), Variant(group)},
+                                                {QStringLiteral("SYS"), Variant(false)}}))),
+                 QString());
+        QCOMPARE(sendDelta(admin, "UUSERUpdateUsrGroup",
+                           Variant(oneRowDelta(ChangeKind::Insert, {}, {{QStringLiteral("GRPNAM"), Variant(QStringLiteral("采购\u3000二组"))}}))),
+                 QString());
+        QCOMPARE(f->text(QStringLiteral("SELECT USRNAM FROM STM_USR WHERE USRCOD = 'bw\u3000new'")), QStringLiteral("李\u3000新"));
+        QCOMPARE(f->num(QStringLiteral("SELECT count(*) FROM STM_USRGROUP WHERE GRPNAM = '采购\u3000二组'")), 1.0);
+        QCOMPARE(f->text(QStringLiteral("SELECT USRNAM FROM STM_USR WHERE IDX = %1").arg(user)), QStringLiteral("王\u3000小明"));
+        QCOMPARE(f->text(QStringLiteral("SELECT GRPNAM FROM STM_USRGROUP WHERE IDX = %1").arg(group)), QStringLiteral("销售\u3000一组"));
     }
 
     // A narrowed maintainer with the import right imports goods: the empty stock rows the import keeps
