@@ -870,6 +870,8 @@ void TMoneyBillForm::ShowBillState() {
     btnStoredBill->setVisible(copy);
     // The receipt and the payment print any stored bill.
     if (kind_.settledAmount && cdsMain.active()) actPrint->setEnabled(idOf(cdsMain, "IDX") != 0);
+    // An unsaved copy has nothing stored to print.
+    if (copy) actPrint->setEnabled(false);
     lblMemo->setVisible(hc > 0);
     DisableStateActionsWithoutBill();
     if (!right(2)) {
@@ -1364,9 +1366,9 @@ void TMoneyBillForm::SaveHandler() {
         if (SaveBill()) {
             TAppClient::ShowMsgBox(QStringLiteral("保存成功！"), msgbox::kPromptCaption, 0);
             NewBill();
-        } else if (!offered_) {
-            // (A refusal as a stale copy has said why and asked already.)
-            TAppClient::ShowMsgBox(QStringLiteral("保存失败！"), msgbox::kPromptCaption, kind_.lines == MoneyBillKind::Lines::None ? 0 : 1);
+        } else {
+            // A refusal as a stale copy has said why and asked already.
+            if (!offered_) TAppClient::ShowMsgBox(QStringLiteral("保存失败！"), msgbox::kPromptCaption, kind_.lines == MoneyBillKind::Lines::None ? 0 : 1);
             FCurBillIdx = idOf(cdsMain, "IDX") > 0 ? idOf(cdsMain, "IDX") : FCurBillIdx;
         }
     } else if (choice == 2) {
