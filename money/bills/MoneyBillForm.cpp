@@ -2,6 +2,7 @@
 #include "Rounding.h"
 
 #include "AppClient.h"
+#include "BillHelpers.h"
 #include "DBGrid.h"
 #include "DataSetModel.h"
 #include "GridPlacement.h"
@@ -34,6 +35,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace belq::money {
 
@@ -310,6 +312,15 @@ TMoneyBillForm::TMoneyBillForm(const MoneyBillKind& kind, QWidget* parent) : TFR
         buttons->addWidget(btnSpread);
         connect(btnSpread, &QPushButton::clicked, this, [this] { runGuarded([this] { SpreadAmount(); }); });
     }
+    // The stored bill an unsaved copy on screen was made from, one click away (KeepAsUnsavedCopy).
+    actStoredBill = makeAction(this, "actStoredBill", QStringLiteral("打开已保存的单据"));
+    actStoredBill->setVisible(false);
+    connect(actStoredBill, &QAction::triggered, this, [this] { runGuarded([this] { OpenStoredBill(); }); });
+    btnStoredBill = new QPushButton(actStoredBill->text(), body);
+    btnStoredBill->setObjectName(QStringLiteral("btnStoredBill"));
+    btnStoredBill->setVisible(false);
+    buttons->addWidget(btnStoredBill);
+    connect(btnStoredBill, &QPushButton::clicked, actStoredBill, &QAction::trigger);
     btnSave = new QPushButton(QStringLiteral("保存"), body);
     btnSave->setObjectName(QStringLiteral("btnSave"));
     buttons->addWidget(btnSave);
@@ -332,6 +343,7 @@ TMoneyBillForm::TMoneyBillForm(const MoneyBillKind& kind, QWidget* parent) : TFR
     menu->addAction(acts.actCancleData);
     menu->addAction(acts.actUnCancleData);
     menu->addAction(acts.ActDelete);
+    menu->addAction(actStoredBill);
     if (kind.type == 19) {
         actByBill = makeAction(this, "actByBill", QStringLiteral("按单收款"));
         connect(actByBill, &QAction::triggered, this, [this] { ShowSettlePanel(); });
@@ -537,6 +549,9 @@ void TMoneyBillForm::LoadSettleBills(int idx) {
 }
 
 void TMoneyBillForm::loadAll(int idx) {
+    // Whatever is loaded, an unsaved copy on screen is gone.
+    copyOf_ = 0;
+    copyStateText_.clear();
     LoadBillMaster(idx);
     LoadBillDetail(idx);
     LoadSettleBills(idx);
@@ -847,9 +862,16 @@ void TMoneyBillForm::ShowBillState() {
     }
     // An audited bill is voided by no one: 作废 stays off.
     if (audited) acts.actCancleData->setEnabled(false);
-    if (!LabSign->text().isEmpty()) stbr_main->showMessage(LabSign->text());
+    // An unsaved copy of a stored bill (KeepAsUnsavedCopy) says so, and why in the status bar.
+    const bool copy = copyOf_ > 0 && ShownBillIdx() == 0;
+    if (copy) LabSign->setText(QStringLiteral("未保存"));
+    if (!LabSign->text().isEmpty()) stbr_main->showMessage(copy ? copyStateText_ : LabSign->text());
+    actStoredBill->setVisible(copy);
+    btnStoredBill->setVisible(copy);
     // The receipt and the payment print any stored bill.
     if (kind_.settledAmount && cdsMain.active()) actPrint->setEnabled(idOf(cdsMain, "IDX") != 0);
+    // An unsaved copy has nothing stored to print.
+    if (copy) actPrint->setEnabled(false);
     lblMemo->setVisible(hc > 0);
     DisableStateActionsWithoutBill();
     if (!right(2)) {
@@ -1228,12 +1250,93 @@ bool TMoneyBillForm::SaveBill() {
     bool ok = false;
     AppClientIntf->UTwoDeltaDataAndOutInt(AppClient->AccountIdx, kind_.saveSecond, QDateTime(DBOrderDate->date(), QTime(0, 0)), AppClient->UserName, header,
                                           lines, idx, ok, third, L(kind_.save));
-    if (!ok) return false;
+    if (!ok) {
+        // A colleague changed, audited or voided the stored bill since it was loaded: the refused values
+        // stay on screen unless the user takes the stored bill instead.
+        if (ShownBillIdx() > 0 && IsStaleCopyRefusal(third.toString())) {
+            OfferStoredBill(third.toString());
+            offered_ = true;
+        }
+        return false;
+    }
     FCurBillIdx = idx;
     // The server takes a moved bill's number for its new day inside the save: the client advances no
     // day counter itself.
     FRenumbered = false;
     departChanged();  // the salesmen of every department again
+    RefreshBill();
+    ShowBillState();
+    return true;
+}
+
+void TMoneyBillForm::OfferStoredBill(const QString& refusal) {
+    const QString copyState = UnsavedCopyStateText(refusal);
+    const int stored = ShownBillIdx();
+    if (TAppClient::ShowMsgBox(StaleCopyQuestion(!copyState.isEmpty()), windowTitle(), 4) == 6) {
+        if (editing()) cdsMain.cancel();
+        FCurBillIdx = stored;
+        RefreshBill();
+        ShowBillState();
+        return;
+    }
+    // The stored bill is no longer the one these values edit: they never show under its state.
+    if (!copyState.isEmpty()) KeepAsUnsavedCopy(copyState);
+}
+
+void TMoneyBillForm::KeepAsUnsavedCopy(const QString& stateText) {
+    const int stored = ShownBillIdx();
+    if (stored <= 0 || !cdsMain.active()) return;
+    postSet(cdsDetail);
+    postSet(cdsReceMoneyBill);
+    if (editing()) cdsMain.post();
+    const DataPacket head = cdsMain.dataPacket();
+    const DataPacket lines = cdsDetail.active() ? cdsDetail.dataPacket() : DataPacket();
+    const DataPacket settled = cdsReceMoneyBill.active() ? cdsReceMoneyBill.dataPacket() : DataPacket();
+    const QDateTime day(DBOrderDate->date(), QTime(0, 0));
+    const QStringList rowKeys{QStringLiteral("IDX"), QStringLiteral("MAINTABLEIDX")};
+    // The empty sets of a new bill, then every row as new: the next save makes a bill of its own.
+    loadAll(-1);
+    cdsMain.setReadOnly(false);
+    cdsDetail.setReadOnly(false);
+    cdsReceMoneyBill.setReadOnly(false);
+    const auto copyRows = [](ClientDataSet& to, const DataPacket& from, const QStringList& skip) {
+        if (!to.active()) return;
+        for (const VariantList& row : from.rows) {
+            to.append();
+            for (int i = 0; i < from.fields.size(); ++i)
+                if (!skip.contains(from.fields[i].name, Qt::CaseInsensitive)) {
+                    const Field f = to.findField(from.fields[i].name);
+                    if (f.isValid()) f.setValue(row[size_t(i)]);
+                }
+            to.post();
+        }
+    };
+    copyRows(cdsDetail, lines, rowKeys);
+    copyRows(cdsReceMoneyBill, settled, rowKeys);
+    copyRows(cdsMain, head, OwnHeaderFields());
+    // What a new bill is given, the day the user chose kept.
+    cdsMain.edit();
+    cdsMain.fieldByName(QStringLiteral("BILLDATE")).setValue(Variant(day));
+    cdsMain.fieldByName(QStringLiteral("BILLTYPEIDX")).setValue(Variant(int32_t(kind_.type)));
+    cdsMain.fieldByName(QStringLiteral("BILLNUMBER")).setValue(Variant(AppClient->GetBillCode(kind_.type, AppClient->AccountIdx, day)));
+    cdsMain.fieldByName(QStringLiteral("BillManID")).setValue(Variant(int32_t(AppClient->UserIdx)));
+    for (const auto& [name, v] : {std::pair{"AUDIT", Variant(false)}, std::pair{"ISCANCLE", Variant(false)}, std::pair{"ishongchong", Variant(int32_t(0))}})
+        if (const Field f = cdsMain.findField(QLatin1String(name)); f.isValid()) f.setValue(v);
+    cdsMain.post();
+    if (cdsDetail.active()) cdsDetail.first();
+    FRenumbered = false;
+    FDateCarried = false;
+    copyOf_ = stored;
+    copyStateText_ = stateText;
+    headerToControls();
+    ShowBillState();
+}
+
+bool TMoneyBillForm::OpenStoredBill() {
+    if (copyOf_ <= 0 || !ConfirmLeaveBill()) return false;
+    const int stored = copyOf_;
+    if (editing()) cdsMain.cancel();
+    FCurBillIdx = stored;
     RefreshBill();
     ShowBillState();
     return true;
@@ -1258,12 +1361,14 @@ bool TMoneyBillForm::PreChecks() {
 void TMoneyBillForm::SaveHandler() {
     if (!PreChecks()) return;
     const int choice = ShowSetDialog();
+    offered_ = false;
     if (choice == 1) {
         if (SaveBill()) {
             TAppClient::ShowMsgBox(QStringLiteral("保存成功！"), msgbox::kPromptCaption, 0);
             NewBill();
         } else {
-            TAppClient::ShowMsgBox(QStringLiteral("保存失败！"), msgbox::kPromptCaption, kind_.lines == MoneyBillKind::Lines::None ? 0 : 1);
+            // A refusal as a stale copy has said why and asked already.
+            if (!offered_) TAppClient::ShowMsgBox(QStringLiteral("保存失败！"), msgbox::kPromptCaption, kind_.lines == MoneyBillKind::Lines::None ? 0 : 1);
             FCurBillIdx = idOf(cdsMain, "IDX") > 0 ? idOf(cdsMain, "IDX") : FCurBillIdx;
         }
     } else if (choice == 2) {

@@ -202,6 +202,20 @@ public:
     void ExitForm();            // "退出"
     // The state text shown ("未审核", "已审核", ...).
     QString stateText() const;
+    // After the server refused a save of the stored bill as a stale copy (`refusal`, the server's text):
+    // asks whether to load the stored bill in place of the refused values; Yes loads it. No keeps them;
+    // after a refusal for the bill's state (a colleague audited or voided it) as a bill never saved
+    // (KeepAsUnsavedCopy), never under the stored bill's state.
+    void OfferStoredBill(const QString& refusal);
+    // The values on screen become a new bill of the same type, never saved: the header, lines and settled
+    // rows as they stand without the stored bill's keys, number, state, makers and auditor
+    // (OwnHeaderFields), with a new proposed number; the state says "未保存" and why (`stateText`), and
+    // the stored bill stays one action away (actStoredBill). A save makes a new bill.
+    void KeepAsUnsavedCopy(const QString& stateText);
+    // The stored bill an unsaved copy on screen was made from; 0 when the window shows none.
+    int UnsavedCopyOf() const { return copyOf_; }
+    // Leaves an unsaved copy (asking as any leave does) for the stored bill it was made from.
+    bool OpenStoredBill();
 
     // Controls (public for tests)
     QLabel* LabSign = nullptr;
@@ -226,6 +240,7 @@ public:
     DBGrid* Grd2 = nullptr;
     QWidget* pnl3 = nullptr;  // the settlement panel
     QPushButton* btnSave = nullptr;
+    QPushButton* btnStoredBill = nullptr;  // "打开已保存的单据", shown with an unsaved copy
     QPushButton* btnPartner = nullptr;
     QPushButton* btnAccount = nullptr;
     QPushButton* btnAccountIn = nullptr;
@@ -237,6 +252,7 @@ public:
     QAction* actDelLine = nullptr;
     QAction* actDelSettled = nullptr;
     QAction* actByBill = nullptr;  // 按单收款 (receipt)
+    QAction* actStoredBill = nullptr;
 
 protected:
     void FormClose(CloseAction& action) override;
@@ -249,6 +265,10 @@ private:
     DataSetModel* dsDetail = nullptr;
     DataSetModel* dsSettled = nullptr;
     bool filling_ = false;
+    // An unsaved copy on screen (KeepAsUnsavedCopy): the stored bill it was made from and its state text.
+    int copyOf_ = 0;
+    QString copyStateText_;
+    bool offered_ = false;  // the last save's refusal asked about the stored bill
 
     bool right(int bit) const;
     // Delete, void, unvoid, audit and red reversal act on the stored bill on screen: false (nothing

@@ -14,6 +14,8 @@
 // Only NUMBER is cut to six decimals, and only where a rule says so; prices and amounts written by the
 // arithmetic are not rounded, those of a picked or quoted line are (prices 12 places, money 2).
 
+#include "BillHelpers.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -105,23 +107,12 @@ BillStateView BillStateFor(const BillStateInput& in);
 // audited receipts and payments (已结金额). The window reads them again, it never sends them.
 const QStringList& ServerKeptHeaderFields();
 
-// The server refused a save because the bill on screen is a stale copy: a colleague changed or deleted
-// a row of it since the window loaded it, or audited, voided or stopped it (a window sends a save only of
-// a bill it shows as none of those).
-bool IsStaleCopyRefusal(const QString& serverText);
-// Of those, a refusal for the stored bill's state: audited, void or stopped since the window loaded it.
-bool IsStateChangedRefusal(const QString& serverText);
-
-// Asked after such a refusal: Yes loads the stored bill in place of the refused values. No keeps them:
-// after a refusal for the bill's state (`stateChanged`) as a new bill, never saved.
-QString StaleCopyQuestion(bool stateChanged = false);
-
-// The state text of the values of a stored bill whose save the server refused for the bill's state
-// (`serverText`), kept on screen as a bill never saved: "未保存（该单据已被他人审核）"; empty for another text.
-QString UnsavedCopyStateText(const QString& serverText);
-
-// The header fields that belong to one stored bill and never pass to another made from its values:
-// its identity, number, date, type, state, makers and the history of its changes.
-const QStringList& OwnHeaderFields();
+// The refusals of a save of a stale copy and what the window then says (BillHelpers.h), shared with
+// the money bills.
+using belq::IsStaleCopyRefusal;
+using belq::IsStateChangedRefusal;
+using belq::OwnHeaderFields;
+using belq::StaleCopyQuestion;
+using belq::UnsavedCopyStateText;
 
 }  // namespace belq::goodsbill

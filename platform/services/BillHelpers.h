@@ -1,11 +1,13 @@
 #pragma once
 // Small routines shared by the goods bill windows: loading a bill or one of its neighbours, the
 // leave question, the discount test before a layout switch, the stock figure of every line, and
-// tests used by the bill grids' key handlers.
+// tests used by the bill grids' key handlers; the refusals of a save of a stale copy
+// and what a bill window then says.
 
 #include "Variant.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace belq {
 
@@ -32,5 +34,26 @@ void RefreshLineStock(ClientDataSet& lines, int warehouseIdx, const QString& goo
 // (Qt key codes, as QKeyEvent::key() gives them).
 bool IsNavigationKey(int keyCode);
 void GetSelectedFieldKey(const DBGrid* grid, QString& key);
+
+// ---- A save refused for a stale copy (the goods and the money bill windows)
+
+// The server refused a save because the bill on screen is a stale copy: a colleague changed or deleted
+// a row of it since the window loaded it, or audited, voided or stopped it (a window sends a save only of
+// a bill it shows as none of those).
+bool IsStaleCopyRefusal(const QString& serverText);
+// Of those, a refusal for the stored bill's state: audited, void or stopped since the window loaded it.
+bool IsStateChangedRefusal(const QString& serverText);
+
+// Asked after such a refusal: Yes loads the stored bill in place of the refused values. No keeps them:
+// after a refusal for the bill's state (`stateChanged`) as a new bill, never saved.
+QString StaleCopyQuestion(bool stateChanged = false);
+
+// The state text of the values of a stored bill whose save the server refused for the bill's state
+// (`serverText`), kept on screen as a bill never saved: "未保存（该单据已被他人审核）"; empty for another text.
+QString UnsavedCopyStateText(const QString& serverText);
+
+// The header fields that belong to one stored bill and never pass to another made from its values:
+// its identity, number, date, type, state, makers and the history of its changes.
+const QStringList& OwnHeaderFields();
 
 }  // namespace belq

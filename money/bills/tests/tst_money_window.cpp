@@ -31,6 +31,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -808,6 +809,164 @@ private slots:
             QVERIFY2(w->VoidBill(), qPrintable(bill + lastText()));
             QCOMPARE(lastText(), QStringLiteral("作废成功！"));
             QCOMPARE(state() + bill, QStringLiteral("0/1/1") + bill);
+        }
+    }
+
+    // A clerk keeps his unaudited expense of 100 open and types 250; meanwhile a colleague audits it
+    // through his own session. The save is refused with the server's text and the window offers the
+    // stored bill. No: his 250 stay as a bill never saved, said so ("未保存" and why), never under the
+    // stored bill's state or auditor, with a new number and no state action; one button shows the stored
+    // bill, 100 audited by the colleague, and saving his values makes a bill of its own. Yes shows the
+    // stored bill at once. The same for a receipt (lines of accounts) and a bank bill (no lines). After a
+    // colleague's change of the row, No keeps his values on the stored bill as they are.
+    void auditedMeanwhileKeepsAnUnsavedCopy() {
+        QVERIFY(
+            test::ExecFixtureSQL(QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, PWD, SYS, CNL, LOOKPRICE, LOOKOTHERBILL) "
+                                                "VALUES ('tsm', N'同事甲', '', 1, 0, 1, 1)")));
+        const int colleagueIdx = int(db->num(QStringLiteral("SELECT IDX FROM STM_USR WHERE USRCOD = 'tsm'")));
+        QVERIFY(colleagueIdx > 1);
+        QVERIFY(test::ExecFixtureSQL(QStringLiteral("INSERT INTO STM_OPRATORPURVIEW (OPRATORIDX, OBJECTIDX, PURVIEWIDX) "
+                                                    "SELECT %1, OBJECTIDX, 1023 FROM STM_RIGHTOBJECT")
+                                         .arg(colleagueIdx)));
+        test::Client colleague(server_.port());
+        colleague.bind(colleagueIdx);
+        const QByteArray who = QByteArray::number(colleagueIdx) + "|1";
+        // The amount typed: in the line of a bill with lines, else in the header.
+        const auto typeAmount = [](TMoneyBillForm* w, double v) {
+            if (w->kind().lines == MoneyBillKind::Lines::None) {
+                set(w->cdsMain, "SUMMONEY", Variant(v));
+                w->cdsMain.post();
+            } else {
+                w->cdsDetail.last();
+                set(w->cdsDetail, "SUMMONEY", Variant(v));
+                w->cdsDetail.post();
+            }
+        };
+        enum class After { StoredBill, SaveAgain, TakeStored, RowChanged };
+        struct Case {
+            int type;
+            After after;
+            std::vector<const char*> fills;
+        };
+        const std::vector<const char*> expense{"depart", "account", "oper", "line"};
+        const Case cases[] = {{17, After::StoredBill, expense},
+                              {17, After::SaveAgain, expense},
+                              {17, After::TakeStored, expense},
+                              {17, After::RowChanged, expense},
+                              {19, After::SaveAgain, {"partner", "oper", "depart", "line"}},
+                              {21, After::StoredBill, {"account", "accountIn", "oper", "depart"}}};
+        for (const Case& c : cases) {
+            const After after = c.after;
+            const QByteArray tag = QByteArray::number(c.type) + '/' + QByteArray::number(int(after));
+            nextAccount = account;
+            std::unique_ptr<TMoneyBillForm> w(ShowMoneyBill(c.type, false, -1));
+            QVERIFY2(w, tag);
+            const QString table = QString::fromLatin1(w->kind().headerTable);
+            const auto stored = [&](int idx, const char* field) {
+                return db->text(QStringLiteral("SELECT %1 FROM %2 WHERE IDX = %3").arg(QLatin1String(field), table).arg(idx));
+            };
+            for (const char* f : c.fills) {
+                if (QLatin1String(f) == QLatin1String("accountIn")) nextAccount = account2;
+                fill(w.get(), QString::fromLatin1(f));
+            }
+            typeAmount(w.get(), 100);
+            QCOMPARE(attempt(w.get()), QString());
+            const int idx = w->ShownBillIdx();
+            QVERIFY(idx > 0);
+            const QString number = w->lblNumber->text();
+            QCOMPARE(w->stateText(), QStringLiteral("未审核"));
+            // The clerk types 250; the colleague audits the bill as stored (or changes its amount).
+            typeAmount(w.get(), 250);
+            const bool rowChanged = after == After::RowChanged;
+            if (rowChanged) {
+                QVERIFY(test::ExecFixtureSQL(QStringLiteral("UPDATE %1 SET SUMMONEY = 120 WHERE IDX = %2; "
+                                                            "UPDATE DEIM_EXPENSESUB SET SUMMONEY = 120 WHERE MAINTABLEIDX = %2")
+                                                 .arg(table)
+                                                 .arg(idx)));
+            } else {
+                const VariantList audit = test::postBill(colleague.main, "UDeltaData", w->kind().audit, idx, "同事甲", who.constData());
+                QVERIFY2(audit[3].toBool(), qPrintable(audit[4].toString()));
+                QCOMPARE(stored(idx, "AUDIT"), QStringLiteral("1"));
+            }
+
+            mb::script::clearShown();
+            mb::script::queue(mb::Ok);
+            mb::script::queue(after == After::TakeStored ? mb::Yes : mb::No);
+            QTimer::singleShot(0, [] {
+                for (QWidget* t : QApplication::topLevelWidgets())
+                    if (auto* d = qobject_cast<TFRM_SetDialog*>(t)) d->btnSave->click();
+            });
+            w->SaveHandler();
+            QStringList texts;
+            for (const mb::ShownBox& b : mb::script::shown()) texts << b.text;
+            QVERIFY2(mb::script::shown().size() == 2, qPrintable(texts.join(QLatin1Char('|'))));
+            QCOMPARE(mb::script::shown().at(0).text, rowChanged ? QStringLiteral("该记录在您打开后已被其他用户修改，不能保存！请重新打开后再修改。")
+                                                                : QStringLiteral("单据已审核，不能修改！"));
+            const mb::ShownBox asked = mb::script::shown().at(1);
+            QVERIFY2(asked.text.startsWith(QStringLiteral("是否重新打开已保存的单据？")), qPrintable(asked.text));
+            QCOMPARE(asked.buttons, mb::Buttons::YesNo);
+            auto* storedButton = w->findChild<QPushButton*>(QStringLiteral("btnStoredBill"));
+            QVERIFY2(storedButton, tag);
+            if (rowChanged) {
+                // No after a plain row-changed refusal: his values stay as they are, on the stored bill.
+                QCOMPARE(stored(idx, "SUMMONEY").toDouble(), 120.0);
+                QCOMPARE(w->ShownBillIdx(), idx);
+                QCOMPARE(w->lblNumber->text(), number);
+                QCOMPARE(w->stateText(), QStringLiteral("未审核"));
+                QCOMPARE(w->cdsMain.fieldByName(QStringLiteral("SUMMONEY")).asFloat(), 250.0);
+                QVERIFY(w->cdsMain.changeCount() + w->cdsDetail.changeCount() > 0);
+                QVERIFY(storedButton->isHidden());
+                continue;
+            }
+            // The stored bill is the audited 100 whatever the answer.
+            QCOMPARE(stored(idx, "SUMMONEY").toDouble(), 100.0);
+            if (after != After::TakeStored) {
+                // His values as a bill never saved, said so: no 已审核, no auditor, writable, no state action.
+                QCOMPARE(w->stbr_main->currentMessage(), QStringLiteral("未保存（该单据已被他人审核）"));
+                QCOMPARE(w->LabSign->text(), QStringLiteral("未保存"));
+                QVERIFY2(w->lblAuditMan->text().isEmpty(), tag);
+                QVERIFY(!w->cdsMain.fieldByName(QStringLiteral("AUDIT")).asBoolean());
+                QCOMPARE(w->ShownBillIdx(), 0);
+                QVERIFY(w->lblNumber->text() != number);
+                QCOMPARE(w->cdsMain.fieldByName(QStringLiteral("SUMMONEY")).asFloat(), 250.0);
+                if (w->kind().lines != MoneyBillKind::Lines::None) QCOMPARE(w->cdsDetail.fieldByName(QStringLiteral("SUMMONEY")).asFloat(), 250.0);
+                QVERIFY(!w->cdsMain.readOnly() && !w->cdsDetail.readOnly());
+                QVERIFY(w->btnSave->isEnabled());
+                for (QAction* a : {w->acts.actAuditData, w->acts.actUnAuditData, w->acts.actCancleData, w->actPrint})
+                    QVERIFY2(!a->isEnabled(), qPrintable(a->text() + QLatin1Char(' ') + QString::fromLatin1(tag)));
+                QVERIFY(!storedButton->isHidden());
+            }
+            if (after == After::StoredBill) {
+                // One button: the leave question for the unsaved values, then the stored bill.
+                mb::script::clearShown();
+                mb::script::queue(mb::Yes);
+                storedButton->click();
+                QCOMPARE(mb::script::shown().size(), 1);
+                QCOMPARE(mb::script::shown().at(0).text, QStringLiteral("是否确定退出单据？"));
+            } else if (after == After::SaveAgain) {
+                // Saved again: a new bill of its own, unaudited; the audited one stays as it is.
+                QCOMPARE(attempt(w.get()), QString());
+                const int copy = w->ShownBillIdx();
+                QVERIFY(copy > 0 && copy != idx);
+                QCOMPARE(w->stateText(), QStringLiteral("未审核"));
+                QVERIFY(storedButton->isHidden());
+                QCOMPARE(stored(copy, "SUMMONEY").toDouble(), 250.0);
+                QCOMPARE(stored(copy, "AUDIT"), QStringLiteral("0"));
+                QVERIFY(stored(copy, "BILLNUMBER") != number);
+                QCOMPARE(db->num(QStringLiteral("SELECT count(*) FROM %1 WHERE BILLNUMBER = '%2'").arg(table, number)), 1.0);
+                QCOMPARE(stored(idx, "SUMMONEY").toDouble(), 100.0);
+                QCOMPARE(stored(idx, "AUDIT"), QStringLiteral("1"));
+                continue;
+            }
+            // The stored bill on screen: audited by the colleague, 100, read-only.
+            QCOMPARE(w->ShownBillIdx(), idx);
+            QCOMPARE(w->lblNumber->text(), number);
+            QCOMPARE(w->stateText(), QStringLiteral("已审核"));
+            QCOMPARE(w->lblAuditMan->text(), QStringLiteral("同事甲"));
+            QCOMPARE(w->cdsMain.fieldByName(QStringLiteral("SUMMONEY")).asFloat(), 100.0);
+            QVERIFY(w->cdsMain.readOnly() && w->cdsDetail.readOnly());
+            QVERIFY(storedButton->isHidden());
+            QCOMPARE(w->cdsMain.changeCount() + w->cdsDetail.changeCount(), 0);
         }
     }
 
