@@ -409,15 +409,12 @@ Identity callerOf(Conn& c, Identity who) {
 // Before anything of a call runs on the connection: nothing of the caller it served before stays there
 // (the views of another scope, ConnectionScope::keepOnly), so a log-in of another user on the same
 // connections (重新登陆) holds for the next call whatever it is, free SQL included. Answers the refusal
-// when a view of the one before cannot go; empty when nothing stays.
+// when a view of the one before cannot go; empty when nothing stays. A handle the pool has not opened
+// carries no views: nothing is opened for this.
 QString keepNothingOfOthers(Conn& c, const Identity& who) {
     if (!who.hasAccount()) return {};
-    sqlite3* db = nullptr;
-    try {
-        db = c.pool->get(who.databaseName);
-    } catch (const DbError&) {
-        return {};  // no connection, no views: the call itself reports the set it cannot open
-    }
+    sqlite3* db = c.pool->opened(who.databaseName);
+    if (!db) return {};
     try {
         if (ConnectionScope* s = ConnectionScope::find(db)) s->keepOnly(who.hasUser() ? scopeKeyOf(who) : ScopeKey{});
     } catch (const DbError& e) {

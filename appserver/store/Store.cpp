@@ -689,6 +689,12 @@ sqlite3* DbPool::get(const QString& dbName) {
     return db;
 }
 
+sqlite3* DbPool::opened(const QString& dbName) const {
+    const QString key = dbName.toUpper();
+    if (lent_.second && lent_.first == key) return lent_.second;
+    return open_.value(key, nullptr);
+}
+
 void DbPool::close(const QString& dbName) {
     if (sqlite3* db = open_.take(dbName.toUpper())) closePooled(db);
     if (sqlite3* db = open_.take(QLatin1Char('~') + dbName.toUpper())) closePooled(db);

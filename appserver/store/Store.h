@@ -251,6 +251,9 @@ public:
     DbPool(const DbPool&) = delete;
     DbPool& operator=(const DbPool&) = delete;
     sqlite3* get(const QString& dbName);  // throws DbError
+    // The handle get() would answer for `dbName` when the pool has it open already; nullptr otherwise
+    // (nothing is opened).
+    sqlite3* opened(const QString& dbName) const;
     sqlite3* system() { return get(QString::fromLatin1(Store::kSystemName)); }
     const Store& store() const { return store_; }
     void close(const QString& dbName);

@@ -1299,21 +1299,9 @@ void TMoneyBillForm::KeepAsUnsavedCopy(const QString& stateText) {
     cdsMain.setReadOnly(false);
     cdsDetail.setReadOnly(false);
     cdsReceMoneyBill.setReadOnly(false);
-    const auto copyRows = [](ClientDataSet& to, const DataPacket& from, const QStringList& skip) {
-        if (!to.active()) return;
-        for (const VariantList& row : from.rows) {
-            to.append();
-            for (int i = 0; i < from.fields.size(); ++i)
-                if (!skip.contains(from.fields[i].name, Qt::CaseInsensitive)) {
-                    const Field f = to.findField(from.fields[i].name);
-                    if (f.isValid()) f.setValue(row[size_t(i)]);
-                }
-            to.post();
-        }
-    };
-    copyRows(cdsDetail, lines, rowKeys);
-    copyRows(cdsReceMoneyBill, settled, rowKeys);
-    copyRows(cdsMain, head, OwnHeaderFields());
+    AppendRowsAsNew(cdsDetail, lines, rowKeys);
+    AppendRowsAsNew(cdsReceMoneyBill, settled, rowKeys);
+    AppendRowsAsNew(cdsMain, head, OwnHeaderFields());
     // What a new bill is given, the day the user chose kept.
     cdsMain.edit();
     cdsMain.fieldByName(QStringLiteral("BILLDATE")).setValue(Variant(day));

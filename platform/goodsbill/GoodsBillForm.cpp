@@ -902,10 +902,8 @@ void TGoodsBillForm::RemoveBlankLines(bool keepCurrent) {
     const int goods = CdsDetail.fieldIndex(QStringLiteral("GoodID"));
     const int here = CdsDetail.recNo() - 1;
     std::vector<int> blank;  // rows, from the last up
-    for (int row = CdsDetail.recordCount() - 1; row >= 0; --row) {
-        const Variant id = CdsDetail.valueAt(row, goods);
-        if ((id.isNull() || id.toInt() < 1) && !(keepCurrent && row == here)) blank.push_back(row);
-    }
+    for (int row = CdsDetail.recordCount() - 1; row >= 0; --row)
+        if (IsBlankKey(CdsDetail.valueAt(row, goods)) && !(keepCurrent && row == here)) blank.push_back(row);
     if (blank.empty()) return;
     const bool wasLoading = loading;
     loading = true;
@@ -1981,12 +1979,6 @@ void TGoodsBillForm::KeepAsUnsavedCopy(const QString& stateText) {
         GrdDetail->setUpdatesEnabled(true);
     });
     // Both data sets keep their fields and start again empty: every row goes into the next save as new.
-    const auto copyRow = [](ClientDataSet& to, const DataPacket& from, const VariantList& row, const QStringList& skip) {
-        to.append();
-        for (int i = 0; i < from.fields.size(); ++i)
-            if (!skip.contains(from.fields[i].name, Qt::CaseInsensitive)) to.field(i).setValue(row[size_t(i)]);
-        to.post();
-    };
     CdsMain.setReadOnly(false);
     CdsDetail.setReadOnly(false);
     const auto emptied = [](ClientDataSet& ds, const DataPacket& from) {
@@ -1996,8 +1988,8 @@ void TGoodsBillForm::KeepAsUnsavedCopy(const QString& stateText) {
     };
     emptied(CdsMain, head);
     emptied(CdsDetail, lines);
-    copyRow(CdsMain, head, head.rows.front(), notCopied);
-    for (const VariantList& row : lines.rows) copyRow(CdsDetail, lines, row, lineKeys);
+    AppendRowsAsNew(CdsMain, head, notCopied);
+    AppendRowsAsNew(CdsDetail, lines, lineKeys);
     // What a new bill is given, the day the user chose kept.
     CdsMain.edit();
     put(CdsMain, QStringLiteral("BILLDATE"), Variant(day));

@@ -46,10 +46,9 @@ bool HasPendingLineChanges(const ClientDataSet&, const ClientDataSet& lines) {
 
 bool ConfirmLeaveBill() { return TAppClient::ShowMsgBox(QStringLiteral("是否确定退出单据？"), QStringLiteral("提示信息"), 4) == 6; }
 
-bool IsBlankId(ClientDataSet& ds, const QString& fieldName) {
-    const Field f = ds.fieldByName(fieldName);
-    return f.isNull() || f.asInteger() < 1;
-}
+bool IsBlankKey(const Variant& key) { return key.isNull() || key.toInt() < 1; }
+
+bool IsBlankId(ClientDataSet& ds, const QString& fieldName) { return IsBlankKey(ds.fieldByName(fieldName).asVariant()); }
 
 bool HasDiscountLines(const Variant& lines) {
     if (lines.isNull()) return false;
@@ -132,6 +131,17 @@ QString UnsavedCopyStateText(const QString& serverText) {
     if (t == QStringLiteral("单据已作废，不能修改！")) return QStringLiteral("未保存（该单据已被他人作废）");
     if (t == QStringLiteral("订单已终止，不能修改！")) return QStringLiteral("未保存（该订单已被他人终止）");
     return QString();
+}
+
+void AppendRowsAsNew(ClientDataSet& to, const DataPacket& from, const QStringList& skip) {
+    if (!to.active()) return;
+    for (const VariantList& row : from.rows) {
+        to.append();
+        for (int i = 0; i < from.fields.size(); ++i)
+            if (!skip.contains(from.fields[i].name, Qt::CaseInsensitive))
+                if (const Field f = to.findField(from.fields[i].name); f.isValid()) f.setValue(row[size_t(i)]);
+        to.post();
+    }
 }
 
 const QStringList& OwnHeaderFields() {

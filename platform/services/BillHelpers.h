@@ -25,6 +25,8 @@ struct NavigationNotices {
 bool NavigateBill(int& billIdx, int billType, int mode, ClientDataSet& header, ClientDataSet& lines, const NavigationNotices& notices = NavigationNotices());
 bool HasPendingLineChanges(const ClientDataSet& header, const ClientDataSet& lines);
 bool ConfirmLeaveBill();
+// A key that names no row: empty, 0 or negative. IsBlankId reads it from the current row's field.
+bool IsBlankKey(const Variant& key);
 bool IsBlankId(ClientDataSet& dataSet, const QString& fieldName);
 bool HasDiscountLines(const Variant& lines);
 // MoreLessNum := stock / UnitRate - NumBill for every line; a line with unit rate 0 takes the stock
@@ -51,6 +53,10 @@ QString StaleCopyQuestion(bool stateChanged = false);
 // The state text of the values of a stored bill whose save the server refused for the bill's state
 // (`serverText`), kept on screen as a bill never saved: "未保存（该单据已被他人审核）"; empty for another text.
 QString UnsavedCopyStateText(const QString& serverText);
+
+// Appends every row of `from` to `to` as a new row, each field by its name (those `to` lacks and those
+// named in `skip` left as `to` makes them): the rows go into the next save as new ones.
+void AppendRowsAsNew(ClientDataSet& to, const DataPacket& from, const QStringList& skip);
 
 // The header fields that belong to one stored bill and never pass to another made from its values:
 // its identity, number, date, type, state, makers and the history of its changes.
