@@ -37,7 +37,12 @@ QString& sytsCache() {
 
 QString registryFilePath() { return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Belquarin/registry.ini"); }
 
-QString programFolderFile(const QString& fileName) { return QDir(QCoreApplication::applicationDirPath()).filePath(fileName); }
+QString programFolderFile(const QString& fileName) {
+    const QString own = qEnvironmentVariable("BELQ_PROGRAM_DIR");
+    if (own.isEmpty()) return QDir(QCoreApplication::applicationDirPath()).filePath(fileName);
+    QDir().mkpath(own);
+    return QDir(own).filePath(fileName);
+}
 
 QString configIniPath() { return programFolderFile(QStringLiteral("config.ini")); }
 QString programIniPath() { return programFolderFile(QStringLiteral("program.ini")); }

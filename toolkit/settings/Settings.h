@@ -2,7 +2,8 @@
 // The client's settings store. Values that live in the machine registry on the client's original
 // platform are kept in an INI file in the user's configuration folder
 // (<GenericConfigLocation>/Belquarin/registry.ini) under the same key paths and value names.
-// "config.ini" and "program.ini" sit next to the program.
+// "config.ini" and "program.ini" sit next to the program, or in the folder BELQ_PROGRAM_DIR names
+// when it is set (each test program gets its own, so parallel tests never share these files).
 
 #include <QString>
 
@@ -13,7 +14,7 @@ inline const QString kServerKey = QStringLiteral("SOFTWARE\\Kolvex\\Server");
 
 // Full path of the registry file.
 QString registryFilePath();
-// Files next to the program.
+// Files next to the program (or in BELQ_PROGRAM_DIR, made when missing).
 QString programFolderFile(const QString& fileName);
 QString configIniPath();   // config.ini
 QString programIniPath();  // program.ini

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -27,8 +28,17 @@ private slots:
 
     void storeLivesInUserConfigFolder() {
         QCOMPARE(registryFilePath(), home_.path() + QStringLiteral("/Belquarin/registry.ini"));
+        const QByteArray own = qgetenv("BELQ_PROGRAM_DIR");
+        qunsetenv("BELQ_PROGRAM_DIR");
         QCOMPARE(configIniPath(), QCoreApplication::applicationDirPath() + QStringLiteral("/config.ini"));
         QCOMPARE(programIniPath(), QCoreApplication::applicationDirPath() + QStringLiteral("/program.ini"));
+        // A folder of its own (each test program's) is made when first asked for.
+        const QString folder = home_.path() + QStringLiteral("/program");
+        qputenv("BELQ_PROGRAM_DIR", folder.toUtf8());
+        QCOMPARE(configIniPath(), folder + QStringLiteral("/config.ini"));
+        QVERIFY(QFileInfo(folder).isDir());
+        if (own.isEmpty()) qunsetenv("BELQ_PROGRAM_DIR");
+        else qputenv("BELQ_PROGRAM_DIR", own);
     }
 
     // The three values read with a default are written on the first read; an existing value is kept.
