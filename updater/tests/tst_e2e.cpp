@@ -43,6 +43,8 @@ class TestEndToEnd : public QObject {
         env.insert(QStringLiteral("BELQ_PORT"), QString::number(server_.port()));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        // As installed: the client keeps program.ini next to itself, where its updater looks for the mark.
+        env.remove(QStringLiteral("BELQ_PROGRAM_DIR"));
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(folder);
         p.start(QDir(folder).filePath(QStringLiteral("Belquarin")), {});
