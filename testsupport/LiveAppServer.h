@@ -73,8 +73,10 @@ public:
     // for its port. On failure the child is stopped and errorString() tells why.
     bool start(const QStringList& extraArgs = {});
     // Asks the server to end (terminate) and waits for it, killing it after waitMs. Answers whether a
-    // running server ended on the request within waitMs.
-    bool stop(int waitMs = 10000);
+    // running server ended on the request within waitMs; when not, errorString() says which and ends
+    // with the server's last log lines. The wait ends as soon as the server does: its length is room
+    // for a sanitized server on a loaded machine (the server's own stop waits for running calls).
+    bool stop(int waitMs = 60000);
     // Kills the server at once (SIGKILL), as a power cut or a crash would end it, and waits for it.
     void kill();
 
@@ -174,11 +176,16 @@ inline bool LiveAppServer::start(const QStringList& extraArgs) {
 }
 
 inline bool LiveAppServer::stop(int waitMs) {
-    if (proc_.state() == QProcess::NotRunning) return false;
+    const auto lastLines = [this] { return QString::fromUtf8(stderrText().right(2000)); };
+    if (proc_.state() == QProcess::NotRunning) {
+        error_ = QStringLiteral("the server was not running (exit code %1); its log ends:\n%2").arg(proc_.exitCode()).arg(lastLines());
+        return false;
+    }
     proc_.terminate();
     if (proc_.waitForFinished(waitMs)) return true;
     proc_.kill();
     proc_.waitForFinished(5000);
+    error_ = QStringLiteral("the server did not end within %1 ms of its stop; its log ends:\n%2").arg(waitMs).arg(lastLines());
     return false;
 }
 

@@ -1715,7 +1715,7 @@ private slots:
     // A time that passed while the server was down is taken when it starts again; what a backup killed
     // midway left is gone once it started.
     void missedTimeTakenAtStart() {
-        QVERIFY(server.stop());
+        QVERIFY2(server.stop(), qPrintable(server.errorString()));
         const QString leftover = folder() + QStringLiteral("/killed.db.5e1f.part");
         {
             QFile file(leftover);
@@ -1744,7 +1744,7 @@ private slots:
     // moved to the folders of the companies they belong to; acme lists only its own backups and may not
     // restore demo's, wherever it lies. Two files that claim one key are both refused.
     void rebuildKeepsKeysAndBackupsTheirCompany() {
-        QVERIFY(server.stop());
+        QVERIFY2(server.stop(), qPrintable(server.errorString()));
         const QString data = server.dataDir();
         QVERIFY(QFile::copy(data + QStringLiteral("/Quorvel_demo.db"), data + QStringLiteral("/Quorvel_acme.db")));
         {
@@ -1817,7 +1817,7 @@ private slots:
         QVERIFY(restore(acme, 2, QStringLiteral("demo_misfiled")).startsWith(QStringLiteral("备份文件不存在")));
         QCOMPARE(restore(acme, 2, QStringLiteral("acme_own")), QStringLiteral("restored"));
         // The restored file carries its own set's registration.
-        QVERIFY(server.stop());
+        QVERIFY2(server.stop(), qPrintable(server.errorString()));
         QCOMPARE(
             scalarOf(data + QStringLiteral("/Quorvel_acme.db"), QStringLiteral("SELECT ACTIDX || ':' || CORPIDX || ':' || CORPCODE FROM SYS_REGISTRATION")),
             QStringLiteral("2:2:acme"));
@@ -1830,7 +1830,7 @@ private slots:
         const QByteArray log = server.stderrText();
         QVERIFY2(log.contains("Quorvel_copy.db claims the account-set key 2, which the files Quorvel_acme.db, Quorvel_copy.db claim as well"),
                  log.right(3000).constData());
-        QVERIFY(server.stop());
+        QVERIFY2(server.stop(), qPrintable(server.errorString()));
         QVERIFY(QFile::remove(data + QStringLiteral("/Quorvel_copy.db")));
         QVERIFY2(server.start(rebuild), qPrintable(server.errorString()));
         QCOMPARE(sysText(QStringLiteral("SELECT IDX || ':' || DATABASENAME FROM DEIM_SYSACT ORDER BY IDX")), QStringLiteral("1:Quorvel_demo,2:Quorvel_acme"));

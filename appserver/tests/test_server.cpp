@@ -175,7 +175,7 @@ private slots:
         DataPacket p;
         QString err;
         QVERIFY(!querySql(c.query, kDb, QStringLiteral("select 1"), &p, &err));
-        QVERIFY(plain.stop());
+        QVERIFY2(plain.stop(), qPrintable(plain.errorString()));
     }
 
     // Every method of both objects: the right shape is dispatched (an unknown command answers flag false

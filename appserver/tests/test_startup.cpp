@@ -148,7 +148,7 @@ private slots:
         QCOMPARE(accountSets(c), (QStringList{QStringLiteral("Quorvel_demo|演示帐套"), QStringLiteral("Quorvel_two|第二帐套")}));
 
         // SIGTERM: a clean stop writes every WAL into its database.
-        QVERIFY(s.stop());
+        QVERIFY2(s.stop(), qPrintable(s.errorString()));
         QVERIFY2(log(s).contains("stopped cleanly"), log(s).right(2000).constData());
         const QDir data(s.dataDir());
         for (const QString& wal : data.entryList({QStringLiteral("*-wal")}, QDir::Files)) QCOMPARE(QFileInfo(data.filePath(wal)).size(), 0);
@@ -439,7 +439,7 @@ private slots:
         QVERIFY(!QFile::exists(pending));  // now the unfinished work of the folder's own server
         Client again(second.port());
         QVERIFY(companyLogin(again, QStringLiteral("demo"), kDemoPassword));
-        QVERIFY(second.stop());
+        QVERIFY2(second.stop(), qPrintable(second.errorString()));
     }
 
     // A stop asked while the server is still starting (here while it makes the demo account set) ends

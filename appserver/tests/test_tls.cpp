@@ -70,7 +70,7 @@ private slots:
         QVERIFY(!fp.isEmpty());
         QVERIFY(server.stderrText().contains(fp.toUtf8()));
         // A restart serves the same certificate.
-        QVERIFY(server.stop());
+        QVERIFY2(server.stop(), qPrintable(server.errorString()));
         QVERIFY2(server.start(), qPrintable(server.errorString()));
         QCOMPARE(fileFingerprint(crt), fp);
     }
@@ -88,7 +88,7 @@ private slots:
         VariantList args{Variant(int32_t(0)), Variant(QDateTime::currentDateTime()), Variant(false), Variant(false)};
         QCOMPARE(c.call(QStringLiteral("ServerIfCarried"), args), 0);
         // The server restarts (on another port): the connection opens again, re-pinned for the new address.
-        QVERIFY(server.stop());
+        QVERIFY2(server.stop(), qPrintable(server.errorString()));
         QVERIFY2(server.start(), qPrintable(server.errorString()));
         c.setPort(server.port());
         args = {Variant(int32_t(0)), Variant(QDateTime::currentDateTime()), Variant(false), Variant(false)};
@@ -143,14 +143,14 @@ private slots:
 
     // A configured certificate must come with its key; a damaged identity stops the start, untouched.
     void configuredAndDamagedIdentities() {
-        QVERIFY(server.stop());
+        QVERIFY2(server.stop(), qPrintable(server.errorString()));
         LiveAppServer other{{.demo = false, .testHooks = false, .testIdentity = false}};
         QVERIFY(!other.start({QStringLiteral("--cert"), testCertificatePath()}));
         QVERIFY(other.stderrText().contains("key"));
         QVERIFY2(other.start({QStringLiteral("--cert"), testCertificatePath(), QStringLiteral("--key"), testKeyPath()}), qPrintable(other.errorString()));
         QVERIFY(!QFileInfo::exists(other.dataDir() + QStringLiteral("/server.crt")));
         QVERIFY(other.stderrText().contains(fileFingerprint(testCertificatePath()).toUtf8()));
-        QVERIFY(other.stop());
+        QVERIFY2(other.stop(), qPrintable(other.errorString()));
 
         // The key without its certificate: refused, and the key is not replaced.
         const QString crt = server.dataDir() + QStringLiteral("/server.crt");

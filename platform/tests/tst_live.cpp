@@ -75,7 +75,7 @@ private slots:
 
     // Last: the server goes away; the system SQL routine answers false without a message.
     void execSystemSqlWhenServerStops() {
-        QVERIFY(server_.stop());
+        QVERIFY2(server_.stop(), qPrintable(server_.errorString()));
         mb::script::clearShown();
         QVERIFY(!ExecSystemSQL(QStringLiteral("select 1")));
         QCOMPARE(mb::script::count(), 0);

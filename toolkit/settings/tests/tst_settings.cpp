@@ -37,8 +37,10 @@ private slots:
         qputenv("BELQ_PROGRAM_DIR", folder.toUtf8());
         QCOMPARE(configIniPath(), folder + QStringLiteral("/config.ini"));
         QVERIFY(QFileInfo(folder).isDir());
-        if (own.isEmpty()) qunsetenv("BELQ_PROGRAM_DIR");
-        else qputenv("BELQ_PROGRAM_DIR", own);
+        if (own.isEmpty())
+            qunsetenv("BELQ_PROGRAM_DIR");
+        else
+            qputenv("BELQ_PROGRAM_DIR", own);
     }
 
     // The three values read with a default are written on the first read; an existing value is kept.
