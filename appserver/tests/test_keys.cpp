@@ -562,7 +562,7 @@ private slots:
     // (no window command on the way) inserting a row with the column blank, or blanking it in a stored
     // row (empty, spaces, a full-width space, a tab, a zero-width space), is refused with the text of the
     // master's own window and changes nothing; a value with a blank between its characters is stored.
-    // A row stored blank before (an old account set) is read and its other columns change. The windows'
+    // A row stored blank before (an old account set) keeps its other columns changeable. The windows'
     // commands refuse a new row without the name with the same text.
     void mastersKeepTheirNamesAndCodesOnEveryPath() {
         Client admin(server.port());
