@@ -10,7 +10,6 @@
 
 #include "BillCatalogue.h"
 #include "posting/UserScope.h"
-#include "store/BlankText.h"
 #include "store/Resolver.h"
 
 #include <QRegularExpression>
@@ -485,7 +484,7 @@ bool updateAccountItem(CommandContext& c) {
                 refuseDelete(QStringLiteral("BEIM_ACCOUNTITEM"), *use);
             continue;
         }
-        if (blankText(valueAfter(*d, r, QStringLiteral("ITEMNAME")).toString())) return c.fail(QStringLiteral("项目名称，编码必须不能为空！"));
+        // A blank name is refused by the writer's triggers (store/WriteScope.cpp, kRequiredColumns).
         if (!changes(*d, r, QStringLiteral("SORTIDX")) && r.kind != ChangeKind::Insert) continue;
         const int64_t sort = valueAfter(*d, r, QStringLiteral("SORTIDX")).toInt64();
         Stmt s(db, QStringLiteral("SELECT count(*) FROM BEIM_ACCOUNTNSORT WHERE IDX = ?1"));

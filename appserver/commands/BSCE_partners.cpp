@@ -132,8 +132,12 @@ bool updateEmployee(CommandContext& c) {
                 return c.fail(QStringLiteral("员工已被单据引用（%1），不能删除！").arg(*use));
             continue;
         }
-        if (blankText(valueOf(*delta, r, "EMPLOYEENAME").toString()) || blankText(valueOf(*delta, r, "EMPLOYEENUMBER").toString()))
-            return c.fail(QStringLiteral("员工名称，编码必须不能为空！"));
+        // A name or number written blank is refused by the writer's triggers (store/WriteScope.cpp,
+        // kRequiredColumns) with this same text; asked here too, before the number is looked up as a
+        // duplicate. An employee stored blank keeps its other columns changeable.
+        for (const char* field : {"EMPLOYEENAME", "EMPLOYEENUMBER"})
+            if (changedField(*delta, r, field) && blankText(valueOf(*delta, r, field).toString()))
+                return c.fail(QStringLiteral("员工名称，编码必须不能为空！"));
         const QString number = valueOf(*delta, r, "EMPLOYEENUMBER").toString().trimmed();
         if (changedField(*delta, r, "EMPLOYEENUMBER") &&
             count(db, QStringLiteral("SELECT count(*) FROM BEIM_EMPLOYEE WHERE EMPLOYEENUMBER = ?1 COLLATE NOCASE AND IDX <> ?2"),
@@ -156,10 +160,8 @@ bool updateEmployeeSort(CommandContext& c) {
     if (!delta) return result;
     sqlite3* db = c.accountDb();
     for (const DeltaRow& r : delta->rows) {
-        if (r.kind != ChangeKind::Delete) {
-            if (blankText(valueOf(*delta, r, "EmployeeSortCode").toString())) return c.fail(QStringLiteral("编码不符合规范!"));
-            continue;
-        }
+        // A blank code is refused by the writer's triggers (store/WriteScope.cpp, kRequiredColumns).
+        if (r.kind != ChangeKind::Delete) continue;
         const int64_t key = rowKey(*delta, r);
         if (employeeSortHasChildren(db, key)) return c.fail(QStringLiteral("非末结点不能删除！"));
         if (count(db, QStringLiteral("SELECT count(*) FROM BEIM_EMPLOYEE WHERE PERSONSORTIDX = ?1"), {Variant(key)}) > 0)
@@ -237,9 +239,13 @@ bool updateTradeUt(CommandContext& c) {
             if (!deletePartner(db, rowKey(*delta, r), &error)) return c.fail(error);
             continue;
         }
-        const QString name = valueOf(*delta, r, "UNITNAME").toString().trimmed();
+        // A name or code written blank is refused by the writer's triggers (store/WriteScope.cpp,
+        // kRequiredColumns) with this same text; asked here too, before the code is looked up as a
+        // duplicate. A partner stored blank keeps its other columns changeable.
+        for (const char* field : {"UNITNAME", "UNITCODE"})
+            if (changedField(*delta, r, field) && blankText(valueOf(*delta, r, field).toString()))
+                return c.fail(QStringLiteral("单位名称，编码必须不能为空！"));
         const QString code = valueOf(*delta, r, "UNITCODE").toString().trimmed();
-        if (blankText(name) || blankText(code)) return c.fail(QStringLiteral("单位名称，编码必须不能为空！"));
         const int64_t self = r.kind == ChangeKind::Insert ? 0 : rowKey(*delta, r);
         if (changedField(*delta, r, "UNITCODE") &&
             count(db, QStringLiteral("SELECT count(*) FROM BEIM_TRADEUNIT WHERE UNITCODE = ?1 COLLATE NOCASE AND IDX <> ?2"), {Variant(code), Variant(self)}) >
@@ -286,8 +292,7 @@ bool updateTradeUtben(CommandContext& c) {
     bool result = true;
     const DeltaPacket* delta = lists::deltaToApply(c, 0, &result);
     if (!delta) return result;
-    for (const DeltaRow& r : delta->rows)
-        if (r.kind != ChangeKind::Delete && blankText(valueOf(*delta, r, "unitname").toString())) return c.fail(QStringLiteral("请填写公司简称！"));
+    // A blank short name is refused by the writer's triggers (store/WriteScope.cpp, kRequiredColumns).
     applyDelta(c.accountDb(), QStringLiteral("BEIM_TRADEUNITBEN"), *delta, c.who.userName);
     return true;
 }

@@ -3,7 +3,6 @@
 #include "BSCE_sorts.h"
 #include "core/Command.h"
 
-#include "store/BlankText.h"
 #include "store/FreeSqlPolicy.h"
 #include "store/Resolver.h"
 
@@ -16,7 +15,6 @@ namespace belq::server {
 
 QList<SortNameRule> sortNameRules(const QString& table, const QString& row) {
     return {
-        {blankSql(row + QStringLiteral(".SortName")), QStringLiteral("类别名称不能为空！")},
         {QStringLiteral("EXISTS (SELECT 1 FROM main.%1 O WHERE O.IDX <> %2.IDX AND trim(O.SortName) = trim(%2.SortName) COLLATE NOCASE)").arg(table, row),
          QStringLiteral("改类别名称已存在！")},
     };

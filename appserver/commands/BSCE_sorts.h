@@ -1,10 +1,10 @@
 #pragma once
 // Category names of the goods, partner and area trees: a tree node finds its row by its name, so a
 // category's name is never empty and no other category of the same table holds it (compared trimmed,
-// without regard to letter case). The tree command ("UBSCEUpdateGoodsort") and free SQL's renames
-// (FreeSqlTables.cpp) refuse a row that breaks it, with these texts:
-//   "类别名称不能为空！"    an empty or blank name
-//   "改类别名称已存在！"    a name another category of the table holds
+// without regard to letter case). An empty or blank name is refused on every path by the writer's
+// triggers ("类别名称不能为空！", store/WriteScope.cpp, kRequiredColumns). The tree command
+// ("UBSCEUpdateGoodsort") and free SQL's renames (FreeSqlTables.cpp) refuse a name another category
+// of the table holds with "改类别名称已存在！".
 // A row whose name is not written (a recode moves codes and parents only) is not judged: names held
 // twice before stay until one of them is renamed.
 

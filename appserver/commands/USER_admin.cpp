@@ -37,7 +37,6 @@
 #include "core/ServerContext.h"
 #include "core/Throttle.h"
 #include "store/Accounts.h"
-#include "store/BlankText.h"
 #include "store/FreeSqlPolicy.h"
 #include "store/Packet.h"
 #include "store/Passwords.h"
@@ -380,8 +379,7 @@ bool updateUser(CommandContext& c) {
             const QString refusal = resetRefusal(c, db, idx);
             if (!refusal.isEmpty()) return c.fail(refusal);
         }
-        if (blankText(valueAfter(d, r, QStringLiteral("USRCOD")).toString()) || blankText(valueAfter(d, r, QStringLiteral("USRNAM")).toString()))
-            return c.fail(QStringLiteral("用户名或编号不能为空！"));
+        // A blank code or name is refused by the writer's triggers (store/WriteScope.cpp, kRequiredColumns).
         if (pwd >= 0 && changed.contains(QStringLiteral("PWD"))) {
             const QString digest = r.current[size_t(pwd)].toString().trimmed();
             if (!validDigest(digest)) return c.fail(QStringLiteral("密码格式无效"));
@@ -414,13 +412,10 @@ bool updateUsrGroup(CommandContext& c) {
     const DeltaPacket* d = deltaToApply(c, roUserPowerManage, &result);
     if (!d) return result;
     sqlite3* db = c.accountDb();
-    for (const DeltaRow& r : d->rows) {
-        if (r.kind == ChangeKind::Delete) {
+    // A blank name is refused by the writer's triggers (store/WriteScope.cpp, kRequiredColumns).
+    for (const DeltaRow& r : d->rows)
+        if (r.kind == ChangeKind::Delete)
             exec(db, QStringLiteral("DELETE FROM STM_USRGRPFORM WHERE USERGROUPIDX = ?1"), valueBefore(*d, r, QStringLiteral("IDX")).toInt64());
-            continue;
-        }
-        if (blankText(valueAfter(*d, r, QStringLiteral("GRPNAM")).toString())) return c.fail(QStringLiteral("用户组名不能为空！"));
-    }
     applyDelta(db, QStringLiteral("STM_USRGROUP"), *d, c.who.userName);
     return true;
 }

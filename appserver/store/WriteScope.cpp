@@ -365,7 +365,9 @@ QStringList inUseTriggers(const KeyTargets& targets, sqlite3* db) {
 
 // Columns a row of a master never holds blank (store/BlankText.h: white space of any kind and characters
 // that show nothing count as none), whichever path writes it (the window's save, free SQL, the SQL
-// executor, an import): stored with a value, and a stored value never blanked.
+// executor, an import): stored with a value, and a stored value never blanked. The refusal is the text
+// the master's window command answers for it. A row already stored blank stays, and its other columns
+// change: only a write of the column itself is held.
 struct RequiredColumn {
     const char* table;
     const char* column;
@@ -374,6 +376,19 @@ struct RequiredColumn {
 constexpr RequiredColumn kRequiredColumns[] = {
     {"DEIM_STM", "STMNAM", "仓库名称不能为空！"},
     {"DEIM_STM", "STMCOD", "请填写完整的信息！"},
+    {"BEIM_TRADEUNIT", "UNITNAME", "单位名称，编码必须不能为空！"},
+    {"BEIM_TRADEUNIT", "UNITCODE", "单位名称，编码必须不能为空！"},
+    {"BEIM_EMPLOYEE", "EMPLOYEENAME", "员工名称，编码必须不能为空！"},
+    {"BEIM_EMPLOYEE", "EMPLOYEENUMBER", "员工名称，编码必须不能为空！"},
+    {"BEIM_EMPLOYEESORT", "EmployeeSortCode", "编码不符合规范!"},
+    {"BEIM_GOODSORT", "SortName", "类别名称不能为空！"},
+    {"BEIM_TRADEUNITSORT", "SortName", "类别名称不能为空！"},
+    {"AreaSort", "SortName", "类别名称不能为空！"},
+    {"BEIM_ACCOUNTITEM", "ITEMNAME", "项目名称，编码必须不能为空！"},
+    {"BEIM_TRADEUNITBEN", "unitname", "请填写公司简称！"},
+    {"STM_USR", "USRCOD", "用户名或编号不能为空！"},
+    {"STM_USR", "USRNAM", "用户名或编号不能为空！"},
+    {"STM_USRGROUP", "GRPNAM", "用户组名不能为空！"},
 };
 
 QStringList requiredTriggers(sqlite3* db) {

@@ -29,9 +29,11 @@
 // writer connection runs one command at a time, so the check and the write are one step for every
 // other session. Only the writer holds these triggers: every write of an account set goes there (a
 // session's own connection, DbPool, only reads; a restore's page copy writes no row). A row a bill names
-// keeps its key too (a change of its IDX is refused as its delete is), and a warehouse keeps its name
-// and code (kRequiredColumns). The grants of a deleted partner, warehouse, goods or money
-// account go with it, in the same statement: they are users' rights over the item, not uses of it.
+// keeps its key too (a change of its IDX is refused as its delete is), and a master keeps the name and
+// code its window requires (kRequiredColumns: warehouses, partners, employees, categories, income
+// items, the company, users and groups; refused with the window's own text). The grants of a deleted
+// partner, warehouse, goods or money account go with it, in the same statement: they are users' rights
+// over the item, not uses of it.
 
 #include "store/ScopeViews.h"
 

@@ -558,6 +558,156 @@ private slots:
         QCOMPARE(f->text(QStringLiteral("SELECT GRPNAM FROM STM_USRGROUP WHERE IDX = %1").arg(group)), QStringLiteral("销售\u3000一组"));
     }
 
+    // Every master's name and code hold a value whatever writes them. The administrator's SQL executor
+    // (no window command on the way) inserting a row with the column blank, or blanking it in a stored
+    // row (empty, spaces, a full-width space, a tab, a zero-width space), is refused with the text of the
+    // master's own window and changes nothing; a value with a blank between its characters is stored.
+    // A row stored blank before (an old account set) keeps its other columns changeable. The windows'
+    // commands refuse a new row without the name with the same text.
+    void mastersKeepTheirNamesAndCodesOnEveryPath() {
+        Client admin(server.port());
+        admin.bind();
+        auto executor = [&](const QString& sql) {
+            VariantList a{Variant(int32_t(1)), Variant(QStringLiteral("admin")),       Variant(sql), Variant(false),
+                          Variant(),           Variant(QStringLiteral("UUSERExecSQL"))};
+            admin.main.call(QStringLiteral("UDeltaData"), a);
+            return a[3].toBool() ? QString() : a[4].toString();
+        };
+        // A stored row of each master (key 70400 + its number), made straight in the books.
+        struct Master {
+            const char* table;
+            const char* columns;
+            const char* values;
+        };
+        const Master masters[] = {
+            {"BEIM_TRADEUNIT", "UNITCODE, UNITNAME", "'RQ-P1', '必填单位'"},
+            {"BEIM_EMPLOYEE", "EMPLOYEENUMBER, EMPLOYEENAME", "'RQ-E1', '必填员工'"},
+            {"BEIM_EMPLOYEESORT", "EmployeeSortCode, EmployeeSortName", "'97', '必填员工类别'"},
+            {"BEIM_GOODSORT", "PareantIDX, SortCode, SortName", "0, '997', '必填货品类别'"},
+            {"BEIM_TRADEUNITSORT", "PareantIDX, SortCode, SortName", "0, '997', '必填单位类别'"},
+            {"AreaSort", "PareantIDX, SortCode, SortName", "0, '997', '必填地区'"},
+            {"BEIM_ACCOUNTITEM", "SORTIDX, ITEMCODE, ITEMNAME", "2, 'RQ01', '必填项目'"},
+            {"BEIM_TRADEUNITBEN", "unitname", "'必填公司'"},
+            {"STM_USR", "USRCOD, USRNAM, PWD, SYS, CNL", "'rq_user', '必填用户', '', 0, 0"},
+            {"STM_USRGROUP", "GRPNAM", "'必填用户组'"},
+        };
+        for (int m = 0; m < int(std::size(masters)); ++m)
+            f->exec(QStringLiteral("INSERT INTO %1 (IDX, %2) VALUES (%3, %4)")
+                        .arg(QLatin1String(masters[m].table), QLatin1String(masters[m].columns))
+                        .arg(70400 + m)
+                        .arg(QLatin1String(masters[m].values)));
+        // The held columns: the master (index above), the column, the other columns a new row needs.
+        const QString partner = QStringLiteral("单位名称，编码必须不能为空！"), employee = QStringLiteral("员工名称，编码必须不能为空！");
+        const QString sort = QStringLiteral("类别名称不能为空！"), user = QStringLiteral("用户名或编号不能为空！");
+        struct Held {
+            int master;
+            const char* column;
+            const char* columns;
+            const char* values;
+            QString refusal;
+        };
+        const Held held[] = {
+            {0, "UNITNAME", "UNITCODE", "'RQ-P2'", partner},
+            {0, "UNITCODE", "UNITNAME", "'新单位'", partner},
+            {1, "EMPLOYEENAME", "EMPLOYEENUMBER", "'RQ-E2'", employee},
+            {1, "EMPLOYEENUMBER", "EMPLOYEENAME", "'新员工'", employee},
+            {2, "EmployeeSortCode", "EmployeeSortName", "'新类别'", QStringLiteral("编码不符合规范!")},
+            {3, "SortName", "PareantIDX, SortCode", "0, '998'", sort},
+            {4, "SortName", "PareantIDX, SortCode", "0, '998'", sort},
+            {5, "SortName", "PareantIDX, SortCode", "0, '998'", sort},
+            {6, "ITEMNAME", "SORTIDX, ITEMCODE", "2, 'RQ02'", QStringLiteral("项目名称，编码必须不能为空！")},
+            {7, "unitname", "dianhua", "'123'", QStringLiteral("请填写公司简称！")},
+            {8, "USRCOD", "USRNAM, SYS, CNL", "'新用户', 0, 0", user},
+            {8, "USRNAM", "USRCOD, SYS, CNL", "'rq_new', 0, 0", user},
+            {9, "GRPNAM", "MEMO", "'新组'", QStringLiteral("用户组名不能为空！")},
+        };
+        auto stored = [&] {
+            QStringList rows;
+            for (int m = 0; m < int(std::size(masters)); ++m)
+                rows << f->text(QStringLiteral("SELECT (SELECT count(*) FROM %1) || '|' || %2 FROM %1 WHERE IDX = %3")
+                                    .arg(QLatin1String(masters[m].table),
+                                         QString::fromLatin1(masters[m].columns).replace(QStringLiteral(", "), QStringLiteral(" || '|' || ")))
+                                    .arg(70400 + m));
+            return rows;
+        };
+        const QStringList before = stored();
+        const QString blanks[] = {QString(), QStringLiteral("  "), QStringLiteral("\u3000"), QStringLiteral("\t"), QStringLiteral("\u200b")};
+        QStringList wrong;
+        for (const Held& h : held) {
+            const QString table = QLatin1String(masters[h.master].table), column = QLatin1String(h.column);
+            for (const QString& blank : blanks) {
+                const QString what =
+                    QStringLiteral("%1.%2 U+%3: ").arg(table, column).arg(blank.isEmpty() ? 0 : blank.at(0).unicode(), 4, 16, QLatin1Char('0'));
+                const QString inserted = executor(
+                    QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (N'%4', %5)").arg(table, column, QLatin1String(h.columns), blank, QLatin1String(h.values)));
+                if (!inserted.contains(h.refusal)) wrong << what + QStringLiteral("insert: ") + inserted;
+                const QString updated = executor(QStringLiteral("UPDATE %1 SET %2 = N'%3' WHERE IDX = %4").arg(table, column, blank).arg(70400 + h.master));
+                if (!updated.contains(h.refusal)) wrong << what + QStringLiteral("update: ") + updated;
+            }
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
+        QCOMPARE(stored(), before);
+        // A value with a full-width space or a tab between its characters is one.
+        for (int i = 0; i < int(std::size(held)); ++i) {
+            const Held& h = held[i];
+            const QString value = QStringLiteral("甲\u3000乙\t%1").arg(i);
+            const QString table = QLatin1String(masters[h.master].table);
+            QCOMPARE(executor(QStringLiteral("UPDATE %1 SET %2 = N'%3' WHERE IDX = %4").arg(table, QLatin1String(h.column), value).arg(70400 + h.master)),
+                     QString());
+            QCOMPARE(f->text(QStringLiteral("SELECT %1 FROM %2 WHERE IDX = %3").arg(QLatin1String(h.column), table).arg(70400 + h.master)), value);
+        }
+        // A partner and an employee stored without a name before: read, and their other columns change.
+        f->exec(QStringLiteral("UPDATE BEIM_TRADEUNIT SET UNITNAME = '' WHERE IDX = 70400"));
+        f->exec(QStringLiteral("UPDATE BEIM_EMPLOYEE SET EMPLOYEENAME = '\u3000' WHERE IDX = 70401"));
+        QCOMPARE(executor(QStringLiteral("UPDATE BEIM_TRADEUNIT SET TELEPHONE = '123' WHERE IDX = 70400")), QString());
+        QCOMPARE(sendDelta(admin, "UBSCEUpdateEmployee",
+                           Variant(oneRowDelta(
+                               ChangeKind::Modify,
+                               {{QStringLiteral("IDX"), Variant(int64_t(70401))}, {QStringLiteral("EMPLOYEENAME"), Variant(QStringLiteral("\u3000"))}},
+                               {{QStringLiteral("TELEPHONE"), Variant(QStringLiteral("456"))}}))),
+                 QString());
+        QCOMPARE(
+            f->text(QStringLiteral("SELECT (SELECT TELEPHONE FROM BEIM_TRADEUNIT WHERE IDX = 70400) || '/' || TELEPHONE FROM BEIM_EMPLOYEE WHERE IDX = 70401")),
+            QStringLiteral("123/456"));
+        // The windows' commands whose own check the writer now makes: a new row without the name.
+        struct Window {
+            const char* command;
+            const char* column;
+            ChangeFields others;
+            QString refusal;
+            Variant param;
+        };
+        const Window windows[] = {
+            {"UBSCEUpdateEmployeeSortInfo",
+             "EmployeeSortCode",
+             {{QStringLiteral("EmployeeSortName"), Variant(QStringLiteral("新类别"))}},
+             QStringLiteral("编码不符合规范!"),
+             Variant()},
+            {"UBSCEUpdateAccountItem",
+             "ITEMNAME",
+             {{QStringLiteral("SORTIDX"), Variant(int64_t(2))}, {QStringLiteral("ITEMCODE"), Variant(QStringLiteral("RQ03"))}},
+             QStringLiteral("项目名称，编码必须不能为空！"),
+             Variant()},
+            {"UBSCEUpdateTradeUtben", "unitname", {{QStringLiteral("dianhua"), Variant(QStringLiteral("123"))}}, QStringLiteral("请填写公司简称！"), Variant()},
+            {"UBSCEUpdateGoodsort",
+             "SortName",
+             {{QStringLiteral("PareantIDX"), Variant(int64_t(0))}, {QStringLiteral("SortCode"), Variant(QStringLiteral("996"))}},
+             sort,
+             Variant(int32_t(1))},
+        };
+        for (const Window& w : windows) {
+            ChangeFields row = w.others;
+            row.append({QString::fromLatin1(w.column), Variant(QStringLiteral("\u3000"))});
+            const QString label = QLatin1String(w.command) + QStringLiteral(": ");
+            QCOMPARE(label + sendDelta(admin, w.command, Variant(oneRowDelta(ChangeKind::Insert, {}, row)), w.param), label + w.refusal);
+        }
+        QCOMPARE(f->num(QStringLiteral("SELECT count(*) FROM BEIM_EMPLOYEESORT WHERE EmployeeSortName = '新类别'")) +
+                     f->num(QStringLiteral("SELECT count(*) FROM BEIM_ACCOUNTITEM WHERE ITEMCODE = 'RQ03'")) +
+                     f->num(QStringLiteral("SELECT count(*) FROM BEIM_TRADEUNITBEN WHERE dianhua = '123'")) +
+                     f->num(QStringLiteral("SELECT count(*) FROM BEIM_GOODSORT WHERE SortCode = '996'")),
+                 0.0);
+    }
+
     // A narrowed maintainer with the import right imports goods: the empty stock rows the import keeps
     // for every warehouse are the system's, whatever his grants; the opening stock is his, refused
     // (naming the warehouse, nothing written) in the first warehouse when he may not use it, taken
