@@ -265,4 +265,19 @@ inline void cursorGoesWhereSaid(goodsbill::TGoodsBillForm* w) {
     QVERIFY(!w->GridEditing());
 }
 
+// A new bill filled with three goods through the real goods picker (which the caller sets in
+// sharedOpeners().findGoods), its cursor walked as cursorGoesWhereSaid walks it, then `beforeSave`
+// (what the bill still needs), the save, and the same walk on the stored bill.
+inline void cursorGoesWhereSaidOnPickedLines(goodsbill::TGoodsBillForm* w, const std::function<void()>& beforeSave = {}) {
+    QCOMPARE(pickThroughThePicker([w] { w->AddPickedGoods(); }, QStringLiteral("SP000"), 3), 3);
+    QCOMPARE(w->CdsDetail.recordCount(), 3);
+    cursorGoesWhereSaid(w);
+    if (QTest::currentTestFailed()) return;
+    if (beforeSave) beforeSave();
+    QVERIFY2(w->SaveBill(), qPrintable(shownTexts().join(QLatin1Char('|'))));
+    QVERIFY(w->CurrentBillIdx() > 0);
+    QCOMPARE(w->CdsDetail.recordCount(), 3);
+    cursorGoesWhereSaid(w);
+}
+
 }  // namespace belq::test

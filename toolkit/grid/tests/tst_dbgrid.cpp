@@ -61,6 +61,20 @@ DBGridColumn col(const QString& field, FooterKind footer = FooterKind::None, boo
     return c;
 }
 
+// Shows `grid` over `model` with the name and the two figure columns (both summed in the footer),
+// all three frozen or none, active and exposed.
+bool showFigureGrid(DBGrid& grid, QAbstractItemModel* model, bool frozen) {
+    grid.setModel(model);
+    grid.addColumn(col("NAME"));
+    grid.addColumn(col("COUNTED", FooterKind::Sum));
+    grid.addColumn(col("SUMMONEY", FooterKind::Sum));
+    grid.setFrozenColumns(frozen ? 3 : 0);
+    grid.resize(400, 300);
+    grid.show();
+    QApplication::setActiveWindow(&grid);
+    return QTest::qWaitForWindowExposed(&grid);
+}
+
 // The rows of the figure-editing test, and the one in their middle.
 constexpr int kGridRows = 60, kMiddleRow = 30;
 
@@ -626,15 +640,7 @@ private slots:
         }
         DataSetModel model(&ds);
         DBGrid grid;
-        grid.setModel(&model);
-        grid.addColumn(col("NAME"));
-        grid.addColumn(col("COUNTED", FooterKind::Sum));
-        grid.addColumn(col("SUMMONEY", FooterKind::Sum));
-        grid.setFrozenColumns(frozen ? 3 : 0);
-        grid.resize(400, 300);
-        grid.show();
-        QApplication::setActiveWindow(&grid);
-        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QVERIFY(showFigureGrid(grid, &model, frozen));
         const int column = model.columnOfField(field);
         const QModelIndex cell = model.index(row, column);
         grid.setFocus();
@@ -737,15 +743,7 @@ private slots:
         DataSetModel dsModel(&ds);
         QAbstractItemModel* model = dataSet ? static_cast<QAbstractItemModel*>(&dsModel) : &plain;
         DBGrid grid;
-        grid.setModel(model);
-        grid.addColumn(col("NAME"));
-        grid.addColumn(col("COUNTED", FooterKind::Sum));
-        grid.addColumn(col("SUMMONEY", FooterKind::Sum));
-        grid.setFrozenColumns(frozen ? 3 : 0);
-        grid.resize(400, 300);
-        grid.show();
-        QApplication::setActiveWindow(&grid);
-        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QVERIFY(showFigureGrid(grid, model, frozen));
         const QModelIndex cell = model->index(row, grid.modelColumnOfField(field));
         const auto value = [&] { return model->data(cell, Qt::EditRole); };
         // Keys go where a user's go: to the widget that has the focus.

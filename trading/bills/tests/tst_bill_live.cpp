@@ -80,6 +80,21 @@ bool asUser(int user, const QString& name, bool all) {
     return LoadRightsAndPrices();
 }
 
+// A test's turn as a clerk: the data module the rights table lives in (made when there is none),
+// and the administrator back at its end.
+struct ClerkTurn {
+    std::unique_ptr<TBelquarDataModule> module;
+    ClerkTurn() {
+        if (BelquarDataModule) return;
+        module = std::make_unique<TBelquarDataModule>();
+        BelquarDataModule = module.get();
+    }
+    ~ClerkTurn() {
+        asUser(1, QStringLiteral("admin"), true);
+        if (module) BelquarDataModule = nullptr;
+    }
+};
+
 // The window shown and active, so that keys reach the focused control as a user's keys do.
 void showActive(QWidget* w) {
     w->resize(1100, 640);
@@ -494,14 +509,7 @@ private slots:
         showActive(bill);
         sharedOpeners().findGoods = [](Variant& picked) { masterdata::RunFindGoods(picked); };
         const auto forget = qScopeGuard([] { sharedOpeners() = SharedOpeners{}; });
-        QCOMPARE(test::pickThroughThePicker([bill] { bill->AddPickedGoods(); }, QStringLiteral("SP000"), 3), 3);
-        QCOMPARE(bill->CdsDetail.recordCount(), 3);
-        test::cursorGoesWhereSaid(bill);
-        if (QTest::currentTestFailed()) return;
-        QVERIFY2(bill->SaveBill(), qPrintable(shownTexts().join(QLatin1Char('|'))));
-        QVERIFY(bill->CurrentBillIdx() > 0);
-        QCOMPARE(bill->CdsDetail.recordCount(), 3);
-        test::cursorGoesWhereSaid(bill);
+        test::cursorGoesWhereSaidOnPickedLines(bill);
     }
 
     // Every grid column shows its title from the stored layout: columns the layout does not hold stay
@@ -562,16 +570,7 @@ private slots:
                                               "INSERT INTO BEIM_USERTRADEUNIT (USERIDX, TRADEUNITIDX) VALUES (%1, 901); "
                                               "INSERT INTO STM_USRSTM (UserIDX, STMIDX) VALUES (%1, 902)")
                                    .arg(clerk)));
-        // The rights table lives in the data module.
-        std::unique_ptr<TBelquarDataModule> module;
-        if (!BelquarDataModule) {
-            module = std::make_unique<TBelquarDataModule>();
-            BelquarDataModule = module.get();
-        }
-        const auto back = qScopeGuard([&] {
-            asUser(1, QStringLiteral("admin"), true);
-            if (module) BelquarDataModule = nullptr;
-        });
+        const ClerkTurn turn;
         QVERIFY(asUser(clerk, QStringLiteral("售货员"), false));
 
         std::unique_ptr<QWidget> w(ShowSaleBill(false, -1));
@@ -625,16 +624,8 @@ private slots:
         const int clerk = int(scalar(QStringLiteral("SELECT IDX FROM STM_USR WHERE USRCOD = 'pclerk'")));
         QVERIFY(clerk > 1);
         QVERIFY(ExecFixtureSQL(QStringLiteral("INSERT INTO STM_OPRATORPURVIEW (OPRATORIDX, OBJECTIDX, PURVIEWIDX) VALUES (%1, 14, 7)").arg(clerk)));
-        std::unique_ptr<TBelquarDataModule> module;
-        if (!BelquarDataModule) {
-            module = std::make_unique<TBelquarDataModule>();
-            BelquarDataModule = module.get();
-        }
-        const auto back = qScopeGuard([&] {
-            asUser(1, QStringLiteral("admin"), true);
-            if (module) BelquarDataModule = nullptr;
-            sharedOpeners() = SharedOpeners{};
-        });
+        const ClerkTurn turn;
+        const auto openers = qScopeGuard([] { sharedOpeners() = SharedOpeners{}; });
         QVERIFY(asUser(clerk, QStringLiteral("开单员"), false));
         const auto priceShown = [](TGoodsBillForm* bill) {
             const auto c = bill->GrdDetail->column(QStringLiteral("beunitpricebill"));

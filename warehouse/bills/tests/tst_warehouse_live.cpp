@@ -552,15 +552,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         sharedOpeners().findGoods = [](Variant& picked) { masterdata::RunFindGoods(picked); };
         const auto forget = qScopeGuard([] { sharedOpeners() = SharedOpeners{}; });
-        QCOMPARE(test::pickThroughThePicker([&w] { w->AddPickedGoods(); }, QStringLiteral("SP000"), 3), 3);
-        QCOMPARE(w->CdsDetail.recordCount(), 3);
-        test::cursorGoesWhereSaid(w.get());
-        if (QTest::currentTestFailed()) return;
-        for (int row = 0; row < 3; ++row) type(w.get(), row, "beunitpricebill", 2);
-        QVERIFY2(w->SaveBill(), qPrintable(shownTexts().join(QLatin1Char('|'))));
-        QVERIFY(w->CurrentBillIdx() > 0);
-        QCOMPARE(w->CdsDetail.recordCount(), 3);
-        test::cursorGoesWhereSaid(w.get());
+        test::cursorGoesWhereSaidOnPickedLines(w.get(), [&w] {
+            for (int row = 0; row < 3; ++row) type(w.get(), row, "beunitpricebill", 2);
+        });
     }
 
     // The receipt (and the opening stock, the same window) is priced by the user: its 单价 is the
