@@ -16,7 +16,9 @@
 #include <QSocketNotifier>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sqlite3.h>
+#include <sys/signalfd.h>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -43,8 +45,8 @@ static QString readScript(const QString& explicitPath) {
 
 namespace {
 
-int stopPipe[2] = {-1, -1};
-volatile sig_atomic_t stopAsked = 0;
+int stopFd = -1;         // the stop signals, read as a file (signalfd)
+bool stopTaken = false;  // a stop signal was read from it
 bool logToFile = false;
 
 // A reason the server cannot start: on the error output, and in the log file when there is one.
@@ -53,25 +55,33 @@ void startFailed(const QString& text) {
     if (logToFile) logLine(text);
 }
 
-void onStopSignal(int) {
-    const int saved = errno;
-    stopAsked = 1;
-    const char b = 1;
-    [[maybe_unused]] const ssize_t n = ::write(stopPipe[1], &b, 1);
-    errno = saved;
+constexpr int kStopSignals[] = {SIGTERM, SIGINT};
+
+sigset_t stopSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : kStopSignals) sigaddset(&set, sig);
+    return set;
 }
 
-// SIGTERM and SIGINT stop cleanly; installed before anything else, so that a stop asked while the
-// server is still starting (checking its storage, making the demo) ends with a checkpoint too, instead
-// of the default end of the process. The start looks at stopAsked between its steps; once serving, the
-// event loop reads the pipe.
+// SIGTERM and SIGINT stop cleanly. They are blocked in every thread, from before the first thread is
+// made (each thread inherits the mask of the one that made it), and read as a file: a stop is never
+// handed to some busy or sleeping thread, and is seen whichever thread the system would have chosen.
+// Set up before anything else, so that a stop asked while the server is still starting (checking its
+// storage, making the demo) ends with a checkpoint too, instead of the default end of the process. The
+// start looks between its steps (stopAsked); once serving, the event loop reads the file.
 bool installStopHandler() {
-    if (::pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
-    struct sigaction sa {};
-    sa.sa_handler = onStopSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    return sigaction(SIGTERM, &sa, nullptr) == 0 && sigaction(SIGINT, &sa, nullptr) == 0;
+    const sigset_t set = stopSignals();
+    if (::pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0) return false;
+    stopFd = ::signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
+    return stopFd >= 0;
+}
+
+// Whether a stop signal came: read (and so taken) from the file without waiting.
+bool stopAsked() {
+    signalfd_siginfo info;
+    while (!stopTaken && ::read(stopFd, &info, sizeof info) == ssize_t(sizeof info)) stopTaken = true;
+    return stopTaken;
 }
 
 // Writes the WAL of every database into its file; logs what failed.
@@ -84,7 +94,7 @@ bool checkpointAll(const Store& store) {
 // Between two steps of the start: when a stop was asked, the databases opened so far are checkpointed
 // (none when `store` is null) and the answer is true: the start ends there.
 bool stoppedWhileStarting(const Store* store) {
-    if (!stopAsked) return false;
+    if (!stopAsked()) return false;
     logLine(QStringLiteral("stopping while starting"));
     logLine(!store || checkpointAll(*store) ? QStringLiteral("stopped cleanly") : QStringLiteral("stopped"));
     return true;
@@ -154,8 +164,16 @@ QCommandLineOption numberOption(const char* name, const char* help, const char* 
 int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     boundProcessMemory();
+    // A process starts with the stop signals as signals, whatever mask its parent left it (the server
+    // blocks them in all its threads, and its children inherit that).
+    const sigset_t stops = stopSignals();
+    ::pthread_sigmask(SIG_UNBLOCK, &stops, nullptr);
     // The reader child of an uploaded workbook (core/SheetReader.h): it reads and answers, nothing else.
     if (argc > 1 && std::strcmp(argv[1], belq::server::kReadSheetArgument) == 0) return belq::server::readSheetChild(argc, argv);
+    if (!installStopHandler()) {
+        fprintf(stderr, "AppServer: cannot set up the stop signal\n");
+        return 1;
+    }
     // Every connection has its own database handles; without memory statistics SQLite's allocations
     // take no process-wide lock, so connections do not wait for each other there.
     sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
@@ -163,10 +181,6 @@ int main(int argc, char** argv) {
     setEngineLog(&logLine);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("AppServer"));
-    if (!installStopHandler()) {
-        fprintf(stderr, "AppServer: cannot set up the stop signal\n");
-        return 1;
-    }
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral("The application server: both server objects, named commands, free SQL, SQLite storage."));
     p.addHelpOption();
@@ -342,10 +356,11 @@ int main(int argc, char** argv) {
     // connection and no new call, the running calls finish (bounded), the automatic backups end (one
     // being taken is finished), every database is checkpointed, then the server ends.
     std::optional<AutoBackupScheduler> autoBackups;
-    QSocketNotifier stopNotifier(stopPipe[0], QSocketNotifier::Read);
+    QSocketNotifier stopNotifier(stopFd, QSocketNotifier::Read);
     const int stopWaitMs = qBound(0, p.value(stopWaitOpt).toInt(), 3600000);
     QObject::connect(&stopNotifier, &QSocketNotifier::activated, &app, [&] {
         stopNotifier.setEnabled(false);
+        stopAsked();
         logLine(QStringLiteral("stopping: no new connections or calls"));
         server.stop();
         const int running = stopCalls(ctx, stopWaitMs);
