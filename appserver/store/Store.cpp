@@ -5,6 +5,7 @@
 #include "ScopeViews.h"
 #include "Upgrade.h"
 
+#include "DatabaseNames.h"
 #include "Resolver.h"
 #include "SqlText.h"
 #include "Wire.h"
@@ -324,14 +325,8 @@ QString nowText() { return QDateTime::currentDateTime().toString(QStringLiteral(
 
 Store::Store(const QString& dataDir) : dir_(QDir(dataDir).absolutePath()) { QDir().mkpath(dir_); }
 
-bool Store::validName(const QString& name) {
-    if (name.isEmpty() || name.size() > 64) return false;
-    for (QChar c : name) {
-        const ushort u = c.unicode();
-        if (!((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '_')) return false;
-    }
-    return true;
-}
+// The rule of a database name, which the client's proposal of one keeps too (common/DatabaseNames.h).
+bool Store::validName(const QString& name) { return validDatabaseName(name); }
 
 QString Store::pathFor(const QString& dbName) const {
     if (!validName(dbName)) return {};

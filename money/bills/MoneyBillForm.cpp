@@ -23,6 +23,7 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -75,6 +76,39 @@ void postSet(ClientDataSet& ds) {
 // The amount as the client compares it: the text of its floating value.
 // Money shows with two places, as in the grids ("#0.00").
 QString amountText(double v) { return NumberText(v, 2); }
+
+// The settled rows `settled` (the amount settled now in `amountField`) cut down to what their bills
+// have open (`open`, per bill number; null when it could not be read, which leaves nothing settled):
+// each row keeps its amount up to what is still open on its bill after the rows before it, in the
+// same direction, with that open amount as its own; a row whose bill has nothing left to settle for it
+// goes. Returns one line per row changed, naming the bill.
+QStringList settleOnlyWhatIsOpen(DataPacket& settled, const QString& amountField, QHash<QString, double>* open) {
+    QStringList said;
+    const int number = settled.fieldIndex(QStringLiteral("BILLNUMBER")), amount = settled.fieldIndex(amountField),
+              shown = settled.fieldIndex(QStringLiteral("SHOUDPAYMONEY")), leave = settled.fieldIndex(QStringLiteral("LEAVEMONEY"));
+    if (number < 0 || amount < 0) return said;
+    std::vector<VariantList> kept;
+    for (VariantList& row : settled.rows) {
+        const QString bill = row[size_t(number)].toString().trimmed();
+        const double wanted = roundMoney(row[size_t(amount)].toDouble());
+        double* left = open ? &(*open)[bill] : nullptr;  // a bill not listed has nothing open
+        double take = 0;
+        if (left && *left > 0 && wanted > 0) take = std::min(wanted, *left);
+        if (left && *left < 0 && wanted < 0) take = std::max(wanted, *left);
+        if (!left || std::fabs(*left) < 0.005 || (take == 0 && wanted != 0)) {
+            said << (open ? QStringLiteral("%1：已无可结算的金额，已去除").arg(bill) : QStringLiteral("%1：未能读取其未结金额，已去除").arg(bill));
+            continue;
+        }
+        if (shown >= 0) row[size_t(shown)] = Variant(*left);
+        if (leave >= 0) row[size_t(leave)] = Variant(roundMoney(*left - take));
+        row[size_t(amount)] = Variant(take);
+        if (take != wanted) said << QStringLiteral("%1：结算金额 %2 改为 %3").arg(bill, amountText(wanted), amountText(take));
+        *left = roundMoney(*left - take);
+        kept.push_back(std::move(row));
+    }
+    settled.rows = std::move(kept);
+    return said;
+}
 
 }  // namespace
 
@@ -1270,17 +1304,17 @@ bool TMoneyBillForm::SaveBill() {
 }
 
 void TMoneyBillForm::OfferStoredBill(const QString& refusal) {
-    const QString copyState = UnsavedCopyStateText(refusal);
     const int stored = ShownBillIdx();
-    if (TAppClient::ShowMsgBox(StaleCopyQuestion(!copyState.isEmpty()), windowTitle(), 4) == 6) {
+    if (TAppClient::ShowMsgBox(StaleCopyQuestion(), windowTitle(), 4) == 6) {
         if (editing()) cdsMain.cancel();
         FCurBillIdx = stored;
         RefreshBill();
         ShowBillState();
         return;
     }
-    // The stored bill is no longer the one these values edit: they never show under its state.
-    if (!copyState.isEmpty()) KeepAsUnsavedCopy(copyState);
+    // The stored bill is no longer the one these values edit: they never show under its state, nor go
+    // onto it again (a save of them would be refused the same way).
+    KeepAsUnsavedCopy(UnsavedCopyStateText(refusal));
 }
 
 void TMoneyBillForm::KeepAsUnsavedCopy(const QString& stateText) {
@@ -1291,7 +1325,10 @@ void TMoneyBillForm::KeepAsUnsavedCopy(const QString& stateText) {
     if (editing()) cdsMain.post();
     const DataPacket head = cdsMain.dataPacket();
     const DataPacket lines = cdsDetail.active() ? cdsDetail.dataPacket() : DataPacket();
-    const DataPacket settled = cdsReceMoneyBill.active() ? cdsReceMoneyBill.dataPacket() : DataPacket();
+    DataPacket settled = cdsReceMoneyBill.active() ? cdsReceMoneyBill.dataPacket() : DataPacket();
+    // What the stored bill settled may be settled already (its audit took it): the copy settles only
+    // what its bills still have open.
+    const QStringList settleChanges = settled.rows.empty() ? QStringList() : openSettledOnly(settled);
     const QDateTime day(DBOrderDate->date(), QTime(0, 0));
     const QStringList rowKeys{QStringLiteral("IDX"), QStringLiteral("MAINTABLEIDX")};
     // The empty sets of a new bill, then every row as new: the next save makes a bill of its own.
@@ -1318,6 +1355,28 @@ void TMoneyBillForm::KeepAsUnsavedCopy(const QString& stateText) {
     copyStateText_ = stateText;
     headerToControls();
     ShowBillState();
+    if (!settleChanges.isEmpty())
+        TAppClient::ShowMsgBox(QStringLiteral("本单的结算单据已按其现在的未结金额调整：\n") + settleChanges.join(QLatin1Char('\n')), msgbox::kPromptCaption, 1);
+}
+
+QStringList TMoneyBillForm::openSettledOnly(DataPacket& settled) {
+    if (!kind_.settledAmount) return {};
+    // The partner's open bills as the server lists them now (the settlement list's own call).
+    QHash<QString, double> open;
+    bool ok = false;
+    if (const int partner = idOf(cdsMain, kind_.partner); partner > 0 && kind_.openList) {
+        Variant data;
+        AppClientIntf->QDataByInt(AppClient->AccountIdx, partner, data, L(kind_.openList), ok);
+        ok = ok && data.packet();
+        if (ok) {
+            const DataPacket& p = *data.packet();
+            const int number = p.fieldIndex(QStringLiteral("BILLNUMBER")), amount = p.fieldIndex(QStringLiteral("WJJE"));
+            ok = number >= 0 && amount >= 0;
+            if (ok)
+                for (const VariantList& row : p.rows) open[row[size_t(number)].toString().trimmed()] += roundMoney(row[size_t(amount)].toDouble());
+        }
+    }
+    return settleOnlyWhatIsOpen(settled, L(kind_.settledAmount), ok ? &open : nullptr);
 }
 
 bool TMoneyBillForm::OpenStoredBill() {

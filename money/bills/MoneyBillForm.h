@@ -203,14 +203,16 @@ public:
     // The state text shown ("未审核", "已审核", ...).
     QString stateText() const;
     // After the server refused a save of the stored bill as a stale copy (`refusal`, the server's text):
-    // asks whether to load the stored bill in place of the refused values; Yes loads it. No keeps them;
-    // after a refusal for the bill's state (a colleague audited or voided it) as a bill never saved
-    // (KeepAsUnsavedCopy), never under the stored bill's state.
+    // asks whether to load the stored bill in place of the refused values; Yes loads it. No keeps them as
+    // a bill never saved (KeepAsUnsavedCopy), never under the stored bill's state, whatever the colleague
+    // did (changed, deleted, audited or voided it): the next save stores a new bill.
     void OfferStoredBill(const QString& refusal);
     // The values on screen become a new bill of the same type, never saved: the header, lines and settled
     // rows as they stand without the stored bill's keys, number, state, makers and auditor
     // (OwnHeaderFields), with a new proposed number; the state says "未保存" and why (`stateText`), and
-    // the stored bill stays one action away (actStoredBill). A save makes a new bill.
+    // the stored bill stays one action away (actStoredBill). A save makes a new bill. The settled rows
+    // keep only what their bills have open now, as the server lists them (openSettledOnly); a message
+    // names each one cut down or dropped.
     void KeepAsUnsavedCopy(const QString& stateText);
     // The stored bill an unsaved copy on screen was made from; 0 when the window shows none.
     int UnsavedCopyOf() const { return copyOf_; }
@@ -271,6 +273,10 @@ private:
     bool offered_ = false;  // the last save's refusal asked about the stored bill
 
     bool right(int bit) const;
+    // Cuts the settled rows `settled` of the bill on screen down to what their bills have open now (the
+    // partner's open bills read again from the server; none kept when they cannot be read). One line per
+    // row changed, naming its bill.
+    QStringList openSettledOnly(DataPacket& settled);
     // Delete, void, unvoid, audit and red reversal act on the stored bill on screen: false (nothing
     // done) while it was never saved; otherwise FCurBillIdx names it.
     bool actOnShownBill();

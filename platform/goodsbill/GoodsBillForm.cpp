@@ -1945,15 +1945,15 @@ void TGoodsBillForm::FormClose(CloseAction& action) {
 }
 
 void TGoodsBillForm::OfferStoredBill(const QString& refusal) {
-    const QString copyState = UnsavedCopyStateText(refusal);
-    if (TAppClient::ShowMsgBox(StaleCopyQuestion(!copyState.isEmpty()), windowTitle(), 4) == 6) {
+    if (TAppClient::ShowMsgBox(StaleCopyQuestion(), windowTitle(), 4) == 6) {
         CdsMain.cancelUpdates();
         CdsDetail.cancelUpdates();
         LoadBill(0);
         return;
     }
-    // The stored bill is no longer the one these values edit: they never show under its state.
-    if (!copyState.isEmpty()) KeepAsUnsavedCopy(copyState);
+    // The stored bill is no longer the one these values edit: they never show under its state, nor go
+    // onto it again (a save of them would be refused the same way).
+    KeepAsUnsavedCopy(UnsavedCopyStateText(refusal));
 }
 
 void TGoodsBillForm::KeepAsUnsavedCopy(const QString& stateText) {

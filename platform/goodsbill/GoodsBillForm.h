@@ -332,8 +332,8 @@ public:
     void RefreshServerKeptFields();
     // After the server refused a save of the stored bill as a stale copy (`refusal`, the server's text):
     // asks whether to load the stored bill in place of the refused values; Yes loads it. No keeps them on
-    // screen; when the refusal was for the bill's state (a colleague audited, voided or stopped it) they
-    // stay as a bill never saved (KeepAsUnsavedCopy), never under the stored bill's state.
+    // screen as a bill never saved (KeepAsUnsavedCopy), never under the stored bill's state, whatever the
+    // colleague did (changed, deleted, audited, voided or stopped it): the next save stores a new bill.
     void OfferStoredBill(const QString& refusal);
     // The values on screen become a new bill, never saved, made from them: the header and lines as they
     // stand without the stored bill's identity, number, state, makers and auditor (OwnHeaderFields), the

@@ -79,7 +79,7 @@ struct BillStateInput {
     bool stopped = false;  // a stopped order
     int hongchong = 0;     // 0 normal, 1 reversed, 2 the reversing bill
     int idx = 0;           // 0 or less: never saved
-    // A bill never saved that holds the values of a stored bill whose save was refused for its state:
+    // A bill never saved that holds the values of a stored bill whose save was refused as a stale copy:
     // the text its state shows (UnsavedCopyStateText); empty otherwise.
     QString unsavedCopy{};
 };
@@ -110,7 +110,6 @@ const QStringList& ServerKeptHeaderFields();
 // The refusals of a save of a stale copy and what the window then says (BillHelpers.h), shared with
 // the money bills.
 using belq::IsStaleCopyRefusal;
-using belq::IsStateChangedRefusal;
 using belq::OwnHeaderFields;
 using belq::StaleCopyQuestion;
 using belq::UnsavedCopyStateText;

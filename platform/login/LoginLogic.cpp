@@ -1,6 +1,7 @@
 #include "LoginLogic.h"
 
 #include "AppClient.h"
+#include "DatabaseNames.h"
 #include "pinyin/PinyinClient.h"
 
 #include <QCoreApplication>
@@ -144,7 +145,18 @@ QString InitialScriptPath() {
     return QDir::cleanPath(candidates.front());
 }
 
-QString ProposeDatabaseName(const QString& accountName) { return HzToPyText(accountName).toLower(); }
+QString ProposeDatabaseName(const QString& accountName) {
+    // The initials as the server's rule reads them: full-width letters and digits as their plain ones,
+    // lower case, every character the rule refuses dropped ("华东(一)" gives "hdy"), no leading digit (the
+    // window refuses one), short enough for the prefix.
+    const QString initials = HzToPyText(accountName).normalized(QString::NormalizationForm_KC).toLower();
+    QString name;
+    for (QChar c : initials)
+        if (isDatabaseNameChar(c) && !(name.isEmpty() && c.isDigit())) name += c;
+    name.truncate(kMostDatabaseNameChars - kDatabasePrefix.size());
+    // A name of nothing the rule takes (only symbols, only digits) proposes the initials of 帐套.
+    return name.isEmpty() ? QStringLiteral("zt") : name;
+}
 
 QString WithoutBlanks(const QString& text) {
     QString t = text;

@@ -59,7 +59,9 @@ bool ReadScriptLines(const QString& path, QStringList* lines, QString* error);
 QString InitialScriptPath();
 
 // ---- Account-set names
-// The proposed database name: the lower-cased pinyin initials of the account-set name.
+// The proposed database name: the lower-cased pinyin initials of the account-set name, kept to what the
+// server takes as a database name after kDatabasePrefix (validDatabaseName, common/DatabaseNames.h) and
+// the window's own rule (no leading digit); never empty.
 QString ProposeDatabaseName(const QString& accountName);
 // The text with every blank removed, then trimmed.
 QString WithoutBlanks(const QString& text);

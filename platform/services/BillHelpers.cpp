@@ -106,31 +106,26 @@ void GetSelectedFieldKey(const DBGrid* grid, QString& key) {
     key = QStringLiteral(",") + field.toUpper() + QStringLiteral(",");
 }
 
-bool IsStaleCopyRefusal(const QString& serverText) {
-    // The server's words for a change, or a delete, made from a copy of a row that another user
-    // changed or deleted since it was loaded.
-    return serverText.trimmed().startsWith(QStringLiteral("该记录在您打开后已被其他用户")) || IsStateChangedRefusal(serverText);
-}
+bool IsStaleCopyRefusal(const QString& serverText) { return !UnsavedCopyStateText(serverText).isEmpty(); }
 
-bool IsStateChangedRefusal(const QString& serverText) {
-    // The server's words for a save of a stored bill that is audited, void or stopped.
-    return !UnsavedCopyStateText(serverText).isEmpty();
-}
-
-QString StaleCopyQuestion(bool stateChanged) {
-    if (stateChanged)
-        return QStringLiteral(
-            "是否重新打开已保存的单据？\n（是：显示其他用户保存后的单据，放弃您在本单上未保存的修改；"
-            "否：您的修改留在窗口中，作为一张未保存的新单据）");
-    return QStringLiteral("是否重新打开已保存的单据？\n（是：显示其他用户保存后的单据，放弃您在本单上未保存的修改；否：保留您的修改）");
+QString StaleCopyQuestion() {
+    return QStringLiteral(
+        "是否重新打开已保存的单据？\n（是：显示其他用户保存后的单据，放弃您在本单上未保存的修改；"
+        "否：您的修改留在窗口中，作为一张未保存的新单据，保存时另存为新单据）");
 }
 
 QString UnsavedCopyStateText(const QString& serverText) {
     const QString t = serverText.trimmed();
+    // The server's words for a save of a stored bill that is audited, void or stopped.
     if (t == QStringLiteral("单据已审核，不能修改！")) return QStringLiteral("未保存（该单据已被他人审核）");
     if (t == QStringLiteral("单据已作废，不能修改！")) return QStringLiteral("未保存（该单据已被他人作废）");
     if (t == QStringLiteral("订单已终止，不能修改！")) return QStringLiteral("未保存（该订单已被他人终止）");
-    return QString();
+    // Its words for a change, or a delete, made from a copy of a row that another user changed or
+    // deleted since it was loaded.
+    static const QString stale = QStringLiteral("该记录在您打开后已被其他用户");
+    if (!t.startsWith(stale)) return QString();
+    return QStringView(t).mid(stale.size()).startsWith(QStringLiteral("删除")) ? QStringLiteral("未保存（该单据已被他人修改或删除）")
+                                                                               : QStringLiteral("未保存（该单据已被他人修改）");
 }
 
 void AppendRowsAsNew(ClientDataSet& to, const DataPacket& from, const QStringList& skip) {

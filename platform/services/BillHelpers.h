@@ -43,15 +43,16 @@ void GetSelectedFieldKey(const DBGrid* grid, QString& key);
 // a row of it since the window loaded it, or audited, voided or stopped it (a window sends a save only of
 // a bill it shows as none of those).
 bool IsStaleCopyRefusal(const QString& serverText);
-// Of those, a refusal for the stored bill's state: audited, void or stopped since the window loaded it.
-bool IsStateChangedRefusal(const QString& serverText);
 
-// Asked after such a refusal: Yes loads the stored bill in place of the refused values. No keeps them:
-// after a refusal for the bill's state (`stateChanged`) as a new bill, never saved.
-QString StaleCopyQuestion(bool stateChanged = false);
+// Asked after such a refusal: Yes loads the stored bill in place of the refused values. No keeps them as
+// a new bill, never saved (the goods and money bill windows' KeepAsUnsavedCopy), which the next save
+// stores as a bill of its own: the refused values never go onto the stored bill again.
+QString StaleCopyQuestion();
 
-// The state text of the values of a stored bill whose save the server refused for the bill's state
-// (`serverText`), kept on screen as a bill never saved: "未保存（该单据已被他人审核）"; empty for another text.
+// The state text of the refused values kept on screen as a bill never saved, after the refusal
+// `serverText`: why they are not the stored bill, "未保存（该单据已被他人审核）", "…作废）", "…终止）" for its
+// state, "未保存（该单据已被他人修改）" for a row changed since, "未保存（该单据已被他人修改或删除）" for
+// one gone; empty for a text that is no refusal of a stale copy.
 QString UnsavedCopyStateText(const QString& serverText);
 
 // Appends every row of `from` to `to` as a new row, each field by its name (those `to` lacks and those

@@ -30,6 +30,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -176,6 +177,20 @@ class MoneyWindowTest : public test::LiveClientTest {
         };
     }
     void teardown() override { db.reset(); }
+
+    // A user of every right on every bill, as a colleague working beside the test's user; his IDX.
+    int addColleague(const char* code, const QString& name) {
+        if (!test::ExecFixtureSQL(QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, PWD, SYS, CNL, LOOKPRICE, LOOKOTHERBILL) "
+                                                 "VALUES ('%1', N'%2', '', 1, 0, 1, 1)")
+                                      .arg(QLatin1String(code), name)))
+            return 0;
+        const int idx = int(db->num(QStringLiteral("SELECT IDX FROM STM_USR WHERE USRCOD = '%1'").arg(QLatin1String(code))));
+        if (!test::ExecFixtureSQL(QStringLiteral("INSERT INTO STM_OPRATORPURVIEW (OPRATORIDX, OBJECTIDX, PURVIEWIDX) "
+                                                 "SELECT %1, OBJECTIDX, 1023 FROM STM_RIGHTOBJECT")
+                                      .arg(idx)))
+            return 0;
+        return idx;
+    }
 
 private slots:
     // Each bill refuses in its own order with its own texts until the user has filled what it needs;
@@ -817,17 +832,12 @@ private slots:
     // stored bill. No: his 250 stay as a bill never saved, said so ("未保存" and why), never under the
     // stored bill's state or auditor, with a new number and no state action; one button shows the stored
     // bill, 100 audited by the colleague, and saving his values makes a bill of its own. Yes shows the
-    // stored bill at once. The same for a receipt (lines of accounts) and a bank bill (no lines). After a
-    // colleague's change of the row, No keeps his values on the stored bill as they are.
+    // stored bill at once. The same for a receipt (lines of accounts) and a bank bill (no lines), and after
+    // a colleague's plain change of the stored bill (120 in place of 100, no audit): No keeps his 250 as
+    // a bill never saved, whose save stores them as a bill of its own without asking again.
     void auditedMeanwhileKeepsAnUnsavedCopy() {
-        QVERIFY(
-            test::ExecFixtureSQL(QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, PWD, SYS, CNL, LOOKPRICE, LOOKOTHERBILL) "
-                                                "VALUES ('tsm', N'同事甲', '', 1, 0, 1, 1)")));
-        const int colleagueIdx = int(db->num(QStringLiteral("SELECT IDX FROM STM_USR WHERE USRCOD = 'tsm'")));
+        const int colleagueIdx = addColleague("tsm", QStringLiteral("同事甲"));
         QVERIFY(colleagueIdx > 1);
-        QVERIFY(test::ExecFixtureSQL(QStringLiteral("INSERT INTO STM_OPRATORPURVIEW (OPRATORIDX, OBJECTIDX, PURVIEWIDX) "
-                                                    "SELECT %1, OBJECTIDX, 1023 FROM STM_RIGHTOBJECT")
-                                         .arg(colleagueIdx)));
         test::Client colleague(server_.port());
         colleague.bind(colleagueIdx);
         const QByteArray who = QByteArray::number(colleagueIdx) + "|1";
@@ -842,17 +852,18 @@ private slots:
                 w->cdsDetail.post();
             }
         };
-        enum class After { StoredBill, SaveAgain, TakeStored, RowChanged };
+        enum class After { StoredBill, SaveAgain, TakeStored };
         struct Case {
             int type;
             After after;
             std::vector<const char*> fills;
+            bool rowChanged = false;  // the colleague changes the amount instead of auditing
         };
         const std::vector<const char*> expense{"depart", "account", "oper", "line"};
         const Case cases[] = {{17, After::StoredBill, expense},
                               {17, After::SaveAgain, expense},
                               {17, After::TakeStored, expense},
-                              {17, After::RowChanged, expense},
+                              {17, After::SaveAgain, expense, true},
                               {19, After::SaveAgain, {"partner", "oper", "depart", "line"}},
                               {21, After::StoredBill, {"account", "accountIn", "oper", "depart"}}};
         for (const Case& c : cases) {
@@ -877,7 +888,7 @@ private slots:
             QCOMPARE(w->stateText(), QStringLiteral("未审核"));
             // The clerk types 250; the colleague audits the bill as stored (or changes its amount).
             typeAmount(w.get(), 250);
-            const bool rowChanged = after == After::RowChanged;
+            const bool rowChanged = c.rowChanged;
             if (rowChanged) {
                 QVERIFY(test::ExecFixtureSQL(QStringLiteral("UPDATE %1 SET SUMMONEY = 120 WHERE IDX = %2; "
                                                             "UPDATE DEIM_EXPENSESUB SET SUMMONEY = 120 WHERE MAINTABLEIDX = %2")
@@ -904,25 +915,17 @@ private slots:
                                                                 : QStringLiteral("单据已审核，不能修改！"));
             const mb::ShownBox asked = mb::script::shown().at(1);
             QVERIFY2(asked.text.startsWith(QStringLiteral("是否重新打开已保存的单据？")), qPrintable(asked.text));
+            QVERIFY2(asked.text.contains(QStringLiteral("否：您的修改留在窗口中，作为一张未保存的新单据")), qPrintable(asked.text));
             QCOMPARE(asked.buttons, mb::Buttons::YesNo);
             auto* storedButton = w->findChild<QPushButton*>(QStringLiteral("btnStoredBill"));
             QVERIFY2(storedButton, tag);
-            if (rowChanged) {
-                // No after a plain row-changed refusal: his values stay as they are, on the stored bill.
-                QCOMPARE(stored(idx, "SUMMONEY").toDouble(), 120.0);
-                QCOMPARE(w->ShownBillIdx(), idx);
-                QCOMPARE(w->lblNumber->text(), number);
-                QCOMPARE(w->stateText(), QStringLiteral("未审核"));
-                QCOMPARE(w->cdsMain.fieldByName(QStringLiteral("SUMMONEY")).asFloat(), 250.0);
-                QVERIFY(w->cdsMain.changeCount() + w->cdsDetail.changeCount() > 0);
-                QVERIFY(storedButton->isHidden());
-                continue;
-            }
-            // The stored bill is the audited 100 whatever the answer.
-            QCOMPARE(stored(idx, "SUMMONEY").toDouble(), 100.0);
+            // The stored bill is the colleague's whatever the answer: audited 100, or 120.
+            const double colleagues = rowChanged ? 120.0 : 100.0;
+            QCOMPARE(stored(idx, "SUMMONEY").toDouble(), colleagues);
             if (after != After::TakeStored) {
                 // His values as a bill never saved, said so: no 已审核, no auditor, writable, no state action.
-                QCOMPARE(w->stbr_main->currentMessage(), QStringLiteral("未保存（该单据已被他人审核）"));
+                QCOMPARE(w->stbr_main->currentMessage(),
+                         rowChanged ? QStringLiteral("未保存（该单据已被他人修改）") : QStringLiteral("未保存（该单据已被他人审核）"));
                 QCOMPARE(w->LabSign->text(), QStringLiteral("未保存"));
                 QVERIFY2(w->lblAuditMan->text().isEmpty(), tag);
                 QVERIFY(!w->cdsMain.fieldByName(QStringLiteral("AUDIT")).asBoolean());
@@ -944,8 +947,10 @@ private slots:
                 QCOMPARE(mb::script::shown().size(), 1);
                 QCOMPARE(mb::script::shown().at(0).text, QStringLiteral("是否确定退出单据？"));
             } else if (after == After::SaveAgain) {
-                // Saved again: a new bill of its own, unaudited; the audited one stays as it is.
+                // Saved again: a new bill of its own, unaudited, without a question; the colleague's
+                // stays as it is.
                 QCOMPARE(attempt(w.get()), QString());
+                QCOMPARE(mb::script::count(), 0);
                 const int copy = w->ShownBillIdx();
                 QVERIFY(copy > 0 && copy != idx);
                 QCOMPARE(w->stateText(), QStringLiteral("未审核"));
@@ -954,8 +959,8 @@ private slots:
                 QCOMPARE(stored(copy, "AUDIT"), QStringLiteral("0"));
                 QVERIFY(stored(copy, "BILLNUMBER") != number);
                 QCOMPARE(db->num(QStringLiteral("SELECT count(*) FROM %1 WHERE BILLNUMBER = '%2'").arg(table, number)), 1.0);
-                QCOMPARE(stored(idx, "SUMMONEY").toDouble(), 100.0);
-                QCOMPARE(stored(idx, "AUDIT"), QStringLiteral("1"));
+                QCOMPARE(stored(idx, "SUMMONEY").toDouble(), colleagues);
+                QCOMPARE(stored(idx, "AUDIT"), rowChanged ? QStringLiteral("0") : QStringLiteral("1"));
                 continue;
             }
             // The stored bill on screen: audited by the colleague, 100, read-only.
@@ -967,6 +972,120 @@ private slots:
             QVERIFY(w->cdsMain.readOnly() && w->cdsDetail.readOnly());
             QVERIFY(storedButton->isHidden());
             QCOMPARE(w->cdsMain.changeCount() + w->cdsDetail.changeCount(), 0);
+        }
+    }
+
+    // A receipt (and a payment) of 350 settles 250 of a customer's open 300 and all of his open 100; the
+    // clerk then types 400 and settles 300 of the first while a colleague audits the stored receipt, which
+    // settles what it holds: 50 of the first stays open, nothing of the second. The save is refused; No
+    // keeps his values as a bill never saved that settles only what is open now: 50 of the first (its open
+    // amount shown as 50), the second dropped, and a message names both. With the amount made 50 the copy
+    // saves and audits, and leaves nothing of the customer open.
+    void unsavedCopySettlesWhatIsOpen() {
+        const int colleagueIdx = addColleague("tsk", QStringLiteral("同事乙"));
+        QVERIFY(colleagueIdx > 1);
+        test::Client colleague(server_.port());
+        colleague.bind(colleagueIdx);
+        const QByteArray who = QByteArray::number(colleagueIdx) + "|1";
+        sharedOpeners().findStockBill = sharedOpeners().findSaleBill;
+        const int64_t keep = partner;
+        const auto restore = qScopeGuard([&] { partner = keep; });
+        struct Case {
+            int type;
+            const char* header;  // the settled bills' table, its partner column, type, number prefix, ledger column
+            const char* partnerColumn;
+            int settledType;
+            const char* prefix;
+            const char* ledger;
+            const char* settledAmount;
+        };
+        const Case cases[] = {{19, "DEIM_SALEBILLMTB", "TRADEUNITIDX", 14, "XSKDW01", "ReceMoney", "RECEMONEY"},
+                              {20, "DEIM_STOCKMTB", "PROVIDERIDX", 2, "CGKDW01", "PayMoney", "BALANCEMONEY"}};
+        for (const Case& c : cases) {
+            const QString bill = QString::number(c.type);
+            partner = db->insert(QStringLiteral("INSERT INTO BEIM_TRADEUNIT (UnitCode, UnitName) VALUES ('S%1', '结算客户%1')").arg(c.type));
+            const QString first = QLatin1String(c.prefix) + QStringLiteral("1"), second = QLatin1String(c.prefix) + QStringLiteral("2");
+            for (const auto& [number, amount] : {std::pair{first, 300}, std::pair{second, 100}}) {
+                const int64_t idx = db->insert(QStringLiteral("INSERT INTO %1 (BILLNUMBER, BILLDATE, BILLTYPEIDX, %2, AUDIT, ISCANCLE, ishongchong) "
+                                                              "VALUES ('%3', date('now'), %4, %5, 1, 0, 0)")
+                                                   .arg(QLatin1String(c.header), QLatin1String(c.partnerColumn), number)
+                                                   .arg(c.settledType)
+                                                   .arg(partner));
+                db->insert(QStringLiteral("INSERT INTO RecePayLog (BillType, BillID, BillNo, BillDate, TradeID, %1) VALUES (%2, %3, '%4', date('now'), %5, %6)")
+                               .arg(QLatin1String(c.ledger))
+                               .arg(c.settledType)
+                               .arg(idx)
+                               .arg(number)
+                               .arg(partner)
+                               .arg(amount));
+            }
+            const auto settle = [&](TMoneyBillForm* w, const QString& number, double amount) {
+                QVERIFY(w->cdsReceMoneyBill.locate(QStringLiteral("BILLNUMBER"), Variant(number)));
+                set(w->cdsReceMoneyBill, c.settledAmount, Variant(amount));
+                w->cdsReceMoneyBill.post();
+            };
+            const auto lineAmount = [](TMoneyBillForm* w, double amount) {
+                w->cdsDetail.last();
+                set(w->cdsDetail, "SUMMONEY", Variant(amount));
+                w->cdsDetail.post();
+            };
+            nextAccount = account;
+            std::unique_ptr<TMoneyBillForm> w(ShowMoneyBill(c.type, false, -1));
+            QVERIFY2(w, qPrintable(bill));
+            for (const char* f : {"partner", "oper", "depart", "line"}) fill(w.get(), QString::fromLatin1(f));
+            lineAmount(w.get(), 350);
+            w->ShowSettlePanel();
+            w->PickSettleBills();
+            QCOMPARE(w->cdsReceMoneyBill.recordCount(), 2);
+            settle(w.get(), first, 250);
+            settle(w.get(), second, 100);
+            QCOMPARE(attempt(w.get()) + bill, bill);
+            const int idx = w->ShownBillIdx();
+            QVERIFY(idx > 0);
+
+            // His 400 and 300; the colleague audits the stored 350.
+            lineAmount(w.get(), 400);
+            settle(w.get(), first, 300);
+            const VariantList audit = test::postBill(colleague.main, "UDeltaData", w->kind().audit, idx, "同事乙", who.constData());
+            QVERIFY2(audit[3].toBool(), qPrintable(audit[4].toString()));
+            mb::script::clearShown();
+            mb::script::queue(mb::Ok);
+            mb::script::queue(mb::No);
+            mb::script::queue(mb::Ok);
+            QTimer::singleShot(0, [] {
+                for (QWidget* t : QApplication::topLevelWidgets())
+                    if (auto* d = qobject_cast<TFRM_SetDialog*>(t)) d->btnSave->click();
+            });
+            w->SaveHandler();
+            QStringList texts;
+            for (const mb::ShownBox& b : mb::script::shown()) texts << b.text;
+            QVERIFY2(texts.size() == 3, qPrintable(texts.join(QLatin1Char('|'))));
+            QCOMPARE(texts.at(0), QStringLiteral("单据已审核，不能修改！"));
+            QCOMPARE(
+                texts.at(2),
+                QStringLiteral("本单的结算单据已按其现在的未结金额调整：\n%1：结算金额 300.00 改为 50.00\n%2：已无可结算的金额，已去除").arg(first, second));
+            QCOMPARE(w->ShownBillIdx(), 0);
+            QCOMPARE(w->stbr_main->currentMessage(), QStringLiteral("未保存（该单据已被他人审核）"));
+            QCOMPARE(w->cdsMain.fieldByName(QStringLiteral("SUMMONEY")).asFloat(), 400.0);
+            QCOMPARE(w->cdsReceMoneyBill.recordCount(), 1);
+            w->cdsReceMoneyBill.first();
+            QCOMPARE(w->cdsReceMoneyBill.fieldByName(QStringLiteral("BILLNUMBER")).asString(), first);
+            QCOMPARE(w->cdsReceMoneyBill.fieldByName(QLatin1String(c.settledAmount)).asFloat(), 50.0);
+            QCOMPARE(w->cdsReceMoneyBill.fieldByName(QStringLiteral("SHOUDPAYMONEY")).asFloat(), 50.0);
+            QCOMPARE(w->cdsReceMoneyBill.fieldByName(QStringLiteral("LEAVEMONEY")).asFloat(), 0.0);
+            QCOMPARE(w->EdtJS->text(), QStringLiteral("50.00"));
+
+            // The copy for what is open: saved as a bill of its own, audited, nothing of the customer open.
+            lineAmount(w.get(), 50);
+            QCOMPARE(attempt(w.get()) + bill, bill);
+            const int copy = w->ShownBillIdx();
+            QVERIFY(copy > 0 && copy != idx);
+            QVERIFY2(w->AuditBill(), qPrintable(lastText()));
+            Variant open;
+            bool ok = false;
+            AppClientIntf->QDataByInt(AppClient->AccountIdx, int(partner), open, QString::fromLatin1(w->kind().openList), ok);
+            QVERIFY(ok && open.packet());
+            QCOMPARE(int(open.packet()->rows.size()), 0);
         }
     }
 

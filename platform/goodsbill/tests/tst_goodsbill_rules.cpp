@@ -155,31 +155,26 @@ private slots:
         QCOMPARE(BillStateFor(in).text, QString());
     }
 
-    // The refusals of a stale copy (the server's three texts, and its three for a bill audited, voided or
-    // stopped since: a window saves only a bill it shows as none of those) offer the stored bill; other
-    // refusals of a save do not.
+    // The refusals of a stale copy (the server's three texts for a row changed or deleted since, and its
+    // three for a bill audited, voided or stopped since: a window saves only a bill it shows as none of
+    // those) offer the stored bill, and keep the refused values as a bill never saved under a state that
+    // says why; other refusals of a save do neither.
     void staleCopyRefusals() {
-        for (const char* t : {"该记录在您打开后已被其他用户修改，不能保存！请重新打开后再修改。",
-                              "该记录在您打开后已被其他用户修改，不能删除！请重新打开后再操作。", "该记录在您打开后已被其他用户删除，请重新打开！"}) {
+        const std::pair<const char*, const char*> refusals[] = {
+            {"该记录在您打开后已被其他用户修改，不能保存！请重新打开后再修改。", "未保存（该单据已被他人修改）"},
+            {"该记录在您打开后已被其他用户修改，不能删除！请重新打开后再操作。", "未保存（该单据已被他人修改）"},
+            {"该记录在您打开后已被其他用户删除，请重新打开！", "未保存（该单据已被他人修改或删除）"},
+            {"单据已审核，不能修改！", "未保存（该单据已被他人审核）"},
+            {"单据已作废，不能修改！", "未保存（该单据已被他人作废）"},
+            {"订单已终止，不能修改！", "未保存（该订单已被他人终止）"}};
+        for (const auto& [t, copy] : refusals) {
             QVERIFY2(IsStaleCopyRefusal(QString::fromUtf8(t)), t);
-            QVERIFY2(!IsStateChangedRefusal(QString::fromUtf8(t)), t);
-        }
-        // A refusal for the state keeps the values as a bill never saved, under a state that says so.
-        const std::pair<const char*, const char*> states[] = {{"单据已审核，不能修改！", "未保存（该单据已被他人审核）"},
-                                                              {"单据已作废，不能修改！", "未保存（该单据已被他人作废）"},
-                                                              {"订单已终止，不能修改！", "未保存（该订单已被他人终止）"}};
-        for (const auto& [t, copy] : states) {
-            QVERIFY2(IsStaleCopyRefusal(QString::fromUtf8(t)), t);
-            QVERIFY2(IsStateChangedRefusal(QString::fromUtf8(t)), t);
             QCOMPARE(UnsavedCopyStateText(QString::fromUtf8(t)), QString::fromUtf8(copy));
         }
-        for (const char* t : {"系统未开帐，请先开帐!", "", "记录在您打开后已被其他用户修改", "单据已审核，不能重复审核！",
-                              "该记录在您打开后已被其他用户修改，不能保存！请重新打开后再修改。"}) {
-            QVERIFY2(!IsStateChangedRefusal(QString::fromUtf8(t)), t);
+        for (const char* t : {"系统未开帐，请先开帐!", "", "记录在您打开后已被其他用户修改", "单据已审核，不能重复审核！"}) {
+            QVERIFY2(!IsStaleCopyRefusal(QString::fromUtf8(t)), t);
             QVERIFY2(UnsavedCopyStateText(QString::fromUtf8(t)).isEmpty(), t);
         }
-        for (const char* t : {"系统未开帐，请先开帐!", "", "记录在您打开后已被其他用户修改", "单据已审核，不能重复审核！"})
-            QVERIFY2(!IsStaleCopyRefusal(QString::fromUtf8(t)), t);
     }
 
     // The values of a bill whose save was refused for its state, kept as a bill never saved, show the

@@ -295,7 +295,7 @@ private slots:
         const AccountSetFields before = AccountSetFields::capture(*AppClient);
         TFRM_AccountInfo dlg;
         dlg.edtAccountName->setText(QStringLiteral("测试 帐套"));
-        QCOMPARE(dlg.edtDatabaseName->text(), QStringLiteral("cs zt"));
+        QCOMPARE(dlg.edtDatabaseName->text(), QStringLiteral("cszt"));
         dlg.edtDatabaseName->setText(QStringLiteral("typedbyhand"));
         dlg.Create();
         QVERIFY2(dlg.Created, qPrintable(shownTexts().join(" | ")));
@@ -337,6 +337,17 @@ private slots:
         QCOMPARE(mb::script::last().caption, QStringLiteral("帐套"));
         QVERIFY(!sameDb.Created);
         QCOMPARE(AccountSetFields::capture(*AppClient), before);
+    }
+
+    // A set named with what a database name may not hold is created under the name proposed for it.
+    void createSetOfABracketedName() {
+        if (AppClient->CorpIdx <= 0) QFAIL("no company logged in: the company log-in above failed");
+        TFRM_AccountInfo dlg;
+        dlg.edtAccountName->setText(QStringLiteral("华东(一)"));
+        QCOMPARE(dlg.edtDatabaseName->text(), QStringLiteral("hdy"));
+        dlg.Create();
+        QVERIFY2(dlg.Created, qPrintable(shownTexts().join(" | ")));
+        QVERIFY(QFile::exists(QDir(server_.dataDir()).filePath(QStringLiteral("Quorvel_hdy.db"))));
     }
 
     // A failing batch ends the creation: its SQL is shown, nothing is registered, the state stays.

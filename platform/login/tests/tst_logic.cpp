@@ -1,6 +1,7 @@
 // The rules of the log-in road without windows: batches of the initial script, the verification-code
 // alphabet, the recent-users list, the server-address list and the names of a new account set.
 #include "AppClient.h"
+#include "DatabaseNames.h"
 #include "LoginLogic.h"
 
 #include <QRandomGenerator>
@@ -153,9 +154,53 @@ private slots:
         QCOMPARE(UpdatedServerList(stored, address), expected);
     }
 
+    // The database name proposed for a set's name is one the server takes (its own rule, behind the
+    // prefix), begins with no digit (the window refuses one) and is never empty.
+    void proposedDatabaseNames_data() {
+        QTest::addColumn<QString>("accountName");
+        QTest::addColumn<QString>("proposal");
+        const QString longName = QString(QStringLiteral("华东地区第一分公司")).repeated(6).left(49);
+        QTest::newRow("plain") << "北京分公司"
+                               << "bjfgs";
+        QTest::newRow("latin kept") << "Demo帐套"
+                                    << "demozt";
+        QTest::newRow("parentheses") << "华东(一)"
+                                     << "hdy";
+        QTest::newRow("full-width parentheses first") << "（一）分部"
+                                                      << "yfb";
+        QTest::newRow("49 characters") << longName << QStringLiteral("hddqdyfgs").repeated(6).left(49);
+        QTest::newRow("blanks") << " 华东 分部 二 "
+                                << "hdfbe";
+        QTest::newRow("ideographic blank and tab") << "华东\u3000分部\t二"
+                                                   << "hdfbe";
+        QTest::newRow("dots") << "华东.分部..v2"
+                              << "hdfbv2";
+        QTest::newRow("slashes") << "../华东/分部\\二"
+                                 << "hdfbe";
+        QTest::newRow("quotes and semicolon") << "华东';drop"
+                                              << "hddrop";
+        QTest::newRow("full-width letters") << "ＡＢＣ帐套１"
+                                            << "abczt1";
+        QTest::newRow("leading digits") << "2024华东"
+                                        << "hd";
+        QTest::newRow("only digits") << "2024"
+                                     << "zt";
+        QTest::newRow("only symbols") << "（）！@#￥%……&*"
+                                      << "zt";
+        QTest::newRow("empty") << ""
+                               << "zt";
+        QTest::newRow("beyond the name's room") << QString(60, QLatin1Char('A')) << QString(56, QLatin1Char('a'));
+    }
+    void proposedDatabaseNames() {
+        QFETCH(QString, accountName);
+        QFETCH(QString, proposal);
+        const QString proposed = ProposeDatabaseName(accountName);
+        QCOMPARE(proposed, proposal);
+        QVERIFY2(validDatabaseName(kDatabasePrefix + proposed), qPrintable(proposed));
+        QVERIFY(!proposed.at(0).isDigit());
+    }
+
     void accountNames() {
-        QCOMPARE(ProposeDatabaseName(QStringLiteral("北京分公司")), QStringLiteral("bjfgs"));
-        QCOMPARE(ProposeDatabaseName(QStringLiteral("Demo帐套")), QStringLiteral("demozt"));
         QCOMPARE(WithoutBlanks(QStringLiteral(" a b  c ")), QStringLiteral("abc"));
         QCOMPARE(BackupFileName(QStringLiteral("总帐"), QDate(2024, 5, 1)), QStringLiteral("总帐2024-05-01Data"));
         QCOMPARE(AccountInitCode(true, 1).left(1), QStringLiteral("1"));

@@ -753,58 +753,91 @@ private slots:
 
     // A colleague changed a line since the window loaded the bill: "保存单据" on the same field shows
     // the server's refusal, never "保存成功！", and the colleague's value stays; the window then offers
-    // the stored bill, and takes it only when the user says so.
+    // the stored bill and says what each answer does. No: the clerk's values (his remark, 4 in place of
+    // 3) stay on screen as a bill never saved, marked so, and his next save stores them as a new bill
+    // without asking again; the stored bill keeps the colleague's change. Yes shows the stored bill, the
+    // colleague's remark, with nothing pending, and on it the same change saves.
     void staleLineShowsTheRefusal() {
-        std::unique_ptr<QWidget> w(ShowSaleBill(true, 906));
-        auto* bill = qobject_cast<TFM_SALEBILL*>(w.get());
-        QVERIFY(bill);
-        QVERIFY(ExecFixtureSQL(QStringLiteral("UPDATE DEIM_SALEBILLSUB SET REMARK = N'同事的备注' WHERE IDX = 907")));
-        QVERIFY(bill->CdsDetail.locate(QStringLiteral("IDX"), Variant(int32_t(907))));
-        bill->CdsDetail.edit();
-        bill->CdsDetail.fieldByName(QStringLiteral("REMARK")).setValue(Variant(QStringLiteral("我的备注")));
-        bill->CdsDetail.post();
-        QTimer::singleShot(0, [] {
-            for (QWidget* t : QApplication::topLevelWidgets())
-                if (auto* d = qobject_cast<TFRM_SetDialog*>(t)) d->btnSave->click();
-        });
-        mb::script::clearShown();
-        // The window then asks whether to take the stored bill: No keeps the refused values on screen.
-        mb::script::queue(mb::Ok);
-        mb::script::queue(mb::No);
-        bill->SaveChoice();
-        QVERIFY(!shownTexts().contains(QStringLiteral("保存成功！")));
-        QCOMPARE(mb::script::shown().size(), 2);
-        QCOMPARE(mb::script::shown().at(0).text, QStringLiteral("该记录在您打开后已被其他用户修改，不能保存！请重新打开后再修改。"));
-        QCOMPARE(mb::script::shown().at(0).caption, QStringLiteral("错误提示"));
-        const mb::ShownBox asked = mb::script::shown().at(1);
-        QVERIFY2(asked.text.startsWith(QStringLiteral("是否重新打开已保存的单据？")), qPrintable(asked.text));
-        QCOMPARE(asked.caption, bill->windowTitle());
-        QCOMPARE(asked.buttons, mb::Buttons::YesNo);
-        QCOMPARE(test::firstValue(QStringLiteral("SELECT REMARK FROM DEIM_SALEBILLSUB WHERE IDX = 907"))->toString(), QStringLiteral("同事的备注"));
-        QVERIFY(bill->CdsDetail.locate(QStringLiteral("IDX"), Variant(int32_t(907))));
-        QCOMPARE(bill->CdsDetail.value(QStringLiteral("REMARK")).toString(), QStringLiteral("我的备注"));
-        QVERIFY(bill->CdsDetail.changeCount() > 0);
-        // Saved again: refused and asked again; Yes shows the stored bill, the colleague's remark, with
-        // nothing pending.
-        mb::script::clearShown();
-        mb::script::queue(mb::Ok);
-        mb::script::queue(mb::Yes);
-        QVERIFY(!bill->SaveBill());
-        QCOMPARE(shownTexts().size(), 2);
-        QCOMPARE(shownTexts().at(1), asked.text);
-        QCOMPARE(bill->CurrentBillIdx(), 906);
-        QVERIFY(bill->CdsDetail.locate(QStringLiteral("IDX"), Variant(int32_t(907))));
-        QCOMPARE(bill->CdsDetail.value(QStringLiteral("REMARK")).toString(), QStringLiteral("同事的备注"));
-        QCOMPARE(bill->CdsDetail.changeCount(), 0);
-        QCOMPARE(bill->CdsMain.changeCount(), 0);
-        QCOMPARE(bill->edtBillNumber->text(), QStringLiteral("XSKD-T-1"));
-        // On the stored bill the same change saves.
-        bill->CdsDetail.edit();
-        bill->CdsDetail.fieldByName(QStringLiteral("REMARK")).setValue(Variant(QStringLiteral("我的备注")));
-        bill->CdsDetail.post();
-        mb::script::clearShown();
-        QVERIFY2(bill->SaveBill(), qPrintable(shownTexts().join(QLatin1Char('|'))));
-        QCOMPARE(test::firstValue(QStringLiteral("SELECT REMARK FROM DEIM_SALEBILLSUB WHERE IDX = 907"))->toString(), QStringLiteral("我的备注"));
+        const auto storedLine = [](const QString& where, const char* field) {
+            return test::firstValue(QStringLiteral("SELECT %1 FROM DEIM_SALEBILLSUB WHERE %2").arg(QLatin1String(field), where));
+        };
+        for (const bool takeStored : {false, true}) {
+            const QByteArray tag = takeStored ? "Yes" : "No";
+            const QString colleagues = takeStored ? QStringLiteral("同事的第二个备注") : QStringLiteral("同事的备注");
+            std::unique_ptr<QWidget> w(ShowSaleBill(true, 906));
+            auto* bill = qobject_cast<TFM_SALEBILL*>(w.get());
+            QVERIFY(bill);
+            QVERIFY(ExecFixtureSQL(QStringLiteral("UPDATE DEIM_SALEBILLSUB SET REMARK = N'%1' WHERE IDX = 907").arg(colleagues)));
+            QVERIFY(bill->CdsDetail.locate(QStringLiteral("IDX"), Variant(int32_t(907))));
+            bill->CdsDetail.edit();
+            bill->CdsDetail.fieldByName(QStringLiteral("REMARK")).setValue(Variant(QStringLiteral("我的备注")));
+            bill->CdsDetail.post();
+            QVERIFY(test::typeCell(bill->GrdDetail->model(), bill->CdsDetail.recNo() - 1, QStringLiteral("numbill"), 4));
+            QCOMPARE(bill->CdsDetail.value(QStringLiteral("IDX")).toInt(), 907);
+            QTimer::singleShot(0, [] {
+                for (QWidget* t : QApplication::topLevelWidgets())
+                    if (auto* d = qobject_cast<TFRM_SetDialog*>(t)) d->btnSave->click();
+            });
+            mb::script::clearShown();
+            mb::script::queue(mb::Ok);
+            mb::script::queue(takeStored ? mb::Yes : mb::No);
+            bill->SaveChoice();
+            QVERIFY2(mb::script::shown().size() == 2, qPrintable(shownTexts().join(QLatin1Char('|'))));
+            QCOMPARE(mb::script::shown().at(0).text, QStringLiteral("该记录在您打开后已被其他用户修改，不能保存！请重新打开后再修改。"));
+            QCOMPARE(mb::script::shown().at(0).caption, QStringLiteral("错误提示"));
+            const mb::ShownBox asked = mb::script::shown().at(1);
+            QVERIFY2(asked.text.startsWith(QStringLiteral("是否重新打开已保存的单据？")), qPrintable(asked.text));
+            QVERIFY2(asked.text.contains(QStringLiteral("否：您的修改留在窗口中，作为一张未保存的新单据")), qPrintable(asked.text));
+            QCOMPARE(asked.caption, bill->windowTitle());
+            QCOMPARE(asked.buttons, mb::Buttons::YesNo);
+            QCOMPARE(storedLine(QStringLiteral("IDX = 907"), "REMARK")->toString(), colleagues);
+            QCOMPARE(storedLine(QStringLiteral("IDX = 907"), "numbill")->toDouble(), 3.0);
+            auto* storedButton = bill->findChild<QPushButton*>(QStringLiteral("btnStoredBill"));
+            QVERIFY2(storedButton, tag);
+            if (!takeStored) {
+                // His values as a bill never saved, said so, with the stored bill one click away.
+                QCOMPARE(bill->CurrentBillIdx(), -1);
+                QCOMPARE(bill->stbr_main->currentMessage(), QStringLiteral("未保存（该单据已被他人修改）"));
+                QCOMPARE(bill->lblState->text(), QStringLiteral("未保存"));
+                QVERIFY(bill->edtBillNumber->text() != QStringLiteral("XSKD-T-1"));
+                QVERIFY(!storedButton->isHidden());
+                QVERIFY(bill->btnSave->isEnabled());
+                // Saved again: no question, a new bill of his figures; the stored one keeps the colleague's.
+                mb::script::clearShown();
+                QTimer::singleShot(0, [] {
+                    for (QWidget* t : QApplication::topLevelWidgets())
+                        if (auto* d = qobject_cast<TFRM_SetDialog*>(t)) d->btnSave->click();
+                });
+                bill->SaveChoice();
+                QCOMPARE(shownTexts(), QStringList{QStringLiteral("保存成功！")});
+                const int copy = bill->CurrentBillIdx();
+                QVERIFY(copy > 0 && copy != 906);
+                QCOMPARE(bill->stbr_main->currentMessage(), QStringLiteral("未审核"));
+                QVERIFY(storedButton->isHidden());
+                const QString copied = QStringLiteral("MAINTABLEIDX = %1 AND GoodID = 903").arg(copy);
+                QCOMPARE(storedLine(copied, "REMARK")->toString(), QStringLiteral("我的备注"));
+                QCOMPARE(storedLine(copied, "numbill")->toDouble(), 4.0);
+                QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM DEIM_SALEBILLSUB WHERE MAINTABLEIDX = %1").arg(copy)), 2.0);
+                QCOMPARE(storedLine(QStringLiteral("IDX = 907"), "REMARK")->toString(), colleagues);
+                QCOMPARE(storedLine(QStringLiteral("IDX = 907"), "numbill")->toDouble(), 3.0);
+                QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM DEIM_SALEBILLMTB WHERE BILLNUMBER = 'XSKD-T-1'")), 1.0);
+                continue;
+            }
+            QCOMPARE(bill->CurrentBillIdx(), 906);
+            QVERIFY(bill->CdsDetail.locate(QStringLiteral("IDX"), Variant(int32_t(907))));
+            QCOMPARE(bill->CdsDetail.value(QStringLiteral("REMARK")).toString(), colleagues);
+            QCOMPARE(bill->CdsDetail.changeCount(), 0);
+            QCOMPARE(bill->CdsMain.changeCount(), 0);
+            QCOMPARE(bill->edtBillNumber->text(), QStringLiteral("XSKD-T-1"));
+            QVERIFY(storedButton->isHidden());
+            // On the stored bill the same change saves.
+            bill->CdsDetail.edit();
+            bill->CdsDetail.fieldByName(QStringLiteral("REMARK")).setValue(Variant(QStringLiteral("我的备注")));
+            bill->CdsDetail.post();
+            mb::script::clearShown();
+            QVERIFY2(bill->SaveBill(), qPrintable(shownTexts().join(QLatin1Char('|'))));
+            QCOMPARE(storedLine(QStringLiteral("IDX = 907"), "REMARK")->toString(), QStringLiteral("我的备注"));
+        }
     }
 
     // A clerk keeps an unaudited sale open (2 × 50) and changes its quantity to 5; meanwhile a colleague
