@@ -1278,6 +1278,7 @@ bool saveBill(sqlite3* db, const Identity& who, int type, const Variant& headerV
     if (lines && !saveSub(lines, lineTable(*t), t->goods ? t->goods : t->cash->lineKey)) return false;
     if (lines && t->goods) fillGoodsIdentity(db, *t, bill);
     if (lines && t->goods && !checkLineFigures(db, *t, bill, error)) return false;
+    if (t->goods && !checkKitQuantity(db, *t, bill, error)) return false;
     keepLineTotals(db, *t, bill);
     if (t->goods && !linksAllowed(db, scope, *t, bill, lines, error)) return false;
     if (settled && !saveSub(settled, L(t->cash->settled), "BILLNUMBER")) return false;
