@@ -1,5 +1,6 @@
 #include "Figures.h"
 
+#include "Rounding.h"
 #include "store/Store.h"
 
 #include <QHash>
@@ -69,6 +70,12 @@ Figure judge(const Variant& v) {
 
 }  // namespace
 
+bool keptQuantity(double q) {
+    // roundTo reads 15 significant digits, so a figure kept to 6 places comes back unchanged but for
+    // the binary noise of its last digit (0.1 × 3 is 0.30000000000000004).
+    return std::fabs(q - roundTo(q, kQuantityPlaces)) <= std::fabs(q) * 1e-14;
+}
+
 bool checkDeltaFigures(sqlite3* db, const QString& table, const DeltaPacket& delta, bool header, const QString& where, QString* error) {
     const TableInfo columns = tableInfo(db, table);
     std::vector<int> fields;
@@ -120,6 +127,7 @@ bool checkLineFigures(sqlite3* db, const BillType& t, int64_t bill, QString* err
         const QString at = lineLabel(QString(), false, Variant(st.int64(0)), ordinal);
         const double q = st.real(1);
         if (std::fabs(q) > kMaxQuantity) return *error = at + label(QString::fromLatin1(t.qty)) + QStringLiteral("超出允许范围！"), false;
+        if (!keptQuantity(q)) return *error = at + label(QString::fromLatin1(t.qty)) + QStringLiteral("最多只能有6位小数！"), false;
         if (counted && q < 0) return *error = at + QStringLiteral("盘点数量不能小于0！"), false;
         // The bill-unit quantity only where the bill fills it (some tables keep it at its default 0).
         if (!counted && !onHand && (st.isNull(1) || q <= 0 || (billQty && !st.isNull(2) && st.real(2) < 0)))
@@ -132,6 +140,7 @@ bool checkLineFigures(sqlite3* db, const BillType& t, int64_t bill, QString* err
             const double n = st.isNull(2) ? 0.0 : st.real(2);
             const double r = st.isNull(4) ? 0.0 : st.real(4);
             if (r > 0 || n != 0) {
+                if (!keptQuantity(n * (r > 0 ? r : 1.0))) return *error = at + QStringLiteral("单据数量×换算率最多只能有6位小数！"), false;
                 const double want = std::round(n * (r > 0 ? r : 1.0) * 1e6) / 1e6;
                 if (std::fabs(q - want) > 1e-6 + 1e-9 * std::fabs(q)) return *error = at + QStringLiteral("数量与单据数量×换算率不符！"), false;
             }
@@ -144,6 +153,14 @@ bool checkLineFigures(sqlite3* db, const BillType& t, int64_t bill, QString* err
         }
     }
     return true;
+}
+
+bool checkKitQuantity(sqlite3* db, const BillType& t, int64_t bill, QString* error) {
+    if (!t.kit.qty) return true;
+    Stmt st(db, QStringLiteral("SELECT %1 FROM %2 WHERE IDX = ?1").arg(QLatin1String(t.kit.qty), QLatin1String(t.header)));
+    st.bind(1, bill);
+    if (!st.step() || st.isNull(0) || keptQuantity(st.real(0))) return true;
+    return *error = QStringLiteral("表头：") + label(QString::fromLatin1(t.kit.qty)) + QStringLiteral("最多只能有6位小数！"), false;
 }
 
 }  // namespace belq::server::posting

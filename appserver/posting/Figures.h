@@ -4,7 +4,10 @@
 // at its price stays within kMaxAmount, so every figure the posting computes from them is exact to the
 // cent. On the goods bills a line's quantity is above 0 (a stock count's counted quantity may be 0; a
 // revaluation's quantity is the stock on hand, whatever it is) and its prices and discount are not
-// negative. Money bills carry amounts of either sign (a receipt for a sales return is negative).
+// negative. A quantity has no more decimals than the books keep (kQuantityPlaces: the stock, the batches
+// and the ledger round to them), in base units and, on a line with a bill unit, as the bill-unit
+// quantity times its rate: a figure the books would round away or keep as another is refused, so that
+// nothing is booked that the stock does not hold. Money bills carry amounts of either sign (a receipt for a sales return is negative).
 // A refusal names the line ("第3行：…", by its SNO) and the column, and nothing is written: the caller
 // rolls back.
 //
@@ -13,6 +16,7 @@
 //   "第2行：数量必须大于0！"                   "第2行：盘点数量不能小于0！"
 //   "第2行：单价（UNITPRICE）不能小于0！"      "第2行：折扣不能小于0！"
 //   "第2行：金额超出允许范围！"                quantity × price beyond kMaxAmount
+//   "第2行：数量（NUMBER）最多只能有6位小数！"  "第2行：单据数量×换算率最多只能有6位小数！"
 // The header's figures are refused the same way with "表头：" in front; the settled rows of a receipt or
 // payment with "结算明细第2行：".
 
@@ -26,6 +30,10 @@ namespace belq::server::posting {
 
 constexpr double kMaxQuantity = 1e9;  // one line, in base units
 constexpr double kMaxAmount = 1e12;   // any figure; a line's quantity × price
+constexpr int kQuantityPlaces = 6;    // the decimals of a stock quantity
+
+// Whether the books keep the quantity as it is (no more than kQuantityPlaces decimals).
+bool keptQuantity(double q);
 
 // Checks the figures of the inserted and modified rows of a delta for `table` before they are written:
 // every value of a numeric column (by the table's declared types) must be a finite number within
@@ -36,5 +44,9 @@ bool checkDeltaFigures(sqlite3* db, const QString& table, const DeltaPacket& del
 // Checks the stored lines of a goods bill after its save wrote them: signs, quantity bound and
 // quantity × price. False with the text.
 bool checkLineFigures(sqlite3* db, const BillType& t, int64_t bill, QString* error);
+
+// Checks the stored header of an assembly or disassembly: the quantity of its kit is one the books keep
+// ("表头：数量（NUM）最多只能有6位小数！"). True for other bill types. False with the text.
+bool checkKitQuantity(sqlite3* db, const BillType& t, int64_t bill, QString* error);
 
 }  // namespace belq::server::posting

@@ -91,7 +91,8 @@ struct Move {
     // outgoing half took) and an assembled goods (what its parts took); otherwise set when applied.
     double amount = 0;
     bool amountKnown = false;
-    double share = 0;  // a disassembly's part: its weight in the kit's cost (InCost::KitShare)
+    double share = 0;       // a disassembly's part: its weight in the kit's cost (InCost::KitShare)
+    double costBefore = 0;  // the unit cost its stock row held before it (StorLog.CostBefore), set when applied
     double delta() const { return inout == 1 ? qty : inout == 2 ? -qty : 0; }
 };
 
@@ -142,6 +143,7 @@ struct Poster {
     int64_t oper = 0;
     int64_t trade = 0;
     UserScope* scope = nullptr;  // the caller's: what the shortage rows may show him
+    int64_t reversed = 0;        // posting a red reversal: the bill of type `t` it reverses
     QHash<int64_t, int> costMethod;
     StmtCache sql{db};  // the posting's statements, prepared once
 
@@ -194,12 +196,28 @@ struct Poster {
         return st.step();
     }
 
+    // Whether the batch was opened by a bill that has since been red-reversed. Such a batch takes nothing
+    // in and prices nothing that comes in: the reversal undid the purchase (or receipt) that set its
+    // price. What it may still hold of other bills goes out at the price it came in at.
+    bool batchClosed(int64_t batch) {
+        Stmt& st = sql(QStringLiteral("SELECT BILLTYPE, BILLIDX FROM DEIM_INPRICETAB WHERE IDX = ?1"));
+        st.bind(1, batch);
+        if (!st.step()) return false;
+        const BillType* opener = goodsBillType(int(st.int64(0)));
+        const int64_t bill = st.int64(1);
+        if (!opener || !opener->reversible || bill <= 0 || !describedTable(L(opener->header)).has("ISHONGCHONG")) return false;
+        Stmt& h = sql(QStringLiteral("SELECT 1 FROM %1 WHERE IDX = ?1 AND ishongchong = 1").arg(L(opener->header)));
+        h.bind(1, bill);
+        return h.step();
+    }
+
     // A returned line of goods costed by batch goes back into the batch it names in the receiving
     // warehouse (BatchIn): its key, where that is a batch of the goods there under the line's code (or the
     // line has no code), else the first batch there of the code the user typed (the return windows have no
-    // batch picker; the first is the one the code named before any other). The move takes that batch and
-    // its code. A line that names none opens a batch of its code (Back) or is refused (BackOnly); a line
-    // with neither key nor code is refused. False with the text.
+    // batch picker; the first is the one the code named before any other). A batch whose bill was
+    // red-reversed counts as none (batchClosed). The move takes that batch and its code. A line that
+    // names none opens a batch of its code (Back) or is refused (BackOnly); a line with neither key nor
+    // code is refused. False with the text.
     bool returnedBatch(const BillType& bt, const Row& l, Move* m, QString* error) {
         const QString at = QStringLiteral("第%1行：").arg(l.id("SNO"));
         const QString code = m->batchCode.trimmed();
@@ -208,14 +226,14 @@ struct Poster {
         if (m->batchId > 0) {
             Stmt& st = sql(QStringLiteral("SELECT BATCHCODE FROM DEIM_INPRICETAB WHERE IDX = ?1 AND GOODSIDX = ?2 AND STMIDX = ?3"));
             st.bind(1, m->batchId).bind(2, m->goods).bind(3, m->stm);
-            if (st.step() && (code.isEmpty() || st.text(0).trimmed() == code)) found = m->batchId, foundCode = st.text(0);
+            if (st.step() && (code.isEmpty() || st.text(0).trimmed() == code) && !batchClosed(m->batchId)) found = m->batchId, foundCode = st.text(0);
         }
         if (!found && !code.isEmpty()) {
             Stmt& st =
-                sql(QStringLiteral("SELECT IDX, BATCHCODE FROM DEIM_INPRICETAB WHERE GOODSIDX = ?1 AND STMIDX = ?2 AND trim(BATCHCODE) = ?3 "
-                                   "ORDER BY IDX LIMIT 1"));
+                sql(QStringLiteral("SELECT IDX, BATCHCODE FROM DEIM_INPRICETAB WHERE GOODSIDX = ?1 AND STMIDX = ?2 AND trim(BATCHCODE) = ?3 ORDER BY IDX"));
             st.bind(1, m->goods).bind(2, m->stm).bind(3, code);
-            if (st.step()) found = st.int64(0), foundCode = st.text(1);
+            while (!found && st.step())
+                if (!batchClosed(st.int64(0))) found = st.int64(0), foundCode = st.text(1);
         }
         if (found) {
             m->batchId = found;
@@ -231,17 +249,18 @@ struct Poster {
 
     // The highest unit cost a returned line that the books cannot cost may come back at (a cost typed
     // for it): what the books know of the goods, its cost in any warehouse and the unit price of its
-    // last purchase, or the price a sales return books for it (per base unit; 0 for a material return,
-    // whose price is the cost typed), whichever is highest. A cost beyond all of them was never paid nor
-    // booked for these goods.
+    // last purchase (one that stands: a red-reversed purchase was never made), or the price a sales
+    // return books for it (per base unit; 0 for a material return, whose price is the cost typed),
+    // whichever is highest. A cost beyond all of them was never paid nor booked for these goods.
     double returnCostBound(int64_t goods, double returnPrice) {
         double bound = std::max(0.0, returnPrice);
         Stmt& c = sql(QStringLiteral("SELECT max(COSTPRICE) FROM BEIM_STOINFOR WHERE GOODSIDX = ?1"));
         c.bind(1, goods);
         if (c.step() && !c.isNull(0)) bound = std::max(bound, c.real(0));
         Stmt& bought =
-            sql(QStringLiteral("SELECT UnitPrice FROM StorLog WHERE GoodID = ?1 AND BillType = ?2 AND InOutType = 1 AND Number > 0 "
-                               "ORDER BY BillDate DESC, IDX DESC LIMIT 1"));
+            sql(QStringLiteral("SELECT L.UnitPrice FROM StorLog L JOIN %1 H ON H.IDX = L.BillID WHERE L.GoodID = ?1 AND L.BillType = ?2 "
+                               "AND L.InOutType = 1 AND L.Number > 0 AND coalesce(H.ishongchong, 0) = 0 ORDER BY L.BillDate DESC, L.IDX DESC LIMIT 1")
+                    .arg(L(billType(kPurchaseBill)->header)));
         bought.bind(1, goods).bind(2, int64_t(kPurchaseBill));
         if (bought.step() && !bought.isNull(0)) bound = std::max(bound, bought.real(0));
         return bound;
@@ -343,6 +362,7 @@ struct Poster {
             c = std::max(c, r.cost);
         }
         if (self >= 0) c = rows[size_t(self)].cost;
+        m.costBefore = c;
         v = roundMoney(v);
         const double q2 = roundTo(q + delta, 6);
         // The change of value: the known amount, else the quantity at the move's unit cost.
@@ -355,6 +375,8 @@ struct Poster {
         double c2 = c;
         if (q2 > kEps)
             c2 = v2 / q2;
+        else if (reversed > 0 && std::fabs(q2) < kEps)
+            c2 = costWithoutReversed(m, c);
         else if (delta > 0)
             c2 = m.price;
         c2 = roundPrice(c2);
@@ -391,13 +413,82 @@ struct Poster {
     }
 
     void log(const Move& m) {
-        Stmt& ins =
-            sql(QStringLiteral("INSERT INTO StorLog (BillNo, BillDate, BillID, SubID, GoodID, StmID, OperID, Batch, BatchID, Number, UnitPrice, "
-                               "TradeID, InOutType, BillType, Amount) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)"));
+        Stmt& ins = sql(
+            QStringLiteral("INSERT INTO StorLog (BillNo, BillDate, BillID, SubID, GoodID, StmID, OperID, Batch, BatchID, Number, UnitPrice, "
+                           "TradeID, InOutType, BillType, Amount, CostBefore) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16)"));
         ins.bind(1, billNo).bind(2, billDate).bind(3, billIdx).bind(4, m.line).bind(5, m.goods).bind(6, m.stm).bind(7, oper);
         ins.bind(8, m.batchCode).bind(9, m.batchId).bind(10, m.qty).bind(11, m.price).bind(12, trade).bind(13, int64_t(m.inout));
-        ins.bind(14, int64_t(t.type)).bind(15, m.amount);
+        ins.bind(14, int64_t(t.type)).bind(15, m.amount).bind(16, m.costBefore);
         ins.step();
+    }
+
+    // The unit cost a stock row takes when a red reversal's move empties it: the cost it would hold had
+    // the reversed bill never been posted, so that no price of that bill outlives it. That is the cost
+    // the row held before the reversed bill's first move on it (its ledger row keeps it), carried through
+    // the moves of other bills posted on the row since, as they were booked: an incoming move adds its
+    // quantity and amount, an outgoing one takes its quantity at the running cost (a transfer within the
+    // row, costed per goods, moves nothing), a revaluation sets the cost, and the moving average follows
+    // as `apply` computes it. With no move of another bill since, it is simply the cost before: none (0)
+    // for a row that had none, which the next incoming move then finds as on a fresh row. The row is the
+    // goods' stock in the warehouse, or all the goods' stock when the account set costs per goods. A
+    // reversed bill posted before the ledger kept that cost leaves the row at `current`, as it always did.
+    double costWithoutReversed(const Move& m, double current) {
+        const QString row = s.perWarehouse ? QStringLiteral(" AND StmID = ?2") : QString();
+        Stmt& first = sql(QStringLiteral("SELECT IDX, CostBefore FROM StorLog WHERE BillType = ?3 AND BillID = ?4 AND GoodID = ?1%1 AND InOutType IN (1, 2) "
+                                         "ORDER BY IDX LIMIT 1")
+                              .arg(row));
+        first.bind(1, m.goods).bind(2, m.stm).bind(3, int64_t(t.type)).bind(4, reversed);
+        if (!first.step() || first.isNull(1)) return current;
+        const int64_t since = first.int64(0);
+        double c = first.real(1);
+        struct Later {
+            int inout;
+            double qty, price, amount;
+            QString line;  // the bill line it belongs to: a transfer's two halves share it
+        };
+        std::vector<Later> later;
+        {
+            Stmt& st = sql(QStringLiteral("SELECT InOutType, Number, UnitPrice, Amount, BillType, BillID, SubID FROM StorLog WHERE GoodID = ?1%1 AND IDX > ?5 "
+                                          "AND NOT (BillType = ?3 AND BillID IN (?4, ?6)) ORDER BY IDX")
+                               .arg(row));
+            st.bind(1, m.goods).bind(2, m.stm).bind(3, int64_t(t.type)).bind(4, reversed).bind(5, since).bind(6, billIdx);
+            while (st.step())
+                later.push_back(
+                    {int(st.int64(0)), st.real(1), st.real(2), st.real(3), QStringLiteral("%1/%2/%3").arg(st.int64(4)).arg(st.int64(5)).arg(st.int64(6))});
+        }
+        if (later.empty()) return c;
+        // The reversal empties the row, so the other bills' moves ended where it now ends: they started
+        // from the quantity that undoes their own.
+        double q = 0;
+        for (const Later& l : later) q -= l.inout == 1 ? l.qty : l.inout == 2 ? -l.qty : 0;
+        q = roundTo(q, 6);
+        double v = roundMoney(q * c);
+        QHash<QString, double> gaveOut;  // per bill line: what its outgoing move took from the row
+        for (const Later& l : later) {
+            if (l.inout == 3) {
+                c = l.price;
+                v = roundMoney(q * c);
+                continue;
+            }
+            const double delta = l.inout == 1 ? l.qty : -l.qty;
+            double change = 0;
+            if (l.inout == 2) {
+                change = -roundMoney(l.qty * c);
+                gaveOut.insert(l.line, -change);
+            } else {
+                change = gaveOut.contains(l.line) ? gaveOut.take(l.line) : l.amount;
+            }
+            const double q2 = roundTo(q + delta, 6);
+            if (std::fabs(q2) < kEps) change = -v;
+            const double v2 = roundMoney(v + change);
+            if (q2 > kEps)
+                c = v2 / q2;
+            else if (delta > 0 && l.inout == 1)
+                c = l.price;
+            q = q2;
+            v = v2;
+        }
+        return c;
     }
 
     // A new unit cost for the stock on hand: each stock row's value becomes its quantity at the new
@@ -1187,6 +1278,7 @@ bool saveBill(sqlite3* db, const Identity& who, int type, const Variant& headerV
     if (lines && !saveSub(lines, lineTable(*t), t->goods ? t->goods : t->cash->lineKey)) return false;
     if (lines && t->goods) fillGoodsIdentity(db, *t, bill);
     if (lines && t->goods && !checkLineFigures(db, *t, bill, error)) return false;
+    if (t->goods && !checkKitQuantity(db, *t, bill, error)) return false;
     keepLineTotals(db, *t, bill);
     if (t->goods && !linksAllowed(db, scope, *t, bill, lines, error)) return false;
     if (settled && !saveSub(settled, L(t->cash->settled), "BILLNUMBER")) return false;
@@ -1306,6 +1398,8 @@ bool movesOf(sqlite3* db, Poster& p, const BillType& t, const Row& h, const std:
                 Move m = lineMove(l, in, diff > 0 ? 1 : 2);
                 m.qty = std::fabs(diff);
                 if (!batch) m.batchId = 0;
+                if (diff > 0 && batch && p.batchClosed(m.batchId))
+                    return *error = QStringLiteral("第%1行：批号“%2”的入库单据已红冲，该批号不能再入库！").arg(l.id("SNO")).arg(m.batchCode.trimmed()), false;
                 if (diff > 0 && batch) {
                     p.batchRow(m.batchId, goods, in, nullptr, &m.price);
                     m.priceKnown = true;
@@ -1654,6 +1748,7 @@ bool reverseBill(sqlite3* db, const Settings& s, const Identity& who, const Bill
 
     // The original's stock moves, negated at their own unit costs.
     Poster p{db, s, t, rev, number, dateText};
+    p.reversed = idx;
     UserScope scope(db, who);
     p.scope = &scope;
     p.oper = h.id("OPERID");

@@ -125,6 +125,69 @@ private slots:
         QCOMPARE(f->num(count), before);
     }
 
+    // A quantity the books would round away or keep as another figure (more than 6 decimals, in base
+    // units) is refused at the save of every goods bill, naming its line (a kit's on the header), and
+    // nothing is stored; one they keep is saved, and a purchase of it books exactly that. A line in a
+    // bill unit is held to its quantity times the rate.
+    void quantitiesTheBooksKeep_data() {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("onHeader");  // the kit's quantity of an assembly or disassembly
+        QTest::addColumn<double>("qty");     // of line 2, in its bill unit where `rate` is given
+        QTest::addColumn<double>("rate");    // 0: no bill unit
+        QTest::addColumn<QString>("refusal");
+        int n = 0;
+        const BillType* types = server::posting::goodsBillTypes(&n);
+        for (const BillType* t = types; t != types + n; ++t) {
+            const QString kept = QStringLiteral("第2行：数量（%1）最多只能有6位小数！").arg(QLatin1String(t->qty));
+            for (const auto& [q, refusal] : {std::pair{0.0000001, kept}, std::pair{1.0000001, kept}, std::pair{0.000001, QString()}, std::pair{1.5, QString()},
+                                             std::pair{12.0, QString()}})
+                QTest::addRow("%s %s", t->caption, qPrintable(QString::number(q, 'g', 10))) << t->type << false << q << 0.0 << refusal;
+            if (!t->kit.qty) continue;
+            const QString header = QStringLiteral("表头：数量（%1）最多只能有6位小数！").arg(QLatin1String(t->kit.qty));
+            for (const auto& [q, refusal] : {std::pair{0.0000001, header}, std::pair{2.0000001, header}, std::pair{0.000001, QString()}})
+                QTest::addRow("%s kit %s", t->caption, qPrintable(QString::number(q, 'g', 10))) << t->type << true << q << 0.0 << refusal;
+        }
+        const QString converted = QStringLiteral("第2行：单据数量×换算率最多只能有6位小数！");
+        QTest::newRow("purchase 0.3333333 boxes of 3") << 2 << false << 0.3333333 << 3.0 << converted;
+        QTest::newRow("sale 0.0000004 boxes of 2") << 14 << false << 0.0000004 << 2.0 << converted;
+        QTest::newRow("purchase 0.0000001 boxes of 10") << 2 << false << 0.0000001 << 10.0 << QString();
+        QTest::newRow("purchase 0.5 dozen") << 2 << false << 0.5 << 12.0 << QString();
+    }
+    void quantitiesTheBooksKeep() {
+        QFETCH(int, type);
+        QFETCH(bool, onHeader);
+        QFETCH(double, qty);
+        QFETCH(double, rate);
+        QFETCH(QString, refusal);
+        Client c(server.port());
+        c.bind();
+        const BillType& t = typeOf(type);
+        const int64_t g = newGoods(), kit = newGoods();
+        Fields h = header(t, w1, t.whOut ? w2 : w1);
+        if (t.kit.goods) h += Fields{{QString::fromLatin1(t.kit.goods), Variant(kit)}, {QString::fromLatin1(t.kit.qty), Variant(onHeader ? qty : 1.0)}};
+        std::vector<Fields> lines{line(t, 1, g, Variant(2.0), Variant(3.5)), line(t, 2, g, Variant(onHeader ? 1.0 : qty), Variant(4.25))};
+        // In a bill unit: `qty` boxes of `rate`, the base quantity to 6 places as the window writes it.
+        if (rate > 0)
+            for (auto& [name, value] : lines[1]) {
+                if (name == QLatin1String("unitrate")) value = Variant(rate);
+                if (name.compare(QLatin1String(t.qty), Qt::CaseInsensitive) == 0) value = Variant(std::round(qty * rate * 1e6) / 1e6);
+            }
+        const QString count = QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(t.lines));
+        const double before = f->num(count);
+        const Answer a = saveNew(c, type, h, lines);
+        if (!refusal.isEmpty()) {
+            QVERIFY(!a.ok);
+            QCOMPARE(a.error, refusal);
+            QCOMPARE(f->num(count), before);
+            return;
+        }
+        QVERIFY2(a.ok, qPrintable(a.error));
+        QCOMPARE(f->num(count), before + 2);
+        if (type != 2) return;
+        QVERIFY2(post(c, t.audit, t.auditMethod, a.idx).ok, "audit");
+        QCOMPARE(stockQty(g, w1), 2 + std::round(qty * (rate > 0 ? rate : 1) * 1e6) / 1e6);
+    }
+
     // A money bill's figures: any sign, but finite and bounded.
     void moneyBillFigures() {
         Client c(server.port());

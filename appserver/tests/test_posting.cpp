@@ -686,6 +686,194 @@ private slots:
         QCOMPARE(usable(), held - 2);
     }
 
+    // A red reversal undoes its bill in the books: a stock row it empties goes back to the cost it would
+    // hold without the bill, and a batch the bill opened prices nothing after it. Two twin goods live the
+    // same history of a shop's bills (a colleague's purchases, transfers and sales among them); only the
+    // first also gets a purchase typed wrong (1 at 1,000,000) and its red reversal. Then an incoming bill
+    // that takes the books' cost books the same on both, at the cost the row held before the mistake (none:
+    // as on goods never bought; or what real moves made it), and a typed cost is held to the same bound.
+    void reversalLeavesNoCostBehind() {
+        const BillType& buy = typeOf(2);
+        const BillType& sell = typeOf(14);
+        const BillType& move = typeOf(12);
+        const BillType& back = typeOf(6);
+        const BillType& count = typeOf(13);
+        const BillType& ret = typeOf(16);
+        const int blind = clerk("rv_blind", 6, "RESTUFFPRICE", false);  // a material return without its price right
+        const int counter = clerk("rv_count", 13, "PANDIANPRICE", false);
+        const int colleague = clerk("rv_colleague", 2, "STOCKPRICE", true);
+        for (int object : {12, 14})
+            f->exec(QStringLiteral("INSERT INTO STM_OPRATORPURVIEW (OBJECTIDX, OPRATORIDX, PURVIEWIDX) VALUES (%1, %2, 1023)").arg(object).arg(colleague));
+        f->exec(QStringLiteral("UPDATE STM_USRPRICE SET SALEPRICE = 1, DIAOBOPRICE = 1 WHERE USERIDX = %1").arg(colleague));
+        struct Back {
+            Files* f;
+            ~Back() { f->exec(QStringLiteral("UPDATE DEIM_SYSACT SET isFenCang = 0"), f->sys); }
+        } restore{f.get()};
+
+        enum Kind { Buy, Sell, Transfer, Wrong, Undo };
+        struct Step {
+            Kind kind;
+            double qty = 0, price = 0;
+            int64_t from = 0, to = 0;
+        };
+        enum Then { MaterialReturn, CountSurplus, SalesReturn, MaterialReturnByCode, SalesReturnByCode };
+        struct Case {
+            const char* what;
+            bool perWarehouse, byBatch;
+            QList<Step> history;  // Wrong and Undo only for the first twin
+            Then then;
+            double typed;         // the cost the sales return's dialog sends (0: none)
+            double cost;          // the unit cost the incoming bill books
+            const char* refusal;  // or its refusal
+        };
+        const double wrong = 1e6;
+        const QList<Step> fresh{{Wrong, 1, wrong, 0, w1}, {Undo}};
+        const QList<Step> colleagues{{Wrong, 1, wrong, 0, w1}, {Buy, 5, 10, 0, w2},  {Transfer, 2, 0, w2, w1},
+                                     {Sell, 2, 20, w1, 0},     {Sell, 3, 20, w2, 0}, {Undo}};
+        const QList<Step> soldOut{{Buy, 10, 10, 0, w1}, {Sell, 10, 20, w1, 0}, {Wrong, 1, wrong, 0, w1}, {Undo}};
+        const QList<Step> stillHeld{{Buy, 100, 10, 0, w1}, {Wrong, 10, 12, 0, w1}, {Undo}};
+        const QList<Step> otherWarehouse{{Wrong, 1, wrong, 0, w1}, {Buy, 5, 10, 0, w2}, {Undo}};
+        const Case cases[] = {
+            {"material return, never bought", false, false, fresh, MaterialReturn, 0, 0, nullptr},
+            {"count surplus, never bought", false, false, fresh, CountSurplus, 0, 0, nullptr},
+            {"unquoted sales return at its own price", false, false, fresh, SalesReturn, 20, 20, nullptr},
+            {"unquoted sales return at the reversed price", false, false, fresh, SalesReturn, wrong, 0, "第1行：成本价超出允许范围！"},
+            {"colleague's bills between: their cost", false, false, colleagues, MaterialReturn, 0, 10, nullptr},
+            {"colleague's bills between: count", false, false, colleagues, CountSurplus, 0, 10, nullptr},
+            {"emptied by a sale before: its cost kept", false, false, soldOut, MaterialReturn, 0, 10, nullptr},
+            {"100 at 10, 10 at 12 reversed", false, false, stillHeld, MaterialReturn, 0, 10, nullptr},
+            {"per warehouse: the other warehouse's purchase", true, false, otherWarehouse, MaterialReturn, 0, 0, nullptr},
+            {"per warehouse: typed past the books", true, false, otherWarehouse, SalesReturn, wrong, 0, "第1行：成本价超出允许范围！"},
+            {"per warehouse: count", true, false, otherWarehouse, CountSurplus, 0, 0, nullptr},
+            {"batch returned by its code", false, true, fresh, SalesReturnByCode, 20, 20, nullptr},
+            {"batch material return by its code", false, true, fresh, MaterialReturnByCode, 0, 0, "第1行：仓库中没有该货品的批号“B9”！"},
+        };
+        const auto costRow = [&](int bill, double typed) {
+            DataPacket costs;
+            costs.fields = {FieldDef{QStringLiteral("IDX"), FieldType::Integer, 0, false},
+                            FieldDef{QStringLiteral("MAINTABLEIDX"), FieldType::Integer, 0, false},
+                            FieldDef{QStringLiteral("price"), FieldType::Float, 0, false}};
+            const int line = int(f->num(QStringLiteral("SELECT IDX FROM DEIM_SALERECEDESUB WHERE MAINTABLEIDX = %1").arg(bill)));
+            if (typed > 0) costs.rows.push_back({Variant(int32_t(line)), Variant(int32_t(bill)), Variant(typed)});
+            return Variant(costs);
+        };
+        // The books of one goods after the incoming bill: its answer, its ledger rows, the stock (a row
+        // without quantity, cost or value counting as none) and the batches that hold something.
+        struct Books {
+            Answer answer;
+            int type = 0, bill = 0;
+            QStringList rows;
+        };
+        const auto live = [&](const Case& k, int64_t g, bool twin) {
+            const QString code = k.byBatch ? QStringLiteral("B9") : QString();
+            int mistaken = 0;
+            for (const Step& s : k.history) {
+                if (!twin && (s.kind == Wrong || s.kind == Undo)) continue;
+                Client c(server.port());
+                c.bind(s.kind == Wrong || s.kind == Undo ? 1 : colleague);
+                Answer a;
+                switch (s.kind) {
+                    case Buy:
+                    case Wrong:
+                        a = saveNew(c, 2, header(buy, 0, s.to), {line(buy, 1, g, s.qty, s.price) + Fields{{QStringLiteral("Batch"), Variant(code)}}});
+                        if (s.kind == Wrong) mistaken = a.idx;
+                        if (a.ok) a = audit(c, buy, a.idx);
+                        break;
+                    case Sell:
+                        a = saveNew(c, 14, header(sell, s.from, 0), {line(sell, 1, g, s.qty, s.price)});
+                        if (a.ok) a = audit(c, sell, a.idx);
+                        break;
+                    case Transfer:
+                        a = saveNew(c, 12, header(move, s.from, s.to), {line(move, 1, g, s.qty, 0)});
+                        if (a.ok) a = audit(c, move, a.idx);
+                        break;
+                    case Undo:
+                        a = reverse(c, buy, mistaken);
+                        break;
+                }
+                if (!a.ok) return Books{a, 0, 0, {QStringLiteral("step %1: %2").arg(int(s.kind)).arg(a.error)}};
+            }
+            Books b;
+            switch (k.then) {
+                case MaterialReturn:
+                case MaterialReturnByCode: {
+                    Client c(server.port());
+                    c.bind(k.then == MaterialReturn ? blind : 1);
+                    const Answer s = saveNew(c, 6, header(back, 0, w1), {line(back, 1, g, 100, 10) + Fields{{QStringLiteral("Batch"), Variant(code)}}});
+                    b.answer = s.ok ? audit(c, back, b.bill = s.idx) : s;
+                    break;
+                }
+                case CountSurplus: {
+                    Client c(server.port());
+                    c.bind(counter);
+                    const Answer s = saveNew(c, 13, header(count, w1, w1), {line(count, 1, g, 100, 0)});
+                    b.answer = s.ok ? audit(c, count, b.bill = s.idx) : s;
+                    break;
+                }
+                case SalesReturn:
+                case SalesReturnByCode: {
+                    Client c(server.port());
+                    c.bind();
+                    const Answer s = saveNew(c, 16, header(ret, 0, w1), {line(ret, 1, g, 10, 20) + Fields{{QStringLiteral("Batch"), Variant(code)}}});
+                    b.answer = s.ok ? audit(c, ret, b.bill = s.idx, costRow(s.idx, k.typed)) : s;
+                    break;
+                }
+            }
+            b.type = k.then == CountSurplus ? 13 : k.then == SalesReturn || k.then == SalesReturnByCode ? 16 : 6;
+            const auto read = [&](const QString& sql, const QString& label) {
+                server::Stmt st(f->db, sql);
+                while (st.step()) {
+                    QStringList cells{label};
+                    for (int i = 0; i < sqlite3_column_count(st.get()); ++i) cells << QString::number(sqlite3_column_double(st.get(), i), 'g', 12);
+                    b.rows << cells.join(QLatin1Char('|'));
+                }
+            };
+            read(QStringLiteral("SELECT InOutType, Number, UnitPrice, Amount FROM StorLog WHERE BillType = %1 AND BillID = %2 ORDER BY IDX")
+                     .arg(b.type)
+                     .arg(b.bill),
+                 QStringLiteral("moved"));
+            read(QStringLiteral("SELECT STMIDX, STORAGENUMBER, COSTPRICE, AMOUNT FROM BEIM_STOINFOR WHERE GOODSIDX = %1 "
+                                "AND (STORAGENUMBER <> 0 OR COSTPRICE <> 0 OR AMOUNT <> 0) ORDER BY STMIDX")
+                     .arg(g),
+                 QStringLiteral("stock"));
+            read(QStringLiteral("SELECT STMIDX, STOCKPRICE, USABLENUMBER FROM DEIM_INPRICETAB WHERE GOODSIDX = %1 AND USABLENUMBER <> 0 ORDER BY IDX").arg(g),
+                 QStringLiteral("batch"));
+            return b;
+        };
+        for (const Case& k : cases) {
+            const QString what = QString::fromUtf8(k.what) + QStringLiteral(": ");
+            f->exec(QStringLiteral("UPDATE DEIM_SYSACT SET isFenCang = %1").arg(k.perWarehouse ? 1 : 0), f->sys);
+            const int method = k.byBatch ? 10003 : 10002;
+            const Books mistaken = live(k, newGoods(method), true);
+            const Books plain = live(k, newGoods(method), false);
+            QVERIFY2(plain.answer.ok == !k.refusal, qPrintable(what + plain.answer.error + plain.rows.join(QLatin1Char(' '))));
+            if (k.refusal) {
+                QCOMPARE(plain.answer.error, QString::fromUtf8(k.refusal));
+            } else {
+                const double booked =
+                    f->num(QStringLiteral("SELECT UnitPrice FROM StorLog WHERE BillType = %1 AND BillID = %2").arg(plain.type).arg(plain.bill));
+                QVERIFY2(std::fabs(booked - k.cost) < 1e-9, qPrintable(what + QString::number(booked, 'g', 15)));
+            }
+            QVERIFY2(mistaken.answer.ok == plain.answer.ok && mistaken.answer.error == plain.answer.error,
+                     qPrintable(what + QStringLiteral("after the reversal: %1 %2").arg(mistaken.answer.ok).arg(mistaken.answer.error)));
+            QVERIFY2(mistaken.rows == plain.rows, qPrintable(what + QStringLiteral("\n  after the reversal: ") + mistaken.rows.join(QStringLiteral("  ")) +
+                                                             QStringLiteral("\n  never mistaken:     ") + plain.rows.join(QStringLiteral("  "))));
+        }
+        // A count cannot add to the batch a reversed purchase opened either.
+        f->exec(QStringLiteral("UPDATE DEIM_SYSACT SET isFenCang = 0"), f->sys);
+        Client c(server.port());
+        c.bind();
+        const int64_t g = newGoods(10003);
+        const Answer p = saveNew(c, 2, header(buy, 0, w1), {line(buy, 1, g, 1, wrong) + Fields{{QStringLiteral("Batch"), Variant("B9")}}});
+        QVERIFY(audit(c, buy, p.idx).ok);
+        QVERIFY(reverse(c, buy, p.idx).ok);
+        const int64_t closed = int64_t(f->num(QStringLiteral("SELECT IDX FROM DEIM_INPRICETAB WHERE GOODSIDX = %1").arg(g)));
+        const Answer up = saveNew(c, 13, header(count, w1, w1),
+                                  {line(count, 1, g, 5, 0) + Fields{{QStringLiteral("BatchID"), Variant(closed)}, {QStringLiteral("Batch"), Variant("B9")}}});
+        QCOMPARE(audit(c, count, up.idx).error, QStringLiteral("第1行：批号“B9”的入库单据已红冲，该批号不能再入库！"));
+        QCOMPARE(qty(g, w1), 0.0);
+    }
+
     // A revaluation writes a ledger row only where it changes the value of stock: the warehouse that holds
     // the goods, and one where a value stayed without quantity; a warehouse whose stock row holds nothing
     // gets none, and no bill naming it, it can be stopped. One it touched cannot, and the refusal names the
