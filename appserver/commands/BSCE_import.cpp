@@ -52,23 +52,24 @@ constexpr GoodsColumn kGoodsColumns[] = {
 };
 
 // The row checks, each a query over GoodTemp answering the IDX of the rows that fail it. A row's
-// number in the sheet is its IDX + 1.
+// number in the sheet is its IDX + 1. A code, name or unit is missing when it is blank by the one rule
+// of required texts (store/BlankText.h: belq_blank), as the goods and units it becomes would be refused.
 struct RowCheck {
     const char* sql;
     const char16_t* text;
 };
 constexpr const char* kSpecific = "isnumeric(CostID) = 1 AND CAST(CostID AS REAL) = 10003";
 constexpr RowCheck kRowChecks[] = {
-    {"SELECT IDX FROM GoodTemp WHERE GoodCode IS NULL", u"货品编码为空"},
+    {"SELECT IDX FROM GoodTemp WHERE belq_blank(GoodCode)", u"货品编码为空"},
     {"SELECT IDX FROM GoodTemp WHERE GoodCode IN (SELECT GoodCode FROM GoodTemp GROUP BY GoodCode HAVING count(*) > 1)", u"货品编号重复(Excel)"},
     {"SELECT T.IDX FROM GoodTemp T WHERE EXISTS (SELECT 1 FROM BEIM_GOODS A WHERE A.GOODCODE = T.GoodCode COLLATE NOCASE)", u"货品编号重复(数据库)"},
     {"SELECT IDX FROM GoodTemp WHERE length(GoodCode) > 30", u"货品编码超过30个字符"},
-    {"SELECT IDX FROM GoodTemp WHERE GoodName IS NULL", u"货品名称为空"},
+    {"SELECT IDX FROM GoodTemp WHERE belq_blank(GoodName)", u"货品名称为空"},
     {"SELECT IDX FROM GoodTemp WHERE TiaoMa IN (SELECT TiaoMa FROM GoodTemp WHERE TiaoMa <> '' GROUP BY TiaoMa HAVING count(*) > 1)", u"条码重复(Excel)"},
     {"SELECT T.IDX FROM GoodTemp T WHERE T.TiaoMa <> '' AND EXISTS (SELECT 1 FROM BEIM_GOODS A WHERE trim(A.TIAOMA) = T.TiaoMa COLLATE NOCASE)",
      u"条码重复(数据库)"},
     {"SELECT IDX FROM GoodTemp WHERE length(TiaoMa) > 30", u"条码超过30个字符"},
-    {"SELECT IDX FROM GoodTemp WHERE Unit IS NULL", u"基本单位为空"},
+    {"SELECT IDX FROM GoodTemp WHERE belq_blank(Unit)", u"基本单位为空"},
     {"SELECT IDX FROM GoodTemp WHERE isnumeric(CostID) = 0", u"成本核算ID为空或非法数值"},
     {"SELECT IDX FROM GoodTemp WHERE isnumeric(CostID) = 1 AND CAST(CostID AS REAL) NOT IN (10002, 10003)", u"成本核算ID不在正确范围"},
     {"SELECT IDX FROM GoodTemp WHERE isnumeric(num) = 0", u"数量为空或非法数值"},

@@ -1,6 +1,6 @@
 #include "BlankText.h"
 
-#include <QStringList>
+#include <QChar>
 
 #include <algorithm>
 #include <iterator>
@@ -9,43 +9,73 @@ namespace belq::server {
 
 namespace {
 
-// The characters that show nothing, as ranges of code points (ascending): Unicode's white space and
-// control characters, and its default-ignorable ones of the basic plane and the tags.
-struct Blanks {
+struct Range {
     char32_t first, last;
 };
-constexpr Blanks kBlanks[] = {
-    {0x0001, 0x0020}, {0x007F, 0x00A0}, {0x00AD, 0x00AD}, {0x034F, 0x034F}, {0x061C, 0x061C},   {0x115F, 0x1160},   {0x1680, 0x1680},
-    {0x17B4, 0x17B5}, {0x180B, 0x180E}, {0x2000, 0x200F}, {0x2028, 0x202F}, {0x205F, 0x2064},   {0x2066, 0x206F},   {0x3000, 0x3000},
-    {0x3164, 0x3164}, {0xFE00, 0xFE0F}, {0xFEFF, 0xFEFF}, {0xFFA0, 0xFFA0}, {0xE0001, 0xE0001}, {0xE0020, 0xE007F},
-};
 
-bool blankChar(char32_t c) {
-    const Blanks* b = std::upper_bound(std::begin(kBlanks), std::end(kBlanks), c, [](char32_t v, const Blanks& r) { return v < r.first; });
-    return b != std::begin(kBlanks) && c <= std::prev(b)->last;
+bool within(const Range* begin, const Range* end, char32_t c) {
+    const Range* r = std::upper_bound(begin, end, c, [](char32_t v, const Range& x) { return v < x.first; });
+    return r != begin && c <= std::prev(r)->last;
+}
+
+// Format characters that carry a visible sign, which Unicode leaves out of the default-ignorable ones:
+// the prepended concatenation marks (the Arabic, Syriac and Kaithi number and year signs), the
+// interlinear annotation marks and the Egyptian hieroglyph format controls. Ascending.
+constexpr Range kShownFormats[] = {{0x0600, 0x0605}, {0x06DD, 0x06DD},   {0x070F, 0x070F},   {0x0890, 0x0891},  {0x08E2, 0x08E2},
+                                   {0xFFF9, 0xFFFB}, {0x110BD, 0x110BD}, {0x110CD, 0x110CD}, {0x13430, 0x1343F}};
+
+// Characters outside the categories below that show nothing: the default-ignorable code points that are
+// no format character (the combining grapheme joiner, the Hangul fillers, the Khmer inherent vowels, the
+// variation selectors, the unassigned U+2065 and U+FFF0-U+FFF8, the block of tags and variation
+// selectors U+E0000-U+E0FFF, assigned or not) and the braille pattern blank. Ascending.
+constexpr Range kIgnorables[] = {{0x034F, 0x034F}, {0x115F, 0x1160}, {0x17B4, 0x17B5}, {0x180B, 0x180F}, {0x2065, 0x2065},  {0x2800, 0x2800},
+                                 {0x3164, 0x3164}, {0xFE00, 0xFE0F}, {0xFFA0, 0xFFA0}, {0xFFF0, 0xFFF8}, {0xE0000, 0xE0FFF}};
+
+// belq_blank(x): 1 when x is NULL or blank, else 0.
+void blankFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_int(ctx, 1);
+        return;
+    }
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    const int bytes = sqlite3_value_bytes(argv[0]);
+    sqlite3_result_int(ctx, blankText(QString::fromUtf8(text, bytes)) ? 1 : 0);
+}
+
+bool blankCharacter(char32_t c) {
+    switch (QChar::category(c)) {
+        case QChar::Separator_Space:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph:
+        case QChar::Other_Control:
+            return true;
+        case QChar::Other_Format:
+            return !within(std::begin(kShownFormats), std::end(kShownFormats), c);
+        default:
+            return within(std::begin(kIgnorables), std::end(kIgnorables), c);
+    }
 }
 
 }  // namespace
 
 bool blankText(const QString& text) {
-    const QList<uint> codes = text.toUcs4();
-    return std::all_of(codes.cbegin(), codes.cend(), [](uint c) { return blankChar(char32_t(c)); });
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        char32_t c = text.at(i).unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < n && text.at(i + 1).isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+            ++i;
+        }
+        if (!blankCharacter(c)) return false;
+    }
+    return true;
 }
 
-QString blankSql(const QString& expression) {
-    // trim() takes away every character of its second argument at both ends: nothing is left of a blank text.
-    static const QString blanks = [] {
-        // char() in calls of at most 100 arguments (SQLite's bound on a function's arguments is 127).
-        QStringList calls, codes;
-        for (const Blanks& b : kBlanks)
-            for (char32_t c = b.first; c <= b.last; ++c) {
-                codes << QString::number(uint(c));
-                if (codes.size() == 100) calls << QStringLiteral("char(%1)").arg(codes.join(QLatin1Char(','))), codes.clear();
-            }
-        if (!codes.isEmpty()) calls << QStringLiteral("char(%1)").arg(codes.join(QLatin1Char(',')));
-        return calls.join(QStringLiteral(" || "));
-    }();
-    return QStringLiteral("trim(ifnull(%1, ''), %2) = ''").arg(expression, blanks);
+QString blankSql(const QString& expression) { return QStringLiteral("belq_blank(%1)").arg(expression); }
+
+bool registerBlankFunction(sqlite3* db) {
+    return sqlite3_create_function_v2(db, "belq_blank", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr, blankFunction, nullptr, nullptr,
+                                      nullptr) == SQLITE_OK;
 }
 
 }  // namespace belq::server

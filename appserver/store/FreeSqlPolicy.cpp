@@ -95,8 +95,10 @@ const QSet<QByteArray>& sqliteFunctions() {
         "log2",
         "pi",
         "trunc",
-        // the pinyin initials (registered by the server)
+        // the pinyin initials and the blank rule that the required columns' triggers ask (registered by
+        // the server)
         "fun_getpy",
+        "belq_blank",
     };
     return names;
 }

@@ -1,5 +1,6 @@
 #include "SqlText.h"
 
+#include "BlankText.h"
 #include "Rounding.h"
 #include "Store.h"
 #include "pinyin/pinyin_core.h"
@@ -84,6 +85,7 @@ bool registerSqlFunctions(sqlite3* db) {
         ok = sqlite3_create_function_v2(db, "belq_money", args, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr, funMoney, nullptr, nullptr,
                                         nullptr) == SQLITE_OK &&
              ok;
+    ok = registerBlankFunction(db) && ok;
 #if BELQ_HAVE_DIALECT
     ok = belq::sql::registerFunctions(db) && ok;
 #else

@@ -13,7 +13,8 @@ namespace belq::server {
 
 // Registers the dialect's SQL functions (and fun_GetPY) on a connection, and the server's own
 // belq_money(x): x rounded to money as common/Rounding.h rounds it; belq_money(lines, rebate): the
-// amount a goods bill books (billMoney), the one figure of a whole bill in every report.
+// amount a goods bill books (billMoney), the one figure of a whole bill in every report; and
+// belq_blank(x), the blank rule of required names and codes (BlankText.h).
 bool registerSqlFunctions(sqlite3* db);
 
 // The SQLite statements of one T-SQL batch; false with the error text when it cannot be translated.

@@ -366,8 +366,9 @@ QStringList inUseTriggers(const KeyTargets& targets, sqlite3* db) {
 // Columns a row of a master never holds blank (store/BlankText.h: white space of any kind and characters
 // that show nothing count as none), whichever path writes it (the window's save, free SQL, the SQL
 // executor, an import): stored with a value, and a stored value never blanked. The refusal is the text
-// the master's window command answers for it. A row already stored blank stays, and its other columns
-// change: only a write of the column itself is held.
+// the master's window shows or its command answers for it (a unit's name, which its list does not ask
+// for, the goods editor's text for a goods without its unit). A row already stored blank stays, and its
+// other columns change: only a write of the column itself is held.
 struct RequiredColumn {
     const char* table;
     const char* column;
@@ -389,6 +390,15 @@ constexpr RequiredColumn kRequiredColumns[] = {
     {"STM_USR", "USRCOD", "用户名或编号不能为空！"},
     {"STM_USR", "USRNAM", "用户名或编号不能为空！"},
     {"STM_USRGROUP", "GRPNAM", "用户组名不能为空！"},
+    {"BEIM_GOODS", "GOODCODE", "必须填写货品编码"},
+    {"BEIM_GOODS", "GOODNAME", "必须填写货品名称"},
+    {"BEIM_UNIT", "UNIT", "货品单位名称不能为空！"},
+    {"BEIM_DEPARTMENT", "DepartmentName", "请输入完整的信息再保存!"},
+    {"BEIM_DEPARTMENT", "DepartmentCode", "请输入完整的信息再保存!"},
+    {"BEIM_WORKSHOP", "WorkShopName", "请输入完整的信息再保存!"},
+    {"BEIM_WORKSHOP", "WorkShopCode", "请输入完整的信息再保存!"},
+    {"BEIM_PAYMENTACCOUNT", "GATHERINGPAYMENTACCOUNT", "请填写完整的信息！"},
+    {"BEIM_PAYMENTACCOUNT", "ACCOUNTCODE", "请填写完整的信息！"},
 };
 
 QStringList requiredTriggers(sqlite3* db) {

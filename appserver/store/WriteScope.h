@@ -31,7 +31,8 @@
 // session's own connection, DbPool, only reads; a restore's page copy writes no row). A row a bill names
 // keeps its key too (a change of its IDX is refused as its delete is), and a master keeps the name and
 // code its window requires (kRequiredColumns: warehouses, partners, employees, categories, income
-// items, the company, users and groups; refused with the window's own text). The grants of a deleted
+// items, the company, users and groups, goods, units, departments, workshops and money accounts;
+// refused with the window's own text, blank as store/BlankText.h judges it). The grants of a deleted
 // partner, warehouse, goods or money account go with it, in the same statement: they are users' rights
 // over the item, not uses of it.
 

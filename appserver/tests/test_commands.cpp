@@ -221,7 +221,7 @@ private slots:
         QVERIFY(!sortHas(7, 2));
         // A department and an employee of its own beside the demo's (which the demo's bills name): every
         // department and every employee, the new ones among them.
-        QVERIFY(execSql(c, QStringLiteral("insert into BEIM_DEPARTMENT (DepartmentName) values ('新销售部')")));
+        QVERIFY(execSql(c, QStringLiteral("insert into BEIM_DEPARTMENT (DepartmentCode, DepartmentName) values ('D-NEW', '新销售部')")));
         QVERIFY(execSql(
             c, QStringLiteral("insert into BEIM_EMPLOYEE (EMPLOYEENAME, EMPLOYEENUMBER, DEPARTMENTIDX) select '张三', 'E1', max(IDX) from BEIM_DEPARTMENT")));
         r = call(c.query, "GetDepartOper", {Variant(kDb), Variant(), Variant(), Variant(false)});

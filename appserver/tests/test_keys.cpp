@@ -9,6 +9,7 @@
 #include "LiveBooks.h"
 
 #include "GoodsImport.h"
+#include "store/BlankText.h"
 #include "store/ScopeViews.h"
 #include "store/WriteScope.h"
 
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QTest>
 
+#include <memory>
 #include <tuple>
 
 using namespace belq;
@@ -560,10 +562,13 @@ private slots:
 
     // Every master's name and code hold a value whatever writes them. The administrator's SQL executor
     // (no window command on the way) inserting a row with the column blank, or blanking it in a stored
-    // row (empty, spaces, a full-width space, a tab, a zero-width space), is refused with the text of the
+    // row (empty, spaces, a full-width space, a tab, zero-width characters, the braille blank, an
+    // unassigned ignorable, a variation selector, a musical beam mark), is refused with the text of the
     // master's own window and changes nothing; a value with a blank between its characters is stored.
-    // A row stored blank before (an old account set) keeps its other columns changeable. The windows'
-    // commands refuse a new row without the name with the same text.
+    // Each character is judged alike by the rule in C++, by its SQL function and by the triggers. A row
+    // stored blank before (an old account set) keeps its other columns changeable. The windows' commands
+    // (the goods editor's too) refuse a new row without the name with the same text, and the goods
+    // import a sheet row without its code, name or unit, naming the row.
     void mastersKeepTheirNamesAndCodesOnEveryPath() {
         Client admin(server.port());
         admin.bind();
@@ -590,6 +595,11 @@ private slots:
             {"BEIM_TRADEUNITBEN", "unitname", "'必填公司'"},
             {"STM_USR", "USRCOD, USRNAM, PWD, SYS, CNL", "'rq_user', '必填用户', '', 0, 0"},
             {"STM_USRGROUP", "GRPNAM", "'必填用户组'"},
+            {"BEIM_GOODS", "GOODCODE, GOODNAME", "'RQ-G1', '必填货品'"},
+            {"BEIM_UNIT", "UNIT", "'必填计量单位'"},
+            {"BEIM_DEPARTMENT", "DepartmentCode, DepartmentName", "'RQ-D1', '必填部门'"},
+            {"BEIM_WORKSHOP", "WorkShopCode, WorkShopName", "'RQ-W1', '必填车间'"},
+            {"BEIM_PAYMENTACCOUNT", "ACCOUNTCODE, GATHERINGPAYMENTACCOUNT", "'RQ-A1', '必填账户'"},
         };
         for (int m = 0; m < int(std::size(masters)); ++m)
             f->exec(QStringLiteral("INSERT INTO %1 (IDX, %2) VALUES (%3, %4)")
@@ -599,6 +609,9 @@ private slots:
         // The held columns: the master (index above), the column, the other columns a new row needs.
         const QString partner = QStringLiteral("单位名称，编码必须不能为空！"), employee = QStringLiteral("员工名称，编码必须不能为空！");
         const QString sort = QStringLiteral("类别名称不能为空！"), user = QStringLiteral("用户名或编号不能为空！");
+        const QString noGoodsCode = QStringLiteral("必须填写货品编码"), noGoodsName = QStringLiteral("必须填写货品名称");
+        const QString unit = QStringLiteral("货品单位名称不能为空！"), codeAndName = QStringLiteral("请输入完整的信息再保存!");
+        const QString account = QStringLiteral("请填写完整的信息！");
         struct Held {
             int master;
             const char* column;
@@ -620,6 +633,21 @@ private slots:
             {8, "USRCOD", "USRNAM, SYS, CNL", "'新用户', 0, 0", user},
             {8, "USRNAM", "USRCOD, SYS, CNL", "'rq_new', 0, 0", user},
             {9, "GRPNAM", "MEMO", "'新组'", QStringLiteral("用户组名不能为空！")},
+            {10, "GOODCODE", "GOODNAME", "'新货品'", noGoodsCode},
+            {10, "GOODNAME", "GOODCODE", "'RQ-G2'", noGoodsName},
+            {11, "UNIT", "BUILDPSN", "'admin'", unit},
+            {12, "DepartmentName", "DepartmentCode", "'RQ-D2'", codeAndName},
+            {12, "DepartmentCode", "DepartmentName", "'新部门'", codeAndName},
+            {13, "WorkShopName", "WorkShopCode", "'RQ-W2'", codeAndName},
+            {13, "WorkShopCode", "WorkShopName", "'新车间'", codeAndName},
+            {14, "GATHERINGPAYMENTACCOUNT", "ACCOUNTCODE", "'RQ-A2'", account},
+            {14, "ACCOUNTCODE", "GATHERINGPAYMENTACCOUNT", "'新账户'", account},
+        };
+        // "U+3000 U+200B": the code points of a text, for the messages.
+        auto codes = [](const QString& text) {
+            QStringList out;
+            for (const char32_t c : text.toUcs4()) out << QStringLiteral("U+%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper();
+            return out.isEmpty() ? QStringLiteral("(empty)") : out.join(QLatin1Char(' '));
         };
         auto stored = [&] {
             QStringList rows;
@@ -631,13 +659,21 @@ private slots:
             return rows;
         };
         const QStringList before = stored();
-        const QString blanks[] = {QString(), QStringLiteral("  "), QStringLiteral("\u3000"), QStringLiteral("\t"), QStringLiteral("\u200b")};
+        const QString blanks[] = {QString(),
+                                  QStringLiteral("  "),
+                                  QStringLiteral("\u3000"),
+                                  QStringLiteral("\t"),
+                                  QStringLiteral("\u200b"),
+                                  QStringLiteral("\u2060"),
+                                  QStringLiteral("\u2800"),
+                                  QStringLiteral("\u2065"),
+                                  QString::fromUcs4(U"\U000E0100"),
+                                  QString::fromUcs4(U"\U0001D17A")};
         QStringList wrong;
         for (const Held& h : held) {
             const QString table = QLatin1String(masters[h.master].table), column = QLatin1String(h.column);
             for (const QString& blank : blanks) {
-                const QString what =
-                    QStringLiteral("%1.%2 U+%3: ").arg(table, column).arg(blank.isEmpty() ? 0 : blank.at(0).unicode(), 4, 16, QLatin1Char('0'));
+                const QString what = QStringLiteral("%1.%2 %3: ").arg(table, column, codes(blank));
                 const QString inserted = executor(
                     QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (N'%4', %5)").arg(table, column, QLatin1String(h.columns), blank, QLatin1String(h.values)));
                 if (!inserted.contains(h.refusal)) wrong << what + QStringLiteral("insert: ") + inserted;
@@ -647,6 +683,53 @@ private slots:
         }
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
         QCOMPARE(stored(), before);
+        // Each character as the rule judges it in C++ (blankText), in SQL (belq_blank, on a connection of
+        // its own) and through the triggers (a goods' name written by the executor): what shows nothing
+        // is blank, whatever shows a sign is not.
+        const std::pair<QString, bool> judged[] = {
+            {QString(), true},
+            {QStringLiteral("\u00ad"), true},                              // soft hyphen
+            {QStringLiteral("\u0085\u2028\u2029"), true},                  // next line, line and paragraph separators
+            {QStringLiteral("\u034f"), true},                              // combining grapheme joiner
+            {QStringLiteral("\u115f\u1160\u3164\uffa0"), true},            // the Hangul fillers
+            {QStringLiteral("\u180e\u180f"), true},                        // Mongolian vowel separator, variation selector
+            {QStringLiteral("\u2800"), true},                              // braille pattern blank
+            {QStringLiteral("\u2065\ufff0"), true},                        // unassigned default-ignorables
+            {QStringLiteral("\ufe0f\ufeff"), true},                        // variation selector, byte order mark
+            {QString::fromUcs4(U"\U0001D173\U0001D17A"), true},            // musical beam and slur marks
+            {QString::fromUcs4(U"\U000E0001\U000E007F"), true},            // tags
+            {QString::fromUcs4(U"\U000E0100\U000E01EF\U000E0FFF"), true},  // variation selectors, unassigned
+            {QStringLiteral(" \u3000\t\u200b\u2060\u200d"), true},
+            {QStringLiteral("a"), false},
+            {QStringLiteral("\u200b甲\u3000"), false},
+            {QStringLiteral("\u0600"), false},  // Arabic number sign: a format character with a sign
+            {QStringLiteral("\ufff9"), false},  // interlinear annotation anchor
+            {QStringLiteral("\u0301"), false},  // a combining accent, shown on its own
+            {QStringLiteral("\u2801"), false},  // a braille dot
+            {QStringLiteral("\ue000"), false},  // private use
+            {QStringLiteral("\ufffd"), false},
+            {QString::fromUcs4(U"\U0001F600"), false},
+        };
+        sqlite3* own = nullptr;
+        QCOMPARE(sqlite3_open(":memory:", &own), SQLITE_OK);
+        const std::unique_ptr<sqlite3, int (*)(sqlite3*)> closer(own, sqlite3_close);
+        QVERIFY(server::registerBlankFunction(own));
+        sqlite3_stmt* ask = nullptr;
+        QCOMPARE(sqlite3_prepare_v2(own, (QStringLiteral("SELECT ") + server::blankSql(QStringLiteral("?1"))).toUtf8().constData(), -1, &ask, nullptr),
+                 SQLITE_OK);
+        const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> finalizer(ask, sqlite3_finalize);
+        for (const auto& [text, blank] : judged) {
+            const QByteArray utf8 = text.toUtf8();
+            sqlite3_reset(ask);
+            sqlite3_bind_text(ask, 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+            const bool inSql = sqlite3_step(ask) == SQLITE_ROW && sqlite3_column_int(ask, 0) == 1;
+            const QString refused = executor(QStringLiteral("UPDATE BEIM_GOODS SET GOODNAME = N'%1' WHERE IDX = 70410").arg(text));
+            const QString what = codes(text) + QStringLiteral(": ");
+            if (server::blankText(text) != blank) wrong << what + QStringLiteral("blankText");
+            if (inSql != blank) wrong << what + QStringLiteral("belq_blank");
+            if (refused != (blank ? noGoodsName : QString())) wrong << what + QStringLiteral("trigger: ") + refused;
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
         // A value with a full-width space or a tab between its characters is one.
         for (int i = 0; i < int(std::size(held)); ++i) {
             const Held& h = held[i];
@@ -669,6 +752,66 @@ private slots:
         QCOMPARE(
             f->text(QStringLiteral("SELECT (SELECT TELEPHONE FROM BEIM_TRADEUNIT WHERE IDX = 70400) || '/' || TELEPHONE FROM BEIM_EMPLOYEE WHERE IDX = 70401")),
             QStringLiteral("123/456"));
+        // The goods editor's save ("UBSCEUpdateGoods"): the refusal, or empty when it saved.
+        auto goodsEditor = [&](int64_t goods, const Variant& delta) {
+            VariantList a{Variant(int32_t(goods)),
+                          Variant(int32_t(1)),
+                          Variant(QStringLiteral("1")),
+                          delta,
+                          Variant(),
+                          Variant(false),
+                          Variant(),
+                          Variant(QStringLiteral("UBSCEUpdateGoods"))};
+            admin.main.call(QStringLiteral("UTwoDeltaData"), a);
+            return a[5].toBool() ? QString() : a[6].toString();
+        };
+        // A goods stored with a braille blank for its name: the editor changes its specification.
+        f->exec(QStringLiteral("INSERT INTO BEIM_GOODSUB (MAINTABLEIDX, UNITIDX, BASICUNIT, UNITRATE) VALUES (70410, 70411, 1, 1)"));
+        f->exec(QStringLiteral("UPDATE BEIM_GOODS SET GOODNAME = '\u2800' WHERE IDX = 70410"));
+        QCOMPARE(goodsEditor(70410, Variant(oneRowDelta(
+                                        ChangeKind::Modify,
+                                        {{QStringLiteral("IDX"), Variant(int64_t(70410))}, {QStringLiteral("GOODNAME"), Variant(QStringLiteral("\u2800"))}},
+                                        {{QStringLiteral("GOODSPEC"), Variant(QStringLiteral("旧货规格"))}}))),
+                 QString());
+        QCOMPARE(f->text(QStringLiteral("SELECT GOODSPEC FROM BEIM_GOODS WHERE IDX = 70410")), QStringLiteral("旧货规格"));
+        // A new goods through the editor's command without its name or its code.
+        const int64_t leaf = int64_t(f->num(leafGoodsSortQuery()));
+        for (const auto& [code, name, refusal] : {std::tuple{QStringLiteral("RQ-G3"), QStringLiteral("\u2060"), noGoodsName},
+                                                  std::tuple{QStringLiteral("\u2800"), QStringLiteral("新货品三"), noGoodsCode}}) {
+            const QString got = goodsEditor(0, Variant(oneRowDelta(ChangeKind::Insert, {},
+                                                                   {{QStringLiteral("GOODCODE"), Variant(code)},
+                                                                    {QStringLiteral("GOODNAME"), Variant(name)},
+                                                                    {QStringLiteral("SORTIDX"), Variant(leaf)},
+                                                                    {QStringLiteral("COSTCHECKIDX"), Variant(int64_t(10002))}})));
+            QCOMPARE(got, refusal);
+        }
+        QCOMPARE(f->num(QStringLiteral("SELECT count(*) FROM BEIM_GOODS WHERE GOODCODE = 'RQ-G3' OR GOODNAME = '新货品三'")), 0.0);
+        // The goods import: a sheet row whose code, name or unit shows nothing (kept by the sheet's own
+        // trimming of white space) is listed by its row with its fault, and nothing is imported.
+        const std::tuple<QString, QString, QString, QString> sheets[] = {
+            {QStringLiteral("RQ-I1"), QStringLiteral("\u200b"), QStringLiteral("个"), QStringLiteral("●货品名称为空")},
+            {QStringLiteral("\u2060"), QStringLiteral("导入货品二"), QStringLiteral("个"), QStringLiteral("●货品编码为空")},
+            {QStringLiteral("RQ-I3"), QStringLiteral("导入货品三"), QStringLiteral("\u3164"), QStringLiteral("●基本单位为空")},
+        };
+        const QString goodsBefore = f->text(QStringLiteral("SELECT count(*) || '/' || (SELECT count(*) FROM BEIM_UNIT) FROM BEIM_GOODS"));
+        for (const auto& [code, name, unitName, fault] : sheets) {
+            const GoodsRow row = {code, name, QVariant(), QVariant(), 10002, 2.0, 0.0, unitName, 3.0, 2.8, 2.9, 2.7};
+            VariantList a{Variant(int32_t(1)),
+                          Variant(QStringLiteral("admin")),
+                          Variant(goodsImportUpload(row, leaf, QStringLiteral("blanks.xls"))),
+                          Variant(false),
+                          Variant(int32_t(0)),
+                          Variant(QStringLiteral("UREPTExcelImportGoods"))};
+            admin.main.call(QStringLiteral("UDeltaData"), a);
+            const QString label = codes(code + name + unitName) + QStringLiteral(": ");
+            QVERIFY2(a[3].toBool(), qPrintable(label + a[4].toString()));
+            QCOMPARE(label + QString::number(a[4].toInt()), label + QStringLiteral("-1"));
+            const DataPacket* faults = a[2].packet();
+            QVERIFY(faults && faults->rows.size() == 1);
+            QCOMPARE(label + QString::number(faults->rows[0][0].toInt()) + QLatin1Char(' ') + faults->rows[0][1].toString(),
+                     label + QStringLiteral("2 ") + fault);
+        }
+        QCOMPARE(f->text(QStringLiteral("SELECT count(*) || '/' || (SELECT count(*) FROM BEIM_UNIT) FROM BEIM_GOODS")), goodsBefore);
         // The windows' commands whose own check the writer now makes: a new row without the name.
         struct Window {
             const char* command;
@@ -694,6 +837,10 @@ private slots:
              {{QStringLiteral("PareantIDX"), Variant(int64_t(0))}, {QStringLiteral("SortCode"), Variant(QStringLiteral("996"))}},
              sort,
              Variant(int32_t(1))},
+            {"UBSCEUpdateUnitType", "UNIT", {}, unit, Variant()},
+            {"UBSCEUpdateDepartmentInfo", "DepartmentName", {{QStringLiteral("DepartmentCode"), Variant(QStringLiteral("RQ-D3"))}}, codeAndName, Variant()},
+            {"UBSCEUpdateWorkShopInfo", "WorkShopName", {{QStringLiteral("WorkShopCode"), Variant(QStringLiteral("RQ-W3"))}}, codeAndName, Variant()},
+            {"UBSCEUpdatePaymentAccount", "GATHERINGPAYMENTACCOUNT", {{QStringLiteral("ACCOUNTCODE"), Variant(QStringLiteral("RQ-A3"))}}, account, Variant()},
         };
         for (const Window& w : windows) {
             ChangeFields row = w.others;
@@ -704,7 +851,11 @@ private slots:
         QCOMPARE(f->num(QStringLiteral("SELECT count(*) FROM BEIM_EMPLOYEESORT WHERE EmployeeSortName = '新类别'")) +
                      f->num(QStringLiteral("SELECT count(*) FROM BEIM_ACCOUNTITEM WHERE ITEMCODE = 'RQ03'")) +
                      f->num(QStringLiteral("SELECT count(*) FROM BEIM_TRADEUNITBEN WHERE dianhua = '123'")) +
-                     f->num(QStringLiteral("SELECT count(*) FROM BEIM_GOODSORT WHERE SortCode = '996'")),
+                     f->num(QStringLiteral("SELECT count(*) FROM BEIM_GOODSORT WHERE SortCode = '996'")) +
+                     f->num(QStringLiteral("SELECT count(*) FROM BEIM_DEPARTMENT WHERE DepartmentCode = 'RQ-D3'")) +
+                     f->num(QStringLiteral("SELECT count(*) FROM BEIM_WORKSHOP WHERE WorkShopCode = 'RQ-W3'")) +
+                     f->num(QStringLiteral("SELECT count(*) FROM BEIM_PAYMENTACCOUNT WHERE ACCOUNTCODE = 'RQ-A3'")) +
+                     f->num(QStringLiteral("SELECT count(*) FROM BEIM_UNIT WHERE UNIT = '\u3000'")),
                  0.0);
     }
 
