@@ -22,6 +22,7 @@ struct Owned {
     QSet<QString> wholeTables;            // upper-case: "posting table"
     QSet<QString> columns;                // upper-case "TABLE.COLUMN"
     QHash<QString, QStringList> byTable;  // upper-case table -> its "posting" columns as declared
+    QStringList columnTables;             // the tables of byTable, as declared
     QList<PostedTable> posted;
 };
 
@@ -34,6 +35,7 @@ const Owned& owned() {
             if (kind == QLatin1String("table")) out.wholeTables.insert(table.toUpper());
             if (kind == QLatin1String("column")) {
                 out.columns.insert(table.toUpper() + QLatin1Char('.') + column.toUpper());
+                if (!out.byTable.contains(table.toUpper())) out.columnTables << table;
                 out.byTable[table.toUpper()] << column;
             }
             if (kind == QLatin1String("audited")) out.posted.append({table, column});
@@ -55,6 +57,8 @@ bool postingOwnsColumn(const char* table, const char* column) {
 }
 
 QStringList postingColumns(const QString& table) { return owned().byTable.value(table.toUpper()); }
+
+const QStringList& postingColumnTables() { return owned().columnTables; }
 
 const QList<PostedTable>& postedTables() { return owned().posted; }
 

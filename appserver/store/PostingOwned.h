@@ -33,8 +33,9 @@ namespace belq::server {
 bool postingOwnsRows(const char* table);
 // Whether the column of the table is the posting's (marked "posting", or any column of a "posting table").
 bool postingOwnsColumn(const char* table, const char* column);
-// The columns of the table marked "posting", as declared.
+// The columns of the table marked "posting", as declared; the tables that have such columns.
 QStringList postingColumns(const QString& table);
+const QStringList& postingColumnTables();
 
 // A table whose rows are posted once their flag column is set ("posting audited").
 struct PostedTable {

@@ -613,9 +613,8 @@ QStringList postedTriggers(sqlite3* db) {
         }
     }
     // Any other table with "posting" columns whose rows the executor may insert.
-    for (const ScopeTable& t : scopeTables())
-        if (!done.contains(t.name.toUpper()) && !postingOwnsRows(t.name.toUtf8().constData()) && tableThere(db, t.name))
-            insertTrigger(t.name, ownedValues(t.name));
+    for (const QString& table : postingColumnTables())
+        if (!done.contains(table.toUpper()) && !postingOwnsRows(table.toUtf8().constData()) && tableThere(db, table)) insertTrigger(table, ownedValues(table));
     return out;
 }
 
