@@ -17,6 +17,10 @@ Usage: account_schema.py DESCRIPTION SEED OUTPUT      write the script
                                                       write the server's list of the tables' scope
                                                       declarations (a C++ include: table, kind, and
                                                       the kind's words a row)
+       account_schema.py --posting DESCRIPTION OUTPUT
+                                                      write the server's list of what the posting
+                                                      engine owns (a C++ include: table, column and
+                                                      kind a row)
        account_schema.py --declarations DESCRIPTION OUTPUT
                                                       write the server's list of indexes, triggers and
                                                       server tables (a C++ include: one row each with
@@ -26,9 +30,13 @@ The description, one item a line ('#' starts a comment):
     block NAME                  a run of columns several tables share (and indexes: "*" in an
                                 index's name stands for the name of the table that uses the block)
     table NAME                  a table; its lines follow, indented
-      COLUMN TYPE [identity] [not null | null] [default VALUE] [cost | held CAPTION]
+      COLUMN TYPE [identity] [not null | null] [default VALUE] [cost] [posting] [held CAPTION]
                                 "cost": the column holds a cost (cost price, cost amount, gross
                                 profit), which a user without price visibility never reads;
+                                "posting": the posting engine writes the column (a bill's audit, void
+                                and reversal state, the costs and figures an audit books on a bill, the
+                                open quantities quoting bills lower), and only it: the SQL executor
+                                never changes it, nor inserts a row that holds a value in it;
                                 "held CAPTION": on a table of "scope held", a right of the row's user
                                 (a flag, a price column), named CAPTION in the windows and refusals
       use BLOCK                 the block's columns at this place (and its scope lines)
@@ -75,6 +83,17 @@ The description, one item a line ('#' starts a comment):
                                 column that holds that kind's key, and a column that holds one is
                                 declared by a scope line of its kind (or "scope names"), never "none"
     scope values NAME ...: WHY  integer columns of these names hold no key (counts, flags, orders, kinds)
+      posting table: WHY        every row and column of the table is the posting engine's (the stock
+                                log, the batches, the money ledgers, the closings and their
+                                snapshots): the SQL executor neither inserts, changes nor deletes one
+      posting rows: WHY         the table's rows come and go with the posting engine only (the stock
+                                rows): the SQL executor neither inserts nor deletes one, and changes
+                                only its columns that are not marked "posting"
+      posting audited COLUMN: WHY
+                                a row whose COLUMN is not 0 has been posted (an audited bill or
+                                opening balance): the SQL executor neither deletes it nor changes its
+                                key, nor adds, deletes or moves a row of a table whose "scope lines"
+                                name this table while it is posted
       primary key (A, ...)
       unique NAME (A, ...)      a unique constraint of the table
       index NAME (A, ...)       an index; "unique index" for a unique one; "... where CONDITION"
@@ -101,9 +120,10 @@ import sys
 
 
 class Column:
-    def __init__(self, name, type_, args='', identity=False, not_null=False, default=None, cost=False, held=None):
+    def __init__(self, name, type_, args='', identity=False, not_null=False, default=None, cost=False, held=None, posting=False):
         self.name, self.type, self.args = name, type_.lower(), args
         self.cost = cost
+        self.posting = posting  # the posting engine's alone ("posting")
         self.held = held  # the caption of a right a user holds ("held CAPTION"), or None
         self.identity, self.not_null, self.default = identity, not_null or identity, default
 
@@ -139,6 +159,8 @@ class Table:
         self.uniques = []        # (name, columns)
         self.indexes = []        # (name, unique, columns, condition or '')
         self.scopes = []         # (kind, words)
+        self.posting = None      # "table", "rows" or None
+        self.audited = None      # the flag column of a "posting audited" line
 
 
 class Block:
@@ -146,6 +168,7 @@ class Block:
         self.columns = []
         self.indexes = []        # as a table's, "*" in the name for the table's
         self.scopes = []
+        self.audited = None
 
 
 SCOPE_KINDS = {'owner': 1, 'partner': 1, 'warehouse': 1, 'goods': 1, 'account': 1, 'lines': 1, 'ledger': 0, 'names': 1, 'grant': 3, 'made': 1, 'held': 1}
@@ -253,6 +276,22 @@ def read_schema(path, keys_declared=True):
             current.columns.extend(blocks[name].columns)
             current.indexes.extend((n.replace('*', current.name), u, c, w) for n, u, c, w in blocks[name].indexes)
             current.scopes.extend(blocks[name].scopes)
+            if blocks[name].audited:
+                if current.audited:
+                    raise SystemExit(where + 'two "posting audited" lines for ' + current.name)
+                current.audited = blocks[name].audited
+            continue
+        if line.startswith('posting '):
+            words, _, why = line[len('posting '):].partition(':')
+            words = words.split()
+            if not why.strip() or not words:
+                raise SystemExit(where + 'a posting line says why: ' + line)
+            if words[0] in ('table', 'rows') and len(words) == 1 and current is not None and current.posting is None:
+                current.posting = words[0]
+            elif words[0] == 'audited' and len(words) == 2 and target.audited is None:
+                target.audited = words[1]
+            else:
+                raise SystemExit(where + 'expected "posting table: why", "posting rows: why" or "posting audited COLUMN: why"')
             continue
         if line.startswith('scope none '):
             columns, _, why = line[len('scope none '):].partition(':')
@@ -292,17 +331,22 @@ def read_schema(path, keys_declared=True):
             else:
                 target.indexes.append((m.group(2), kind == 'unique index', split_names(m.group(3)), ' '.join((m.group(4) or '').split())))
             continue
-        cost = re.search(r'\s+cost$', line, re.I) is not None
-        if cost:
-            line = line[:line.rfind(' ')].rstrip()
         held = re.search(r'\s+held\s+(\S+)$', line)
         if held:
             line = line[:held.start()].rstrip()
+        marks = set()
+        while True:
+            mark = re.search(r'\s+(cost|posting)$', line, re.I)
+            if not mark:
+                break
+            marks.add(mark.group(1).lower())
+            line = line[:mark.start()].rstrip()
+        cost = 'cost' in marks
         m = COLUMN_RE.match(line)
         if not m or target is None:
             raise SystemExit(where + 'cannot read: ' + line)
         target.columns.append(Column(m.group(1), m.group(2), (m.group(3) or '').replace(' ', ''), bool(m.group(4).strip()),
-                                     bool(m.group(5).strip()), m.group(6), cost, held.group(1) if held else None))
+                                     bool(m.group(5).strip()), m.group(6), cost, held.group(1) if held else None, 'posting' in marks))
     for t in tables:
         seen = set()
         for c in t.columns:
@@ -345,11 +389,25 @@ def read_schema(path, keys_declared=True):
         if keys_declared:
             check_declared_keys(path, t, keys)
     check_made(path, tables)
+    check_posting(path, tables)
     names = [n.upper() for n, *_ in (i for t in tables for i in t.indexes)] + [t.name.upper() for t in tables]
     names += [o.name.upper() for o in server]
     for n in set(n for n in names if names.count(n) > 1):
         raise SystemExit('%s: the name %s declared twice' % (path, n))
     return tables, server
+
+
+def check_posting(path, tables):
+    """What the posting engine owns names columns that are there: a posted row's flag column, and no
+    column marked "posting" on a table that is the posting's whole."""
+    for t in tables:
+        names = set(c.name.upper() for c in t.columns)
+        if t.audited and t.audited.upper() not in names:
+            raise SystemExit('%s: %s: posting audited names no column %s' % (path, t.name, t.audited))
+        if t.posting == 'table' and any(c.posting for c in t.columns):
+            raise SystemExit('%s: %s: every column of a "posting table" is the posting\'s: mark none "posting"' % (path, t.name))
+        if t.posting == 'table' and t.audited:
+            raise SystemExit('%s: %s: a "posting table" has no posted rows of its own' % (path, t.name))
 
 
 def check_held(path, t):
@@ -628,6 +686,20 @@ def cost_columns(tables):
     return ''.join('"%s",\n' % n for n in names)
 
 
+def posting(tables):
+    """The C++ include of what the posting engine owns: {table, column, kind} a row, in the description's
+    order: kind "table" or "rows" (column "") for a "posting table" or "posting rows" line, "column" for a
+    column marked "posting", "audited" for the flag column of a "posting audited" line."""
+    rows = []
+    for t in tables:
+        if t.posting:
+            rows.append((t.name, '', t.posting))
+        rows += [(t.name, c.name, 'column') for c in t.columns if c.posting]
+        if t.audited:
+            rows.append((t.name, next(c.name for c in t.columns if c.name.upper() == t.audited.upper()), 'audited'))
+    return ''.join('{%s, %s, %s},\n' % (c_string(n), c_string(c), c_string(k)) for n, c, k in rows)
+
+
 def columns(tables):
     """The C++ include of every table's columns in order: {table, column, declared type} a row."""
     return ''.join('{"%s", "%s", "%s"},\n' % (t.name, c.name, c.type_text()) for t in tables for c in t.columns)
@@ -679,6 +751,9 @@ def write_file(path, text):
 def main(argv):
     if len(argv) == 4 and argv[1] == '--cost-columns':
         write_file(argv[3], cost_columns(read_description(argv[2])))
+        return 0
+    if len(argv) == 4 and argv[1] == '--posting':
+        write_file(argv[3], posting(read_description(argv[2])))
         return 0
     if len(argv) == 4 and argv[1] == '--columns':
         write_file(argv[3], columns(read_description(argv[2])))

@@ -40,7 +40,7 @@ SHARED_BUSINESS_HEADERS = {"masterdata/lists/Pickers.h", "masterdata/partners/Pa
 TEST_ONLY = {"testsupport", "bench"}
 
 # Files the build writes; they are not in the source tree.
-GENERATED = {"CostColumns.inc", "AccountColumns.inc", "AccountObjects.inc", "ScopeTables.inc"}
+GENERATED = {"CostColumns.inc", "AccountColumns.inc", "AccountObjects.inc", "ScopeTables.inc", "PostingOwned.inc"}
 GENERATED_PATTERNS = [re.compile(r"^moc_.*\.cpp$"), re.compile(r".*\.moc$"), re.compile(r"^ui_.*\.h$")]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)

@@ -1160,7 +1160,10 @@ int64_t logExecutorCall(CommandContext& c, const QString& sql) {
 // text as one batch on the session's account-set database, under the executor's guard (FreeSqlMode::
 // Executor), which lets it read and change rows of the books and nothing else: a batch with any other
 // statement (a DROP, a CREATE of main or TEMP, a PRAGMA, an ATTACH, a VACUUM) is refused whole with
-// executorRefusalText and changes nothing, so the rules of the set stay for its later users. A batch that only reads runs as a read, on the session's own
+// executorRefusalText and changes nothing, so the rules of the set stay for its later users; one that
+// reads a password's digest, or writes what the posting engine owns (store/PostingOwned.h: a bill's audit
+// state, an audited bill's lines, the stock rows, the ledgers, the closings), is refused whole in the
+// guard's or the rules' own words. A batch that only reads runs as a read, on the session's own
 // connection, and holds nobody; one that writes runs on the set's writer in a transaction of its own, where the rules of every write hold (the keys that rows
 // name, the warehouse code), and holds the other writers at most the server's bound (--sql-executor-bound): a statement still running then is stopped and the
 // whole batch undone, the administrator told so. Every call is logged first (user, time, text) and its outcome written after; a failed batch changes nothing
@@ -1177,11 +1180,13 @@ bool execSql(CommandContext& c) {
     QString error;
     bool ok = false, stopped = false;
     bool refused = false;
+    QString refusal;  // the guard's own text for what it refused (a digest read, what the posting owns)
     const auto run = [&](sqlite3* on) {
-        const FreeSqlGuard guard = FreeSqlGuard::bounded(on, FreeSqlMode::Executor, bound);
+        const FreeSqlGuard guard = FreeSqlGuard::bounded(on, FreeSqlMode::Executor, bound, sql);
         ok = execTsqlBatch(on, sql, &error);
         stopped = guard.stopped();
         refused = guard.refused();
+        refusal = guard.refusal();
         return ok;
     };
     const BatchLook look = lookAtBatch(db, sql);
@@ -1204,7 +1209,7 @@ bool execSql(CommandContext& c) {
     // A statement's own change of the schema table, which SQLite refuses itself.
     static const QRegularExpression schemaWrite(QStringLiteral(R"(^table sqlite_\w+ may not be modified$)"));
     if (!ok && schemaWrite.match(error).hasMatch()) refused = true;
-    if (!ok && refused) error = executorRefusalText();
+    if (!ok && refused) error = refusal.isEmpty() ? executorRefusalText() : refusal;
     if (stopped) {
         const QString seconds = QString::number(double(bound) / 1000.0, 'g', 3);
         error = reads ? QStringLiteral("语句执行超过 %1 秒，已停止").arg(seconds)

@@ -1,8 +1,10 @@
 #include "FreeSqlPolicy.h"
 
+#include "PostingOwned.h"
 #include "ScopeViews.h"
 #include "Store.h"
 #include "Upgrade.h"
+#include "WriteScope.h"
 
 #include <QDateTime>
 
@@ -140,23 +142,39 @@ bool neverCalled(const char* name) {
     return !name || sqlite3_stricmp(name, "load_extension") == 0 || sqlite3_strnicmp(name, "sqlite_", 7) == 0 || sqlite3_stricmp(name, "fts3_tokenizer") == 0;
 }
 
+// What the executor answers when a statement of the batch reads a password's digest.
+QString digestRefusalText() {
+    return QStringLiteral(
+        "拒绝执行：SQL执行器不能读取用户的密码（STM_USR.PWD），无论直接读取还是经由 SELECT *、视图、子查询、公用表表达式、"
+        "连接或 INSERT ... SELECT，请只列出需要的列，数据未作任何改动");
+}
+
 // The administrator's SQL executor (FreeSqlMode::Executor): what it may do is listed, everything else is
-// refused. The batch's own statements read any table, call the listed functions and insert, change and
-// delete rows of the books' tables in the main database, other than its own log. The rules they meet (a
-// trigger's body, a6 naming the trigger, or a view's) and the statements the server's code prepares while
-// one of them runs do what the rules do: read, call functions and write any table. Nothing changes the
-// schema or the TEMP schema, sets a PRAGMA (the data version, which the goods' text index reads, is read
-// only), attaches or detaches a file, or begins, ends or marks a transaction (the server owns it).
+// refused. The batch's own statements read any table but a password's digest, call the listed functions
+// and insert, change and delete rows of the books' tables in the main database, other than its own log and
+// what the posting engine owns (store/PostingOwned.h: a bill's audit, void and reversal state, the stock
+// rows, the batches, the ledgers and the closings; the posted rows' own rules are the writer's triggers,
+// executorWrites). The rules they meet (a trigger's body, a6 naming the trigger) and the statements the
+// server's code prepares while one of them runs do what the rules do: read, call functions and write any
+// table. Nothing changes the schema or the TEMP schema, sets a PRAGMA (the data version, which the goods'
+// text index reads, is read only), attaches or detaches a file, or begins, ends or marks a transaction (the
+// server owns it).
 int judgeExecutor(const FreeSqlGuard& g, int action, const char* a3, const char* a4, const char* a5, const char* a6) {
     switch (action) {
         case SQLITE_SELECT:
         case SQLITE_RECURSIVE:
             return SQLITE_OK;
-        case SQLITE_READ:  // a3 table, a4 column, a5 database
+        case SQLITE_READ:  // a3 table, a4 column, a5 database, a6 the trigger, view or named subquery
             if (!a3 || internalTable(a3)) return SQLITE_DENY;
-            // A password's digest reaches no client: the batch's own statements read it as empty, so
-            // that no copy of it lands in a column a read answers (the rules read it as it is).
-            if (!a6 && a4 && sqlite3_stricmp(a3, "STM_USR") == 0 && sqlite3_stricmp(a4, "PWD") == 0 && !insideRunningStatement(g)) return SQLITE_IGNORE;
+            // A password's digest reaches no statement of the batch in any shape (a common table
+            // expression or a subquery in FROM names itself in a6, as a view and a trigger do): it is
+            // refused, never read as empty, so that no copy of it lands in a column a read answers and
+            // no user is copied with a password that logs in with none. Only the rules' triggers read it
+            // as it is.
+            if (a4 && sqlite3_stricmp(a3, "STM_USR") == 0 && sqlite3_stricmp(a4, "PWD") == 0 && !insideRunningStatement(g) && !g.ruleTrigger(a6)) {
+                g.noteRefused(digestRefusalText());
+                return SQLITE_DENY;
+            }
             return SQLITE_OK;
         case SQLITE_FUNCTION:  // a4 the function
             if (neverCalled(a4)) return SQLITE_DENY;
@@ -168,8 +186,18 @@ int judgeExecutor(const FreeSqlGuard& g, int action, const char* a3, const char*
             // writes (the goods' text index): SQLite itself refuses a statement's own change of it
             // (writable_schema is never set here), and every schema change is refused by its own action.
             if (a6 || (action == SQLITE_UPDATE && schemaTable(a3))) return SQLITE_OK;
-            if (isMain(a5) && declaredBooksTable(a3) && sqlite3_stricmp(a3, "STM_SQLLOG") != 0) return SQLITE_OK;
-            return insideRunningStatement(g) ? SQLITE_OK : SQLITE_DENY;
+            if (insideRunningStatement(g)) return SQLITE_OK;
+            if (!isMain(a5) || !declaredBooksTable(a3) || sqlite3_stricmp(a3, "STM_SQLLOG") == 0) return SQLITE_DENY;
+            // What the posting owns changes only through the posting (a4: the column an update sets).
+            if (action != SQLITE_UPDATE && postingOwnsRows(a3)) {
+                g.noteRefused(postingRefusalText(QString::fromUtf8(a3)));
+                return SQLITE_DENY;
+            }
+            if (action == SQLITE_UPDATE && postingOwnsColumn(a3, a4)) {
+                g.noteRefused(postingRefusalText(QString::fromUtf8(a3) + QLatin1Char('.') + QString::fromUtf8(a4 ? a4 : "")));
+                return SQLITE_DENY;
+            }
+            return SQLITE_OK;
         case SQLITE_PRAGMA:  // a3 the pragma, a4 its value (null: read)
             return a3 && !a4 && sqlite3_stricmp(a3, "data_version") == 0 ? SQLITE_OK : SQLITE_DENY;
         default:
@@ -304,9 +332,29 @@ bool freeSqlFunctionAllowed(const char* name, FreeSqlMode mode) {
 
 FreeSqlGuard::FreeSqlGuard(sqlite3* db, FreeSqlMode mode, int seconds) : db_(db), mode_(mode) { install(qint64(seconds) * 1000); }
 
-FreeSqlGuard::FreeSqlGuard(sqlite3* db, FreeSqlMode mode, qint64 boundMs, Bound) : db_(db), mode_(mode) { install(boundMs); }
+FreeSqlGuard::FreeSqlGuard(sqlite3* db, FreeSqlMode mode, qint64 boundMs, Bound, const QString& sql) : db_(db), mode_(mode) {
+    if (mode_ == FreeSqlMode::Executor) {
+        // The rules' triggers on the connection, by name: a6 names one when its body reads. A name the
+        // batch itself writes may stand for a common table expression or a subquery of its own instead,
+        // and is no rule's for this call.
+        Stmt st(db_,
+                QStringLiteral("SELECT name FROM sqlite_temp_schema WHERE type = 'trigger' UNION ALL SELECT name FROM sqlite_schema WHERE type = 'trigger'"));
+        while (st.step()) {
+            const QString name = st.text(0);
+            if (!sql.contains(name, Qt::CaseInsensitive)) ruleTriggers_.insert(name.toUpper());
+        }
+    }
+    install(boundMs);
+}
 
-FreeSqlGuard FreeSqlGuard::bounded(sqlite3* db, FreeSqlMode mode, qint64 boundMs) { return FreeSqlGuard(db, mode, boundMs, Bound{}); }
+FreeSqlGuard FreeSqlGuard::bounded(sqlite3* db, FreeSqlMode mode, qint64 boundMs, const QString& sql) { return FreeSqlGuard(db, mode, boundMs, Bound{}, sql); }
+
+bool FreeSqlGuard::ruleTrigger(const char* name) const { return name && ruleTriggers_.contains(QString::fromUtf8(name).toUpper()); }
+
+void FreeSqlGuard::noteRefused(const QString& why) const {
+    refused_ = true;
+    if (refusal_.isEmpty()) refusal_ = why;
+}
 
 int FreeSqlGuard::progress(void* self) {
     auto* g = static_cast<FreeSqlGuard*>(self);
@@ -353,9 +401,12 @@ void FreeSqlGuard::install(qint64 boundMs) {
     else
         sqlite3_set_authorizer(db_, authorizeFreeSql, this);
     sqlite3_progress_handler(db_, 10000, &FreeSqlGuard::progress, this);
+    // The rules of the posted rows hold for the executor's batch on the writer (store/WriteScope.h).
+    if (mode_ == FreeSqlMode::Executor) executorWrites(db_, true);
 }
 
 FreeSqlGuard::~FreeSqlGuard() {
+    if (mode_ == FreeSqlMode::Executor) executorWrites(db_, false);
     sqlite3_progress_handler(db_, 0, nullptr, nullptr);
     if (ConnectionScope* owner = ConnectionScope::find(db_); owner && owner->freeSql == this)
         owner->freeSql = nullptr;

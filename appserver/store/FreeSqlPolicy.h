@@ -73,7 +73,11 @@ enum class FreeSqlMode {
     // books under the rules, and only that: its statements read every table, call the functions client
     // SQL may call, and insert, change and delete rows of the tables the schema description declares
     // (in main; never its own log STM_SQLLOG, nor a table the server keeps itself: the goods totals, the
-    // goods' text index). Every other action is refused: no table, index, view or trigger is made,
+    // goods' text index, nor what the posting engine owns, store/PostingOwned.h: refused in the
+    // posting's words). A read of a password's digest (STM_USR.PWD) is refused in every shape the
+    // statement gives it (plain, SELECT *, a join, a subquery, a common table expression, a view,
+    // INSERT ... SELECT, RETURNING), never answered as empty: only the rules' triggers read it. Every
+    // other action is refused: no table, index, view or trigger is made,
     // altered or dropped, in main or TEMP (the rules the server made on the connection stay in force for
     // every later user), no PRAGMA but the data version read, no ATTACH or DETACH, no transaction or
     // savepoint (the server owns the transaction), no ANALYZE or REINDEX. The rules its writes meet (the
@@ -112,8 +116,9 @@ public:
     // Without a caller the statements read every row and column (the server's own use and tests).
     explicit FreeSqlGuard(sqlite3* db, FreeSqlMode mode = FreeSqlMode::Client, int seconds = kFreeSqlSeconds);
     FreeSqlGuard(sqlite3* db, int seconds) : FreeSqlGuard(db, FreeSqlMode::Client, seconds) {}
-    // A guard whose statements are stopped `boundMs` milliseconds after it began (the SQL executor's).
-    static FreeSqlGuard bounded(sqlite3* db, FreeSqlMode mode, qint64 boundMs);
+    // A guard whose statements are stopped `boundMs` milliseconds after it began (the SQL executor's, for
+    // its batch `sql`).
+    static FreeSqlGuard bounded(sqlite3* db, FreeSqlMode mode, qint64 boundMs, const QString& sql = QString());
     // A client's SQL `sql`, seen and written as `caller` may.
     FreeSqlGuard(sqlite3* db, const FreeSqlCaller& caller, const QString& sql, int seconds = kFreeSqlSeconds);
     ~FreeSqlGuard();
@@ -123,9 +128,13 @@ public:
     FreeSqlMode mode() const { return mode_; }
     // Whether a statement was stopped at the guard's time.
     bool stopped() const { return stopped_; }
-    // Whether the guard refused an action of a statement.
+    // Whether the guard refused an action of a statement, and the refusal's own text where it has one
+    // (the first noted; empty: the mode's general refusal).
     bool refused() const { return refused_; }
-    void noteRefused() const { refused_ = true; }
+    const QString& refusal() const { return refusal_; }
+    void noteRefused(const QString& why = QString()) const;
+    // Executor mode: whether `name` (an authorizer's a6) is a trigger of the rules on the connection.
+    bool ruleTrigger(const char* name) const;
     // How many statements of the connection were running when the guard began.
     int busyAtStart() const { return busyAtStart_; }
     sqlite3* db() const { return db_; }
@@ -133,7 +142,7 @@ public:
 
 private:
     struct Bound {};
-    FreeSqlGuard(sqlite3* db, FreeSqlMode mode, qint64 boundMs, Bound);
+    FreeSqlGuard(sqlite3* db, FreeSqlMode mode, qint64 boundMs, Bound, const QString& sql);
     void install(qint64 boundMs);
     static int progress(void* self);
     sqlite3* db_;
@@ -141,6 +150,8 @@ private:
     qint64 deadline_ = 0;
     bool stopped_ = false;
     mutable bool refused_ = false;
+    mutable QString refusal_;
+    QSet<QString> ruleTriggers_;  // upper-case
     int busyAtStart_ = 0;
     FreeSqlScope scope_;
     int lengthBefore_ = -1;

@@ -1,6 +1,7 @@
 #include "WriteScope.h"
 
 #include "BlankText.h"
+#include "PostingOwned.h"
 #include "Store.h"
 
 #include <QHash>
@@ -25,6 +26,8 @@ struct WriteCaller {
     QSet<QPair<int, int64_t>> dropped;
     // The items his command made: granted to him in the same statement, so his as the grant row is written.
     QSet<QPair<int, int64_t>> made;
+    // The SQL executor's batch runs on the connection (postedTriggers below).
+    bool executor = false;
 };
 
 namespace {
@@ -155,6 +158,9 @@ void writeMade(sqlite3_context* ctx, int, sqlite3_value** argv) {
 
 // belq_write_granter(): the user who is no administrator whose write command runs; else 0.
 void writeGranter(sqlite3_context* ctx, int, sqlite3_value**) { sqlite3_result_int64(ctx, stateOf(ctx)->granter); }
+
+// belq_write_executor(): whether the SQL executor's batch runs on the connection.
+void writeExecutor(sqlite3_context* ctx, int, sqlite3_value**) { sqlite3_result_int(ctx, stateOf(ctx)->executor ? 1 : 0); }
 
 // belq_write_refuse(text): refuses the statement with the text.
 void writeRefuse(sqlite3_context* ctx, int, sqlite3_value** argv) {
@@ -563,6 +569,65 @@ QStringList handOnTriggers(sqlite3* db) {
     return out;
 }
 
+// ---- What the posting owns (store/PostingOwned.h), while the SQL executor's batch runs: the rows the
+// authorizer cannot see. A row it inserts holds nothing (null, 0 or empty) in a "posting" column; a posted
+// row (its "posting audited" flag set) is not deleted (nor replaced: a REPLACE's delete fires the delete
+// triggers, recursive_triggers being on) nor renumbered, and no row of a table whose "scope lines" name its
+// table is added to it, taken from it or moved to or from it.
+QStringList postedTriggers(sqlite3* db) {
+    QStringList out;
+    auto raise = [](const QString& text, const QString& where) { return QStringLiteral("SELECT RAISE(ABORT, %1) WHERE %2;").arg(sqlText(text), where); };
+    // The inserted row's checks of its "posting" columns.
+    auto ownedValues = [&](const QString& table) {
+        QString body;
+        for (const QString& column : postingColumns(table))
+            if (hasColumn(db, table, column))
+                body += raise(postingRefusalText(table + QLatin1Char('.') + column), QStringLiteral("NOT (ifnull(NEW.%1, 0) IN (0, ''))").arg(quoted(column)));
+        return body;
+    };
+    auto insertTrigger = [&](const QString& table, const QString& body) {
+        if (!body.isEmpty())
+            out << QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 BEFORE INSERT ON main.%2 WHEN belq_write_executor() BEGIN %3 END")
+                       .arg(quoted(QStringLiteral("belq_posted_%1_ins").arg(table)), quoted(table), body);
+    };
+    QSet<QString> done;
+    for (const PostedTable& p : postedTables()) {
+        if (!tableThere(db, p.table) || !hasColumn(db, p.table, p.flag)) continue;
+        const QString text = sqlText(postedRowRefusalText(p.table));
+        const QString posted = QStringLiteral("ifnull(OLD.%1, 0) <> 0").arg(quoted(p.flag));
+        out << QStringLiteral(
+                   "CREATE TEMP TRIGGER IF NOT EXISTS %1 BEFORE DELETE ON main.%2 WHEN belq_write_executor() AND %3 BEGIN SELECT RAISE(ABORT, %4); END")
+                   .arg(quoted(QStringLiteral("belq_posted_%1_del").arg(p.table)), quoted(p.table), posted, text);
+        out << QStringLiteral(
+                   "CREATE TEMP TRIGGER IF NOT EXISTS %1 BEFORE UPDATE OF IDX ON main.%2 WHEN belq_write_executor() AND NEW.IDX IS NOT OLD.IDX AND %3 "
+                   "BEGIN SELECT RAISE(ABORT, %4); END")
+                   .arg(quoted(QStringLiteral("belq_posted_%1_key").arg(p.table)), quoted(p.table), posted, text);
+        insertTrigger(p.table, ownedValues(p.table));
+        done.insert(p.table.toUpper());
+        // Its lines: the rows of the tables whose MAINTABLEIDX names it.
+        auto under = [&](const char* row) {
+            return QStringLiteral("EXISTS (SELECT 1 FROM main.%1 h WHERE h.IDX = %2.MAINTABLEIDX AND ifnull(h.%3, 0) <> 0)")
+                .arg(quoted(p.table), QLatin1String(row), quoted(p.flag));
+        };
+        for (const ScopeTable& l : scopeTables()) {
+            if (l.header.compare(p.table, Qt::CaseInsensitive) != 0 || l.name.compare(p.table, Qt::CaseInsensitive) == 0 || !tableThere(db, l.name)) continue;
+            out << QStringLiteral(
+                       "CREATE TEMP TRIGGER IF NOT EXISTS %1 BEFORE DELETE ON main.%2 WHEN belq_write_executor() AND %3 BEGIN SELECT RAISE(ABORT, %4); END")
+                       .arg(quoted(QStringLiteral("belq_posted_%1_del").arg(l.name)), quoted(l.name), under("OLD"), text);
+            out << QStringLiteral(
+                       "CREATE TEMP TRIGGER IF NOT EXISTS %1 BEFORE UPDATE OF MAINTABLEIDX, IDX ON main.%2 WHEN belq_write_executor() AND "
+                       "(NEW.MAINTABLEIDX IS NOT OLD.MAINTABLEIDX OR NEW.IDX IS NOT OLD.IDX) AND (%3 OR %4) BEGIN SELECT RAISE(ABORT, %5); END")
+                       .arg(quoted(QStringLiteral("belq_posted_%1_move").arg(l.name)), quoted(l.name), under("OLD"), under("NEW"), text);
+            insertTrigger(l.name, QStringLiteral("SELECT RAISE(ABORT, %1) WHERE %2;").arg(text, under("NEW")) + ownedValues(l.name));
+            done.insert(l.name.toUpper());
+        }
+    }
+    // Any other table with "posting" columns whose rows the executor may insert.
+    for (const QString& table : postingColumnTables())
+        if (!done.contains(table.toUpper()) && !postingOwnsRows(table.toUtf8().constData()) && tableThere(db, table)) insertTrigger(table, ownedValues(table));
+    return out;
+}
+
 }  // namespace
 
 namespace {
@@ -633,7 +698,8 @@ void installWriteScope(sqlite3* db) {
         sqlite3_create_function_v2(db, "belq_write_dropped", 2, flags, s, writeDropped, nullptr, nullptr, nullptr) != SQLITE_OK ||
         sqlite3_create_function_v2(db, "belq_write_made", 2, flags, s, writeMade, nullptr, nullptr, nullptr) != SQLITE_OK ||
         sqlite3_create_function_v2(db, "belq_write_granter", 0, flags, s, writeGranter, nullptr, nullptr, nullptr) != SQLITE_OK ||
-        sqlite3_create_function_v2(db, "belq_write_refuse", 1, flags, s, writeRefuse, nullptr, nullptr, nullptr) != SQLITE_OK)
+        sqlite3_create_function_v2(db, "belq_write_refuse", 1, flags, s, writeRefuse, nullptr, nullptr, nullptr) != SQLITE_OK ||
+        sqlite3_create_function_v2(db, "belq_write_executor", 0, flags, s, writeExecutor, nullptr, nullptr, nullptr) != SQLITE_OK)
         throw DbError(errorText(db));
     // The masters a bill's keys name: those of the granted kinds, then those "scope refers" lines name.
     QHash<int, QString> masters;
@@ -661,6 +727,7 @@ void installWriteScope(sqlite3* db) {
     statements << grantRowsGo(masters, db);
     statements << handOnTriggers(db);
     statements << requiredTriggers(db);
+    statements << postedTriggers(db);
     for (const QString& sql : statements) exec(db, sql);
 }
 
@@ -687,6 +754,11 @@ NarrowedWrites::~NarrowedWrites() {
     state_->granter = 0;
     state_->dropped.clear();
     state_->made.clear();
+}
+
+void executorWrites(sqlite3* db, bool running) {
+    const std::lock_guard<std::mutex> g(statesLock());
+    if (WriteCaller* s = states().value(db)) s->executor = running;
 }
 
 SystemRows::SystemRows(sqlite3* db) : db_(db) {

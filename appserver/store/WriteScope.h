@@ -35,6 +35,11 @@
 // refused with the window's own text, blank as store/BlankText.h judges it). The grants of a deleted
 // partner, warehouse, goods or money account go with it, in the same statement: they are users' rights
 // over the item, not uses of it.
+//
+// Posted rows. While the SQL executor's batch runs (executorWrites), what the posting engine owns holds
+// for the rows its authorizer cannot see (store/PostingOwned.h): an inserted row holds nothing in a
+// "posting" column, and an audited bill or opening balance is neither deleted, replaced nor renumbered,
+// nor are its lines added, deleted or moved.
 
 #include "store/ScopeViews.h"
 
@@ -85,6 +90,15 @@ private:
     sqlite3* db_;
     struct WriteCaller* state_ = nullptr;
 };
+
+// While the SQL executor's batch runs on the writer connection (`running`; FreeSqlGuard in its Executor
+// mode sets it): what the posting owns holds for its rows (store/PostingOwned.h): a row inserted holds
+// nothing in a "posting" column, and a posted row (an audited bill or opening balance) is neither deleted,
+// replaced nor renumbered, nor are its lines added, deleted or moved, refused with the posting's texts.
+// The triggers that carry it fire for every statement the batch makes run, its own and the rules' (none
+// of which writes a posted bill's rows); the server's own writes never meet them. Nothing on a connection
+// without the triggers.
+void executorWrites(sqlite3* db, bool running);
 
 // The tables whose rows the grants hold (upper-case names), and the bill tables whose keys must exist.
 QStringList grantCheckedTables();

@@ -1,13 +1,16 @@
 // Client-composed SQL on a server connection: password digests never leave the database, a statement
 // that would run for ever is stopped, and a result too big for one answer is refused before it
-// exhausts memory. Against a live server: a narrow user reads the ledgers, settlements, snapshots,
+// exhausts memory. The administrator's SQL executor changes rows and nothing else: not what the posting
+// owns, and it reads no password digest in any shape. Against a live server: a narrow user reads the ledgers, settlements, snapshots,
 // stock rows and goods units of his scope only, whatever schema name he writes, and no predicate of
 // his is evaluated on a row outside it (no error tells him a hidden row exists); shared grid layouts,
 // keys, goods prices and category names stay sound whoever writes them; and no call grows the server
 // past its memory bound.
+#include "BillCalls.h"
 #include "LiveAppServer.h"
 #include "ServerSession.h"
 #include "Wire.h"
+#include "posting/BillTypes.h"
 #include "store/FreeSqlPolicy.h"
 #include "store/Packet.h"
 #include "store/SqlText.h"
@@ -600,16 +603,240 @@ private slots:
         // Rows still change, a read still runs.
         QCOMPARE(executor(c, QStringLiteral("UPDATE BEIM_GOODS SET GOODSPEC = 'exec' WHERE IDX = %1").arg(g2)), QString());
         QCOMPARE(scalar(c, QStringLiteral("select GOODSPEC from BEIM_GOODS where IDX = %1").arg(g2)), QStringLiteral("exec"));
-        QCOMPARE(executor(c, QStringLiteral("SELECT count(*) FROM STM_USR WHERE PWD IS NOT NULL")), QString());
-        // No password's digest is copied where a read answers it: the batch reads it as empty.
-        QCOMPARE(executor(c, QStringLiteral("UPDATE BEIM_GOODS SET GOODSPEC = U.PWD FROM STM_USR U WHERE BEIM_GOODS.IDX = %1 AND U.IDX = 1").arg(g2)),
-                 QString());
-        QCOMPARE(scalar(c, QStringLiteral("select ifnull(GOODSPEC, 'none') from BEIM_GOODS where IDX = %1").arg(g2)), QStringLiteral("none"));
+        QCOMPARE(executor(c, QStringLiteral("SELECT count(*) FROM STM_USR WHERE USRNAM IS NOT NULL")), QString());
         QVERIFY(execFixture(
             c, QStringLiteral("update BEIM_GOODS set GOODSPEC = %1 where IDX = %2; drop view EXEC_VIEW; delete from STM_OPRATORPURVIEW where IDX = %3")
                    .arg(rowsBefore.section(u'/', 6) == QLatin1String("-") ? QStringLiteral("NULL") : QStringLiteral("'%1'").arg(rowsBefore.section(u'/', 6)))
                    .arg(g2)
                    .arg(row)));
+    }
+
+    // What the posting owns changes only through the posting, whatever the administrator's SQL window
+    // does: a sale audited once stays posted once (its audit flag cleared by the window would let the
+    // next audit post it again) and a reversed sale is reversed once. The bills' audit, void and reversal
+    // state, the costs an audit booked, the stock rows, the stock log, the batches, the ledgers and the
+    // closings are refused in the posting's words, and so are deleting, renumbering and adding to an
+    // audited bill or moving its lines; the whole batch is undone, and the client's own SQL writes none
+    // of them either. A bill's remark, a partner's phone, a goods' name, a stock row's limit and an
+    // unaudited bill's lines still change.
+    void executorLeavesWhatPostingOwns() {
+        Client c(server.port());
+        c.bind();
+        const posting::BillType& sale = *posting::goodsBillType(14);
+        const int goods = 70401, partner = 70402;
+        QVERIFY(execFixture(c, QStringLiteral("insert into BEIM_GOODS (IDX, GOODCODE, GOODNAME) values (%1, 'EXPOST1', '过帐货品'); "
+                                              "insert into BEIM_TRADEUNIT (IDX, UNITCODE, UNITNAME) values (%2, 'EXPOST2', '过帐客户'); "
+                                              "insert into BEIM_STOINFOR (GOODSIDX, STMIDX, STORAGENUMBER, COSTPRICE, AMOUNT) values (%1, %3, 100, 10, 1000)")
+                                   .arg(goods)
+                                   .arg(partner)
+                                   .arg(w1)));
+        const auto saveSale = [&] {
+            const FixtureFields header{{QStringLiteral("BILLDATE"), Variant(QDate::currentDate())},
+                                       {QStringLiteral("DepartID"), Variant(int64_t(1))},
+                                       {QStringLiteral("OperID"), Variant(int64_t(1))},
+                                       {QStringLiteral("TRADEUNITIDX"), Variant(int64_t(partner))},
+                                       {QStringLiteral("STMIDX"), Variant(int64_t(w1))}};
+            const FixtureFields line{{QStringLiteral("IDX"), Variant(int64_t(-1))},       {QStringLiteral("SNO"), Variant(int64_t(1))},
+                                     {QStringLiteral("GoodID"), Variant(int64_t(goods))}, {QStringLiteral("NUMBER"), Variant(1.0)},
+                                     {QStringLiteral("numbill"), Variant(1.0)},           {QStringLiteral("unitrate"), Variant(1.0)},
+                                     {QStringLiteral("UNITPRICE"), Variant(20.0)},        {QStringLiteral("AFDISCOUNTMONEY"), Variant(20.0)}};
+            const BillAnswer a = saveNewBill(c.main, 14, header, {line});
+            if (!a.ok) qWarning("%s", qPrintable(a.error));
+            return a.ok ? a.idx : 0;
+        };
+        const int sold = saveSale(), open = saveSale();
+        QVERIFY(sold > 0 && open > 0);
+        const auto audit = [&] { return postBillAnswer(c.main, sale.audit, sale.auditMethod, sold); };
+        const auto reverse = [&] { return postBillAnswer(c.main, sale.unaudit, sale.unauditMethod, sold); };
+        QVERIFY(audit().ok);
+        // The books of the goods and of the sale with its reversal: stock, stock moves, receivable rows
+        // and their sum.
+        const QString books = QStringLiteral(
+                                  "select (select STORAGENUMBER from BEIM_STOINFOR where GOODSIDX = %1 and STMIDX = %2) || '/' || "
+                                  "(select count(*) from StorLog where GoodID = %1) || '/' || "
+                                  "(select count(*) || '/' || ifnull(sum(ReceMoney), 0) from RecePayLog where BillType = 14 and BillID in "
+                                  "(select IDX from DEIM_SALEBILLMTB where IDX = %3 or hcidx = %3))")
+                                  .arg(goods)
+                                  .arg(w1)
+                                  .arg(sold);
+        QCOMPARE(scalar(c, books), QStringLiteral("99/1/1/20"));
+        const QString owned = QStringLiteral("由单据审核、红冲和结帐维护");
+        const QString posted = QStringLiteral("已审核的单据或期初数据由审核和红冲维护");
+        // The audit flag cleared, the sale is not audited again.
+        QVERIFY2(executor(c, QStringLiteral("UPDATE DEIM_SALEBILLMTB SET AUDIT = 0 WHERE IDX = %1").arg(sold)).contains(owned), "AUDIT = 0 ran");
+        QCOMPARE(audit().error, QStringLiteral("单据已审核，不能重复审核！"));
+        QCOMPARE(scalar(c, books), QStringLiteral("99/1/1/20"));
+        // Reversed once, the pairing cleared, it is not reversed again.
+        QVERIFY(reverse().ok);
+        QCOMPARE(scalar(c, books), QStringLiteral("100/2/2/0"));
+        QVERIFY2(executor(c, QStringLiteral("UPDATE DEIM_SALEBILLMTB SET ISHONGCHONG = 0, HCIDX = 0 WHERE IDX = %1").arg(sold)).contains(owned),
+                 "ISHONGCHONG = 0 ran");
+        QVERIFY2(executor(c, QStringLiteral("UPDATE DEIM_SALEBILLMTB SET HCIDX = NULL WHERE IDX = %1").arg(sold)).contains(owned), "HCIDX = NULL ran");
+        QCOMPARE(reverse().error, QStringLiteral("单据已红冲，不能再次红冲！"));
+        QCOMPARE(scalar(c, books), QStringLiteral("100/2/2/0"));
+
+        struct Case {
+            QString sql;
+            QString refusal;
+        };
+        const Case refused[] = {
+            // a bill's state, what pairs a reversal, what its audit booked
+            {QStringLiteral("UPDATE DEIM_SALEBILLMTB SET ISCANCLE = 1 WHERE IDX = %1").arg(open), owned},
+            {QStringLiteral("UPDATE DEIM_SALEBILLMTB SET AuditManID = NULL, AuditDate = NULL WHERE IDX = %1").arg(sold), owned},
+            {QStringLiteral("UPDATE DEIM_SALEBILLMTB SET memo = '' WHERE IDX = %1").arg(sold), owned},
+            {QStringLiteral("UPDATE DEIM_SALEBILLMTB SET GROSSPROFIT = 0 WHERE IDX = %1").arg(sold), owned},
+            {QStringLiteral("UPDATE DEIM_SALEBILLSUB SET CostPrice = 0 WHERE MAINTABLEIDX = %1").arg(sold), owned},
+            {QStringLiteral("UPDATE DEIM_SALEORDERSUB SET LEAVENUMbill = 5"), owned},
+            {QStringLiteral("UPDATE DEIM_GATHERMTB SET AUDIT = 0"), owned},
+            {QStringLiteral("UPDATE DEIM_OUGHTPAYINI SET AUDITING = 0"), owned},
+            {QStringLiteral("INSERT INTO DEIM_SALEBILLMTB (BILLNUMBER, BILLDATE, BILLTYPEIDX, AUDIT) VALUES ('EXPOST-X', '2026-01-01', 14, 1)"), owned},
+            // the stock rows, the stock log, the batches, the ledgers, the closings
+            {QStringLiteral("UPDATE BEIM_STOINFOR SET STORAGENUMBER = 1000 WHERE GOODSIDX = %1").arg(goods), owned},
+            {QStringLiteral("UPDATE BEIM_STOINFOR SET COSTPRICE = 0 WHERE GOODSIDX = %1").arg(goods), owned},
+            {QStringLiteral("UPDATE BEIM_STOINFOR SET GOODSIDX = %1 WHERE GOODSIDX = %2").arg(g1).arg(goods), owned},
+            {QStringLiteral("INSERT INTO BEIM_STOINFOR (GOODSIDX, STMIDX) VALUES (%1, %2)").arg(goods).arg(w2), owned},
+            {QStringLiteral("DELETE FROM BEIM_STOINFOR WHERE GOODSIDX = %1").arg(goods), owned},
+            {QStringLiteral("DELETE FROM StorLog WHERE GoodID = %1").arg(goods), owned},
+            {QStringLiteral("UPDATE StorLog SET Number = 0 WHERE GoodID = %1").arg(goods), owned},
+            {QStringLiteral("UPDATE DEIM_INPRICETAB SET STOCKPRICE = 0"), owned},
+            {QStringLiteral("INSERT INTO RecePayLog (BillType, BillID, TradeID, ReceMoney) VALUES (14, 1, %1, 5)").arg(partner), owned},
+            {QStringLiteral("DELETE FROM AccountLog"), owned},
+            {QStringLiteral("DELETE FROM MonthClose"), owned},
+            {QStringLiteral("INSERT INTO StorMonth (YEARMONTH, GoodID, StmID, Number) VALUES (202601, %1, %2, 5)").arg(goods).arg(w1), owned},
+            {QStringLiteral("UPDATE RecePayMonth SET ReceBalance = 0"), owned},
+            {QStringLiteral("DELETE FROM AccountMonth"), owned},
+            {QStringLiteral("DELETE FROM YearClose"), owned},
+            // the rows of an audited bill: its lines deleted, moved out or in, added to; the bill deleted
+            // or renumbered
+            {QStringLiteral("DELETE FROM DEIM_SALEBILLSUB WHERE MAINTABLEIDX = %1").arg(sold), posted},
+            {QStringLiteral("UPDATE DEIM_SALEBILLSUB SET MAINTABLEIDX = %1 WHERE MAINTABLEIDX = %2").arg(open).arg(sold), posted},
+            {QStringLiteral("UPDATE DEIM_SALEBILLSUB SET MAINTABLEIDX = %1 WHERE MAINTABLEIDX = %2").arg(sold).arg(open), posted},
+            {QStringLiteral("UPDATE DEIM_SALEBILLSUB SET IDX = IDX + 100000 WHERE MAINTABLEIDX = %1").arg(sold), posted},
+            {QStringLiteral("INSERT INTO DEIM_SALEBILLSUB (MAINTABLEIDX, GoodID, NUMBER) VALUES (%1, %2, 1)").arg(sold).arg(goods), posted},
+            {QStringLiteral("DELETE FROM DEIM_SALEBILLMTB WHERE IDX = %1").arg(sold), posted},
+            {QStringLiteral("UPDATE DEIM_SALEBILLMTB SET IDX = 79999 WHERE IDX = %1").arg(sold), posted},
+            // a batch that changes a row first is refused whole and undone
+            {QStringLiteral("UPDATE DEIM_SALEBILLMTB SET REMARK = 'half done' WHERE IDX = %1;\nUPDATE DEIM_SALEBILLMTB SET AUDIT = 0 WHERE IDX = %1").arg(sold),
+             owned},
+            {QStringLiteral("UPDATE BEIM_GOODS SET GOODNAME = 'half done' WHERE IDX = %1;\nDELETE FROM DEIM_SALEBILLSUB WHERE MAINTABLEIDX = %2")
+                 .arg(goods)
+                 .arg(sold),
+             posted},
+        };
+        const QString rows =
+            QStringLiteral(
+                "select (select ifnull(REMARK, '-') || AUDIT || ifnull(ishongchong, '-') || ifnull(hcidx, '-') from DEIM_SALEBILLMTB where IDX = %1) "
+                "|| '/' || (select count(*) from DEIM_SALEBILLSUB where MAINTABLEIDX in (%1, %2)) || '/' || "
+                "(select GOODNAME from BEIM_GOODS where IDX = %3) || '/' || (select count(*) from StorLog) || '/' || "
+                "(select count(*) from RecePayLog) || '/' || (select count(*) from BEIM_STOINFOR)")
+                .arg(sold)
+                .arg(open)
+                .arg(goods);
+        const QString rowsBefore = scalar(c, rows);
+        QStringList wrong;
+        for (const Case& k : refused) {
+            const QString got = executor(c, k.sql);
+            if (!got.contains(k.refusal)) wrong << k.sql + QLatin1String(": ") + (got.isEmpty() ? QStringLiteral("accepted") : got);
+            // The client's own SQL writes none of it either.
+            if (freeSqlAnswer(c, false, k.sql).ok) wrong << k.sql + QLatin1String(": accepted as the client's SQL");
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1String("\n"))));
+        QCOMPARE(scalar(c, rows), rowsBefore);
+        QCOMPARE(scalar(c, books), QStringLiteral("100/2/2/0"));
+
+        struct Allowed {
+            QString sql, check, value;
+        };
+        const Allowed allowed[] = {
+            {QStringLiteral("UPDATE DEIM_SALEBILLMTB SET REMARK = '执行器备注' WHERE IDX = %1").arg(sold),
+             QStringLiteral("select REMARK from DEIM_SALEBILLMTB where IDX = %1").arg(sold), QStringLiteral("执行器备注")},
+            {QStringLiteral("UPDATE DEIM_SALEBILLSUB SET REMARK = '明细备注' WHERE MAINTABLEIDX = %1").arg(sold),
+             QStringLiteral("select REMARK from DEIM_SALEBILLSUB where MAINTABLEIDX = %1").arg(sold), QStringLiteral("明细备注")},
+            {QStringLiteral("UPDATE BEIM_TRADEUNIT SET TELEPHONE = '0571-88886666' WHERE IDX = %1").arg(partner),
+             QStringLiteral("select TELEPHONE from BEIM_TRADEUNIT where IDX = %1").arg(partner), QStringLiteral("0571-88886666")},
+            {QStringLiteral("UPDATE BEIM_GOODS SET GOODNAME = '改名的过帐货品' WHERE IDX = %1").arg(goods),
+             QStringLiteral("select GOODNAME from BEIM_GOODS where IDX = %1").arg(goods), QStringLiteral("改名的过帐货品")},
+            {QStringLiteral("UPDATE BEIM_STOINFOR SET STOUP = 500 WHERE GOODSIDX = %1").arg(goods),
+             QStringLiteral("select STOUP from BEIM_STOINFOR where GOODSIDX = %1").arg(goods), QStringLiteral("500")},
+            {QStringLiteral("DELETE FROM DEIM_SALEBILLSUB WHERE MAINTABLEIDX = %1").arg(open),
+             QStringLiteral("select count(*) from DEIM_SALEBILLSUB where MAINTABLEIDX = %1").arg(open), QStringLiteral("0")},
+        };
+        for (const Allowed& a : allowed) {
+            QCOMPARE(executor(c, a.sql), QString());
+            QCOMPARE(scalar(c, a.check), a.value);
+        }
+        QCOMPARE(scalar(c, books), QStringLiteral("100/2/2/0"));
+    }
+
+    // A statement of the executor that reads a password's digest is refused, in whatever shape it reads
+    // it, never answered as empty: the digest lands in no column a clerk reads, and no user is copied with
+    // a password that logs in with none. The client's own SQL reads it as nothing in every shape. The user
+    // records are still read and changed without it (the rules' triggers, which read it, still run).
+    void digestReadInNoShape() {
+        Client c(server.port());
+        c.bind();
+        const QString digest = QStringLiteral("EXEC-DIGEST-4f1c9a");
+        const int user = addUser(c, "digestholder", QStringLiteral("摘要用户"));
+        QVERIFY(user > 1);
+        QVERIFY(execFixture(
+            c,
+            QStringLiteral("update STM_USR set PWD = '%1' where IDX = %2; create view EXEC_PWD_VIEW as select IDX, PWD from STM_USR").arg(digest).arg(user)));
+        const QString reads[] = {
+            QStringLiteral("SELECT PWD FROM STM_USR WHERE IDX = %1").arg(user),
+            QStringLiteral("SELECT * FROM STM_USR WHERE IDX = %1").arg(user),
+            QStringLiteral("SELECT (WITH x AS (SELECT PWD AS p FROM STM_USR WHERE IDX = %1) SELECT p FROM x)").arg(user),
+            QStringLiteral("SELECT p FROM (SELECT PWD AS p FROM STM_USR WHERE IDX = %1) q").arg(user),
+            QStringLiteral("SELECT (SELECT PWD FROM STM_USR WHERE IDX = %1)").arg(user),
+            QStringLiteral("SELECT U.PWD FROM BEIM_GOODS G JOIN STM_USR U ON U.IDX = %1 WHERE G.IDX = %2").arg(user).arg(g2),
+            QStringLiteral("SELECT PWD FROM EXEC_PWD_VIEW WHERE IDX = %1").arg(user),
+            QStringLiteral("SELECT count(*) FROM STM_USR WHERE PWD = '%1'").arg(digest),
+        };
+        const QString writes[] = {
+            QStringLiteral("UPDATE BEIM_GOODS SET GOODSPEC = (WITH x AS (SELECT PWD AS p FROM STM_USR WHERE IDX = %1) SELECT p FROM x) WHERE IDX = %2")
+                .arg(user)
+                .arg(g2),
+            QStringLiteral("UPDATE BEIM_GOODS SET GOODSPEC = U.PWD FROM STM_USR U WHERE BEIM_GOODS.IDX = %1 AND U.IDX = %2").arg(g2).arg(user),
+            // a name of the writer's rules taken for a common table expression of the batch's own
+            QStringLiteral("UPDATE BEIM_GOODS SET GOODSPEC = (WITH belq_scope_handon_STM_USR_upd AS (SELECT PWD AS p FROM STM_USR WHERE IDX = %1) "
+                           "SELECT p FROM belq_scope_handon_STM_USR_upd) WHERE IDX = %2")
+                .arg(user)
+                .arg(g2),
+            QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, PWD, SYS, CNL) SELECT 'EXCOPY', '复制的用户', PWD, SYS, CNL FROM STM_USR WHERE IDX = %1")
+                .arg(user),
+            QStringLiteral(
+                "INSERT INTO STM_USR (USRCOD, USRNAM, PWD) SELECT 'EXCOPY', '复制的用户', p FROM (SELECT PWD AS p FROM EXEC_PWD_VIEW WHERE IDX = %1) v")
+                .arg(user),
+        };
+        const QString refusal = QStringLiteral("拒绝执行：SQL执行器不能读取用户的密码（STM_USR.PWD）");
+        const QString kept = QStringLiteral(
+                                 "select ifnull(GOODSPEC, '-') || '/' || (select count(*) from STM_USR where USRCOD = 'EXCOPY') "
+                                 "from BEIM_GOODS where IDX = %1")
+                                 .arg(g2);
+        const QString keptBefore = scalar(c, kept);
+        QVERIFY2(keptBefore.endsWith(QLatin1String("/0")) && !keptBefore.contains(digest), qPrintable(keptBefore));
+        QStringList wrong;
+        for (const QString& sql : reads) {
+            const QString got = executor(c, sql);
+            if (!got.contains(refusal)) wrong << sql + QLatin1String(": ") + (got.isEmpty() ? QStringLiteral("accepted") : got);
+            // The client reads nothing of it, in no cell of the answer.
+            const FreeSqlAnswer a = freeSqlAnswer(c, true, sql);
+            for (const VariantList& row : a.rows.rows)
+                for (const Variant& v : row)
+                    if (v.toString().contains(digest) || (sql.contains(QLatin1String("count(*)")) && v.toInt() != 0))
+                        wrong << sql + QLatin1String(": the client read it");
+        }
+        for (const QString& sql : writes) {
+            const QString got = executor(c, sql);
+            if (!got.contains(refusal)) wrong << sql + QLatin1String(": ") + (got.isEmpty() ? QStringLiteral("accepted") : got);
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1String("\n"))));
+        QCOMPARE(scalar(c, kept), keptBefore);
+        // The user records without the digest: read, and changed through the rules that read it.
+        QCOMPARE(executor(c, QStringLiteral("SELECT IDX, USRCOD, USRNAM, SYS FROM STM_USR WHERE IDX = %1").arg(user)), QString());
+        QCOMPARE(executor(c, QStringLiteral("UPDATE STM_USR SET USRNAM = '改名的摘要用户' WHERE IDX = %1").arg(user)), QString());
+        QCOMPARE(scalar(c, QStringLiteral("select USRNAM from STM_USR where IDX = %1").arg(user)), QStringLiteral("改名的摘要用户"));
+        QCOMPARE(freeSqlAnswer(c, true, QStringLiteral("SELECT IDX, USRNAM FROM STM_USR")).ok, true);
+        QVERIFY(execFixture(c, QStringLiteral("drop view EXEC_PWD_VIEW")));
     }
 
     // A batch of the executor that never ends alone, a read and a write, beside a clerk who saves: the

@@ -340,6 +340,20 @@ class Description(unittest.TestCase):
         self.assertEqual([t.name for t in tables], ['BEIM_GOODS', 'T'])
         self.assertEqual([o.name for o in server], ['Totals', 'Plain'])
 
+    def test_what_posting_owns_reads(self):
+        # A block's marks and its posted rows reach every table that uses it; a cost column may be the
+        # posting's too, in either order of the marks.
+        tables = self.read('block head\n  AUDIT bit not null default 0 posting\n  posting audited AUDIT: posted\n'
+                           'table H\n  IDX int identity\n  use head\n  COST decimal(18,2) cost posting\n  NOTE nvarchar(20)\n'
+                           'table L\n  IDX int identity\n  PRICE decimal(18,2) posting cost\n'
+                           'table LOG\n  IDX int identity\n  posting table: the ledger\n'
+                           'table STOCK\n  IDX int identity\n  QTY decimal(18,2) posting\n  LIMIT decimal(18,2)\n  posting rows: stock\n')
+        self.assertEqual(account_schema.posting(tables).splitlines(), [
+            '{"H", "AUDIT", "column"},', '{"H", "COST", "column"},', '{"H", "AUDIT", "audited"},', '{"L", "PRICE", "column"},',
+            '{"LOG", "", "table"},', '{"STOCK", "", "rows"},', '{"STOCK", "QTY", "column"},'])
+        self.assertEqual(account_schema.cost_columns(tables), '"H.COST",\n"L.PRICE",\n')
+        self.assertEqual([c.name for c in tables[0].columns], ['IDX', 'AUDIT', 'COST', 'NOTE'])
+
     def test_mistakes_name_their_line(self):
         cases = [
             ('table T\n  use nothing\n', ':2: no block nothing'),
@@ -395,6 +409,11 @@ class Description(unittest.TestCase):
              'server table S holds a warehouse key (STMIDX)'),
             (KEYS + 'server table X\n  USING fts5(GoodID, NAME, tokenize=\'trigram\')\n', 'server table X holds a goods key (GoodID)'),
             ('server table S\n  (SLOT INTEGER, NAME TEXT)\n', 'server table S holds the integer column SLOT'),
+            # What the posting owns: a reason, a column that is there, no marks on a table that is all its own.
+            ('table T\n  IDX int identity\n  posting table\n', ':3: a posting line says why'),
+            ('table T\n  IDX int identity\n  posting everything: why\n', ':3: expected "posting table: why"'),
+            ('table T\n  IDX int identity\n  posting audited AUDIT: posted\n', 'T: posting audited names no column AUDIT'),
+            ('table T\n  IDX int identity\n  N decimal(18,2) posting\n  posting table: a ledger\n', 'T: every column of a "posting table" is the posting\'s'),
         ]
         for text, message in cases:
             with self.subTest(text=text):
