@@ -400,6 +400,8 @@ DBGrid::DBGrid(QWidget* parent) : QTableView(parent) {
     setHorizontalHeader(new DBGridHeader(this, this));
     setItemDelegate(new DBGridDelegate(this));
     setHorizontalScrollMode(ScrollPerPixel);
+    // One cell at a time, the current one (a window that lets the user select rows says so).
+    setSelectionMode(SingleSelection);
 
     frozenView_ = new QTableView(this);
     frozenView_->setHorizontalHeader(new DBGridHeader(this, frozenView_));
@@ -493,6 +495,29 @@ void DBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previ
         syncingCurrent_ = false;
     }
     if (!syncingCurrent_ && previous.isValid() && current.isValid() && current.row() != previous.row()) emit rowLeftByUser(previous.row());
+    selectCurrent();
+}
+
+QItemSelectionModel::SelectionFlags DBGrid::selectionCommand(const QModelIndex& index, const QEvent* event) const {
+    if (selectionMode() != SingleSelection) return QTableView::selectionCommand(index, event);
+    // Left to Qt, a key with Ctrl (Ctrl+End, Ctrl+Home, Ctrl+arrows) moves the current cell without the
+    // selection, Ctrl on a selected cell deselects it, and a release selects the cell under the mouse
+    // whatever the press made current: the highlight and the bold row number would stay where the
+    // typing no longer goes.
+    if (!index.isValid()) return QItemSelectionModel::Clear;
+    if (event && event->type() == QEvent::MouseButtonRelease) return QItemSelectionModel::NoUpdate;
+    QItemSelectionModel::SelectionFlags how = QItemSelectionModel::ClearAndSelect;
+    if (selectionBehavior() == SelectRows) how |= QItemSelectionModel::Rows;
+    if (selectionBehavior() == SelectColumns) how |= QItemSelectionModel::Columns;
+    return how;
+}
+
+void DBGrid::selectCurrent() {
+    if (selectionMode() != SingleSelection) return;
+    QItemSelectionModel* sm = selectionModel();
+    const QModelIndex current = sm ? sm->currentIndex() : QModelIndex();
+    if (!current.isValid() || sm->isSelected(current) || !(current.flags() & Qt::ItemIsSelectable)) return;
+    sm->select(current, selectionCommand(current));
 }
 
 // ---- Field names
