@@ -752,7 +752,12 @@ bool DBGrid::eventFilter(QObject* watched, QEvent* e) {
                 auto* me = static_cast<QMouseEvent*>(e);
                 QPointF pos = me->position();
                 const QModelIndex index = frozenView_->indexAt(pos.toPoint());
-                if (index.isValid()) pos += QPointF(visualRect(index).topLeft() - frozenView_->visualRect(index).topLeft());
+                if (index.isValid()) {
+                    pos += QPointF(visualRect(index).topLeft() - frozenView_->visualRect(index).topLeft());
+                } else if (const int mc = frozenView_->columnAt(pos.toPoint().x()); mc >= 0) {
+                    // Below the rows: the same column of the grid, wherever it has scrolled to.
+                    pos.rx() += columnViewportPosition(mc) - frozenView_->columnViewportPosition(mc);
+                }
                 // The window system may keep the double click from the overlay (its presses are taken
                 // here); a second press on the same cell within the double-click time is one, and a
                 // double click that still follows it is not passed on twice.
@@ -806,7 +811,7 @@ void DBGrid::mousePressEvent(QMouseEvent* e) {
     if (!index.isValid() && model()) {
         const int rows = model()->rowCount();
         const int bottom = rows > 0 ? rowViewportPosition(rows - 1) + rowHeight(rows - 1) : 0;
-        if (rows == 0 || pos.y() >= bottom) emit pressedBelowRows(e->button());
+        if (rows == 0 || pos.y() >= bottom) emit pressedBelowRows(e->button(), columnAt(pos.x()));
     }
 }
 

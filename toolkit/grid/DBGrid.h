@@ -206,8 +206,9 @@ signals:
     void footerChanged();
     void ellipsisClicked(const QModelIndex& index);
     // A mouse press below the last row (anywhere when there are no rows), after the grid handled it;
-    // once per press, through the frozen columns too.
-    void pressedBelowRows(Qt::MouseButton button);
+    // once per press, through the frozen columns too. `column` is the model column pressed under (-1
+    // right of the last one).
+    void pressedBelowRows(Qt::MouseButton button, int column);
     // The user moved the current cell from row `row` to another row (not the grid following its data
     // set's cursor).
     void rowLeftByUser(int row);
