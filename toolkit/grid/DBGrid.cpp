@@ -502,10 +502,10 @@ QItemSelectionModel::SelectionFlags DBGrid::selectionCommand(const QModelIndex& 
     if (selectionMode() != SingleSelection) return QTableView::selectionCommand(index, event);
     // Left to Qt, a key with Ctrl (Ctrl+End, Ctrl+Home, Ctrl+arrows) moves the current cell without the
     // selection, Ctrl on a selected cell deselects it, and a release selects the cell under the mouse
-    // whatever the press made current: the highlight and the bold row number would stay where the
-    // typing no longer goes.
-    if (!index.isValid()) return QItemSelectionModel::Clear;
+    // (or, below the rows, nothing) whatever the press made current: the highlight and the bold row
+    // number would stay where the typing no longer goes, or vanish.
     if (event && event->type() == QEvent::MouseButtonRelease) return QItemSelectionModel::NoUpdate;
+    if (!index.isValid()) return QItemSelectionModel::Clear;
     QItemSelectionModel::SelectionFlags how = QItemSelectionModel::ClearAndSelect;
     if (selectionBehavior() == SelectRows) how |= QItemSelectionModel::Rows;
     if (selectionBehavior() == SelectColumns) how |= QItemSelectionModel::Columns;

@@ -917,8 +917,8 @@ private slots:
 
     // The highlight, the marked row number, the data set's cursor and the cell that takes a typed key
     // are one cell (one row in a grid of row selection) after every key and click that moves the
-    // cursor: Ctrl with the keys too (Ctrl+End, Ctrl+Home, Ctrl+arrows), and Ctrl with a click on the
-    // current cell, with and without frozen columns.
+    // cursor: Ctrl with the keys too (Ctrl+End, Ctrl+Home, Ctrl+arrows), Ctrl with a click on the
+    // current cell, lines deleted under it and a click below the lines, with and without frozen columns.
     void oneCursor_data() {
         QTest::addColumn<bool>("rowSelect");
         QTest::addColumn<int>("frozen");
@@ -993,6 +993,21 @@ private slots:
             QVERIFY2(test::cursorSplit(&grid).isEmpty(), qPrintable(name + ", after typing: " + test::cursorSplit(&grid)));
         }
         QCOMPARE(ds.valueAt(last, ds.fieldIndex("NOTE")).toString(), QString("t%1").arg(last));  // nothing typed was kept
+
+        // Lines deleted under the cursor (on the last line), then a click below the lines left: the
+        // cursor stays one cell, where it was.
+        while (ds.recordCount() > 3) {
+            ds.last();
+            ds.deleteRecord();
+        }
+        QVERIFY2(test::cursorSplit(&grid).isEmpty(), qPrintable("after the deletes: " + test::cursorSplit(&grid)));
+        const QModelIndex kept = grid.currentIndex();
+        QVERIFY(kept.isValid());
+        const int below = grid.rowViewportPosition(2) + 3 * grid.rowHeight(2);
+        QVERIFY(below < grid.viewport()->height());
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, QPoint(grid.columnViewportPosition(lastColumn) + 5, below));
+        QCOMPARE(grid.currentIndex(), kept);
+        QVERIFY2(test::cursorSplit(&grid).isEmpty(), qPrintable("after a click below the lines: " + test::cursorSplit(&grid)));
         grid.setModel(nullptr);
     }
 };

@@ -43,12 +43,13 @@ void giveGoods(TGoodsBillForm* w, int goods) {
 }
 
 // A left click in the lines grid, below the last line, in the column of `field` (through the frozen
-// columns' overlay where the column is frozen).
+// columns' overlay where the column is frozen): two lines' height below it, so that the button is let
+// go below the line the press appends too.
 void clickBelow(TGoodsBillForm* w, const QString& field) {
     DBGrid* g = w->GrdDetail;
     const int mc = g->modelColumnOfField(field);
     const int n = g->model()->rowCount();
-    const int y = n > 0 ? g->rowViewportPosition(n - 1) + g->rowHeight(n - 1) + 8 : 8;
+    const int y = (n > 0 ? g->rowViewportPosition(n - 1) + g->rowHeight(n - 1) : 0) + 2 * g->verticalHeader()->defaultSectionSize() + 8;
     const bool frozen = g->isFrozenColumn(mc) && g->frozenView()->isVisible();
     QTableView* view = frozen ? g->frozenView() : g;
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(view->columnViewportPosition(mc) + 5, y));
