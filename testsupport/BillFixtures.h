@@ -7,6 +7,7 @@
 #include "DBGrid.h"
 #include "DataSetModel.h"
 #include "GoodsBillForm.h"
+#include "GridCursor.h"
 #include "LiveClientTest.h"
 #include "ModalSteps.h"
 #include "Openers.h"
@@ -216,7 +217,8 @@ inline int pickThroughThePicker(const std::function<void()>& pick, const QString
 // The lines grid of a bill with three lines or more goes where the keys and the mouse say, once each
 // move has settled (the line left is tidied up after it): ↓ from the first line one line at a time to
 // the last, ↑ one line up, PageUp and Ctrl+Home to the first line, Ctrl+End to the last, a click on the
-// first line's quantity cell there (the arrows and PageUp keep the column). The lines data set's cursor goes along.
+// first line's quantity cell there (the arrows and PageUp keep the column). The lines data set's cursor
+// goes along, and the highlight, the marked row number and the cell a typed key opens are that cell.
 inline void cursorGoesWhereSaid(goodsbill::TGoodsBillForm* w) {
     DBGrid* g = w->GrdDetail;
     auto* m = static_cast<DataSetModel*>(g->model());
@@ -261,6 +263,12 @@ inline void cursorGoesWhereSaid(goodsbill::TGoodsBillForm* w) {
                                                                                                      .arg(w->CdsDetail.recNo())
                                                                                                      .arg(line + 1)));
         if (!homeOrEnd) QCOMPARE(g->currentIndex().column(), column);
+        const QString split = cursorSplit(g);
+        QVERIFY2(split.isEmpty(), qPrintable(QString::fromUtf8(move.name) + QStringLiteral(": ") + split));
+        // A key typed there opens the current cell (or nothing, where the cell takes no typing).
+        const QModelIndex current = g->currentIndex(), typed = typedCell(g, '7');
+        QVERIFY2(!typed.isValid() || typed == current,
+                 qPrintable(QStringLiteral("%1: typed into %2, current %3").arg(QString::fromUtf8(move.name), cellName(typed), cellName(current))));
     }
     QVERIFY(!w->GridEditing());
 }

@@ -278,8 +278,8 @@ TGoodsBillForm::TGoodsBillForm(const GoodsBillKind& kind, QWidget* parent) : TFR
     connect(GrdDetail, &DBGrid::ellipsisClicked, this, [this](const QModelIndex& index) { runGuarded([&] { PickFromCell(index); }); });
     // A click below the lines appends one line; a line the user leaves without goods goes (after the
     // move has settled).
-    connect(GrdDetail, &DBGrid::pressedBelowRows, this, [this](Qt::MouseButton button) {
-        if (button == Qt::LeftButton) runGuarded([&] { GridClickedBelowLines(); });
+    connect(GrdDetail, &DBGrid::pressedBelowRows, this, [this](Qt::MouseButton button, int column) {
+        if (button == Qt::LeftButton) runGuarded([&] { GridClickedBelowLines(column); });
     });
     connect(GrdDetail, &DBGrid::rowLeftByUser, this, [this] {
         QMetaObject::invokeMethod(
@@ -919,7 +919,7 @@ void TGoodsBillForm::RemoveBlankLines(bool keepCurrent) {
     UpdateTotals();
 }
 
-void TGoodsBillForm::GridClickedBelowLines() {
+void TGoodsBillForm::GridClickedBelowLines(int column) {
     switch (kind_.clickAppend) {
         case ClickAppend::Never:
             return;
@@ -930,10 +930,14 @@ void TGoodsBillForm::GridClickedBelowLines() {
             break;
     }
     if (!AppendDetailRow()) return;
-    // The new line is edited from its goods name.
-    const int col = model_->columnOfField(QStringLiteral("GoodName"));
-    const auto c = GrdDetail->column(QStringLiteral("GoodName"));
-    if (col >= 0 && c && c->visible) GrdDetail->setCurrentIndex(model_->index(CdsDetail.recNo() - 1, col));
+    // The new line is edited from the column clicked (a code typed under 货品编号 is searched as a
+    // code), else, right of the columns, from its goods name.
+    int col = column >= 0 && column < model_->columnCount() && !GrdDetail->isColumnHidden(column) ? column : -1;
+    if (col < 0) {
+        const auto name = GrdDetail->column(QStringLiteral("GoodName"));
+        if (name && name->visible) col = model_->columnOfField(QStringLiteral("GoodName"));
+    }
+    if (col >= 0) GrdDetail->setCurrentIndex(model_->index(CdsDetail.recNo() - 1, col));
     GrdDetail->setFocus();
 }
 

@@ -310,8 +310,9 @@ public:
     // Removes lines without goods (a blank line is not kept) and renumbers SNO from 1; keepCurrent
     // spares the current line (the one the user is on) and does nothing while a cell is edited.
     void RemoveBlankLines(bool keepCurrent = false);
-    // A left click in the lines grid below the lines: appends a line as the kind says.
-    virtual void GridClickedBelowLines();
+    // A left click in the lines grid below the lines, in model column `column` (-1: right of the
+    // columns): appends a line as the kind says, its current cell in the column clicked.
+    virtual void GridClickedBelowLines(int column);
     void RenumberLines();
     // The rate of the current line's unit in the goods' unit list; nullopt when the unit is not listed.
     std::optional<double> RateOfLineUnit();

@@ -400,6 +400,8 @@ DBGrid::DBGrid(QWidget* parent) : QTableView(parent) {
     setHorizontalHeader(new DBGridHeader(this, this));
     setItemDelegate(new DBGridDelegate(this));
     setHorizontalScrollMode(ScrollPerPixel);
+    // One cell at a time, the current one (a window that lets the user select rows says so).
+    setSelectionMode(SingleSelection);
 
     frozenView_ = new QTableView(this);
     frozenView_->setHorizontalHeader(new DBGridHeader(this, frozenView_));
@@ -493,6 +495,29 @@ void DBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previ
         syncingCurrent_ = false;
     }
     if (!syncingCurrent_ && previous.isValid() && current.isValid() && current.row() != previous.row()) emit rowLeftByUser(previous.row());
+    selectCurrent();
+}
+
+QItemSelectionModel::SelectionFlags DBGrid::selectionCommand(const QModelIndex& index, const QEvent* event) const {
+    if (selectionMode() != SingleSelection) return QTableView::selectionCommand(index, event);
+    // Left to Qt, a key with Ctrl (Ctrl+End, Ctrl+Home, Ctrl+arrows) moves the current cell without the
+    // selection, Ctrl on a selected cell deselects it, and a release selects the cell under the mouse
+    // (or, below the rows, nothing) whatever the press made current: the highlight and the bold row
+    // number would stay where the typing no longer goes, or vanish.
+    if (event && event->type() == QEvent::MouseButtonRelease) return QItemSelectionModel::NoUpdate;
+    if (!index.isValid()) return QItemSelectionModel::Clear;
+    QItemSelectionModel::SelectionFlags how = QItemSelectionModel::ClearAndSelect;
+    if (selectionBehavior() == SelectRows) how |= QItemSelectionModel::Rows;
+    if (selectionBehavior() == SelectColumns) how |= QItemSelectionModel::Columns;
+    return how;
+}
+
+void DBGrid::selectCurrent() {
+    if (selectionMode() != SingleSelection) return;
+    QItemSelectionModel* sm = selectionModel();
+    const QModelIndex current = sm ? sm->currentIndex() : QModelIndex();
+    if (!current.isValid() || sm->isSelected(current) || !(current.flags() & Qt::ItemIsSelectable)) return;
+    sm->select(current, selectionCommand(current));
 }
 
 // ---- Field names
@@ -727,7 +752,12 @@ bool DBGrid::eventFilter(QObject* watched, QEvent* e) {
                 auto* me = static_cast<QMouseEvent*>(e);
                 QPointF pos = me->position();
                 const QModelIndex index = frozenView_->indexAt(pos.toPoint());
-                if (index.isValid()) pos += QPointF(visualRect(index).topLeft() - frozenView_->visualRect(index).topLeft());
+                if (index.isValid()) {
+                    pos += QPointF(visualRect(index).topLeft() - frozenView_->visualRect(index).topLeft());
+                } else if (const int mc = frozenView_->columnAt(pos.toPoint().x()); mc >= 0) {
+                    // Below the rows: the same column of the grid, wherever it has scrolled to.
+                    pos.rx() += columnViewportPosition(mc) - frozenView_->columnViewportPosition(mc);
+                }
                 // The window system may keep the double click from the overlay (its presses are taken
                 // here); a second press on the same cell within the double-click time is one, and a
                 // double click that still follows it is not passed on twice.
@@ -781,7 +811,7 @@ void DBGrid::mousePressEvent(QMouseEvent* e) {
     if (!index.isValid() && model()) {
         const int rows = model()->rowCount();
         const int bottom = rows > 0 ? rowViewportPosition(rows - 1) + rowHeight(rows - 1) : 0;
-        if (rows == 0 || pos.y() >= bottom) emit pressedBelowRows(e->button());
+        if (rows == 0 || pos.y() >= bottom) emit pressedBelowRows(e->button(), columnAt(pos.x()));
     }
 }
 

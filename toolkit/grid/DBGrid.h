@@ -18,6 +18,13 @@
 // Ellipsis buttons: a column may carry a button as wide as a row is high at the right of its cell in
 // the current row; a click on it emits ellipsisClicked with the cell.
 //
+// One cell is current, and it is the cell the user sees: unless a window lets the user select several
+// rows (ExtendedSelection or MultiSelection, set by that window), the grid selects one cell (one row in
+// a grid of row selection), and that selection, which is the highlight and the bold row number, is
+// always the current cell, the one that takes what is typed: whatever moves the current cell (a key,
+// with Ctrl too, a click, the data set's cursor, a row removed under it), the cell it moves to is
+// selected (selectionCommand, selectCurrent).
+//
 // A figure changes only by typing: a number cell (by its field's type, so an empty one too) is edited
 // as a figure without step buttons, and neither ↑/↓, PageUp/PageDown nor the wheel steps it. The keys
 // move the current cell to another row of the same column, keeping what was typed (on the only, first
@@ -199,8 +206,9 @@ signals:
     void footerChanged();
     void ellipsisClicked(const QModelIndex& index);
     // A mouse press below the last row (anywhere when there are no rows), after the grid handled it;
-    // once per press, through the frozen columns too.
-    void pressedBelowRows(Qt::MouseButton button);
+    // once per press, through the frozen columns too. `column` is the model column pressed under (-1
+    // right of the last one).
+    void pressedBelowRows(Qt::MouseButton button, int column);
     // The user moved the current cell from row `row` to another row (not the grid following its data
     // set's cursor).
     void rowLeftByUser(int row);
@@ -211,6 +219,9 @@ protected:
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    // In a grid of single selection every move selects the cell it moves to (with Ctrl too, and never
+    // toggles it off), and a mouse release selects nothing the press did not make current.
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index, const QEvent* event = nullptr) const override;
     void mousePressEvent(QMouseEvent* e) override;
     // ↑/↓ and PageUp/PageDown that a cell editor passes on: a typed figure is kept whether the current
     // cell moves or not (the first or last row), and its editor closes.
@@ -222,6 +233,9 @@ protected:
 private:
     // The tool tip of a cell of `view` (the grid or its frozen overlay) whose width cuts its text.
     bool showCutText(QTableView* view, QHelpEvent* he);
+    // A grid of single selection selects its current cell (or row) where a move left the selection
+    // behind (the moves that do not ask selectionCommand: a row removed under the current cell).
+    void selectCurrent();
     friend class DBGridFooter;
     friend class DBGridHeader;
     void ensureColumns();

@@ -2,6 +2,7 @@
 #include "ColorText.h"
 #include "DBGrid.h"
 #include "DataSetModel.h"
+#include "GridCursor.h"
 
 #include <QtTest/qtestspontaneevent.h>
 #include <QAbstractItemDelegate>
@@ -907,11 +908,107 @@ private slots:
         QCOMPARE(fv->visualRect(m->index(0, 1)).x(), frozenX);
         QVERIFY(grid.horizontalHeader()->sectionViewportPosition(1) < 0);  // the main view scrolled
         // Rows scroll together; selection is shared.
-        grid.selectRow(2);
-        QVERIFY(fv->selectionModel()->isRowSelected(2, QModelIndex()));
+        grid.setCurrentIndex(m->index(2, 1));
+        QVERIFY(fv->selectionModel()->isSelected(m->index(2, 1)));
         // Setting fewer columns removes the overlay.
         grid.setFrozenColumns(0);
         QVERIFY(!fv->isVisible());
+    }
+
+    // The highlight, the marked row number, the data set's cursor and the cell that takes a typed key
+    // are one cell (one row in a grid of row selection) after every key and click that moves the
+    // cursor: Ctrl with the keys too (Ctrl+End, Ctrl+Home, Ctrl+arrows), Ctrl with a click on the
+    // current cell, lines deleted under it and a click below the lines, with and without frozen columns.
+    void oneCursor_data() {
+        QTest::addColumn<bool>("rowSelect");
+        QTest::addColumn<int>("frozen");
+        QTest::newRow("cells") << false << 0;
+        QTest::newRow("cells, two frozen") << false << 2;
+        QTest::newRow("rows") << true << 0;
+    }
+    void oneCursor() {
+        QFETCH(bool, rowSelect);
+        QFETCH(int, frozen);
+        constexpr int kRows = 40;
+        ClientDataSet ds;
+        ds.createDataSet({{"CODE", FieldType::String, 20}, {"NAME", FieldType::String, 20}, {"QTY", FieldType::Float}, {"NOTE", FieldType::String, 20}});
+        for (int r = 0; r < kRows; ++r) {
+            ds.append();
+            ds.fieldByName("CODE").setValue(QString("c%1").arg(r));
+            ds.fieldByName("NAME").setValue(QString("n%1").arg(r));
+            ds.fieldByName("QTY").setValue(double(r));
+            ds.fieldByName("NOTE").setValue(QString("t%1").arg(r));
+            ds.post();
+        }
+        DataSetModel model(&ds);
+        DBGrid grid;
+        grid.setModel(&model);
+        if (rowSelect) grid.setSelectionBehavior(QAbstractItemView::SelectRows);
+        grid.setFrozenColumns(frozen);
+        grid.resize(300, 300);  // the last column lies beyond the right edge
+        grid.show();
+        QApplication::setActiveWindow(&grid);
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        grid.setFocus();
+        grid.setCurrentIndex(model.index(0, 2));
+        const int last = kRows - 1, lastColumn = 3;
+        // Where each step goes (-1: anywhere); a click where the key is 0.
+        const struct {
+            const char* name;
+            int key;
+            Qt::KeyboardModifiers modifiers;
+            int row, column;
+        } steps[] = {{"↓", Qt::Key_Down, {}, 1, 2},
+                     {"Ctrl+End", Qt::Key_End, Qt::ControlModifier, last, lastColumn},
+                     {"Ctrl+Home", Qt::Key_Home, Qt::ControlModifier, 0, 0},
+                     {"Ctrl+↓", Qt::Key_Down, Qt::ControlModifier, 1, 0},
+                     {"Ctrl+→", Qt::Key_Right, Qt::ControlModifier, 1, 1},
+                     {"End", Qt::Key_End, {}, 1, lastColumn},
+                     {"Ctrl+←", Qt::Key_Left, Qt::ControlModifier, 1, 2},
+                     {"Home", Qt::Key_Home, {}, 1, 0},
+                     {"PageDown", Qt::Key_PageDown, {}, -1, 0},
+                     {"Ctrl+PageUp", Qt::Key_PageUp, Qt::ControlModifier, -1, 0},
+                     {"Ctrl+Home again", Qt::Key_Home, Qt::ControlModifier, 0, 0},
+                     {"Tab", Qt::Key_Tab, {}, 0, 1},
+                     {"Ctrl+↑ on the first line", Qt::Key_Up, Qt::ControlModifier, 0, 1},
+                     {"a click", 0, {}, 3, 2},
+                     {"Ctrl and a click on the current cell", 0, Qt::ControlModifier, 3, 2},
+                     {"Ctrl+End again", Qt::Key_End, Qt::ControlModifier, last, lastColumn}};
+        for (const auto& step : steps) {
+            if (step.key) {
+                QTest::keyClick(&grid, Qt::Key(step.key), step.modifiers);
+            } else {
+                const QModelIndex at = model.index(step.row, step.column);
+                const bool overlay = grid.isFrozenColumn(at.column());
+                QTableView* view = overlay ? grid.frozenView() : static_cast<QTableView*>(&grid);
+                QTest::mouseClick(view->viewport(), Qt::LeftButton, step.modifiers, view->visualRect(at).center());
+            }
+            const QString name = QString::fromUtf8(step.name);
+            const QModelIndex current = grid.currentIndex();
+            QVERIFY2(step.row < 0 || current.row() == step.row, qPrintable(name + ": " + test::cellName(current)));
+            QVERIFY2(current.column() == step.column, qPrintable(name + ": " + test::cellName(current)));
+            const QString split = test::cursorSplit(&grid);
+            QVERIFY2(split.isEmpty(), qPrintable(name + ": " + split));
+            QCOMPARE(test::typedCell(&grid, '7'), current);
+            QVERIFY2(test::cursorSplit(&grid).isEmpty(), qPrintable(name + ", after typing: " + test::cursorSplit(&grid)));
+        }
+        QCOMPARE(ds.valueAt(last, ds.fieldIndex("NOTE")).toString(), QString("t%1").arg(last));  // nothing typed was kept
+
+        // Lines deleted under the cursor (on the last line), then a click below the lines left: the
+        // cursor stays one cell, where it was.
+        while (ds.recordCount() > 3) {
+            ds.last();
+            ds.deleteRecord();
+        }
+        QVERIFY2(test::cursorSplit(&grid).isEmpty(), qPrintable("after the deletes: " + test::cursorSplit(&grid)));
+        const QModelIndex kept = grid.currentIndex();
+        QVERIFY(kept.isValid());
+        const int below = grid.rowViewportPosition(2) + 3 * grid.rowHeight(2);
+        QVERIFY(below < grid.viewport()->height());
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, QPoint(grid.columnViewportPosition(lastColumn) + 5, below));
+        QCOMPARE(grid.currentIndex(), kept);
+        QVERIFY2(test::cursorSplit(&grid).isEmpty(), qPrintable("after a click below the lines: " + test::cursorSplit(&grid)));
+        grid.setModel(nullptr);
     }
 };
 

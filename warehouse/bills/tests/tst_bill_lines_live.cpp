@@ -1,5 +1,6 @@
 // Every goods bill window against a real AppServer, as the mouse uses it: a left click below the
-// lines appends one line, whichever column it hits (the frozen goods columns included); the
+// lines appends one line, whichever column it hits (the frozen goods columns included), and the new
+// line's current cell is in the column clicked; the
 // disassembly appends only its first line, the assembly none. A line the user leaves without goods
 // goes. A new bill offers none of the state actions (删除, 作废, 反作废, 审核, 红冲).
 #include "AppClient.h"
@@ -42,12 +43,13 @@ void giveGoods(TGoodsBillForm* w, int goods) {
 }
 
 // A left click in the lines grid, below the last line, in the column of `field` (through the frozen
-// columns' overlay where the column is frozen).
+// columns' overlay where the column is frozen): two lines' height below it, so that the button is let
+// go below the line the press appends too.
 void clickBelow(TGoodsBillForm* w, const QString& field) {
     DBGrid* g = w->GrdDetail;
     const int mc = g->modelColumnOfField(field);
     const int n = g->model()->rowCount();
-    const int y = n > 0 ? g->rowViewportPosition(n - 1) + g->rowHeight(n - 1) + 8 : 8;
+    const int y = (n > 0 ? g->rowViewportPosition(n - 1) + g->rowHeight(n - 1) : 0) + 2 * g->verticalHeader()->defaultSectionSize() + 8;
     const bool frozen = g->isFrozenColumn(mc) && g->frozenView()->isVisible();
     QTableView* view = frozen ? g->frozenView() : g;
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(view->columnViewportPosition(mc) + 5, y));
@@ -98,8 +100,16 @@ private slots:
             int expected = 0;
             for (const QString& f : fields) {
                 clickBelow(w.get(), f);
-                if (c.kind == BelowLines || (c.kind == FirstOnly && expected == 0)) ++expected;
+                const bool appends = c.kind == BelowLines || (c.kind == FirstOnly && expected == 0);
+                if (appends) ++expected;
                 QCOMPARE(QStringLiteral("%1 %2 %3").arg(bill, f).arg(lines(w.get())), QStringLiteral("%1 %2 %3").arg(bill, f).arg(expected));
+                if (appends) {
+                    // The new line is edited from the column clicked, and the grid shows it there.
+                    DBGrid* g = w->GrdDetail;
+                    QCOMPARE(QStringLiteral("%1 %2: %3").arg(bill, f, test::cellName(g->currentIndex())),
+                             QStringLiteral("%1 %2: %3").arg(bill, f, test::cellName(g->model()->index(expected - 1, g->modelColumnOfField(f)))));
+                    QVERIFY2(test::cursorSplit(g).isEmpty(), qPrintable(bill + QLatin1Char(' ') + f + QStringLiteral(": ") + test::cursorSplit(g)));
+                }
                 if (expected > 0) giveGoods(w.get(), 931);
             }
             if (c.type == 14 || c.type == 208 || c.type == 209) shot(QStringLiteral("lines-%1").arg(c.type));
@@ -117,9 +127,10 @@ private slots:
         }
         QVERIFY(test::shownTexts().isEmpty());
     }
-    // A goods code typed into the code cell of a new line, then Enter: in every goods bill the picker
-    // searches by the code and lists the goods, and a double-click on its row takes it into the line;
-    // also right after the user worked in a sale bill whose picker he set to search by name.
+    // A click into the empty grid's code column, a goods code typed there, then Enter: in every goods
+    // bill the picker searches by the code and lists the goods, and a double-click on its row takes it
+    // into the line; also right after the user worked in a sale bill whose picker he set to search by
+    // name.
     void typedCodeThroughThePicker() {
         const int partner = int(test::scalar(QStringLiteral("SELECT min(IDX) FROM BEIM_TRADEUNIT")));
         const int warehouse = int(test::scalar(QStringLiteral("SELECT min(IDX) FROM DEIM_STM")));
@@ -156,8 +167,6 @@ private slots:
             clickBelow(w.get(), QStringLiteral("GoodCode"));
             QCOMPARE(lines(w.get()), 1);
             DBGrid* g = w->GrdDetail;
-            g->setFocus();
-            g->setCurrentIndex(g->model()->index(0, g->modelColumnOfField(QStringLiteral("GoodCode"))));
             QTest::keyClick(g, code.at(0).toLatin1());
             QVERIFY2(w->GridEditing(), qPrintable(bill));
             QTest::keyClicks(QApplication::focusWidget(), code.mid(1));
