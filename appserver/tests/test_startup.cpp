@@ -6,9 +6,9 @@
 // damaged account-set file is refused by name; SIGTERM and SIGINT checkpoint every database, also when
 // they come while the server is still starting, and first let a running automatic backup end whole; a
 // second server on the folder of a running one refuses to start and leaves it alone; a server out of
-// descriptors keeps serving and accepts again once descriptors are free. A start on a full disk (and one
-// whose system database meets an I/O error) is named for what it is and changes nothing, with or
-// without --rebuild-registry.
+// descriptors keeps serving, accepts again once descriptors are free and lets a client whose place
+// waits for one in. A start on a full disk (and one whose system database meets an I/O error) is named
+// for what it is and changes nothing, with or without --rebuild-registry.
 #include "FaultVfs.h"
 #include "LiveAppServer.h"
 #include "ServerSession.h"
@@ -25,6 +25,8 @@
 #include <QProcess>
 #include <QTcpSocket>
 #include <QTest>
+
+#include <thread>
 
 #include <signal.h>
 #include <sys/prctl.h>
@@ -100,6 +102,13 @@ QMap<QString, QByteArray> folderDigests(const QString& folder) {
         out.insert(path.mid(folder.size()), digest(path));
     }
     return out;
+}
+
+// The limit of descriptors under which `free` of the numbers after those `used` are still free (a new
+// descriptor takes the lowest number free, and none at or past the limit).
+rlim_t limitLeaving(const QList<int>& used, int free) {
+    for (int fd = 0, n = 0;; ++fd)
+        if (!used.contains(fd) && ++n > free) return rlim_t(fd);
 }
 
 // The room a test says the data folder's file system has left.
@@ -531,19 +540,25 @@ private slots:
         QVERIFY(!scalar(data + QStringLiteral("/MySystem.db"), QStringLiteral("SELECT DONEA FROM SYS_AUTOBACKUP WHERE ACTIDX = 2")).isEmpty());
     }
 
-    // Out of descriptors: the connection already open is still served, and once descriptors are free
-    // again a new client is accepted and answered.
+    // Out of descriptors: the connection already open is still served; once descriptors are free again a
+    // new client is accepted and answered; and a client that comes when the server has a descriptor for
+    // its socket but none for its place waits for one instead of being turned away.
     void descriptorExhaustionBacksOff() {
         auto s = scratch();
         QVERIFY2(s->start(), qPrintable(s->errorString()));
         Client c(s->port());
-        bindSession(c.main, 1, 1, 1);
-        QVERIFY(companyLogin(c, QStringLiteral("demo"), kDemoPassword));
-        const int open = int(QDir(QStringLiteral("/proc/%1/fd").arg(s->pid())).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size());
-        QVERIFY(open > 0);
+        bool in = false;
+        QString why = failureOf([&] {
+            bindSession(c.main, 1, 1, 1);
+            in = companyLogin(c, QStringLiteral("demo"), kDemoPassword);
+        });
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        QVERIFY(in);
+        const QList<int> before = s->descriptors();
+        QVERIFY(!before.isEmpty());
         rlimit lim{};
         QCOMPARE(::prlimit(pid_t(s->pid()), RLIMIT_NOFILE, nullptr, &lim), 0);
-        lim.rlim_cur = rlim_t(open + 4);
+        lim.rlim_cur = limitLeaving(before, 4);
         QCOMPARE(::prlimit(pid_t(s->pid()), RLIMIT_NOFILE, &lim, nullptr), 0);
         // Connections that send nothing until the server has no descriptor left: the later ones wait
         // in the backlog.
@@ -553,23 +568,49 @@ private slots:
             idle.back()->connectToHost(QHostAddress::LocalHost, quint16(s->port()));
             QVERIFY(idle.back()->waitForConnected(5000));
         }
-        // Either the accept itself fails (it then waits before trying again) or the connection it took
-        // is refused at once for want of a descriptor: never a loop that retries at once.
+        // Either the accept itself fails or the connection it took finds no descriptor for its place: it
+        // then waits before trying again, never a loop that retries at once.
         const auto outOfDescriptors = [&] {
             const QByteArray l = log(*s);
             return int(l.count("accepting a connection failed") + l.count("no descriptor left"));
         };
         QTRY_VERIFY2_WITH_TIMEOUT(outOfDescriptors() > 0, log(*s).right(3000).constData(), 10000);
         // The session already open keeps its answers.
-        QCOMPARE(accountSets(c).size(), 2);
+        QStringList sets;
+        why = failureOf([&] { sets = accountSets(c); });
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        QCOMPARE(sets.size(), 2);
         QVERIFY(outOfDescriptors() < 40);
         QVERIFY(!log(*s).contains("log lines suppressed"));
-        // Descriptors free again: the server accepts and answers a new client.
+        // Descriptors free again: once the server has let the idle connections go (it holds no more
+        // descriptors than before them, and none waits to be accepted), it accepts and answers a new
+        // client.
         idle.clear();
-        lim.rlim_cur = rlim_t(open + 8);
+        lim.rlim_cur = limitLeaving(before, 8);
         QCOMPARE(::prlimit(pid_t(s->pid()), RLIMIT_NOFILE, &lim, nullptr), 0);
+        QTRY_VERIFY2_WITH_TIMEOUT(s->unaccepted() == 0 && s->descriptors().size() <= before.size(), log(*s).right(3000).constData(), 30000);
         Client later(s->port());
-        QVERIFY(companyLogin(later, QStringLiteral("demo"), kDemoPassword));
+        why = failureOf([&] { in = companyLogin(later, QStringLiteral("demo"), kDemoPassword); });
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        QVERIFY(in);
+        // One descriptor left: the next client's socket takes it, and its place in the room (a second
+        // descriptor) waits until the limit is raised. It is let in then, not told the server is full.
+        lim.rlim_cur = limitLeaving(s->descriptors(), 1);
+        QCOMPARE(::prlimit(pid_t(s->pid()), RLIMIT_NOFILE, &lim, nullptr), 0);
+        const qsizetype logged = log(*s).size();
+        bool nextIn = false;
+        QString nextWhy;
+        {
+            std::jthread next([&, port = s->port()] {
+                Client n(port);
+                nextWhy = failureOf([&] { nextIn = companyLogin(n, QStringLiteral("demo"), kDemoPassword); });
+            });
+            QTRY_VERIFY2_WITH_TIMEOUT(log(*s).mid(logged).contains("no descriptor left for a connection"), log(*s).mid(logged).right(3000).constData(), 20000);
+            lim.rlim_cur = limitLeaving(s->descriptors(), 16);
+            QCOMPARE(::prlimit(pid_t(s->pid()), RLIMIT_NOFILE, &lim, nullptr), 0);
+        }
+        QVERIFY2(nextWhy.isEmpty(), qPrintable(nextWhy + QLatin1Char('\n') + QString::fromUtf8(log(*s).mid(logged).right(3000))));
+        QVERIFY(nextIn);
         QVERIFY(s->stop());
     }
 };
