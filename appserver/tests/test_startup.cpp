@@ -7,12 +7,14 @@
 // they come while the server is still starting, and first let a running automatic backup end whole; a
 // second server on the folder of a running one refuses to start and leaves it alone; a server out of
 // descriptors keeps serving, accepts again once descriptors are free and lets a client whose place
-// waits for one in. A start on a full disk (and one whose system database meets an I/O error) is named
-// for what it is and changes nothing, with or without --rebuild-registry.
+// waits for one in; a workbook's reader ends with the server, stopped or killed, and the upload's copy
+// goes, at the latest at the next start. A start on a full disk (and one whose system database meets
+// an I/O error) is named for what it is and changes nothing, with or without --rebuild-registry.
 #include "FaultVfs.h"
 #include "LiveAppServer.h"
 #include "ServerSession.h"
 
+#include "core/SheetReader.h"
 #include "core/StartStorage.h"
 #include "store/SqlText.h"
 #include "store/Store.h"
@@ -23,6 +25,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTcpSocket>
 #include <QTest>
 
@@ -109,6 +112,50 @@ QMap<QString, QByteArray> folderDigests(const QString& folder) {
 rlim_t limitLeaving(const QList<int>& used, int free) {
     for (int fd = 0, n = 0;; ++fd)
         if (!used.contains(fd) && ++n > free) return rlim_t(fd);
+}
+
+// Whether process `pid` is a workbook reader still running (neither ended nor waiting to be collected).
+bool readerRunning(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid)), cmd(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly) || !cmd.open(QIODevice::ReadOnly)) return false;
+    // "pid (name) state ...": the name may hold blanks, the state follows its ')'.
+    const QByteArray line = stat.readAll();
+    const qsizetype at = line.lastIndexOf(')') + 2;
+    const char state = at > 1 && at < line.size() ? line.at(at) : '?';
+    return state != 'Z' && state != 'X' && cmd.readAll().contains(server::kReadSheetArgument);
+}
+
+// The workbook reader that the server `server` runs (0: none).
+qint64 readerOf(qint64 server) {
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (pid.toLongLong() <= 0 || !stat.open(QIODevice::ReadOnly)) continue;
+        // "pid (name) state ppid ...".
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> after = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (after.size() > 1 && after[1].toLongLong() == server && readerRunning(pid.toLongLong())) return pid.toLongLong();
+    }
+    return 0;
+}
+
+// A goods import, as the super user on the demo's account set, of a workbook whose reader hangs (the
+// server runs with --test-hooks): what came of it (the server's refusal, or what failed on the way).
+QString importHangingWorkbook(int port) {
+    Client c(port);
+    QString refusal;
+    const QString why = failureOf([&] {
+        bindSession(c.main, 1, 1, 1);
+        DataPacket upload;
+        upload.fields = {FieldDef{QStringLiteral("IDX"), FieldType::Integer, 0, false}, FieldDef{QStringLiteral("Image"), FieldType::Blob, 0, false},
+                         FieldDef{QStringLiteral("FileName"), FieldType::WideString, 100, false},
+                         FieldDef{QStringLiteral("SORTIDX"), FieldType::Integer, 0, false}};
+        upload.rows.push_back({Variant(), Variant(QByteArray("never read")), Variant(QString::fromLatin1(server::kHangingSheetName)), Variant(int32_t(1))});
+        const VariantList r =
+            call(c.main, "UDeltaData",
+                 {Variant(int32_t(1)), Variant("admin"), Variant(upload), Variant(false), Variant(int32_t(1)), Variant("UREPTExcelImportGoods")});
+        refusal = r[3].toBool() ? QStringLiteral("imported") : r[4].toString();
+    });
+    return why.isEmpty() ? refusal : why;
 }
 
 // The room a test says the data folder's file system has left.
@@ -611,6 +658,57 @@ private slots:
         }
         QVERIFY2(nextWhy.isEmpty(), qPrintable(nextWhy + QLatin1Char('\n') + QString::fromUtf8(log(*s).mid(logged).right(3000))));
         QVERIFY(nextIn);
+        QVERIFY(s->stop());
+    }
+
+    // A goods import whose workbook reader hangs, when the server ends. A stop ends the reader at once
+    // and does not wait for it: the stop is clean (no call left running at its end), the reader gone
+    // and the upload's copy removed. A kill takes the reader with the server; the copy, left behind,
+    // is removed at the next start on the folder, and only it: another file in the uploads' folder
+    // stays.
+    void readerEndsWithTheServer_data() {
+        QTest::addColumn<bool>("killed");
+        QTest::newRow("stop") << false;
+        QTest::newRow("kill") << true;
+    }
+    void readerEndsWithTheServer() {
+        QFETCH(bool, killed);
+        auto s = scratch();
+        QVERIFY2(s->start(), qPrintable(s->errorString()));
+        const QDir uploads(s->dataDir() + QStringLiteral("/uploads"));
+        const auto copies = [&] { return uploads.entryList(QDir::Files | QDir::Hidden); };
+        qint64 reader = 0;
+        // A reader this test leaves behind, whatever comes of it, ends with it.
+        const auto endLeftReader = qScopeGuard([&] {
+            if (reader > 0 && readerRunning(reader)) ::kill(pid_t(reader), SIGKILL);
+        });
+        QStringList whileRead;
+        QString outcome;  // what the import was answered, for the messages
+        {
+            std::jthread importer([&, port = s->port()] { outcome = importHangingWorkbook(port); });
+            QTRY_VERIFY2_WITH_TIMEOUT((reader = readerOf(s->pid())) > 0, log(*s).right(3000).constData(), 20000);
+            whileRead = copies();
+            if (killed)
+                s->kill();
+            else
+                QVERIFY2(s->stop(), qPrintable(s->errorString()));
+            QTRY_VERIFY2_WITH_TIMEOUT(!readerRunning(reader), qPrintable(QStringLiteral("reader %1 still runs").arg(reader)), 20000);
+        }
+        // The server named its reader, and kept the upload's copy in its own folder while it was read.
+        QVERIFY2(log(*s).contains(QStringLiteral("workbook reader %1 started").arg(reader).toUtf8()), log(*s).right(3000).constData());
+        QCOMPARE(whileRead.size(), 1);
+        if (!killed) {
+            QVERIFY2(log(*s).contains("stopped cleanly"), qPrintable(outcome + QLatin1Char('\n') + QString::fromUtf8(log(*s).right(3000))));
+            QCOMPARE(copies(), QStringList());
+            return;
+        }
+        QCOMPARE(copies(), whileRead);
+        QFile other(uploads.filePath(QStringLiteral("notes.xls")));
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        other.close();
+        QVERIFY2(s->start(), qPrintable(s->errorString()));
+        QCOMPARE(copies(), QStringList{QStringLiteral("notes.xls")});
+        QVERIFY2(log(*s).contains(QStringLiteral("removed %1 from").arg(whileRead.first()).toUtf8()), log(*s).right(3000).constData());
         QVERIFY(s->stop());
     }
 };
