@@ -353,7 +353,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     // Once serving, a stop (SIGTERM, SIGINT; also one asked while starting, still in the pipe): no new
-    // connection and no new call, the running calls finish (bounded), the automatic backups end (one
+    // connection and no new call, the workbooks' readers end, the running calls finish (bounded; an
+    // import whose reader ended is refused and its upload's copy removed), the automatic backups end (one
     // being taken is finished), every database is checkpointed, then the server ends.
     std::optional<AutoBackupScheduler> autoBackups;
     QSocketNotifier stopNotifier(stopFd, QSocketNotifier::Read);
@@ -363,6 +364,8 @@ int main(int argc, char** argv) {
         stopAsked();
         logLine(QStringLiteral("stopping: no new connections or calls"));
         server.stop();
+        // A workbook's reader ends now, not at its deadline: the import it serves is refused and ends.
+        stopSheetReaders();
         const int running = stopCalls(ctx, stopWaitMs);
         if (running > 0) logLine(QStringLiteral("stopping with %1 calls still running after %2 ms; their work is not committed").arg(running).arg(stopWaitMs));
         autoBackups.reset();

@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 #ifdef Q_OS_LINUX
 #include <signal.h>
 #include <sys/prctl.h>
@@ -86,6 +88,12 @@ public:
     QString dataDir() const;
     // What the server wrote on its error output so far (all its starts).
     QByteArray stderrText() const;
+    // The numbers of the server's open descriptors, in order, and the connections its listening socket
+    // holds that it has not accepted yet: what a test waits on before it counts on the descriptors and
+    // places of connections it closed (the server has let them go once it holds no more descriptors
+    // than before them and none waits to be accepted). Empty and 0 when it is not running.
+    QList<int> descriptors() const;
+    int unaccepted() const;
     QString errorString() const { return error_; }
 
 private:
@@ -120,6 +128,32 @@ inline QString LiveAppServer::logPath() const { return root_.filePath(QStringLit
 inline QByteArray LiveAppServer::stderrText() const {
     QFile f(logPath());
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+inline QList<int> LiveAppServer::descriptors() const {
+    QList<int> out;
+    if (!running()) return out;
+    for (const QString& fd : QDir(QStringLiteral("/proc/%1/fd").arg(pid())).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+        out << fd.toInt();
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+inline int LiveAppServer::unaccepted() const {
+    if (!running() || port_ == 0) return 0;
+    int n = 0;
+    // "sl local rem st tx_queue:rx_queue ...": of a listening socket (st 0A) rx_queue is its queue of
+    // connections not yet accepted.
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        QFile f(QString::fromLatin1(table));
+        if (!f.open(QIODevice::ReadOnly)) continue;
+        for (const QByteArray& line : f.readAll().split('\n')) {
+            const QList<QByteArray> cols = line.simplified().split(' ');
+            if (cols.size() < 5 || cols[3] != "0A" || cols[1].split(':').value(1).toInt(nullptr, 16) != port_) continue;
+            n += cols[4].split(':').value(1).toInt(nullptr, 16);
+        }
+    }
+    return n;
 }
 
 inline bool LiveAppServer::start(const QStringList& extraArgs) {

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <exception>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -92,6 +93,20 @@ inline VariantList call(RemoteConnection& c, const char* method, VariantList arg
     return args;
 }
 
+// What a step on a live server raised, as text; empty when it ran through. An exception that leaves a
+// test function ends the whole test program (the functions after it never run), and one that leaves a
+// thread ends it at once: a step that may throw (a connection the server turns away, one it drops, a
+// call it refuses) runs through this, and the test verifies the answer (QVERIFY2(why.isEmpty(), ...)).
+template <typename Step>
+QString failureOf(Step&& step) {
+    try {
+        step();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    }
+    return {};
+}
+
 // The text of the exception a call answers; empty when it answers normally.
 template <typename Call>
 QString refusalOf(Call&& call) {
@@ -165,20 +180,35 @@ struct Client {
 };
 
 // Posts every bill of `bills` at once, each from a session of its own bound as the super user:
-// `post(client, idx)` answers whether the server took the bill. Answers how many it took and how many
-// it refused.
+// `post(client, idx)` answers whether the server took the bill. Answers how many it took, how many it
+// refused, and what failed on the way (a session not bound, a call that raised), bill by bill.
+struct PostedAtOnce {
+    int ok = 0;
+    int refused = 0;
+    QStringList failed;
+};
 template <typename Post>
-std::pair<int, int> postAtOnce(int port, const std::vector<int>& bills, Post post) {
-    std::atomic<int> ok{0}, refused{0};
+PostedAtOnce postAtOnce(int port, const std::vector<int>& bills, Post post) {
+    std::vector<int> took(bills.size(), -1);
+    std::vector<QString> why(bills.size());
     std::vector<std::thread> threads;
-    for (int idx : bills)
-        threads.emplace_back([&, idx] {
+    for (size_t i = 0; i < bills.size(); ++i)
+        threads.emplace_back([&, i] {
             Client c(port);
-            c.bind();
-            (post(c, idx) ? ok : refused)++;
+            why[i] = failureOf([&] {
+                c.bind();
+                took[i] = post(c, bills[i]) ? 1 : 0;
+            });
         });
     for (auto& t : threads) t.join();
-    return {ok.load(), refused.load()};
+    PostedAtOnce out;
+    for (size_t i = 0; i < bills.size(); ++i) {
+        if (!why[i].isEmpty())
+            out.failed << QStringLiteral("bill %1: %2").arg(bills[i]).arg(why[i]);
+        else
+            ++(took[i] ? out.ok : out.refused);
+    }
+    return out;
 }
 
 // A session on the server of the client's default port (BELQ_PORT), bound to the demo data as the
@@ -324,14 +354,24 @@ inline DeltaPacket storedRowChange(Client& c, const QString& table, const QStrin
 
 // Through a DemoSession of their own: the first column of the first row of a free query on the demo
 // data as text ("<none>" without a row), and a fixture batch run by the server (see execFixture).
+// A session that cannot be had answers "<failed: why>", and no fixture.
 inline QString demoScalarText(const QString& sql) {
-    DemoSession c;
-    const DataPacket p = queryRows(c, sql);
-    return p.rows.empty() ? QStringLiteral("<none>") : p.rows[0][0].toString();
+    QString text;
+    const QString why = failureOf([&] {
+        DemoSession c;
+        const DataPacket p = queryRows(c, sql);
+        text = p.rows.empty() ? QStringLiteral("<none>") : p.rows[0][0].toString();
+    });
+    return why.isEmpty() ? text : QStringLiteral("<failed: %1>").arg(why);
 }
 inline bool demoFixture(const QString& sql) {
-    DemoSession c;
-    return execFixture(c, sql);
+    bool ran = false;
+    const QString why = failureOf([&] {
+        DemoSession c;
+        ran = execFixture(c, sql);
+    });
+    if (!why.isEmpty()) qWarning("%s", qPrintable(why));
+    return ran;
 }
 
 }  // namespace belq::test

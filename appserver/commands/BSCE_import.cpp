@@ -19,7 +19,6 @@
 #include "store/Resolver.h"
 #include "store/WriteScope.h"
 
-#include <QDir>
 #include <QHash>
 #include <QSet>
 #include <QTemporaryFile>
@@ -376,8 +375,9 @@ bool prepareImportGoods(CommandContext& c) {
     shown = shown.trimmed().left(100);
     if (shown.isEmpty()) shown = QStringLiteral("上传的EXCEL文件");
 
-    // The server names the file; it disappears with this object.
-    QTemporaryFile file(QDir(QDir::tempPath()).filePath(QStringLiteral("belq_import_XXXXXX.xls")));
+    // The server names the file, in its own folder of uploads (Store::uploadTemplate); it disappears with
+    // this object, and at the next start when the server dies first.
+    QTemporaryFile file(c.pool.store().uploadTemplate());
     if (!file.open() || file.write(bytes) != bytes.size() || !file.flush()) return c.fail(QStringLiteral("服务器无法保存上传的EXCEL文件"));
     file.close();
     GoodsImportRequest rq;

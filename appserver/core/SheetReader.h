@@ -4,6 +4,11 @@
 // session. The child reads the sheet and writes it to its standard output; a child that crashes, runs
 // past its time or answers something else is a workbook that could not be read, told in the system's
 // words, and the server goes on.
+//
+// The child ends with the server: a stop ends every reader at once (stopSheetReaders), and a server that
+// dies however it dies takes its readers with it (the child's death signal, set before it runs the
+// program, on the end of the thread that started it; a child whose server was already gone by then
+// ends itself). The server logs each reader's process number as it starts it.
 
 #include "XlsSheet.h"
 
@@ -24,6 +29,10 @@ bool readSheetApart(const QString& path, const QString& sheet, const QString& sh
 
 // The child's whole work (main calls it when argv[1] is kReadSheetArgument); answers its exit code.
 int readSheetChild(int argc, char** argv);
+
+// The server stops: every reader child running is ended at once, its read refused in the system's words,
+// and no reader starts any more.
+void stopSheetReaders();
 
 // How long a reader child may take to read a sheet before it is stopped and the workbook refused as
 // unreadable (the server's --sheet-read-ms; 120 s unless set).

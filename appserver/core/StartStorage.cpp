@@ -111,6 +111,9 @@ bool startStorage(Store& store, const StorageStart& how, QString* refusal) {
     try {
         for (const QString& name : store.removeUnfinishedCreations())
             logLine(QStringLiteral("removed %1 from %2/creating: an account-set creation that did not finish").arg(name, store.dataDir()));
+        for (const QString& name : store.removeLeftUploads())
+            logLine(
+                QStringLiteral("removed %1 from %2/uploads: the copy of an upload that a server which did not stop left behind").arg(name, store.dataDir()));
         for (const QString& file : removeUnfinishedBackups(store))
             logLine(QStringLiteral("removed %1 from %2: a backup that did not finish").arg(file, store.dataDir()));
         if (how.rebuild) {

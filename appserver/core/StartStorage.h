@@ -1,10 +1,10 @@
 #pragma once
 // The start of a data folder, before the server serves it. The system database is checked
 // (checkSystemDatabase) and never replaced silently:
-//   ready                       the server's own unfinished work is removed (creations, backups), the
-//                               registrations are completed, and what the folder holds that no account
-//                               set names, or what an account set names that the folder lacks, is
-//                               reported and left in place;
+//   ready                       the server's own unfinished work is removed (creations, backups, the
+//                               copies of uploads), the registrations are completed, and what the
+//                               folder holds that no account set names, or what an account set names
+//                               that the folder lacks, is reported and left in place;
 //   missing or empty            made anew only in a folder without account-set files; beside them the
 //                               start stops and names the way out: its backup, or --rebuild-registry;
 //   shown damaged               the same way out; the rebuild sets the file aside (quarantine/<time>/);

@@ -36,6 +36,7 @@
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace belq::server {
 
@@ -85,30 +86,48 @@ bool AppServer::start(const QHostAddress& address, quint16 port) {
 void AppServer::stop() {
     delete acceptNotifier_;
     acceptNotifier_ = nullptr;
+    if (waitingFd_ >= 0) ::close(std::exchange(waitingFd_, -1));
     close();
 }
 
+int AppServer::backOff() {
+    acceptNotifier_->setEnabled(false);
+    acceptDelayMs_ = qBound(50, acceptDelayMs_ * 2, 1000);
+    // Then the waiting connection first, and what the queue holds: the notifier alone would not call
+    // again for a connection already taken from the queue.
+    QTimer::singleShot(acceptDelayMs_, this, [this] {
+        if (!acceptNotifier_) return;
+        acceptNotifier_->setEnabled(true);
+        acceptPending();
+    });
+    return acceptDelayMs_;
+}
+
 void AppServer::acceptPending() {
+    const auto wait = [this](const QString& noDescriptor) {
+        logLine(QStringLiteral("no descriptor left for a connection %1: it waits; trying again in %2 ms").arg(noDescriptor, QString::number(backOff())));
+    };
     for (;;) {
+        QString noDescriptor;
+        if (waitingFd_ >= 0) {
+            if (!takeConnection(waitingFd_, &noDescriptor)) return wait(noDescriptor);
+            waitingFd_ = -1;
+        }
         const int fd = ::accept4(int(socketDescriptor()), nullptr, nullptr, SOCK_CLOEXEC);
         if (fd >= 0) {
             acceptDelayMs_ = 0;
             ctx_.trimmer.connectionAccepted();
-            incomingConnection(fd);
+            if (!takeConnection(fd, &noDescriptor)) {
+                waitingFd_ = fd;
+                return wait(noDescriptor);
+            }
             continue;
         }
         if (errno == EINTR || errno == ECONNABORTED) continue;
         if (errno == EAGAIN || errno == EWOULDBLOCK) return;
-        const int error = errno;
-        acceptNotifier_->setEnabled(false);
-        acceptDelayMs_ = qBound(50, acceptDelayMs_ * 2, 1000);
-        logLine(QStringLiteral("accepting a connection failed (%1, %2 connections open); trying again in %3 ms")
-                    .arg(QString::fromLocal8Bit(strerror(error)))
-                    .arg(ctx_.room.open())
-                    .arg(acceptDelayMs_));
-        QTimer::singleShot(acceptDelayMs_, this, [this] {
-            if (acceptNotifier_) acceptNotifier_->setEnabled(true);
-        });
+        const QString error = QString::fromLocal8Bit(strerror(errno));
+        const int open = ctx_.room.open();
+        logLine(QStringLiteral("accepting a connection failed (%1, %2 connections open); trying again in %3 ms").arg(error).arg(open).arg(backOff()));
         return;
     }
 }
@@ -133,12 +152,23 @@ int stopCalls(ServerContext& ctx, int waitMs) {
 }
 
 void AppServer::incomingConnection(qintptr fd) {
+    // Accepting is the server's own (acceptPending); a socket handed here is taken, or closed when it
+    // would have to wait.
+    QString noDescriptor;
+    if (!takeConnection(int(fd), &noDescriptor)) ::close(int(fd));
+}
+
+bool AppServer::takeConnection(int fd, QString* noDescriptor) {
     int port = 0;
     const QString host = peerHost(int(fd), &port);
     // Room for the new connection among all connections and among those before log-in (the room keeps
     // a duplicate of its socket, to shut it down should it have to make room for another).
     const int dup = ::fcntl(int(fd), F_DUPFD_CLOEXEC, 0);
     const int dupError = dup < 0 ? errno : 0;
+    if (dupError == EMFILE || dupError == ENFILE) {
+        *noDescriptor = QStringLiteral("from %1 (%2, %3 connections open)").arg(host, QString::fromLocal8Bit(strerror(dupError))).arg(ctx_.room.open());
+        return false;
+    }
     const WaitingRoom::Admission in = dup >= 0 ? ctx_.room.admit(host, dup) : WaitingRoom::Admission{};
     if (in.closed)
         logLine(QStringLiteral("closed %1 connection(s) from %2 before their log-in, open for %3 ms and idle for %4 ms, to make room for one from %5")
@@ -153,8 +183,8 @@ void AppServer::incomingConnection(qintptr fd) {
         logLine(QStringLiteral("let a connection from %1 in on its word: its hello must name a session already in the room, or find a place").arg(host));
     if (in.id == 0) {
         if (dupError)
-            logLine(QStringLiteral("refused a connection: no descriptor left (%1), %2 connections open")
-                        .arg(QString::fromLocal8Bit(strerror(dupError)))
+            logLine(QStringLiteral("refused a connection from %1: its socket could not be duplicated (%2), %3 connections open")
+                        .arg(host, QString::fromLocal8Bit(strerror(dupError)))
                         .arg(ctx_.room.open()));
         else
             logLine(QStringLiteral("refused a connection from %1: %2 connections open, %3 before log-in, none of which may be closed for it (%4)")
@@ -164,7 +194,7 @@ void AppServer::incomingConnection(qintptr fd) {
                         .arg(in.refusal));
         if (dup >= 0) ::close(dup);
         refuseConnection(ctx_, int(fd), in.refusal.isEmpty() ? WaitingRoom::fullText() : in.refusal);
-        return;
+        return true;
     }
     const quint64 id = in.id;
     ServerContext* ctx = &ctx_;
@@ -188,6 +218,7 @@ void AppServer::incomingConnection(qintptr fd) {
                     .arg(host, QString::fromLocal8Bit(e.what()))
                     .arg(ctx_.room.open()));
     }
+    return true;
 }
 
 // ---------------------------------------------------------------- socket I/O

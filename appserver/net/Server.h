@@ -35,9 +35,12 @@ public:
 
     // Listens and accepts the connections itself: a failed accept (no descriptor left, ...) waits a
     // delay that doubles up to a second before the next try, instead of being retried at once for
-    // ever, and the connections already open are served meanwhile.
+    // ever, and the connections already open are served meanwhile. A connection accepted with no
+    // descriptor left for its place in the room waits the same way, accepting paused, and is taken
+    // once one is free (the connections that ended meanwhile, their clients gone, gave theirs back):
+    // a client is never turned away for a descriptor that the server is about to have again.
     bool start(const QHostAddress& address, quint16 port);
-    // Accepts no more connections (the listening socket is closed).
+    // Accepts no more connections (the listening socket is closed; one waiting for a descriptor too).
     void stop();
 
 protected:
@@ -45,10 +48,16 @@ protected:
 
 private:
     void acceptPending();
+    // Takes an accepted socket into the room and serves it, or refuses it; false (with the reason) when
+    // no descriptor is left for its place: the socket is then still the caller's.
+    bool takeConnection(int fd, QString* noDescriptor);
+    // Pauses accepting for the next delay (doubling up to a second), then accepts again; answers the delay.
+    int backOff();
 
     ServerContext& ctx_;
     QSocketNotifier* acceptNotifier_ = nullptr;
     int acceptDelayMs_ = 0;
+    int waitingFd_ = -1;  // accepted, waiting for a descriptor for its place
 };
 
 // Serves one accepted socket until it closes (runs on the connection's own thread; closes fd).

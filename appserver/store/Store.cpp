@@ -588,6 +588,26 @@ QStringList Store::removeUnfinishedCreations() const {
     return removed;
 }
 
+namespace {
+// The temporary names of uploads: QTemporaryFile fills the X's with letters and digits.
+constexpr const char* kUploadTemplate = "import_XXXXXX.xls";
+}  // namespace
+
+QString Store::uploadTemplate() const {
+    QDir().mkpath(dir_ + QStringLiteral("/uploads"));
+    return dir_ + QStringLiteral("/uploads/") + QLatin1String(kUploadTemplate);
+}
+
+QStringList Store::removeLeftUploads() const {
+    QStringList removed;
+    QDir uploads(dir_ + QStringLiteral("/uploads"));
+    if (!uploads.exists()) return removed;
+    static const QRegularExpression own(QStringLiteral("^import_[A-Za-z0-9]{6}\\.xls$"));
+    for (const QString& f : uploads.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (own.match(f).hasMatch() && uploads.remove(f)) removed << f;
+    return removed;
+}
+
 QStringList Store::checkpointAll() const {
     QStringList failed;
     for (const QString& name : QStringList{QString::fromLatin1(kSystemName)} + databaseFiles()) {

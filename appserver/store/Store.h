@@ -215,6 +215,15 @@ public:
     // At start: removes the unfinished creations; answers their names.
     QStringList removeUnfinishedCreations() const;
 
+    // An uploaded file the server reads (the workbook of a goods import) is written under a temporary
+    // name of the server's in the folder "uploads" beside the databases, and removed once read or when the
+    // read is given up; one that lies there at start under such a name was left by a server that did not
+    // live to remove it (killed, a power cut) and is removed. Nothing else in the folder is touched.
+    //   uploadTemplate     the template of such a name (QTemporaryFile); the folder is made when missing
+    //   removeLeftUploads  at start: removes them; answers their names
+    QString uploadTemplate() const;
+    QStringList removeLeftUploads() const;
+
     // Creates an empty account-set database in one step; false when it exists or the name is invalid.
     bool createDatabase(const QString& dbName, QString* error) const;
 

@@ -298,6 +298,7 @@ private slots:
 
         // The per-address cap: at most 24 connections before log-in from 127.0.0.1, and eight more at
         // their hello (colleagues of a machine that holds the share); the next is told why.
+        const qsizetype held = server.descriptors().size();
         std::vector<std::unique_ptr<QTcpSocket>> many;
         int refused = 0;
         for (int i = 0; i < 40 && refused == 0; ++i) {
@@ -308,14 +309,12 @@ private slots:
         QCOMPARE(refused, 1);
         QVERIFY2(answer.text.contains(QStringLiteral("上限（24个）")), qPrintable(answer.text));
         QVERIFY(many.size() <= 24 + 8 + 1);
-        // Once they close, the address connects again.
+        // Once they are closed and the server has let them go (it holds no more descriptors than before
+        // them), the address connects again.
         many.clear();
-        bool again = false;
-        for (int i = 0; i < 50 && !again; ++i) {
-            auto s = rawHello(server.port(), QString(), &answer);
-            again = answer.kind == wire::MessageKind::Reply;
-        }
-        QVERIFY(again);
+        QTRY_VERIFY2_WITH_TIMEOUT(server.descriptors().size() <= held, server.stderrText().right(3000).constData(), 30000);
+        auto again = rawHello(server.port(), QString(), &answer);
+        QCOMPARE(answer.kind, wire::MessageKind::Reply);
     }
 
     // A session without a call for the idle time loses its connections; the client reconnects into the

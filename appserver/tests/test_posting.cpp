@@ -1005,9 +1005,10 @@ private slots:
             c.bind();
             for (int i = 0; i < 20; ++i) bills.push_back(saveNew(c, 14, header(sell, w1, 0), {line(sell, 1, g, 10, 20)}).idx);
         }
-        const auto [ok, refused] = postAtOnce(server.port(), bills, [&](Client& c, int idx) { return audit(c, sell, idx).ok; });
-        QCOMPARE(ok, 10);
-        QCOMPARE(refused, 10);
+        const PostedAtOnce posted = postAtOnce(server.port(), bills, [&](Client& c, int idx) { return audit(c, sell, idx).ok; });
+        QVERIFY2(posted.failed.isEmpty(), qPrintable(posted.failed.join(QLatin1Char('\n'))));
+        QCOMPARE(posted.ok, 10);
+        QCOMPARE(posted.refused, 10);
         QCOMPARE(qty(g, w1), 0.0);
         QCOMPARE(f->num(QStringLiteral("SELECT count(*) FROM StorLog WHERE GoodID = %1").arg(g)), 10.0);
     }

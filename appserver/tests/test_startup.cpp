@@ -6,13 +6,15 @@
 // damaged account-set file is refused by name; SIGTERM and SIGINT checkpoint every database, also when
 // they come while the server is still starting, and first let a running automatic backup end whole; a
 // second server on the folder of a running one refuses to start and leaves it alone; a server out of
-// descriptors keeps serving and accepts again once descriptors are free. A start on a full disk (and one
-// whose system database meets an I/O error) is named for what it is and changes nothing, with or
-// without --rebuild-registry.
+// descriptors keeps serving, accepts again once descriptors are free and lets a client whose place
+// waits for one in; a workbook's reader ends with the server, stopped or killed, and the upload's copy
+// goes, at the latest at the next start. A start on a full disk (and one whose system database meets
+// an I/O error) is named for what it is and changes nothing, with or without --rebuild-registry.
 #include "FaultVfs.h"
 #include "LiveAppServer.h"
 #include "ServerSession.h"
 
+#include "core/SheetReader.h"
 #include "core/StartStorage.h"
 #include "store/SqlText.h"
 #include "store/Store.h"
@@ -23,8 +25,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTcpSocket>
 #include <QTest>
+
+#include <thread>
 
 #include <signal.h>
 #include <sys/prctl.h>
@@ -100,6 +105,57 @@ QMap<QString, QByteArray> folderDigests(const QString& folder) {
         out.insert(path.mid(folder.size()), digest(path));
     }
     return out;
+}
+
+// The limit of descriptors under which `free` of the numbers after those `used` are still free (a new
+// descriptor takes the lowest number free, and none at or past the limit).
+rlim_t limitLeaving(const QList<int>& used, int free) {
+    for (int fd = 0, n = 0;; ++fd)
+        if (!used.contains(fd) && ++n > free) return rlim_t(fd);
+}
+
+// Whether process `pid` is a workbook reader still running (neither ended nor waiting to be collected).
+bool readerRunning(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid)), cmd(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly) || !cmd.open(QIODevice::ReadOnly)) return false;
+    // "pid (name) state ...": the name may hold blanks, the state follows its ')'.
+    const QByteArray line = stat.readAll();
+    const qsizetype at = line.lastIndexOf(')') + 2;
+    const char state = at > 1 && at < line.size() ? line.at(at) : '?';
+    return state != 'Z' && state != 'X' && cmd.readAll().contains(server::kReadSheetArgument);
+}
+
+// The workbook reader that the server `server` runs (0: none).
+qint64 readerOf(qint64 server) {
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (pid.toLongLong() <= 0 || !stat.open(QIODevice::ReadOnly)) continue;
+        // "pid (name) state ppid ...".
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> after = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (after.size() > 1 && after[1].toLongLong() == server && readerRunning(pid.toLongLong())) return pid.toLongLong();
+    }
+    return 0;
+}
+
+// A goods import, as the super user on the demo's account set, of a workbook whose reader hangs (the
+// server runs with --test-hooks): what came of it (the server's refusal, or what failed on the way).
+QString importHangingWorkbook(int port) {
+    Client c(port);
+    QString refusal;
+    const QString why = failureOf([&] {
+        bindSession(c.main, 1, 1, 1);
+        DataPacket upload;
+        upload.fields = {FieldDef{QStringLiteral("IDX"), FieldType::Integer, 0, false}, FieldDef{QStringLiteral("Image"), FieldType::Blob, 0, false},
+                         FieldDef{QStringLiteral("FileName"), FieldType::WideString, 100, false},
+                         FieldDef{QStringLiteral("SORTIDX"), FieldType::Integer, 0, false}};
+        upload.rows.push_back({Variant(), Variant(QByteArray("never read")), Variant(QString::fromLatin1(server::kHangingSheetName)), Variant(int32_t(1))});
+        const VariantList r =
+            call(c.main, "UDeltaData",
+                 {Variant(int32_t(1)), Variant("admin"), Variant(upload), Variant(false), Variant(int32_t(1)), Variant("UREPTExcelImportGoods")});
+        refusal = r[3].toBool() ? QStringLiteral("imported") : r[4].toString();
+    });
+    return why.isEmpty() ? refusal : why;
 }
 
 // The room a test says the data folder's file system has left.
@@ -531,19 +587,25 @@ private slots:
         QVERIFY(!scalar(data + QStringLiteral("/MySystem.db"), QStringLiteral("SELECT DONEA FROM SYS_AUTOBACKUP WHERE ACTIDX = 2")).isEmpty());
     }
 
-    // Out of descriptors: the connection already open is still served, and once descriptors are free
-    // again a new client is accepted and answered.
+    // Out of descriptors: the connection already open is still served; once descriptors are free again a
+    // new client is accepted and answered; and a client that comes when the server has a descriptor for
+    // its socket but none for its place waits for one instead of being turned away.
     void descriptorExhaustionBacksOff() {
         auto s = scratch();
         QVERIFY2(s->start(), qPrintable(s->errorString()));
         Client c(s->port());
-        bindSession(c.main, 1, 1, 1);
-        QVERIFY(companyLogin(c, QStringLiteral("demo"), kDemoPassword));
-        const int open = int(QDir(QStringLiteral("/proc/%1/fd").arg(s->pid())).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size());
-        QVERIFY(open > 0);
+        bool in = false;
+        QString why = failureOf([&] {
+            bindSession(c.main, 1, 1, 1);
+            in = companyLogin(c, QStringLiteral("demo"), kDemoPassword);
+        });
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        QVERIFY(in);
+        const QList<int> before = s->descriptors();
+        QVERIFY(!before.isEmpty());
         rlimit lim{};
         QCOMPARE(::prlimit(pid_t(s->pid()), RLIMIT_NOFILE, nullptr, &lim), 0);
-        lim.rlim_cur = rlim_t(open + 4);
+        lim.rlim_cur = limitLeaving(before, 4);
         QCOMPARE(::prlimit(pid_t(s->pid()), RLIMIT_NOFILE, &lim, nullptr), 0);
         // Connections that send nothing until the server has no descriptor left: the later ones wait
         // in the backlog.
@@ -553,23 +615,100 @@ private slots:
             idle.back()->connectToHost(QHostAddress::LocalHost, quint16(s->port()));
             QVERIFY(idle.back()->waitForConnected(5000));
         }
-        // Either the accept itself fails (it then waits before trying again) or the connection it took
-        // is refused at once for want of a descriptor: never a loop that retries at once.
+        // Either the accept itself fails or the connection it took finds no descriptor for its place: it
+        // then waits before trying again, never a loop that retries at once.
         const auto outOfDescriptors = [&] {
             const QByteArray l = log(*s);
             return int(l.count("accepting a connection failed") + l.count("no descriptor left"));
         };
         QTRY_VERIFY2_WITH_TIMEOUT(outOfDescriptors() > 0, log(*s).right(3000).constData(), 10000);
         // The session already open keeps its answers.
-        QCOMPARE(accountSets(c).size(), 2);
+        QStringList sets;
+        why = failureOf([&] { sets = accountSets(c); });
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        QCOMPARE(sets.size(), 2);
         QVERIFY(outOfDescriptors() < 40);
         QVERIFY(!log(*s).contains("log lines suppressed"));
-        // Descriptors free again: the server accepts and answers a new client.
+        // Descriptors free again: once the server has let the idle connections go (it holds no more
+        // descriptors than before them, and none waits to be accepted), it accepts and answers a new
+        // client.
         idle.clear();
-        lim.rlim_cur = rlim_t(open + 8);
+        lim.rlim_cur = limitLeaving(before, 8);
         QCOMPARE(::prlimit(pid_t(s->pid()), RLIMIT_NOFILE, &lim, nullptr), 0);
+        QTRY_VERIFY2_WITH_TIMEOUT(s->unaccepted() == 0 && s->descriptors().size() <= before.size(), log(*s).right(3000).constData(), 30000);
         Client later(s->port());
-        QVERIFY(companyLogin(later, QStringLiteral("demo"), kDemoPassword));
+        why = failureOf([&] { in = companyLogin(later, QStringLiteral("demo"), kDemoPassword); });
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        QVERIFY(in);
+        // One descriptor left: the next client's socket takes it, and its place in the room (a second
+        // descriptor) waits until the limit is raised. It is let in then, not told the server is full.
+        lim.rlim_cur = limitLeaving(s->descriptors(), 1);
+        QCOMPARE(::prlimit(pid_t(s->pid()), RLIMIT_NOFILE, &lim, nullptr), 0);
+        const qsizetype logged = log(*s).size();
+        bool nextIn = false;
+        QString nextWhy;
+        {
+            std::jthread next([&, port = s->port()] {
+                Client n(port);
+                nextWhy = failureOf([&] { nextIn = companyLogin(n, QStringLiteral("demo"), kDemoPassword); });
+            });
+            QTRY_VERIFY2_WITH_TIMEOUT(log(*s).mid(logged).contains("no descriptor left for a connection"), log(*s).mid(logged).right(3000).constData(), 20000);
+            lim.rlim_cur = limitLeaving(s->descriptors(), 16);
+            QCOMPARE(::prlimit(pid_t(s->pid()), RLIMIT_NOFILE, &lim, nullptr), 0);
+        }
+        QVERIFY2(nextWhy.isEmpty(), qPrintable(nextWhy + QLatin1Char('\n') + QString::fromUtf8(log(*s).mid(logged).right(3000))));
+        QVERIFY(nextIn);
+        QVERIFY(s->stop());
+    }
+
+    // A goods import whose workbook reader hangs, when the server ends. A stop ends the reader at once
+    // and does not wait for it: the stop is clean (no call left running at its end), the reader gone
+    // and the upload's copy removed. A kill takes the reader with the server; the copy, left behind,
+    // is removed at the next start on the folder, and only it: another file in the uploads' folder
+    // stays.
+    void readerEndsWithTheServer_data() {
+        QTest::addColumn<bool>("killed");
+        QTest::newRow("stop") << false;
+        QTest::newRow("kill") << true;
+    }
+    void readerEndsWithTheServer() {
+        QFETCH(bool, killed);
+        auto s = scratch();
+        QVERIFY2(s->start(), qPrintable(s->errorString()));
+        const QDir uploads(s->dataDir() + QStringLiteral("/uploads"));
+        const auto copies = [&] { return uploads.entryList(QDir::Files | QDir::Hidden); };
+        qint64 reader = 0;
+        // A reader this test leaves behind, whatever comes of it, ends with it.
+        const auto endLeftReader = qScopeGuard([&] {
+            if (reader > 0 && readerRunning(reader)) ::kill(pid_t(reader), SIGKILL);
+        });
+        QStringList whileRead;
+        QString outcome;  // what the import was answered, for the messages
+        {
+            std::jthread importer([&, port = s->port()] { outcome = importHangingWorkbook(port); });
+            QTRY_VERIFY2_WITH_TIMEOUT((reader = readerOf(s->pid())) > 0, log(*s).right(3000).constData(), 20000);
+            whileRead = copies();
+            if (killed)
+                s->kill();
+            else
+                QVERIFY2(s->stop(), qPrintable(s->errorString()));
+            QTRY_VERIFY2_WITH_TIMEOUT(!readerRunning(reader), qPrintable(QStringLiteral("reader %1 still runs").arg(reader)), 20000);
+        }
+        // The server named its reader, and kept the upload's copy in its own folder while it was read.
+        QVERIFY2(log(*s).contains(QStringLiteral("workbook reader %1 started").arg(reader).toUtf8()), log(*s).right(3000).constData());
+        QCOMPARE(whileRead.size(), 1);
+        if (!killed) {
+            QVERIFY2(log(*s).contains("stopped cleanly"), qPrintable(outcome + QLatin1Char('\n') + QString::fromUtf8(log(*s).right(3000))));
+            QCOMPARE(copies(), QStringList());
+            return;
+        }
+        QCOMPARE(copies(), whileRead);
+        QFile other(uploads.filePath(QStringLiteral("notes.xls")));
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        other.close();
+        QVERIFY2(s->start(), qPrintable(s->errorString()));
+        QCOMPARE(copies(), QStringList{QStringLiteral("notes.xls")});
+        QVERIFY2(log(*s).contains(QStringLiteral("removed %1 from").arg(whileRead.first()).toUtf8()), log(*s).right(3000).constData());
         QVERIFY(s->stop());
     }
 };
