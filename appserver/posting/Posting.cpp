@@ -1345,7 +1345,7 @@ bool saveBill(sqlite3* db, const Identity& who, int type, const Variant& headerV
     if (lines && !saveSub(lines, lineTable(*t), t->goods ? t->goods : t->cash->lineKey)) return false;
     if (lines && t->goods) fillGoodsIdentity(db, *t, bill);
     if (lines && t->goods && !checkLineFigures(db, *t, bill, error)) return false;
-    if (t->goods && !checkKitQuantity(db, *t, bill, error)) return false;
+    if (t->goods && !checkKeptQuantities(db, *t, bill, error)) return false;
     keepLineTotals(db, *t, bill);
     if (t->goods && !linksAllowed(db, scope, *t, bill, lines, error)) return false;
     if (settled && !saveSub(settled, L(t->cash->settled), "BILLNUMBER")) return false;
@@ -1547,6 +1547,8 @@ bool auditBill(sqlite3* db, const Settings& s, const Identity& who, const BillTy
     const QDate day = billDayOf(h.get("BILLDATE"));
     if (t.periodChecked && !checkPeriod(db, s, day, &out->error, t.openingStock)) return false;
     const std::vector<Row> lines = loadLines(db, t, idx, true);
+    // A bill stored before its save held quantities to the books' decimals is held to them here.
+    if (!checkKeptQuantities(db, t, idx, &out->error)) return false;
     // The lines it quotes and the batches it names, read as stored, under the caller's scope.
     UserScope scope(db, who);
     if (!quotesAllowed(db, scope, t, h, lines, nullptr, true, &out->error)) return false;
