@@ -127,7 +127,6 @@ bool checkLineFigures(sqlite3* db, const BillType& t, int64_t bill, QString* err
         const QString at = lineLabel(QString(), false, Variant(st.int64(0)), ordinal);
         const double q = st.real(1);
         if (std::fabs(q) > kMaxQuantity) return *error = at + label(QString::fromLatin1(t.qty)) + QStringLiteral("超出允许范围！"), false;
-        if (!keptQuantity(q)) return *error = at + label(QString::fromLatin1(t.qty)) + QStringLiteral("最多只能有6位小数！"), false;
         if (counted && q < 0) return *error = at + QStringLiteral("盘点数量不能小于0！"), false;
         // The bill-unit quantity only where the bill fills it (some tables keep it at its default 0).
         if (!counted && !onHand && (st.isNull(1) || q <= 0 || (billQty && !st.isNull(2) && st.real(2) < 0)))
@@ -140,7 +139,6 @@ bool checkLineFigures(sqlite3* db, const BillType& t, int64_t bill, QString* err
             const double n = st.isNull(2) ? 0.0 : st.real(2);
             const double r = st.isNull(4) ? 0.0 : st.real(4);
             if (r > 0 || n != 0) {
-                if (!keptQuantity(n * (r > 0 ? r : 1.0))) return *error = at + QStringLiteral("单据数量×换算率最多只能有6位小数！"), false;
                 const double want = std::round(n * (r > 0 ? r : 1.0) * 1e6) / 1e6;
                 if (std::fabs(q - want) > 1e-6 + 1e-9 * std::fabs(q)) return *error = at + QStringLiteral("数量与单据数量×换算率不符！"), false;
             }
@@ -155,7 +153,29 @@ bool checkLineFigures(sqlite3* db, const BillType& t, int64_t bill, QString* err
     return true;
 }
 
-bool checkKitQuantity(sqlite3* db, const BillType& t, int64_t bill, QString* error) {
+bool checkKeptQuantities(sqlite3* db, const BillType& t, int64_t bill, QString* error) {
+    if (t.goods && t.lines && t.qty) {
+        const TableInfo& cols = describedTable(t.lines);
+        const bool sno = cols.has("SNO"), billQty = cols.has("numbill"), rate = cols.has("unitrate");
+        // The bill unit counts where the base quantity follows it (checkLineFigures).
+        const bool converted = billQty && qstricmp(t.qty, "NUMBER") == 0 && t.effect != StockEffect::Count && t.effect != StockEffect::Revalue;
+        Stmt st(db,
+                QStringLiteral("SELECT %1, %2, %3, %4 FROM %5 WHERE MAINTABLEIDX = ?1 ORDER BY %6IDX")
+                    .arg(sno ? QStringLiteral("SNO") : QStringLiteral("0"), QLatin1String(t.qty), billQty ? QStringLiteral("numbill") : QStringLiteral("NULL"),
+                         rate ? QStringLiteral("unitrate") : QStringLiteral("NULL"), QLatin1String(t.lines), sno ? QStringLiteral("SNO, ") : QString()));
+        st.bind(1, bill);
+        size_t ordinal = 0;
+        while (st.step()) {
+            ++ordinal;
+            const QString at = lineLabel(QString(), false, Variant(st.int64(0)), ordinal);
+            if (!st.isNull(1) && !keptQuantity(st.real(1)))
+                return *error = at + label(QString::fromLatin1(t.qty)) + QStringLiteral("最多只能有6位小数！"), false;
+            if (!converted) continue;
+            const double n = st.isNull(2) ? 0.0 : st.real(2);
+            const double r = st.isNull(3) ? 0.0 : st.real(3);
+            if ((r > 0 || n != 0) && !keptQuantity(n * (r > 0 ? r : 1.0))) return *error = at + QStringLiteral("单据数量×换算率最多只能有6位小数！"), false;
+        }
+    }
     if (!t.kit.qty) return true;
     Stmt st(db, QStringLiteral("SELECT %1 FROM %2 WHERE IDX = ?1").arg(QLatin1String(t.kit.qty), QLatin1String(t.header)));
     st.bind(1, bill);

@@ -45,8 +45,10 @@ bool checkDeltaFigures(sqlite3* db, const QString& table, const DeltaPacket& del
 // quantity × price. False with the text.
 bool checkLineFigures(sqlite3* db, const BillType& t, int64_t bill, QString* error);
 
-// Checks the stored header of an assembly or disassembly: the quantity of its kit is one the books keep
-// ("表头：数量（NUM）最多只能有6位小数！"). True for other bill types. False with the text.
-bool checkKitQuantity(sqlite3* db, const BillType& t, int64_t bill, QString* error);
+// Checks the stored quantities of a goods bill: each line's quantity and, on a line in a bill unit, its
+// bill-unit quantity times its rate, and the quantity of an assembly's or disassembly's kit, are figures
+// the books keep (keptQuantity). Every goods bill's save asks it, and its audit, for a bill stored before
+// the rule. False with the text ("第2行：数量（NUMBER）最多只能有6位小数！", "表头：数量（NUM）…").
+bool checkKeptQuantities(sqlite3* db, const BillType& t, int64_t bill, QString* error);
 
 }  // namespace belq::server::posting

@@ -19,6 +19,8 @@
 
 #include <cmath>
 #include <map>
+#include <optional>
+#include <set>
 #include <tuple>
 
 namespace belq::server::posting {
@@ -365,21 +367,28 @@ struct Poster {
         m.costBefore = c;
         v = roundMoney(v);
         const double q2 = roundTo(q + delta, 6);
-        // The change of value: the known amount, else the quantity at the move's unit cost.
-        double change = m.amountKnown ? (m.inout == 1 ? m.amount : -m.amount) : roundMoney(delta * m.price);
-        if (std::fabs(q2) < kEps) change = -v;
-        const double v2 = roundMoney(v + change);
-        change = roundMoney(v2 - v);
+        double v2 = 0, c2 = c;
+        // A red reversal puts the row where it would be had the reversed bill never been posted: at the
+        // cost it would hold without it, its quantity valued at that cost (nothing, when it empties the
+        // row); the ledger row carries the change of value.
+        const std::optional<double> undone = reversed > 0 ? costWithoutReversed(m, q) : std::nullopt;
+        if (undone) {
+            c2 = roundPrice(*undone);
+            v2 = roundMoney(q2 * c2);
+        } else {
+            // The change of value: the known amount, else the quantity at the move's unit cost.
+            double change = m.amountKnown ? (m.inout == 1 ? m.amount : -m.amount) : roundMoney(delta * m.price);
+            if (std::fabs(q2) < kEps) change = -v;
+            v2 = roundMoney(v + change);
+            if (q2 > kEps)
+                c2 = v2 / q2;
+            else if (delta > 0 && !(reversed > 0 && std::fabs(q2) < kEps))
+                c2 = m.price;
+            c2 = roundPrice(c2);
+        }
+        const double change = roundMoney(v2 - v);
         m.amount = m.inout == 1 ? change : -change;
         m.amountKnown = true;
-        double c2 = c;
-        if (q2 > kEps)
-            c2 = v2 / q2;
-        else if (reversed > 0 && std::fabs(q2) < kEps)
-            c2 = costWithoutReversed(m, c);
-        else if (delta > 0)
-            c2 = m.price;
-        c2 = roundPrice(c2);
         if (self < 0) {
             Stmt& ins = sql(QStringLiteral("INSERT INTO BEIM_STOINFOR (GOODSIDX, STMIDX, STORAGENUMBER, COSTPRICE, AMOUNT) VALUES (?1, ?2, 0, ?3, 0)"));
             ins.bind(1, m.goods).bind(2, m.stm).bind(3, c2);
@@ -422,69 +431,127 @@ struct Poster {
         ins.step();
     }
 
-    // The unit cost a stock row takes when a red reversal's move empties it: the cost it would hold had
-    // the reversed bill never been posted, so that no price of that bill outlives it. That is the cost
-    // the row held before the reversed bill's first move on it (its ledger row keeps it), carried through
-    // the moves of other bills posted on the row since, as they were booked: an incoming move adds its
-    // quantity and amount, an outgoing one takes its quantity at the running cost (a transfer within the
-    // row, costed per goods, moves nothing), a revaluation sets the cost, and the moving average follows
-    // as `apply` computes it. With no move of another bill since, it is simply the cost before: none (0)
-    // for a row that had none, which the next incoming move then finds as on a fresh row. The row is the
-    // goods' stock in the warehouse, or all the goods' stock when the account set costs per goods. A
-    // reversed bill posted before the ledger kept that cost leaves the row at `current`, as it always did.
-    double costWithoutReversed(const Move& m, double current) {
-        const QString row = s.perWarehouse ? QStringLiteral(" AND StmID = ?2") : QString();
-        Stmt& first = sql(QStringLiteral("SELECT IDX, CostBefore FROM StorLog WHERE BillType = ?3 AND BillID = ?4 AND GoodID = ?1%1 AND InOutType IN (1, 2) "
-                                         "ORDER BY IDX LIMIT 1")
-                              .arg(row));
-        first.bind(1, m.goods).bind(2, m.stm).bind(3, int64_t(t.type)).bind(4, reversed);
-        if (!first.step() || first.isNull(1)) return current;
-        const int64_t since = first.int64(0);
-        double c = first.real(1);
+    // The first stock move of bill `bill` of type `type` on the stock row of `m` (the goods in its
+    // warehouse, or all the goods' rows when the account set costs per goods): its ledger key and the
+    // unit cost the row held before it. False when there is none or the ledger did not keep that cost
+    // (a move posted before it was kept).
+    bool firstMove(const Move& m, int type, int64_t bill, int64_t* idx, double* costBefore) {
+        Stmt& st = sql(QStringLiteral("SELECT IDX, CostBefore FROM StorLog WHERE BillType = ?3 AND BillID = ?4 AND GoodID = ?1%1 AND InOutType IN (1, 2) "
+                                      "ORDER BY IDX LIMIT 1")
+                           .arg(s.perWarehouse ? QStringLiteral(" AND StmID = ?2") : QString()));
+        st.bind(1, m.goods).bind(2, m.stm).bind(3, int64_t(type)).bind(4, bill);
+        if (!st.step() || st.isNull(1)) return false;
+        *idx = st.int64(0);
+        *costBefore = st.real(1);
+        return true;
+    }
+
+    // The bill of a red reversal that pairs with goods bill `bill` of type `type`: the reversing bill of
+    // a reversed one, the reversed bill of a reversing one (`reversing` says which); 0 for a bill that
+    // is neither.
+    int64_t pairedBill(int type, int64_t bill, bool* reversing) {
+        const BillType* bt = goodsBillType(type);
+        if (!bt || !bt->reversible || !describedTable(L(bt->header)).has("ISHONGCHONG") || !describedTable(L(bt->header)).has("HCIDX")) return 0;
+        Stmt& st = sql(QStringLiteral("SELECT ishongchong, hcidx FROM %1 WHERE IDX = ?1").arg(L(bt->header)));
+        st.bind(1, bill);
+        if (!st.step() || st.isNull(0) || st.isNull(1)) return 0;
+        const int64_t state = st.int64(0);
+        *reversing = state == 2;
+        return state == 1 || state == 2 ? st.int64(1) : 0;
+    }
+
+    // The unit cost the stock row of a red reversal's move takes: the cost it would hold had the reversed
+    // bill never been posted, so that no price of that bill outlives it. The ledger is replayed from the
+    // reversed bill's first move on the row, at the cost the row held before it (kept on that ledger
+    // row) and the quantity it held then (the quantity now less every ledger move since), through the
+    // moves of the other bills as the posting books them: an outgoing move takes its quantity at the
+    // running cost (a transfer within the row, costed per goods, brings it back), an incoming move adds
+    // its amount, or its quantity at the running cost when it came in at the cost the row held (a
+    // material return, a count's surplus: the books' cost, not a price of its own), a revaluation sets
+    // the cost, and the moving average follows as `apply` computes it. Goods costed by batch move at the
+    // batches' prices, so their moves count as booked. A bill red-reversed and its reversing bill are
+    // left out together, as neither was posted (the replay starts before the first of them). With no
+    // move of another bill since, the answer is the cost before: none (0) for a row that had none, which
+    // the next incoming move finds as on a fresh row. Empty when a bill it would leave out was posted
+    // before the ledger kept the cost before a move: the row then takes today's arithmetic.
+    std::optional<double> costWithoutReversed(const Move& m, double held) {
+        int64_t since = 0;
+        double c = 0;
+        if (!firstMove(m, t.type, reversed, &since, &c)) return std::nullopt;
         struct Later {
+            int type;
+            int64_t bill, line;
             int inout;
             double qty, price, amount;
-            QString line;  // the bill line it belongs to: a transfer's two halves share it
+            std::optional<double> costBefore;
         };
+        std::set<std::pair<int, int64_t>> leftOut{{t.type, reversed}, {t.type, billIdx}};
         std::vector<Later> later;
-        {
-            Stmt& st = sql(QStringLiteral("SELECT InOutType, Number, UnitPrice, Amount, BillType, BillID, SubID FROM StorLog WHERE GoodID = ?1%1 AND IDX > ?5 "
-                                          "AND NOT (BillType = ?3 AND BillID IN (?4, ?6)) ORDER BY IDX")
-                               .arg(row));
-            st.bind(1, m.goods).bind(2, m.stm).bind(3, int64_t(t.type)).bind(4, reversed).bind(5, since).bind(6, billIdx);
-            while (st.step())
-                later.push_back(
-                    {int(st.int64(0)), st.real(1), st.real(2), st.real(3), QStringLiteral("%1/%2/%3").arg(st.int64(4)).arg(st.int64(5)).arg(st.int64(6))});
+        for (bool widened = true; widened;) {
+            widened = false;
+            later.clear();
+            {
+                Stmt& st =
+                    sql(QStringLiteral("SELECT BillType, BillID, SubID, InOutType, Number, UnitPrice, Amount, CostBefore FROM StorLog WHERE GoodID = ?1%1 "
+                                       "AND IDX >= ?3 ORDER BY IDX")
+                            .arg(s.perWarehouse ? QStringLiteral(" AND StmID = ?2") : QString()));
+                st.bind(1, m.goods).bind(2, m.stm).bind(3, since);
+                while (st.step())
+                    later.push_back({int(st.int64(0)), st.int64(1), st.int64(2), int(st.int64(3)), st.real(4), st.real(5), st.real(6),
+                                     st.isNull(7) ? std::nullopt : std::optional<double>(st.real(7))});
+            }
+            std::set<std::pair<int, int64_t>> asked;
+            for (const Later& l : later) {
+                if (leftOut.count({l.type, l.bill}) || !asked.insert({l.type, l.bill}).second) continue;
+                bool reversing = false;
+                const int64_t other = pairedBill(l.type, l.bill, &reversing);
+                if (other <= 0) continue;
+                leftOut.insert({l.type, l.bill});
+                leftOut.insert({l.type, other});
+                if (!reversing) continue;
+                int64_t first = 0;
+                double before = 0;
+                if (!firstMove(m, l.type, other, &first, &before)) return std::nullopt;
+                if (first < since) since = first, c = before, widened = true;
+            }
         }
-        if (later.empty()) return c;
-        // The reversal empties the row, so the other bills' moves ended where it now ends: they started
-        // from the quantity that undoes their own.
-        double q = 0;
-        for (const Later& l : later) q -= l.inout == 1 ? l.qty : l.inout == 2 ? -l.qty : 0;
+        const auto deltaOf = [](const Later& l) { return l.inout == 1 ? l.qty : l.inout == 2 ? -l.qty : 0.0; };
+        double q = held;
+        for (const Later& l : later) q -= deltaOf(l);
         q = roundTo(q, 6);
         double v = roundMoney(q * c);
-        QHash<QString, double> gaveOut;  // per bill line: what its outgoing move took from the row
+        const bool batchGoods = methodOf(m.goods) == kBatchCost;
+        std::map<std::tuple<int, int64_t, int64_t>, double> gaveOut;  // per bill line: what its outgoing move took from the row
         for (const Later& l : later) {
+            if (leftOut.count({l.type, l.bill})) continue;
             if (l.inout == 3) {
                 c = l.price;
                 v = roundMoney(q * c);
                 continue;
             }
-            const double delta = l.inout == 1 ? l.qty : -l.qty;
-            double change = 0;
-            if (l.inout == 2) {
+            const double delta = deltaOf(l);
+            double change = 0, price = l.price;
+            if (batchGoods) {
+                change = l.inout == 1 ? l.amount : -l.amount;
+            } else if (l.inout == 2) {
                 change = -roundMoney(l.qty * c);
-                gaveOut.insert(l.line, -change);
+                gaveOut[{l.type, l.bill, l.line}] = -change;
+            } else if (const auto it = gaveOut.find({l.type, l.bill, l.line}); it != gaveOut.end()) {
+                change = it->second;
+                gaveOut.erase(it);
+            } else if (l.costBefore && std::fabs(l.price - *l.costBefore) <= 1e-9 * std::max(1.0, std::fabs(l.price))) {
+                price = c;
+                change = roundMoney(l.qty * c);
             } else {
-                change = gaveOut.contains(l.line) ? gaveOut.take(l.line) : l.amount;
+                change = l.amount;
             }
             const double q2 = roundTo(q + delta, 6);
             if (std::fabs(q2) < kEps) change = -v;
             const double v2 = roundMoney(v + change);
             if (q2 > kEps)
-                c = v2 / q2;
-            else if (delta > 0 && l.inout == 1)
-                c = l.price;
+                c = roundPrice(v2 / q2);
+            else if (delta > 0)
+                c = price;
             q = q2;
             v = v2;
         }
@@ -1278,7 +1345,7 @@ bool saveBill(sqlite3* db, const Identity& who, int type, const Variant& headerV
     if (lines && !saveSub(lines, lineTable(*t), t->goods ? t->goods : t->cash->lineKey)) return false;
     if (lines && t->goods) fillGoodsIdentity(db, *t, bill);
     if (lines && t->goods && !checkLineFigures(db, *t, bill, error)) return false;
-    if (t->goods && !checkKitQuantity(db, *t, bill, error)) return false;
+    if (t->goods && !checkKeptQuantities(db, *t, bill, error)) return false;
     keepLineTotals(db, *t, bill);
     if (t->goods && !linksAllowed(db, scope, *t, bill, lines, error)) return false;
     if (settled && !saveSub(settled, L(t->cash->settled), "BILLNUMBER")) return false;
@@ -1480,6 +1547,8 @@ bool auditBill(sqlite3* db, const Settings& s, const Identity& who, const BillTy
     const QDate day = billDayOf(h.get("BILLDATE"));
     if (t.periodChecked && !checkPeriod(db, s, day, &out->error, t.openingStock)) return false;
     const std::vector<Row> lines = loadLines(db, t, idx, true);
+    // A bill stored before its save held quantities to the books' decimals is held to them here.
+    if (!checkKeptQuantities(db, t, idx, &out->error)) return false;
     // The lines it quotes and the batches it names, read as stored, under the caller's scope.
     UserScope scope(db, who);
     if (!quotesAllowed(db, scope, t, h, lines, nullptr, true, &out->error)) return false;

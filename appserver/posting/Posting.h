@@ -16,10 +16,10 @@
 // Then the open quantities of the quoted lines, one RecePayLog row for the partner's receivable or
 // payable, and AUDIT with the auditor.
 // A red reversal writes the reversing bill (ishongchong 2, quantities and amounts negated, hcidx both
-// ways, the original becomes 1) and posts the original's StorLog and RecePayLog rows negated at the
-// original's unit costs, so the stock, the cost and the balances return exactly to what they would be
-// without the original: a stock row it empties takes the cost it would hold without the original (the
-// cost before it, kept on its ledger rows, through the other bills' moves since), and a batch the original
+// ways, the original becomes 1) and posts the original's StorLog and RecePayLog rows negated, so the
+// stock, the cost and the balances return to what they would be without the original: each stock row it
+// moves takes the cost it would hold without the original (the cost before it, kept on its ledger rows,
+// through the other bills' moves since), its quantity valued at that cost, and a batch the original
 // opened takes nothing in after it.
 
 #include "BillTypes.h"

@@ -67,7 +67,7 @@ struct AddedColumn {
 constexpr AddedColumn kAddedColumns[] = {
     {.version = 1, .table = "BEIM_STOINFOR", .column = "AMOUNT", .declaration = "decimal(18,2) NULL", .fill = "round(STORAGENUMBER * COSTPRICE, 2)"},
     // The cost a stock row held before each move: unknown for the moves already posted (their reversal
-    // leaves an emptied row at its cost, as it did when they were posted).
+    // keeps the arithmetic it had when they were posted).
     {.version = 19, .table = "StorLog", .column = "CostBefore", .declaration = "decimal(28,12) NULL", .fill = nullptr},
 };
 

@@ -188,6 +188,57 @@ private slots:
         QCOMPARE(stockQty(g, w1), 2 + std::round(qty * (rate > 0 ? rate : 1) * 1e6) / 1e6);
     }
 
+    // A bill stored before its save held quantities to the books' decimals (the figure written straight
+    // into the account set) is refused at its audit with the save's text, and nothing is posted; a figure
+    // the books keep is audited.
+    void auditHoldsStoredQuantities_data() {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("column");  // of line 2 (the kit's quantity: of the header)
+        QTest::addColumn<double>("value");
+        QTest::addColumn<double>("rate");  // line 2's unit rate, 0: as saved
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("purchase 0.0000001") << 2 << "NUMBER" << 0.0000001 << 0.0 << QStringLiteral("第2行：数量（NUMBER）最多只能有6位小数！");
+        QTest::newRow("sale 1.0000001") << 14 << "NUMBER" << 1.0000001 << 0.0 << QStringLiteral("第2行：数量（NUMBER）最多只能有6位小数！");
+        QTest::newRow("count 0.0000001 counted") << 13 << "ACTUALNUMBER" << 0.0000001 << 0.0
+                                                 << QStringLiteral("第2行：数量（ACTUALNUMBER）最多只能有6位小数！");
+        QTest::newRow("purchase 0.3333333 boxes of 3") << 2 << "numbill" << 0.3333333 << 3.0 << QStringLiteral("第2行：单据数量×换算率最多只能有6位小数！");
+        QTest::newRow("disassembly kit 2.0000001") << 209 << "NUM" << 2.0000001 << 0.0 << QStringLiteral("表头：数量（NUM）最多只能有6位小数！");
+        QTest::newRow("purchase 1.5") << 2 << "NUMBER" << 1.5 << 0.0 << QString();
+    }
+    void auditHoldsStoredQuantities() {
+        QFETCH(int, type);
+        QFETCH(QString, column);
+        QFETCH(double, value);
+        QFETCH(double, rate);
+        QFETCH(QString, refusal);
+        Client c(server.port());
+        c.bind();
+        const BillType& t = typeOf(type);
+        const int64_t g = newGoods(), kit = newGoods();
+        Fields h = header(t, w1, t.whOut ? w2 : w1);
+        if (t.kit.goods) h += Fields{{QString::fromLatin1(t.kit.goods), Variant(kit)}, {QString::fromLatin1(t.kit.qty), Variant(1.0)}};
+        const Answer s = saveNew(c, type, h, {line(t, 1, g, Variant(2.0), Variant(3.5)), line(t, 2, g, Variant(3.0), Variant(4.25))});
+        QVERIFY2(s.ok, qPrintable(s.error));
+        const QString figure = QString::number(value, 'g', 17);
+        if (t.kit.qty && column == QLatin1String(t.kit.qty))
+            f->exec(QStringLiteral("UPDATE %1 SET %2 = %3 WHERE IDX = %4").arg(QLatin1String(t.header), column, figure).arg(s.idx));
+        else
+            f->exec(QStringLiteral("UPDATE %1 SET %2 = %3%4 WHERE MAINTABLEIDX = %5 AND SNO = 2")
+                        .arg(QLatin1String(t.lines), column, figure, rate > 0 ? QStringLiteral(", unitrate = %1").arg(rate) : QString())
+                        .arg(s.idx));
+        const Answer a = post(c, t.audit, t.auditMethod, s.idx);
+        const QString posted = QStringLiteral("SELECT count(*) FROM StorLog WHERE BillType = %1 AND BillID = %2").arg(type).arg(s.idx);
+        if (!refusal.isEmpty()) {
+            QVERIFY(!a.ok);
+            QCOMPARE(a.error, refusal);
+            QCOMPARE(f->num(posted), 0.0);
+            QCOMPARE(f->num(QStringLiteral("SELECT AUDIT FROM %1 WHERE IDX = %2").arg(QLatin1String(t.header)).arg(s.idx)), 0.0);
+            return;
+        }
+        QVERIFY2(a.ok, qPrintable(a.error));
+        QCOMPARE(stockQty(g, w1), 2 + value);
+    }
+
     // A money bill's figures: any sign, but finite and bounded.
     void moneyBillFigures() {
         Client c(server.port());

@@ -686,12 +686,14 @@ private slots:
         QCOMPARE(usable(), held - 2);
     }
 
-    // A red reversal undoes its bill in the books: a stock row it empties goes back to the cost it would
-    // hold without the bill, and a batch the bill opened prices nothing after it. Two twin goods live the
-    // same history of a shop's bills (a colleague's purchases, transfers and sales among them); only the
-    // first also gets a purchase typed wrong (1 at 1,000,000) and its red reversal. Then an incoming bill
-    // that takes the books' cost books the same on both, at the cost the row held before the mistake (none:
-    // as on goods never bought; or what real moves made it), and a typed cost is held to the same bound.
+    // A red reversal undoes its bill in the books: every stock row it moves, emptied or still holding
+    // stock, goes to the cost it would hold without the bill, and a batch the bill opened prices nothing
+    // after it. Two twin goods live the same history of a shop's bills (a colleague's purchases, transfers,
+    // sales, returns and reversals among them); only the first also gets a purchase typed wrong (1 at
+    // 1,000,000) and its red reversal. After it both hold the same stock at the same cost and value, then
+    // an incoming bill that takes the books' cost (or a purchase and a sale) books the same on both, at the
+    // cost the row held before the mistake (none: as on goods never bought; or what real moves made it), a
+    // typed cost is held to the same bound, and the stock's value is what the ledger booked.
     void reversalLeavesNoCostBehind() {
         const BillType& buy = typeOf(2);
         const BillType& sell = typeOf(14);
@@ -710,21 +712,24 @@ private slots:
             ~Back() { f->exec(QStringLiteral("UPDATE DEIM_SYSACT SET isFenCang = 0"), f->sys); }
         } restore{f.get()};
 
-        enum Kind { Buy, Sell, Transfer, Wrong, Undo };
+        // Wrong and Undo: the mistyped purchase and its reversal; Unbuy: the colleague's reversal of his
+        // last purchase; Returned: a material return by a clerk without its price right (at the books' cost).
+        enum Kind { Buy, Sell, Transfer, Returned, Unbuy, Wrong, Undo };
         struct Step {
             Kind kind;
             double qty = 0, price = 0;
             int64_t from = 0, to = 0;
         };
-        enum Then { MaterialReturn, CountSurplus, SalesReturn, MaterialReturnByCode, SalesReturnByCode };
+        enum Then { MaterialReturn, CountSurplus, SalesReturn, MaterialReturnByCode, SalesReturnByCode, BuyThenSell };
         struct Case {
             const char* what;
             bool perWarehouse, byBatch;
             QList<Step> history;  // Wrong and Undo only for the first twin
             Then then;
             double typed;         // the cost the sales return's dialog sends (0: none)
-            double cost;          // the unit cost the incoming bill books
+            double cost;          // the unit cost the incoming bill books (BuyThenSell: the sale)
             const char* refusal;  // or its refusal
+            double undone = 0;    // the change of stock value the reversal books (0: not checked)
         };
         const double wrong = 1e6;
         const QList<Step> fresh{{Wrong, 1, wrong, 0, w1}, {Undo}};
@@ -733,6 +738,12 @@ private slots:
         const QList<Step> soldOut{{Buy, 10, 10, 0, w1}, {Sell, 10, 20, w1, 0}, {Wrong, 1, wrong, 0, w1}, {Undo}};
         const QList<Step> stillHeld{{Buy, 100, 10, 0, w1}, {Wrong, 10, 12, 0, w1}, {Undo}};
         const QList<Step> otherWarehouse{{Wrong, 1, wrong, 0, w1}, {Buy, 5, 10, 0, w2}, {Undo}};
+        // Rows that still hold stock after the reversal, sold from at the mistaken cost in between.
+        const QList<Step> soldBetween{{Buy, 100, 10, 0, w1}, {Wrong, 1, wrong, 0, w1}, {Sell, 50, 20, w1, 0}, {Undo}};
+        const QList<Step> soldElsewhere{{Buy, 60, 10, 0, w1}, {Buy, 40, 10, 0, w2}, {Wrong, 1, wrong, 0, w1}, {Sell, 30, 20, w2, 0}, {Undo}};
+        const QList<Step> returnedBetween{{Buy, 100, 10, 0, w1}, {Wrong, 1, wrong, 0, w1}, {Sell, 50, 20, w1, 0}, {Returned, 10, 10, 0, w1}, {Undo}};
+        const QList<Step> reversedBetween{{Buy, 100, 10, 0, w1}, {Wrong, 1, wrong, 0, w1}, {Buy, 10, 20, 0, w1}, {Sell, 50, 20, w1, 0}, {Unbuy}, {Undo}};
+        const QList<Step> reversedAround{{Buy, 100, 10, 0, w1}, {Buy, 10, 20, 0, w1}, {Wrong, 1, wrong, 0, w1}, {Sell, 50, 20, w1, 0}, {Unbuy}, {Undo}};
         const Case cases[] = {
             {"material return, never bought", false, false, fresh, MaterialReturn, 0, 0, nullptr},
             {"count surplus, never bought", false, false, fresh, CountSurplus, 0, 0, nullptr},
@@ -747,6 +758,13 @@ private slots:
             {"per warehouse: count", true, false, otherWarehouse, CountSurplus, 0, 0, nullptr},
             {"batch returned by its code", false, true, fresh, SalesReturnByCode, 20, 20, nullptr},
             {"batch material return by its code", false, true, fresh, MaterialReturnByCode, 0, 0, "第1行：仓库中没有该货品的批号“B9”！"},
+            {"100 at 10, 10 at 12 reversed: the reversal's value", false, false, stillHeld, BuyThenSell, 0, 10.666666666667, nullptr, -120},
+            {"sold between at the mistaken cost", false, false, soldBetween, BuyThenSell, 0, 11, nullptr, -504955.45},
+            {"per warehouse: sold between", true, false, soldBetween, BuyThenSell, 0, 11, nullptr, -504955.45},
+            {"per goods: sold from the other warehouse", false, false, soldElsewhere, BuyThenSell, 0, 10.833333333333, nullptr},
+            {"returned between at the books' cost", false, false, returnedBetween, BuyThenSell, 0, 10.909090909091, nullptr},
+            {"a colleague's purchase reversed between", false, false, reversedBetween, BuyThenSell, 0, 11, nullptr},
+            {"per warehouse: a colleague's earlier purchase reversed between", true, false, reversedAround, BuyThenSell, 0, 11, nullptr},
         };
         const auto costRow = [&](int bill, double typed) {
             DataPacket costs;
@@ -757,27 +775,52 @@ private slots:
             if (typed > 0) costs.rows.push_back({Variant(int32_t(line)), Variant(int32_t(bill)), Variant(typed)});
             return Variant(costs);
         };
-        // The books of one goods after the incoming bill: its answer, its ledger rows, the stock (a row
-        // without quantity, cost or value counting as none) and the batches that hold something.
+        // The books of one goods after the incoming bill: its answer, the stock after the history, the
+        // incoming bills' ledger rows, the stock after them (a row without quantity, cost or value
+        // counting as none) and the batches that hold something; the change of value the reversal booked.
         struct Books {
             Answer answer;
             int type = 0, bill = 0;
             QStringList rows;
+            double undone = 0;
+            double unbooked = 0;  // the stock's value less what the ledger booked
         };
         const auto live = [&](const Case& k, int64_t g, bool twin) {
             const QString code = k.byBatch ? QStringLiteral("B9") : QString();
-            int mistaken = 0;
+            Books b;
+            const auto read = [&](const QString& sql, const QString& label) {
+                server::Stmt st(f->db, sql);
+                while (st.step()) {
+                    QStringList cells{label};
+                    for (int i = 0; i < sqlite3_column_count(st.get()); ++i) cells << QString::number(sqlite3_column_double(st.get(), i), 'g', 12);
+                    b.rows << cells.join(QLatin1Char('|'));
+                }
+            };
+            const auto readStock = [&](const QString& label) {
+                read(QStringLiteral("SELECT STMIDX, STORAGENUMBER, COSTPRICE, AMOUNT FROM BEIM_STOINFOR WHERE GOODSIDX = %1 "
+                                    "AND (STORAGENUMBER <> 0 OR COSTPRICE <> 0 OR AMOUNT <> 0) ORDER BY STMIDX")
+                         .arg(g),
+                     label);
+            };
+            int mistaken = 0, bought = 0;
             for (const Step& s : k.history) {
                 if (!twin && (s.kind == Wrong || s.kind == Undo)) continue;
                 Client c(server.port());
-                c.bind(s.kind == Wrong || s.kind == Undo ? 1 : colleague);
+                c.bind(s.kind == Wrong || s.kind == Undo ? 1 : s.kind == Returned ? blind : colleague);
                 Answer a;
                 switch (s.kind) {
                     case Buy:
                     case Wrong:
                         a = saveNew(c, 2, header(buy, 0, s.to), {line(buy, 1, g, s.qty, s.price) + Fields{{QStringLiteral("Batch"), Variant(code)}}});
-                        if (s.kind == Wrong) mistaken = a.idx;
+                        (s.kind == Wrong ? mistaken : bought) = a.idx;
                         if (a.ok) a = audit(c, buy, a.idx);
+                        break;
+                    case Returned:
+                        a = saveNew(c, 6, header(back, 0, s.to), {line(back, 1, g, s.qty, s.price)});
+                        if (a.ok) a = audit(c, back, a.idx);
+                        break;
+                    case Unbuy:
+                        a = reverse(c, buy, bought);
                         break;
                     case Sell:
                         a = saveNew(c, 14, header(sell, s.from, 0), {line(sell, 1, g, s.qty, s.price)});
@@ -789,11 +832,17 @@ private slots:
                         break;
                     case Undo:
                         a = reverse(c, buy, mistaken);
+                        if (a.ok)
+                            b.undone = f->num(
+                                QStringLiteral("SELECT total(Amount) FROM StorLog WHERE BillType = 2 AND BillID = %1 AND GoodID = %2")
+                                    .arg(int64_t(f->num(QStringLiteral("SELECT hcidx FROM %1 WHERE IDX = %2").arg(QLatin1String(buy.header)).arg(mistaken))))
+                                    .arg(g));
                         break;
                 }
                 if (!a.ok) return Books{a, 0, 0, {QStringLiteral("step %1: %2").arg(int(s.kind)).arg(a.error)}};
             }
-            Books b;
+            readStock(QStringLiteral("held"));
+            QList<std::pair<int, int>> incoming;
             switch (k.then) {
                 case MaterialReturn:
                 case MaterialReturnByCode: {
@@ -818,24 +867,29 @@ private slots:
                     b.answer = s.ok ? audit(c, ret, b.bill = s.idx, costRow(s.idx, k.typed)) : s;
                     break;
                 }
-            }
-            b.type = k.then == CountSurplus ? 13 : k.then == SalesReturn || k.then == SalesReturnByCode ? 16 : 6;
-            const auto read = [&](const QString& sql, const QString& label) {
-                server::Stmt st(f->db, sql);
-                while (st.step()) {
-                    QStringList cells{label};
-                    for (int i = 0; i < sqlite3_column_count(st.get()); ++i) cells << QString::number(sqlite3_column_double(st.get(), i), 'g', 12);
-                    b.rows << cells.join(QLatin1Char('|'));
+                case BuyThenSell: {
+                    // The next purchase and a sale after it, by the colleague.
+                    Client c(server.port());
+                    c.bind(colleague);
+                    const Answer p = saveNew(c, 2, header(buy, 0, w1), {line(buy, 1, g, 50, 12)});
+                    b.answer = p.ok ? audit(c, buy, p.idx) : p;
+                    incoming << std::pair{2, p.idx};
+                    if (!b.answer.ok) break;
+                    const Answer s = saveNew(c, 14, header(sell, w1, 0), {line(sell, 1, g, 30, 20)});
+                    b.answer = s.ok ? audit(c, sell, b.bill = s.idx) : s;
+                    break;
                 }
-            };
-            read(QStringLiteral("SELECT InOutType, Number, UnitPrice, Amount FROM StorLog WHERE BillType = %1 AND BillID = %2 ORDER BY IDX")
-                     .arg(b.type)
-                     .arg(b.bill),
-                 QStringLiteral("moved"));
-            read(QStringLiteral("SELECT STMIDX, STORAGENUMBER, COSTPRICE, AMOUNT FROM BEIM_STOINFOR WHERE GOODSIDX = %1 "
-                                "AND (STORAGENUMBER <> 0 OR COSTPRICE <> 0 OR AMOUNT <> 0) ORDER BY STMIDX")
-                     .arg(g),
-                 QStringLiteral("stock"));
+            }
+            b.type = k.then == CountSurplus ? 13 : k.then == SalesReturn || k.then == SalesReturnByCode ? 16 : k.then == BuyThenSell ? 14 : 6;
+            incoming << std::pair{b.type, b.bill};
+            for (const auto& [type, bill] : incoming)
+                read(QStringLiteral("SELECT InOutType, Number, UnitPrice, Amount FROM StorLog WHERE BillType = %1 AND BillID = %2 ORDER BY IDX")
+                         .arg(type)
+                         .arg(bill),
+                     QStringLiteral("moved"));
+            readStock(QStringLiteral("stock"));
+            b.unbooked = f->num(QStringLiteral("SELECT total(AMOUNT) FROM BEIM_STOINFOR WHERE GOODSIDX = %1").arg(g)) -
+                         f->num(QStringLiteral("SELECT total(CASE InOutType WHEN 2 THEN -Amount ELSE Amount END) FROM StorLog WHERE GoodID = %1").arg(g));
             read(QStringLiteral("SELECT STMIDX, STOCKPRICE, USABLENUMBER FROM DEIM_INPRICETAB WHERE GOODSIDX = %1 AND USABLENUMBER <> 0 ORDER BY IDX").arg(g),
                  QStringLiteral("batch"));
             return b;
@@ -858,6 +912,8 @@ private slots:
                      qPrintable(what + QStringLiteral("after the reversal: %1 %2").arg(mistaken.answer.ok).arg(mistaken.answer.error)));
             QVERIFY2(mistaken.rows == plain.rows, qPrintable(what + QStringLiteral("\n  after the reversal: ") + mistaken.rows.join(QStringLiteral("  ")) +
                                                              QStringLiteral("\n  never mistaken:     ") + plain.rows.join(QStringLiteral("  "))));
+            QVERIFY2(std::fabs(mistaken.unbooked) < 0.001, qPrintable(what + QStringLiteral("stock value less ledger %1").arg(mistaken.unbooked)));
+            if (k.undone != 0) QVERIFY2(std::fabs(mistaken.undone - k.undone) < 0.001, qPrintable(what + QString::number(mistaken.undone, 'f', 2)));
         }
         // A count cannot add to the batch a reversed purchase opened either.
         f->exec(QStringLiteral("UPDATE DEIM_SYSACT SET isFenCang = 0"), f->sys);
