@@ -389,6 +389,9 @@ struct Poster {
         const double change = roundMoney(v2 - v);
         m.amount = m.inout == 1 ? change : -change;
         m.amountKnown = true;
+        // The ledger row's unit cost is what it moved: a reversal whose change of value is not the
+        // original's amount (other bills moved the row since) books the unit cost of that change.
+        if (undone && std::fabs(m.qty) > kEps && std::fabs(roundMoney(m.qty * m.price) - m.amount) >= 0.005) m.price = roundPrice(m.amount / m.qty);
         if (self < 0) {
             Stmt& ins = sql(QStringLiteral("INSERT INTO BEIM_STOINFOR (GOODSIDX, STMIDX, STORAGENUMBER, COSTPRICE, AMOUNT) VALUES (?1, ?2, 0, ?3, 0)"));
             ins.bind(1, m.goods).bind(2, m.stm).bind(3, c2);

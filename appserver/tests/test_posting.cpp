@@ -784,6 +784,7 @@ private slots:
             QStringList rows;
             double undone = 0;
             double unbooked = 0;  // the stock's value less what the ledger booked
+            double offPrice = 0;  // the most a reversal's ledger row's amount differs from its quantity at its unit cost
         };
         const auto live = [&](const Case& k, int64_t g, bool twin) {
             const QString code = k.byBatch ? QStringLiteral("B9") : QString();
@@ -832,11 +833,17 @@ private slots:
                         break;
                     case Undo:
                         a = reverse(c, buy, mistaken);
-                        if (a.ok)
+                        if (a.ok) {
+                            const int64_t reversing =
+                                int64_t(f->num(QStringLiteral("SELECT hcidx FROM %1 WHERE IDX = %2").arg(QLatin1String(buy.header)).arg(mistaken)));
                             b.undone = f->num(
-                                QStringLiteral("SELECT total(Amount) FROM StorLog WHERE BillType = 2 AND BillID = %1 AND GoodID = %2")
-                                    .arg(int64_t(f->num(QStringLiteral("SELECT hcidx FROM %1 WHERE IDX = %2").arg(QLatin1String(buy.header)).arg(mistaken))))
-                                    .arg(g));
+                                QStringLiteral("SELECT total(Amount) FROM StorLog WHERE BillType = 2 AND BillID = %1 AND GoodID = %2").arg(reversing).arg(g));
+                            // Each of its ledger rows books its amount as its quantity at its unit cost.
+                            b.offPrice = f->num(QStringLiteral("SELECT max(abs(round(Number * UnitPrice, 2) - Amount)) FROM StorLog "
+                                                               "WHERE BillType = 2 AND BillID = %1 AND GoodID = %2")
+                                                    .arg(reversing)
+                                                    .arg(g));
+                        }
                         break;
                 }
                 if (!a.ok) return Books{a, 0, 0, {QStringLiteral("step %1: %2").arg(int(s.kind)).arg(a.error)}};
@@ -913,6 +920,7 @@ private slots:
             QVERIFY2(mistaken.rows == plain.rows, qPrintable(what + QStringLiteral("\n  after the reversal: ") + mistaken.rows.join(QStringLiteral("  ")) +
                                                              QStringLiteral("\n  never mistaken:     ") + plain.rows.join(QStringLiteral("  "))));
             QVERIFY2(std::fabs(mistaken.unbooked) < 0.001, qPrintable(what + QStringLiteral("stock value less ledger %1").arg(mistaken.unbooked)));
+            QVERIFY2(mistaken.offPrice < 0.011, qPrintable(what + QStringLiteral("reversal's amount less quantity x unit cost %1").arg(mistaken.offPrice)));
             if (k.undone != 0) QVERIFY2(std::fabs(mistaken.undone - k.undone) < 0.001, qPrintable(what + QString::number(mistaken.undone, 'f', 2)));
         }
         // A count cannot add to the batch a reversed purchase opened either.
