@@ -765,7 +765,7 @@ private slots:
             admin.main.call(QStringLiteral("UTwoDeltaData"), a);
             return a[5].toBool() ? QString() : a[6].toString();
         };
-        // A goods stored with a braille blank for its name: the editor changes its specification.
+        // A goods stored with a braille blank for its name: the goods editor still changes its GOODSPEC (规格).
         f->exec(QStringLiteral("INSERT INTO BEIM_GOODSUB (MAINTABLEIDX, UNITIDX, BASICUNIT, UNITRATE) VALUES (70410, 70411, 1, 1)"));
         f->exec(QStringLiteral("UPDATE BEIM_GOODS SET GOODNAME = '\u2800' WHERE IDX = 70410"));
         QCOMPARE(goodsEditor(70410, Variant(oneRowDelta(
