@@ -34,6 +34,13 @@ class IntegrityTest : public LiveBooks {
 
     int64_t newGoods() { return nextGoods(QStringLiteral("V"), QStringLiteral("价值")); }
     Fields header(const BillType& t, int64_t out, int64_t in) { return todaysHeader(t, partner, out, in); }
+    // Today's header of a bill of type `t` between the two test warehouses; a kit bill's names a new kit
+    // goods at `kitQty`.
+    Fields kitHeader(const BillType& t, double kitQty) {
+        Fields h = header(t, w1, t.whOut ? w2 : w1);
+        if (t.kit.goods) h += Fields{{QString::fromLatin1(t.kit.goods), Variant(newGoods())}, {QString::fromLatin1(t.kit.qty), Variant(kitQty)}};
+        return h;
+    }
     Fields line(const BillType& t, int sno, int64_t goods, const Variant& q, const Variant& price) {
         return {{QStringLiteral("IDX"), Variant(int64_t(-sno))},
                 {QStringLiteral("SNO"), Variant(int64_t(sno))},
@@ -162,9 +169,8 @@ private slots:
         Client c(server.port());
         c.bind();
         const BillType& t = typeOf(type);
-        const int64_t g = newGoods(), kit = newGoods();
-        Fields h = header(t, w1, t.whOut ? w2 : w1);
-        if (t.kit.goods) h += Fields{{QString::fromLatin1(t.kit.goods), Variant(kit)}, {QString::fromLatin1(t.kit.qty), Variant(onHeader ? qty : 1.0)}};
+        const int64_t g = newGoods();
+        const Fields h = kitHeader(t, onHeader ? qty : 1.0);
         std::vector<Fields> lines{line(t, 1, g, Variant(2.0), Variant(3.5)), line(t, 2, g, Variant(onHeader ? 1.0 : qty), Variant(4.25))};
         // In a bill unit: `qty` boxes of `rate`, the base quantity to 6 places as the window writes it.
         if (rate > 0)
@@ -214,9 +220,8 @@ private slots:
         Client c(server.port());
         c.bind();
         const BillType& t = typeOf(type);
-        const int64_t g = newGoods(), kit = newGoods();
-        Fields h = header(t, w1, t.whOut ? w2 : w1);
-        if (t.kit.goods) h += Fields{{QString::fromLatin1(t.kit.goods), Variant(kit)}, {QString::fromLatin1(t.kit.qty), Variant(1.0)}};
+        const int64_t g = newGoods();
+        const Fields h = kitHeader(t, 1.0);
         const Answer s = saveNew(c, type, h, {line(t, 1, g, Variant(2.0), Variant(3.5)), line(t, 2, g, Variant(3.0), Variant(4.25))});
         QVERIFY2(s.ok, qPrintable(s.error));
         const QString figure = QString::number(value, 'g', 17);

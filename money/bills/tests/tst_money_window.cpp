@@ -95,6 +95,19 @@ QString attempt(TMoneyBillForm* w) {
     return QString();
 }
 
+// "保存" and its save choice "保存单据" as a clerk clicks them, the queued answers taken by the boxes it
+// shows: the texts of the boxes shown.
+QStringList saveAsClerk(TMoneyBillForm* w) {
+    QTimer::singleShot(0, [] {
+        for (QWidget* t : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<TFRM_SetDialog*>(t)) d->btnSave->click();
+    });
+    w->SaveHandler();
+    QStringList texts;
+    for (const mb::ShownBox& b : mb::script::shown()) texts << b.text;
+    return texts;
+}
+
 }  // namespace
 
 class MoneyWindowTest : public test::LiveClientTest {
@@ -903,13 +916,7 @@ private slots:
             mb::script::clearShown();
             mb::script::queue(mb::Ok);
             mb::script::queue(after == After::TakeStored ? mb::Yes : mb::No);
-            QTimer::singleShot(0, [] {
-                for (QWidget* t : QApplication::topLevelWidgets())
-                    if (auto* d = qobject_cast<TFRM_SetDialog*>(t)) d->btnSave->click();
-            });
-            w->SaveHandler();
-            QStringList texts;
-            for (const mb::ShownBox& b : mb::script::shown()) texts << b.text;
+            const QStringList texts = saveAsClerk(w.get());
             QVERIFY2(mb::script::shown().size() == 2, qPrintable(texts.join(QLatin1Char('|'))));
             QCOMPARE(mb::script::shown().at(0).text, rowChanged ? QStringLiteral("该记录在您打开后已被其他用户修改，不能保存！请重新打开后再修改。")
                                                                 : QStringLiteral("单据已审核，不能修改！"));
@@ -1052,13 +1059,7 @@ private slots:
             mb::script::queue(mb::Ok);
             mb::script::queue(mb::No);
             mb::script::queue(mb::Ok);
-            QTimer::singleShot(0, [] {
-                for (QWidget* t : QApplication::topLevelWidgets())
-                    if (auto* d = qobject_cast<TFRM_SetDialog*>(t)) d->btnSave->click();
-            });
-            w->SaveHandler();
-            QStringList texts;
-            for (const mb::ShownBox& b : mb::script::shown()) texts << b.text;
+            const QStringList texts = saveAsClerk(w.get());
             QVERIFY2(texts.size() == 3, qPrintable(texts.join(QLatin1Char('|'))));
             QCOMPARE(texts.at(0), QStringLiteral("单据已审核，不能修改！"));
             QCOMPARE(
