@@ -2,8 +2,10 @@
 
 #include "posting/UserScope.h"
 
+#include "Costing.h"
 #include "Figures.h"
 #include "Quotes.h"
+#include "Recost.h"
 
 #include "BillCatalogue.h"
 #include "Rounding.h"
@@ -17,6 +19,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -93,8 +96,9 @@ struct Move {
     // outgoing half took) and an assembled goods (what its parts took); otherwise set when applied.
     double amount = 0;
     bool amountKnown = false;
-    double share = 0;       // a disassembly's part: its weight in the kit's cost (InCost::KitShare)
-    double costBefore = 0;  // the unit cost its stock row held before it (StorLog.CostBefore), set when applied
+    double share = 0;                   // a disassembly's part: its weight in the kit's cost (InCost::KitShare)
+    double costBefore = 0;              // the unit cost its stock row held before it (StorLog.CostBefore), set when applied
+    CostRule rule = CostRule::Running;  // how it is costed, kept on its ledger row for a re-costing
     double delta() const { return inout == 1 ? qty : inout == 2 ? -qty : 0; }
 };
 
@@ -105,27 +109,14 @@ struct Move {
 // part instead (each part the rounded running total less the parts before it), which is exact as well.
 void shareKitCost(std::vector<Move>& moves, double total) {
     std::vector<Move*> parts;
-    double weights = 0;
+    std::vector<double> weights;
     for (Move& m : moves)
-        if (m.line > 0) parts.push_back(&m), weights += m.share;
-    if (parts.empty() || weights <= 0) return;
-    size_t largest = 0;
-    for (size_t i = 1; i < parts.size(); ++i)
-        if (parts[i]->share > parts[largest]->share) largest = i;
-    std::vector<double> amounts(parts.size());
-    double others = 0;
-    for (size_t i = 0; i < parts.size(); ++i)
-        if (i != largest) others += amounts[i] = roundMoney(total * parts[i]->share / weights);
-    amounts[largest] = roundMoney(total - others);
-    if (amounts[largest] * total < 0) {
-        double before = 0, running = 0;
-        for (size_t i = 0; i < parts.size(); ++i) {
-            running += parts[i]->share;
-            const double upTo = i + 1 == parts.size() ? roundMoney(total) : roundMoney(total * running / weights);
-            amounts[i] = roundMoney(upTo - before);
-            before = upTo;
-        }
-    }
+        if (m.line > 0) parts.push_back(&m), weights.push_back(m.share);
+    if (parts.empty()) return;
+    double sum = 0;
+    for (double w : weights) sum += w;
+    if (sum <= 0) return;
+    const std::vector<double> amounts = shareAmounts(weights, total);
     for (size_t i = 0; i < parts.size(); ++i) {
         Move& m = *parts[i];
         m.amount = amounts[i];
@@ -145,7 +136,6 @@ struct Poster {
     int64_t oper = 0;
     int64_t trade = 0;
     UserScope* scope = nullptr;  // the caller's: what the shortage rows may show him
-    int64_t reversed = 0;        // posting a red reversal: the bill of type `t` it reverses
     QHash<int64_t, int> costMethod;
     StmtCache sql{db};  // the posting's statements, prepared once
 
@@ -304,14 +294,17 @@ struct Poster {
         return !rows->rows.empty();
     }
 
-    // Applies one move; answers the unit cost it was posted at.
+    // Applies one move: its batch, then its quantity and value on its stock key (Costing.h), then its
+    // ledger row. A move without a known price goes at the key's running cost (its batch's price for
+    // goods costed by batch).
     void apply(Move& m) {
         const bool batchGoods = methodOf(m.goods) == kBatchCost;
         const double delta = m.delta();
         double batchPrice = 0;
         const bool batchExists = m.batchId > 0 && batchRow(m.batchId, m.goods, m.stm, nullptr, &batchPrice);
+        StockKey key = readStockKey(sql, s.perWarehouse, m.goods, m.stm);
         if (!m.priceKnown) {
-            m.price = batchGoods && batchExists ? batchPrice : costOf(m.goods, m.stm);
+            m.price = batchGoods && batchExists ? batchPrice : key.cost;
             m.priceKnown = true;
         }
         // Batches of goods costed by batch.
@@ -332,279 +325,66 @@ struct Poster {
                 throw DbError(QStringLiteral("请输入批号！"));
             }
         }
-        // Quantity, value and moving-average cost. A stock row keeps its value (AMOUNT) beside its
-        // quantity, the value moves by exactly the amount of each ledger row, and the cost price
-        // follows as value / quantity, so the ledger and the stock agree to the cent. A move that takes
-        // the stock to nothing takes the whole remaining value with it. Costed per goods, quantity,
-        // value and cost are those of all the goods' rows together: each row is valued at the goods'
-        // one cost, and one row (the moved one, or when that is empty the one with the most stock)
-        // takes what rounding leaves, so the rows add up to the goods' value.
-        struct StockRow {
-            int64_t stm;
-            double qty, cost, value;
-        };
-        std::vector<StockRow> rows;
-        int self = -1;
-        {
-            Stmt& st =
-                sql(s.perWarehouse ? QStringLiteral("SELECT STMIDX, STORAGENUMBER, COSTPRICE, AMOUNT FROM BEIM_STOINFOR WHERE GOODSIDX = ?1 AND STMIDX = ?2")
-                                   : QStringLiteral("SELECT STMIDX, STORAGENUMBER, COSTPRICE, AMOUNT FROM BEIM_STOINFOR WHERE GOODSIDX = ?1"));
-            st.bind(1, m.goods).bind(2, m.stm);
-            while (st.step()) {
-                const double q = st.real(1), c = st.real(2);
-                // A row written before values were kept is worth its quantity at its cost.
-                rows.push_back({st.int64(0), q, c, st.isNull(3) ? roundMoney(q * c) : st.real(3)});
-                if (rows.back().stm == m.stm) self = int(rows.size()) - 1;
-            }
-        }
-        double q = 0, v = 0, c = 0;
-        for (const StockRow& r : rows) {
-            q += r.qty;
-            v += r.value;
-            c = std::max(c, r.cost);
-        }
-        if (self >= 0) c = rows[size_t(self)].cost;
-        m.costBefore = c;
-        v = roundMoney(v);
-        const double q2 = roundTo(q + delta, 6);
-        double v2 = 0, c2 = c;
-        // A red reversal puts the row where it would be had the reversed bill never been posted: at the
-        // cost it would hold without it, its quantity valued at that cost (nothing, when it empties the
-        // row); the ledger row carries the change of value.
-        const std::optional<double> undone = reversed > 0 ? costWithoutReversed(m, q) : std::nullopt;
-        if (undone) {
-            c2 = roundPrice(*undone);
-            v2 = roundMoney(q2 * c2);
-        } else {
-            // The change of value: the known amount, else the quantity at the move's unit cost.
-            double change = m.amountKnown ? (m.inout == 1 ? m.amount : -m.amount) : roundMoney(delta * m.price);
-            if (std::fabs(q2) < kEps) change = -v;
-            v2 = roundMoney(v + change);
-            if (q2 > kEps)
-                c2 = v2 / q2;
-            else if (delta > 0 && !(reversed > 0 && std::fabs(q2) < kEps))
-                c2 = m.price;
-            c2 = roundPrice(c2);
-        }
-        const double change = roundMoney(v2 - v);
-        m.amount = m.inout == 1 ? change : -change;
+        const Booking b = bookMove(key, m.stm, m.inout, m.qty, m.price, m.amountKnown ? &m.amount : nullptr);
+        m.amount = b.amount;
         m.amountKnown = true;
-        // The ledger row's unit cost is what it moved: a reversal whose change of value is not the
-        // original's amount (other bills moved the row since) books the unit cost of that change.
-        if (undone && std::fabs(m.qty) > kEps && std::fabs(roundMoney(m.qty * m.price) - m.amount) >= 0.005) m.price = roundPrice(m.amount / m.qty);
-        if (self < 0) {
-            Stmt& ins = sql(QStringLiteral("INSERT INTO BEIM_STOINFOR (GOODSIDX, STMIDX, STORAGENUMBER, COSTPRICE, AMOUNT) VALUES (?1, ?2, 0, ?3, 0)"));
-            ins.bind(1, m.goods).bind(2, m.stm).bind(3, c2);
-            ins.step();
-            rows.push_back({m.stm, 0.0, c2, 0.0});
-            self = int(rows.size()) - 1;
-        }
-        StockRow& moved = rows[size_t(self)];
-        moved.qty = roundTo(moved.qty + delta, 6);
-        std::vector<double> values(rows.size());
-        if (s.perWarehouse) {
-            values[size_t(self)] = v2;
-        } else {
-            size_t rest = size_t(self);
-            if (std::fabs(moved.qty) < kEps)
-                for (size_t i = 0; i < rows.size(); ++i)
-                    if (std::fabs(rows[i].qty) > std::fabs(rows[rest].qty)) rest = i;
-            double others = 0;
-            for (size_t i = 0; i < rows.size(); ++i)
-                if (i != rest) others += values[i] = roundMoney(rows[i].qty * c2);
-            values[rest] = roundMoney(v2 - others);
-        }
-        Stmt& up = sql(QStringLiteral("UPDATE BEIM_STOINFOR SET STORAGENUMBER = ?1, COSTPRICE = ?2, AMOUNT = ?3 WHERE GOODSIDX = ?4 AND STMIDX = ?5"));
-        for (size_t i = 0; i < rows.size(); ++i) {
-            if (int(i) != self && rows[i].cost == c2 && rows[i].value == values[i]) continue;
-            up.reset();
-            up.bind(1, rows[i].qty).bind(2, c2).bind(3, values[i]).bind(4, m.goods).bind(5, rows[i].stm);
-            up.step();
-        }
+        m.price = b.price;
+        m.costBefore = b.costBefore;
+        writeStockKey(sql, m.goods, key);
         log(m);
     }
 
-    void log(const Move& m) {
-        Stmt& ins = sql(
-            QStringLiteral("INSERT INTO StorLog (BillNo, BillDate, BillID, SubID, GoodID, StmID, OperID, Batch, BatchID, Number, UnitPrice, "
-                           "TradeID, InOutType, BillType, Amount, CostBefore) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16)"));
+    void log(const Move& m, bool undone = false) {
+        Stmt& ins = sql(QStringLiteral(
+            "INSERT INTO StorLog (BillNo, BillDate, BillID, SubID, GoodID, StmID, OperID, Batch, BatchID, Number, UnitPrice, "
+            "TradeID, InOutType, BillType, Amount, CostBefore, CostRule, Undone, ShareWeight) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, "
+            "?14, ?15, ?16, ?17, ?18, ?19)"));
         ins.bind(1, billNo).bind(2, billDate).bind(3, billIdx).bind(4, m.line).bind(5, m.goods).bind(6, m.stm).bind(7, oper);
         ins.bind(8, m.batchCode).bind(9, m.batchId).bind(10, m.qty).bind(11, m.price).bind(12, trade).bind(13, int64_t(m.inout));
-        ins.bind(14, int64_t(t.type)).bind(15, m.amount).bind(16, m.costBefore);
+        ins.bind(14, int64_t(t.type)).bind(15, m.amount).bind(16, m.costBefore).bind(17, int64_t(m.rule)).bind(18, int64_t(undone ? 1 : 0));
+        if (m.rule == CostRule::KitPart)
+            ins.bind(19, m.share);
+        else
+            ins.bindNull(19);
         ins.step();
     }
 
-    // The first stock move of bill `bill` of type `type` on the stock row of `m` (the goods in its
-    // warehouse, or all the goods' rows when the account set costs per goods): its ledger key and the
-    // unit cost the row held before it. False when there is none or the ledger did not keep that cost
-    // (a move posted before it was kept).
-    bool firstMove(const Move& m, int type, int64_t bill, int64_t* idx, double* costBefore) {
-        Stmt& st = sql(QStringLiteral("SELECT IDX, CostBefore FROM StorLog WHERE BillType = ?3 AND BillID = ?4 AND GoodID = ?1%1 AND InOutType IN (1, 2) "
-                                      "ORDER BY IDX LIMIT 1")
-                           .arg(s.perWarehouse ? QStringLiteral(" AND StmID = ?2") : QString()));
-        st.bind(1, m.goods).bind(2, m.stm).bind(3, int64_t(type)).bind(4, bill);
-        if (!st.step() || st.isNull(1)) return false;
-        *idx = st.int64(0);
-        *costBefore = st.real(1);
-        return true;
-    }
-
-    // The bill of a red reversal that pairs with goods bill `bill` of type `type`: the reversing bill of
-    // a reversed one, the reversed bill of a reversing one (`reversing` says which); 0 for a bill that
-    // is neither.
-    int64_t pairedBill(int type, int64_t bill, bool* reversing) {
-        const BillType* bt = goodsBillType(type);
-        if (!bt || !bt->reversible || !describedTable(L(bt->header)).has("ISHONGCHONG") || !describedTable(L(bt->header)).has("HCIDX")) return 0;
-        Stmt& st = sql(QStringLiteral("SELECT ishongchong, hcidx FROM %1 WHERE IDX = ?1").arg(L(bt->header)));
-        st.bind(1, bill);
-        if (!st.step() || st.isNull(0) || st.isNull(1)) return 0;
-        const int64_t state = st.int64(0);
-        *reversing = state == 2;
-        return state == 1 || state == 2 ? st.int64(1) : 0;
-    }
-
-    // The unit cost the stock row of a red reversal's move takes: the cost it would hold had the reversed
-    // bill never been posted, so that no price of that bill outlives it. The ledger is replayed from the
-    // reversed bill's first move on the row, at the cost the row held before it (kept on that ledger
-    // row) and the quantity it held then (the quantity now less every ledger move since), through the
-    // moves of the other bills as the posting books them: an outgoing move takes its quantity at the
-    // running cost (a transfer within the row, costed per goods, brings it back), an incoming move adds
-    // its amount, or its quantity at the running cost when it came in at the cost the row held (a
-    // material return, a count's surplus: the books' cost, not a price of its own), a revaluation sets
-    // the cost, and the moving average follows as `apply` computes it. Goods costed by batch move at the
-    // batches' prices, so their moves count as booked. A bill red-reversed and its reversing bill are
-    // left out together, as neither was posted (the replay starts before the first of them). With no
-    // move of another bill since, the answer is the cost before: none (0) for a row that had none, which
-    // the next incoming move finds as on a fresh row. Empty when a bill it would leave out was posted
-    // before the ledger kept the cost before a move: the row then takes today's arithmetic.
-    std::optional<double> costWithoutReversed(const Move& m, double held) {
-        int64_t since = 0;
-        double c = 0;
-        if (!firstMove(m, t.type, reversed, &since, &c)) return std::nullopt;
-        struct Later {
-            int type;
-            int64_t bill, line;
-            int inout;
-            double qty, price, amount;
-            std::optional<double> costBefore;
-        };
-        std::set<std::pair<int, int64_t>> leftOut{{t.type, reversed}, {t.type, billIdx}};
-        std::vector<Later> later;
-        for (bool widened = true; widened;) {
-            widened = false;
-            later.clear();
-            {
-                Stmt& st =
-                    sql(QStringLiteral("SELECT BillType, BillID, SubID, InOutType, Number, UnitPrice, Amount, CostBefore FROM StorLog WHERE GoodID = ?1%1 "
-                                       "AND IDX >= ?3 ORDER BY IDX")
-                            .arg(s.perWarehouse ? QStringLiteral(" AND StmID = ?2") : QString()));
-                st.bind(1, m.goods).bind(2, m.stm).bind(3, since);
-                while (st.step())
-                    later.push_back({int(st.int64(0)), st.int64(1), st.int64(2), int(st.int64(3)), st.real(4), st.real(5), st.real(6),
-                                     st.isNull(7) ? std::nullopt : std::optional<double>(st.real(7))});
-            }
-            std::set<std::pair<int, int64_t>> asked;
-            for (const Later& l : later) {
-                if (leftOut.count({l.type, l.bill}) || !asked.insert({l.type, l.bill}).second) continue;
-                bool reversing = false;
-                const int64_t other = pairedBill(l.type, l.bill, &reversing);
-                if (other <= 0) continue;
-                leftOut.insert({l.type, l.bill});
-                leftOut.insert({l.type, other});
-                if (!reversing) continue;
-                int64_t first = 0;
-                double before = 0;
-                if (!firstMove(m, l.type, other, &first, &before)) return std::nullopt;
-                if (first < since) since = first, c = before, widened = true;
-            }
-        }
-        const auto deltaOf = [](const Later& l) { return l.inout == 1 ? l.qty : l.inout == 2 ? -l.qty : 0.0; };
-        double q = held;
-        for (const Later& l : later) q -= deltaOf(l);
-        q = roundTo(q, 6);
-        double v = roundMoney(q * c);
-        const bool batchGoods = methodOf(m.goods) == kBatchCost;
-        std::map<std::tuple<int, int64_t, int64_t>, double> gaveOut;  // per bill line: what its outgoing move took from the row
-        for (const Later& l : later) {
-            if (leftOut.count({l.type, l.bill})) continue;
-            if (l.inout == 3) {
-                c = l.price;
-                v = roundMoney(q * c);
-                continue;
-            }
-            const double delta = deltaOf(l);
-            double change = 0, price = l.price;
-            if (batchGoods) {
-                change = l.inout == 1 ? l.amount : -l.amount;
-            } else if (l.inout == 2) {
-                change = -roundMoney(l.qty * c);
-                gaveOut[{l.type, l.bill, l.line}] = -change;
-            } else if (const auto it = gaveOut.find({l.type, l.bill, l.line}); it != gaveOut.end()) {
-                change = it->second;
-                gaveOut.erase(it);
-            } else if (l.costBefore && std::fabs(l.price - *l.costBefore) <= 1e-9 * std::max(1.0, std::fabs(l.price))) {
-                price = c;
-                change = roundMoney(l.qty * c);
-            } else {
-                change = l.amount;
-            }
-            const double q2 = roundTo(q + delta, 6);
-            if (std::fabs(q2) < kEps) change = -v;
-            const double v2 = roundMoney(v + change);
-            if (q2 > kEps)
-                c = roundPrice(v2 / q2);
-            else if (delta > 0)
-                c = price;
-            q = q2;
-            v = v2;
-        }
-        return c;
-    }
-
     // A new unit cost for the stock on hand: each stock row's value becomes its quantity at the new
-    // cost, and one StorLog row per stock row whose value it changes carries the change. A stock row
-    // whose value stays (none held there, or held at that cost already) gets no ledger row: the
-    // revaluation names no warehouse it did not touch.
+    // cost (Costing.h), and one StorLog row per stock row whose value it changes carries the change. A
+    // stock row whose value stays (none held there, or held at that cost already) gets no ledger row
+    // (the revaluation names no warehouse it did not touch), but the warehouse the bill names: its row,
+    // if need be of no change, keeps the revaluation's place among the moves, so that a re-costing
+    // sets the cost there as the bill did.
     void revalue(int64_t goods, int64_t stm, double price, int64_t batch, int64_t line) {
         price = roundPrice(price);
-        const QString where = s.perWarehouse && stm > 0 ? QStringLiteral(" WHERE GOODSIDX = ?1 AND STMIDX = ?2") : QStringLiteral(" WHERE GOODSIDX = ?1");
-        struct StockRow {
-            int64_t stm;
-            double qty, value;
-        };
-        std::vector<StockRow> rows;
-        {
-            Stmt& st = sql(QStringLiteral("SELECT STMIDX, STORAGENUMBER, coalesce(AMOUNT, round(STORAGENUMBER * COSTPRICE, 2)) FROM BEIM_STOINFOR") + where);
-            st.bind(1, goods).bind(2, stm);
-            while (st.step()) rows.push_back({st.int64(0), sqlite3_column_double(st.get(), 1), sqlite3_column_double(st.get(), 2)});
-        }
-        if (rows.empty() && stm > 0) {
-            Stmt& ins = sql(QStringLiteral("INSERT INTO BEIM_STOINFOR (GOODSIDX, STMIDX, STORAGENUMBER, COSTPRICE, AMOUNT) VALUES (?1, ?2, 0, ?3, 0)"));
-            ins.bind(1, goods).bind(2, stm).bind(3, price);
-            ins.step();
-            rows.push_back({stm, 0.0, 0.0});
-        }
-        Stmt& up = sql(QStringLiteral("UPDATE BEIM_STOINFOR SET COSTPRICE = ?3") + where);
-        up.bind(1, goods).bind(2, stm).bind(3, price);
-        up.step();
+        StockKey key = readStockKey(sql, s.perWarehouse && stm > 0, goods, stm);
+        if (key.rows.empty() && stm > 0) key.row(stm);
+        const double before = key.cost;
+        const std::vector<double> changes = revalueKey(key, price);
+        writeStockKey(sql, goods, key);
         if (batch > 0) {
             Stmt& b = sql(QStringLiteral("UPDATE DEIM_INPRICETAB SET STOCKPRICE = ?1 WHERE IDX = ?2 AND GOODSIDX = ?3"));
             b.bind(1, price).bind(2, batch).bind(3, goods);
             b.step();
         }
-        for (const StockRow& r : rows) {
-            const double value = roundMoney(r.qty * price);
-            Stmt& amount = sql(QStringLiteral("UPDATE BEIM_STOINFOR SET AMOUNT = ?1 WHERE GOODSIDX = ?2 AND STMIDX = ?3"));
-            amount.bind(1, value).bind(2, goods).bind(3, r.stm);
-            amount.step();
-            // Amount of a revaluation row: the change of the stock's value.
-            const double change = roundMoney(value - r.value);
-            if (change == 0) continue;
+        std::vector<std::pair<int64_t, double>> rows;
+        bool named = stm <= 0;
+        for (size_t i = 0; i < key.rows.size(); ++i) {
+            if (changes[i] == 0 && key.rows[i].stm != stm) continue;
+            rows.push_back({key.rows[i].stm, key.rows[i].qty});
+            named = named || key.rows[i].stm == stm;
+        }
+        if (!named) rows.push_back({stm, 0.0});
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const auto at = std::find_if(key.rows.begin(), key.rows.end(), [&](const StockRow& r) { return r.stm == rows[i].first; });
+            const double change = at == key.rows.end() ? 0.0 : changes[size_t(at - key.rows.begin())];
             Stmt& ins =
                 sql(QStringLiteral("INSERT INTO StorLog (BillNo, BillDate, BillID, SubID, GoodID, StmID, OperID, Batch, BatchID, Number, UnitPrice, "
-                                   "TradeID, InOutType, BillType, Amount) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, '', ?8, ?9, ?10, 0, 3, ?11, ?12)"));
-            ins.bind(1, billNo).bind(2, billDate).bind(3, billIdx).bind(4, line).bind(5, goods).bind(6, r.stm).bind(7, oper).bind(8, batch);
-            ins.bind(9, r.qty).bind(10, price).bind(11, int64_t(t.type)).bind(12, change);
+                                   "TradeID, InOutType, BillType, Amount, CostBefore, CostRule, Undone) "
+                                   "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, '', ?8, ?9, ?10, 0, 3, ?11, ?12, ?13, ?14, 0)"));
+            ins.bind(1, billNo).bind(2, billDate).bind(3, billIdx).bind(4, line).bind(5, goods).bind(6, rows[i].first).bind(7, oper).bind(8, batch);
+            ins.bind(9, rows[i].second).bind(10, price).bind(11, int64_t(t.type)).bind(12, change).bind(13, before);
+            ins.bind(14, int64_t(CostRule::Revalue));
             ins.step();
         }
     }
@@ -1392,6 +1172,7 @@ bool movesOf(sqlite3* db, Poster& p, const BillType& t, const Row& h, const std:
                 Move m = lineMove(l, in, 1);
                 m.price = l.num(t.price);
                 m.priceKnown = true;
+                m.rule = CostRule::Own;
                 // Goods costed by batch: a purchase or a receipt opens a batch of its own; a return goes
                 // back into the batch it names there, at that batch's price (BatchIn).
                 bool intoBatch = false;
@@ -1410,10 +1191,12 @@ bool movesOf(sqlite3* db, Poster& p, const BillType& t, const Row& h, const std:
                     // goods (not counting that price); any other comes back at the current cost.
                     const double typed = m.price;
                     m.priceKnown = false;
+                    m.rule = CostRule::Running;
                     if (typed > kEps && pricesSeen && !p.holdsCost(m)) {
                         if (roundPrice(typed) > roundPrice(p.returnCostBound(m.goods, 0.0)))
                             return *error = QStringLiteral("第%1行：成本价超出允许范围！").arg(l.id("SNO")), false;
                         m.priceKnown = true;
+                        m.rule = CostRule::Own;
                     }
                 }
                 if (t.inCost == InCost::ReturnCost) {
@@ -1421,25 +1204,26 @@ bool movesOf(sqlite3* db, Poster& p, const BillType& t, const Row& h, const std:
                     // sale line took out (stored there by the sale's audit), any other at the stock's
                     // (apply). Only a line the books cannot cost takes the cost typed for it.
                     m.priceKnown = false;
+                    m.rule = CostRule::Running;
                     const int64_t link = t.quote.lineColumn ? l.id(t.quote.lineColumn) : 0;
                     const BillType* sold = goodsBillType(t.quote.from);
                     if (link > 0) {
                         if (sold && sold->costColumn) {
                             Stmt st(db, QStringLiteral("SELECT %1 FROM %2 WHERE IDX = ?1").arg(L(sold->costColumn), L(sold->lines)));
                             st.bind(1, link);
-                            if (st.step() && !st.isNull(0)) m.price = st.real(0), m.priceKnown = true;
+                            if (st.step() && !st.isNull(0)) m.price = st.real(0), m.priceKnown = true, m.rule = CostRule::Quoted;
                         }
                     } else if (!p.holdsCost(m)) {
                         const auto c = costs.find(l.id("IDX"));
                         if (c != costs.end()) {
                             if (roundPrice(c.value()) > roundPrice(p.returnCostBound(m.goods, l.num(t.price))))
                                 return *error = QStringLiteral("第%1行：成本价超出允许范围！").arg(l.id("SNO")), false;
-                            m.price = c.value(), m.priceKnown = true;
+                            m.price = c.value(), m.priceKnown = true, m.rule = CostRule::Own;
                         }
                     }
                 }
                 // A batch keeps one price for all it holds: what comes back into it comes at that price.
-                if (intoBatch) m.priceKnown = false;
+                if (intoBatch) m.priceKnown = false, m.rule = CostRule::Running;
                 moves.push_back(m);
                 break;
             }
@@ -1451,6 +1235,7 @@ bool movesOf(sqlite3* db, Poster& p, const BillType& t, const Row& h, const std:
                 moves.push_back(o);
                 Move i = lineMove(l, in, 1);
                 i.batchId = -1;  // priced and batched from its outgoing half when applied
+                i.rule = CostRule::TransferIn;
                 moves.push_back(i);
                 break;
             }
@@ -1485,6 +1270,7 @@ bool movesOf(sqlite3* db, Poster& p, const BillType& t, const Row& h, const std:
                 // the price typed on its line only a weight of that share.
                 Move m = lineMove(l, in, 1);
                 m.price = l.num(t.price);
+                m.rule = CostRule::KitPart;
                 if (p.methodOf(m.goods) == kBatchCost) m.batchId = 0;
                 moves.push_back(m);
                 break;
@@ -1506,6 +1292,7 @@ bool movesOf(sqlite3* db, Poster& p, const BillType& t, const Row& h, const std:
             m.stm = in;
             m.inout = 1;
             m.batchId = 0;
+            m.rule = CostRule::KitIn;
             moves.push_back(m);
         } else {
             m.stm = out;
@@ -1549,6 +1336,7 @@ bool auditBill(sqlite3* db, const Settings& s, const Identity& who, const BillTy
     if (stopped(t, h)) return out->error = QStringLiteral("订单已终止，不能审核！"), false;
     const QDate day = billDayOf(h.get("BILLDATE"));
     if (t.periodChecked && !checkPeriod(db, s, day, &out->error, t.openingStock)) return false;
+    if (t.effect != StockEffect::None) mendLedger(db, s.perWarehouse);
     const std::vector<Row> lines = loadLines(db, t, idx, true);
     // A bill stored before its save held quantities to the books' decimals is held to them here.
     if (!checkKeptQuantities(db, t, idx, &out->error)) return false;
@@ -1764,6 +1552,13 @@ bool reverseBill(sqlite3* db, const Settings& s, const Identity& who, const Bill
     const QDate billDay = billDayOf(h.get("BILLDATE"));
     const QDate day = billDay.isValid() && billDay > today ? billDay : today;
     if (t.periodChecked && !checkPeriod(db, s, day, &out->error, t.openingStock)) return false;
+    if (t.effect != StockEffect::None) mendLedger(db, s.perWarehouse);
+    // A bill of a closed month stays in that month's books: undoing it would change them. Only a stock
+    // transfer may be reversed there: its goods go back by a transfer of today, which changes no closed
+    // figure.
+    const bool ofClosedMonth = t.effect != StockEffect::None && inClosedMonth(db, billDay);
+    if (ofClosedMonth && t.effect != StockEffect::Transfer)
+        return out->error = QStringLiteral("单据所在的%1年%2月已月结，红冲将改变已月结的数据，不能红冲！").arg(billDay.year()).arg(billDay.month()), false;
     const std::vector<Row> lines = loadLines(db, t, idx);
     // An order whose lines were drawn on cannot be reversed.
     if (t.effect == StockEffect::None && describedTable(lineTable(t)).has("LEAVENUMBILL")) {
@@ -1776,13 +1571,31 @@ bool reverseBill(sqlite3* db, const Settings& s, const Identity& who, const Bill
     if (t.effect != StockEffect::None) {
         for (const BillType& q : allGoodsBillTypes()) {
             if (!q.quote.lineColumn || !q.quote.source || lineTable(t).compare(L(q.quote.source), Qt::CaseInsensitive) != 0) continue;
-            Stmt st(db, QStringLiteral("SELECT H.BILLNUMBER FROM %1 H JOIN %2 S ON S.MAINTABLEIDX = H.IDX "
-                                       "JOIN %3 O ON O.IDX = S.%4 WHERE O.MAINTABLEIDX = ?1 AND coalesce(H.AUDIT, 0) <> 0 "
+            Stmt st(db, QStringLiteral("SELECT H.BILLNUMBER FROM %3 O JOIN %2 S ON S.%4 = O.IDX JOIN %1 H ON H.IDX = S.MAINTABLEIDX "
+                                       "WHERE O.MAINTABLEIDX = ?1 AND coalesce(H.AUDIT, 0) <> 0 "
                                        "AND coalesce(H.ISHONGCHONG, 0) = 0 AND coalesce(H.ISCANCLE, 0) = 0 ORDER BY H.BILLNUMBER LIMIT 1")
                             .arg(headerTable(q), lineTable(q), lineTable(t), L(q.quote.lineColumn)));
             st.bind(1, idx);
             if (st.step()) return out->error = QStringLiteral("单据已被%1“%2”引用，不能红冲！").arg(QString::fromUtf8(q.caption), st.text(0).trimmed()), false;
         }
+    }
+
+    // The original's stock moves, as its audit booked them (never the lines as they stand now).
+    struct Booked {
+        int64_t idx, goods, stm, batch, line;
+        int inout;
+        double qty, price, amount;
+        QString batchCode;
+        CostRule rule;
+    };
+    std::vector<Booked> booked;
+    if (t.effect != StockEffect::None) {
+        Stmt st(db, QStringLiteral("SELECT IDX, GoodID, StmID, BatchID, SubID, InOutType, Number, UnitPrice, Amount, Batch, CostRule FROM StorLog "
+                                   "WHERE BillType = ?1 AND BillID = ?2 AND InOutType IN (1, 2) ORDER BY IDX"));
+        st.bind(1, int64_t(t.type)).bind(2, idx);
+        while (st.step())
+            booked.push_back({st.int64(0), st.int64(1), st.int64(2), st.int64(3), st.int64(4), int(st.int64(5)), st.real(6), st.real(7), st.real(8), st.text(9),
+                              st.isNull(10) ? CostRule::Own : CostRule(st.int64(10))});
     }
 
     QString number;
@@ -1797,10 +1610,17 @@ bool reverseBill(sqlite3* db, const Settings& s, const Identity& who, const Bill
         lset.insert(QStringLiteral("LEAVENUMBILL"), Variant(0.0));
         const int64_t k = copyRow(db, lineTable(t), l, lset, false);
         lineMap.insert(l.id("IDX"), k);
+        // What the audit drew on a quoted line is given back: the line's quantity as its ledger row
+        // booked it.
+        double drawn = 0;
+        for (const Booked& b : booked)
+            if (b.line == l.id("IDX")) {
+                drawn = b.qty;
+                break;
+            }
         Row r = l;
         r.v.insert(QStringLiteral("IDX"), Variant(k));
-        const QString q = QString::fromLatin1(t.qty).toUpper();
-        r.v.insert(q, Variant(-l.num(t.qty)));
+        r.v.insert(QString::fromLatin1(t.qty).toUpper(), Variant(-drawn));
         revLines.push_back(std::move(r));
     }
     setHeader(db, t, idx, {{"ishongchong", Variant(int64_t(1))}, {"hcidx", Variant(rev)}, {"memo", Variant(QStringLiteral("已红冲，红冲单：") + number)}});
@@ -1818,37 +1638,81 @@ bool reverseBill(sqlite3* db, const Settings& s, const Identity& who, const Bill
         return true;
     }
 
-    // The original's stock moves, negated at their own unit costs.
     Poster p{db, s, t, rev, number, dateText};
-    p.reversed = idx;
     UserScope scope(db, who);
     p.scope = &scope;
     p.oper = h.id("OPERID");
     p.trade = t.counterpart && t.tradeUnit ? h.id(t.counterpart) : 0;
+    // The reversing bill's moves: the original's, negated.
     std::vector<Move> moves;
-    {
-        Stmt st(db, QStringLiteral(
-                        "SELECT GoodID, StmID, InOutType, Number, UnitPrice, BatchID, Batch, SubID, Amount FROM StorLog WHERE BillType = ?1 AND BillID = ?2 "
-                        "AND InOutType IN (1, 2) ORDER BY IDX"));
-        st.bind(1, int64_t(t.type)).bind(2, idx);
-        while (st.step()) {
-            Move m;
-            m.goods = st.int64(0);
-            m.stm = st.int64(1);
-            m.inout = int(st.int64(2));
-            m.qty = -sqlite3_column_double(st.get(), 3);
-            m.price = sqlite3_column_double(st.get(), 4);
-            m.priceKnown = true;
-            m.batchId = st.int64(5);
-            m.batchCode = st.text(6);
-            m.line = lineMap.value(st.int64(7), 0);
-            m.amount = -sqlite3_column_double(st.get(), 8);
-            m.amountKnown = true;
-            moves.push_back(m);
-        }
+    for (const Booked& b : booked) {
+        Move m;
+        m.goods = b.goods;
+        m.stm = b.stm;
+        m.inout = b.inout;
+        m.qty = -b.qty;
+        m.price = b.price;
+        m.priceKnown = true;
+        m.batchId = b.batch;
+        m.batchCode = b.batchCode;
+        m.line = lineMap.value(b.line, 0);
+        m.amount = -b.amount;
+        m.amountKnown = true;
+        m.rule = b.rule;
+        moves.push_back(m);
     }
     if (!s.allowNegative && p.shortages(moves, &out->rows)) return out->shortage = true, false;
-    for (Move& m : moves) p.apply(m);
+
+    if (ofClosedMonth) {
+        // A transfer of a closed month: its goods go back by a transfer of today, at today's cost, from
+        // the warehouse they went into (its batch) to the one they came from. Each line's receiving half
+        // follows its sending half.
+        for (size_t i = 0; i + 1 < moves.size(); i += 2) {
+            Move& send = moves[i + 1];  // the original's receiving half, negated
+            Move& take = moves[i];      // the original's sending half, negated
+            send.priceKnown = false;
+            send.amountKnown = false;
+            send.rule = CostRule::Running;
+            p.apply(send);
+            take.price = send.price;
+            take.amount = send.amount;
+            take.rule = CostRule::TransferIn;
+            p.apply(take);
+            if (t.costColumn && send.line > 0)
+                exec(db, QStringLiteral("UPDATE %1 SET %2 = ?1 WHERE IDX = ?2").arg(lineTable(t), L(t.costColumn)), send.price, send.line);
+        }
+    } else {
+        // The reversing bill's moves change the stock's quantities and value by exactly the original's,
+        // negated; then every later move of the stock keys the original touched is booked again as if it
+        // had never been posted (Recost.h), and the mirror rows are written, undone with it.
+        for (const Move& m : moves) {
+            const double delta = m.delta();
+            const double change = m.inout == 1 ? m.amount : -m.amount;
+            Stmt& up =
+                p.sql(QStringLiteral("UPDATE BEIM_STOINFOR SET STORAGENUMBER = round(STORAGENUMBER + ?1, 6), "
+                                     "AMOUNT = round(coalesce(AMOUNT, round(STORAGENUMBER * COSTPRICE, 2)) + ?2, 2) WHERE GOODSIDX = ?3 AND STMIDX = ?4"));
+            up.bind(1, delta).bind(2, change).bind(3, m.goods).bind(4, m.stm);
+            up.step();
+            if (sqlite3_changes(db) == 0) {
+                Stmt& ins = p.sql(QStringLiteral("INSERT INTO BEIM_STOINFOR (GOODSIDX, STMIDX, STORAGENUMBER, COSTPRICE, AMOUNT) VALUES (?1, ?2, ?3, 0, ?4)"));
+                ins.bind(1, m.goods).bind(2, m.stm).bind(3, delta).bind(4, change);
+                ins.step();
+            }
+            if (m.batchId > 0 && p.methodOf(m.goods) == kBatchCost) {
+                Stmt& b = p.sql(QStringLiteral("UPDATE DEIM_INPRICETAB SET USABLENUMBER = round(USABLENUMBER + ?1, 6) WHERE IDX = ?2"));
+                b.bind(1, delta).bind(2, m.batchId);
+                b.step();
+            }
+        }
+        exec(db, QStringLiteral("UPDATE StorLog SET Undone = 1 WHERE BillType = ?1 AND BillID = ?2"), int64_t(t.type), idx);
+        Recoster again(db, s.perWarehouse, closedMonthEnd(db));
+        for (const Booked& b : booked) again.start(b.goods, b.stm, b.idx);
+        if (!again.run(&out->error)) return false;
+        for (Move& m : moves) {
+            m.costBefore = again.finalCost(m.goods, m.stm);
+            p.log(m, true);
+        }
+    }
     lowerQuoted(db, t, revLines);
     {
         Stmt st(db, QStringLiteral("INSERT INTO RecePayLog (BillType, BillID, BillNo, BillDate, TradeID, ReceMoney, PayMoney, OperID, DepartID, REMARK) "

@@ -16,11 +16,13 @@
 // Then the open quantities of the quoted lines, one RecePayLog row for the partner's receivable or
 // payable, and AUDIT with the auditor.
 // A red reversal writes the reversing bill (ishongchong 2, quantities and amounts negated, hcidx both
-// ways, the original becomes 1) and posts the original's StorLog and RecePayLog rows negated, so the
-// stock, the cost and the balances return to what they would be without the original: each stock row it
-// moves takes the cost it would hold without the original (the cost before it, kept on its ledger rows,
-// through the other bills' moves since), its quantity valued at that cost, and a batch the original
-// opened takes nothing in after it.
+// ways, the original becomes 1) and makes the books those of a shop where the original was never
+// posted: its ledger rows mirror the original's exactly (quantities, amounts, batches), both marked
+// undone, and every later move on the stock rows the original touched, and on the rows those moves fed,
+// is booked again by the audit's own arithmetic (Recost.h), the lines' and headers' costs with it. Its
+// money rows mirror the original's. A bill of a closed month is refused (it would change that month),
+// but a stock transfer, whose goods go back by a transfer of today; a re-costing that would change a
+// move of a closed month is refused, naming the month.
 
 #include "BillTypes.h"
 

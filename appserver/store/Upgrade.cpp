@@ -52,6 +52,11 @@ QString retyped(QString sql) {
     return sql;
 }
 
+// A ledger an older layout wrote waits for the posting to mend it (PostingMend); an empty one needs nothing.
+void askPostingMend(sqlite3* db) {
+    if (exists(db, QStringLiteral("SELECT 1 FROM StorLog LIMIT 1"))) exec(db, "INSERT INTO PostingMend (PENDING) VALUES (1)");
+}
+
 // Columns added to the layout after the first: the step of its version adds each one, with the values
 // `fill` computes, to an account set that lacks it. The schema test (scripts/tests/test_account_schema.py)
 // reads this table and kTypeChanges: a column the description has and the previous layout lacks, or
@@ -69,6 +74,11 @@ constexpr AddedColumn kAddedColumns[] = {
     // The cost a stock row held before each move: unknown for the moves already posted (their reversal
     // keeps the arithmetic it had when they were posted).
     {.version = 19, .table = "StorLog", .column = "CostBefore", .declaration = "decimal(28,12) NULL", .fill = nullptr},
+    // How each move is costed, and the rows a reversal undid: given to the rows already there by the
+    // posting's mending of the ledger (PostingMend).
+    {.version = 22, .table = "StorLog", .column = "CostRule", .declaration = "int NULL", .fill = nullptr},
+    {.version = 22, .table = "StorLog", .column = "Undone", .declaration = "int NOT NULL DEFAULT 0", .fill = nullptr},
+    {.version = 22, .table = "StorLog", .column = "ShareWeight", .declaration = "decimal(28,12) NULL", .fill = nullptr},
 };
 
 // The tables, indexes, server tables and triggers of the description (AccountObjects.inc, written by
@@ -97,11 +107,13 @@ struct AddedDeclaration {
 };
 
 constexpr AddedDeclaration kAddedDeclarations[] = {
-    {.version = 2, .name = "GoodsTotals", .fill = fillGoodsTotals}, {.version = 2, .name = "GoodsTotals_*", .fill = nullptr},
-    {.version = 2, .name = "GoodsText", .fill = fillGoodsText},     {.version = 2, .name = "GoodsText_*", .fill = nullptr},
-    {.version = 2, .name = "IX_StorLog_DateMove", .fill = nullptr}, {.version = 5, .name = "IX_*_Reversed", .fill = nullptr},
-    {.version = 6, .name = "IX_*_Partner", .fill = nullptr},        {.version = 6, .name = "IX_*_GoodBill", .fill = nullptr},
-    {.version = 7, .name = "StockValueGuard_*", .fill = nullptr},   {.version = 13, .name = "IX_STM_USRSTM", .fill = nullptr},
+    {.version = 2, .name = "GoodsTotals", .fill = fillGoodsTotals},    {.version = 2, .name = "GoodsTotals_*", .fill = nullptr},
+    {.version = 2, .name = "GoodsText", .fill = fillGoodsText},        {.version = 2, .name = "GoodsText_*", .fill = nullptr},
+    {.version = 2, .name = "IX_StorLog_DateMove", .fill = nullptr},    {.version = 5, .name = "IX_*_Reversed", .fill = nullptr},
+    {.version = 6, .name = "IX_*_Partner", .fill = nullptr},           {.version = 6, .name = "IX_*_GoodBill", .fill = nullptr},
+    {.version = 7, .name = "StockValueGuard_*", .fill = nullptr},      {.version = 13, .name = "IX_STM_USRSTM", .fill = nullptr},
+    {.version = 22, .name = "IX_StorLog_GoodsMoves", .fill = nullptr}, {.version = 22, .name = "IX_*_Quote", .fill = nullptr},
+    {.version = 22, .name = "PostingMend", .fill = askPostingMend},
 };
 
 // Indexes the step of its version removes: those whose name matches and that the description does not

@@ -153,7 +153,7 @@ int mendWorkshopKeys(sqlite3* db);
 // The highest order a grid layout's column takes (the layouts' writes keep it, and the upgrade steps).
 constexpr int kMaxColumnOrder = 1000;
 
-constexpr int kAccountSchemaVersion = 19;
+constexpr int kAccountSchemaVersion = 22;
 int accountSchemaVersion(sqlite3* db);
 
 // Brings an account set to kAccountSchemaVersion when it is older (an account set still being created,

@@ -271,12 +271,15 @@ private slots:
                                           {Variant(int32_t(14)), Variant(int32_t(inClosed.value)), Variant("admin"), Variant(int32_t(2)), Variant(int32_t(1)),
                                            Variant(false), Variant(), Variant("USYSTUpdateCancleBill")});
         QVERIFY2(unvoided[5].toBool(), qPrintable(unvoided[6].toString()));
-        // A red reversal is a new bill of today: it posts outside the closed month, whose snapshot stays.
+        // A red reversal undoes its bill as if it had never been posted: a bill of a closed month would
+        // change that month, so it is refused, naming the month, and nothing changes.
         const double snapshot = f->num(QStringLiteral("SELECT ReceBalance FROM RecePayMonth WHERE YEARMONTH = %1 AND TradeID = %2").arg(ym).arg(customer));
+        const double received = f->num(QStringLiteral("SELECT total(ReceMoney) FROM RecePayLog WHERE TradeID = %1").arg(customer));
         const Answer reversed = post(14, sale.value, true);
-        QVERIFY2(reversed.ok, qPrintable(reversed.error));
+        QVERIFY2(!reversed.ok && reversed.error.contains(QStringLiteral("%1年%2月").arg(oct.year()).arg(oct.month())), qPrintable(reversed.error));
         QCOMPARE(f->num(QStringLiteral("SELECT ReceBalance FROM RecePayMonth WHERE YEARMONTH = %1 AND TradeID = %2").arg(ym).arg(customer)), snapshot);
-        QCOMPARE(f->num(QStringLiteral("SELECT total(ReceMoney) FROM RecePayLog WHERE TradeID = %1").arg(customer)), 100.0);
+        QCOMPARE(f->num(QStringLiteral("SELECT total(ReceMoney) FROM RecePayLog WHERE TradeID = %1").arg(customer)), received);
+        QCOMPARE(f->num(QStringLiteral("SELECT ishongchong FROM DEIM_SALEBILLMTB WHERE IDX = %1").arg(sale.value)), 0.0);
         QVERIFY(udelta("UBANKUpdateShouReceUnAudit", Variant(int32_t(receRow)), Variant(int32_t(1))).error.contains(QStringLiteral("月结")));
         QVERIFY(udelta("UBANKUpdateShouReceAudit", Variant(int32_t(otherRow)), Variant(int32_t(1))).error.contains(QStringLiteral("月结")));
         // A bill moved into the closed month is saved there, and its audit refused.

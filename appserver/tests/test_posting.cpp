@@ -729,7 +729,7 @@ private slots:
             double typed;         // the cost the sales return's dialog sends (0: none)
             double cost;          // the unit cost the incoming bill books (BuyThenSell: the sale)
             const char* refusal;  // or its refusal
-            double undone = 0;    // the change of stock value the reversal books (0: not checked)
+            double undone = 0;    // what the reversal books: the reversed bill's amount, negated (0: not checked)
         };
         const double wrong = 1e6;
         const QList<Step> fresh{{Wrong, 1, wrong, 0, w1}, {Undo}};
@@ -759,8 +759,8 @@ private slots:
             {"batch returned by its code", false, true, fresh, SalesReturnByCode, 20, 20, nullptr},
             {"batch material return by its code", false, true, fresh, MaterialReturnByCode, 0, 0, "第1行：仓库中没有该货品的批号“B9”！"},
             {"100 at 10, 10 at 12 reversed: the reversal's value", false, false, stillHeld, BuyThenSell, 0, 10.666666666667, nullptr, -120},
-            {"sold between at the mistaken cost", false, false, soldBetween, BuyThenSell, 0, 11, nullptr, -504955.45},
-            {"per warehouse: sold between", true, false, soldBetween, BuyThenSell, 0, 11, nullptr, -504955.45},
+            {"sold between at the mistaken cost", false, false, soldBetween, BuyThenSell, 0, 11, nullptr, -1000000},
+            {"per warehouse: sold between", true, false, soldBetween, BuyThenSell, 0, 11, nullptr, -1000000},
             {"per goods: sold from the other warehouse", false, false, soldElsewhere, BuyThenSell, 0, 10.833333333333, nullptr},
             {"returned between at the books' cost", false, false, returnedBetween, BuyThenSell, 0, 10.909090909091, nullptr},
             {"a colleague's purchase reversed between", false, false, reversedBetween, BuyThenSell, 0, 11, nullptr},

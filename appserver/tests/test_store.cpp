@@ -1482,7 +1482,9 @@ private slots:
             const TableInfo& described = describedTable(t);
             const TableInfo held = tableInfo(h, t);
             if (!described.exists()) {
-                QVERIFY2(t.startsWith(QLatin1String("GoodsT")), qPrintable(t + QStringLiteral(": not in the description")));
+                // Only the server's own tables (made in SQLite's words) are not described as the client's.
+                QVERIFY2(t.startsWith(QLatin1String("GoodsT")) || t == QLatin1String("PostingMend"),
+                         qPrintable(t + QStringLiteral(": not in the description")));
                 continue;
             }
             ++tables;

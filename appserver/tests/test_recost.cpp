@@ -1,0 +1,572 @@
+// A red reversal is a true undo, against a live server: after it the books are those of a shop where the
+// reversed bill was never posted. Most cases run one history twice in the same account set, on two
+// goods (and kits) of their own: once with the mistaken bill and its reversal, once without it; both
+// must then hold the same stock, values, costs and booked line costs, and the stock value must be what
+// the stock ledger booked and the cost of sales what the profit reports read from the lines.
+#include "BillCalls.h"
+#include "LiveBooks.h"
+
+#include "store/Store.h"
+
+#include <QRandomGenerator>
+#include <QTest>
+
+#include <cmath>
+#include <map>
+#include <set>
+
+using namespace belq;
+using namespace belq::test;
+using belq::server::posting::BillType;
+
+namespace {
+
+using Answer = BillAnswer;
+
+Answer auditOf(Client& c, const BillType& t, int idx, const Variant& packet = Variant()) { return postBillAnswer(c.main, t.audit, t.auditMethod, idx, packet); }
+Answer reverseOf(Client& c, const BillType& t, int idx) { return postBillAnswer(c.main, t.unaudit, t.unauditMethod, idx); }
+
+}  // namespace
+
+class RecostTest : public LiveBooks {
+    Q_OBJECT
+    int64_t w1 = 0, w2 = 0, partner = 0;
+
+    // The goods one history runs on: two goods costed by moving average, one by batch and a kit made of
+    // two of the first and one of the second.
+    struct Family {
+        int64_t a = 0, b = 0, batch = 0, kit = 0;
+        QList<int64_t> all() const { return {a, b, batch, kit}; }
+    };
+    Family newFamily() {
+        Family f;
+        f.a = nextGoods(QStringLiteral("RA"), QStringLiteral("甲"));
+        f.b = nextGoods(QStringLiteral("RB"), QStringLiteral("乙"));
+        f.batch = nextGoods(QStringLiteral("RC"), QStringLiteral("丙"), 10003);
+        f.kit = nextGoods(QStringLiteral("RK"), QStringLiteral("套件"));
+        return f;
+    }
+
+    void settings(bool perWarehouse, bool negative) {
+        f->exec(QStringLiteral("UPDATE DEIM_SYSACT SET isFenCang = %1, isDOWNZROE = %2").arg(perWarehouse ? 1 : 0).arg(negative ? 1 : 0), f->sys);
+    }
+
+    // A bill saved and audited; its IDX, or the refusal.
+    Answer posted(Client& c, int type, Fields header, const std::vector<Fields>& lines, const Variant& costs = Variant()) {
+        const BillType& t = typeOf(type);
+        const Answer s = saveNewBill(c.main, type, header, lines);
+        if (!s.ok) return s;
+        Answer a = auditOf(c, t, s.idx, costs);
+        a.idx = s.idx;
+        return a;
+    }
+    Fields head(int type, int64_t out, int64_t in) { return todaysHeader(typeOf(type), partner, out, in); }
+    Fields lineOf(int type, int sno, int64_t goods, double q, double price) { return billLine(typeOf(type), sno, goods, q, price); }
+    int64_t firstLine(int type, int bill) {
+        return int64_t(f->num(QStringLiteral("SELECT min(IDX) FROM %1 WHERE MAINTABLEIDX = %2").arg(QLatin1String(typeOf(type).lines)).arg(bill)));
+    }
+    double num(const QString& sql) { return f->num(sql); }
+
+    Answer buy(Client& c, int64_t g, int64_t stm, double q, double price, const QString& batch = QString()) {
+        Fields l = lineOf(2, 1, g, q, price);
+        if (!batch.isEmpty()) l.append({QStringLiteral("Batch"), Variant(batch)});
+        return posted(c, 2, head(2, 0, stm), {l});
+    }
+    Answer sell(Client& c, int64_t g, int64_t stm, double q, int64_t batch = 0) {
+        Fields l = lineOf(14, 1, g, q, 20);
+        if (batch) l.append({QString::fromLatin1(typeOf(14).batchId), Variant(batch)});
+        return posted(c, 14, head(14, stm, 0), {l});
+    }
+    // A sales return of `q` quoting the first line of sale `sale`.
+    Answer giveBack(Client& c, int64_t g, int64_t stm, double q, int sale) {
+        Fields l = lineOf(16, 1, g, q, 20);
+        l.append({QStringLiteral("SALESUBIDX"), Variant(firstLine(14, sale))});
+        return posted(c, 16, head(16, 0, stm), {l});
+    }
+    Answer transfer(Client& c, int64_t g, int64_t from, int64_t to, double q, int64_t batch = 0) {
+        Fields l = lineOf(12, 1, g, q, 0);
+        if (batch) l.append({QString::fromLatin1(typeOf(12).batchId), Variant(batch)});
+        return posted(c, 12, head(12, from, to), {l});
+    }
+    // `kits` kits assembled of two a and one b each out of `from` into `to`.
+    Answer assemble(Client& c, const Family& fam, int64_t from, int64_t to, double kits) {
+        Fields h = head(208, from, to);
+        h += Fields{{QStringLiteral("GOODIDX"), Variant(fam.kit)}, {QStringLiteral("NUM"), Variant(kits)}};
+        return posted(c, 208, h, {lineOf(208, 1, fam.a, 2 * kits, 0), lineOf(208, 2, fam.b, kits, 0)});
+    }
+    Answer takeApart(Client& c, const Family& fam, int64_t from, int64_t to, double kits) {
+        Fields h = head(209, from, to);
+        h += Fields{{QStringLiteral("GOODIDX"), Variant(fam.kit)}, {QStringLiteral("NUM"), Variant(kits)}};
+        return posted(c, 209, h, {lineOf(209, 1, fam.a, 2 * kits, 1), lineOf(209, 2, fam.b, kits, 1)});
+    }
+    int64_t batchOf(int64_t g, const QString& code) {
+        return int64_t(num(QStringLiteral("SELECT IDX FROM DEIM_INPRICETAB WHERE GOODSIDX = %1 AND BATCHCODE = '%2' ORDER BY IDX LIMIT 1").arg(g).arg(code)));
+    }
+
+    // The books of some goods as a clerk's figures show them: per stock key, quantity, value and cost.
+    QStringList stockOf(const QList<int64_t>& goods, bool perWarehouse) {
+        QStringList out;
+        for (int64_t g : goods) {
+            server::Stmt st(
+                f->db, perWarehouse
+                           ? QStringLiteral("SELECT STMIDX, STORAGENUMBER, AMOUNT, COSTPRICE FROM BEIM_STOINFOR WHERE GOODSIDX = %1 "
+                                            "AND (STORAGENUMBER <> 0 OR AMOUNT <> 0) ORDER BY STMIDX")
+                                 .arg(g)
+                           : QStringLiteral("SELECT 0, total(STORAGENUMBER), total(AMOUNT), max(COSTPRICE) FROM BEIM_STOINFOR WHERE GOODSIDX = %1").arg(g));
+            while (st.step())
+                out << QStringLiteral("%1:%2 %3 %4").arg(st.int64(0)).arg(st.real(1), 0, 'f', 6).arg(st.real(2), 0, 'f', 2).arg(st.real(3), 0, 'f', 6);
+        }
+        return out;
+    }
+    // The stock's value less what the stock ledger booked, per goods (0 where they agree).
+    double unbooked(int64_t g) {
+        return num(QStringLiteral("SELECT total(AMOUNT) FROM BEIM_STOINFOR WHERE GOODSIDX = %1").arg(g)) -
+               num(QStringLiteral("SELECT total(CASE InOutType WHEN 2 THEN -Amount ELSE Amount END) FROM StorLog WHERE GoodID = %1").arg(g));
+    }
+    // The cost of sales of a goods as the profit reports read it (each audited sales line's quantity at
+    // its booked cost, rounded to the cent, less the returns') less the stock ledger's cost of sales.
+    double profitOffLedger(int64_t g) {
+        const auto lines = [&](int type) {
+            const BillType& t = typeOf(type);
+            return num(QStringLiteral("SELECT total(round(L.CostPrice * L.%1, 2)) FROM %2 L JOIN %3 H ON H.IDX = L.MAINTABLEIDX "
+                                      "WHERE L.%4 = %5 AND H.AUDIT <> 0 AND coalesce(H.ISCANCLE, 0) = 0")
+                           .arg(QLatin1String(t.qty), QLatin1String(t.lines), QLatin1String(t.header), QLatin1String(t.goods))
+                           .arg(g));
+        };
+        const double ledger = num(QStringLiteral("SELECT total(CASE BillType WHEN 14 THEN Amount ELSE -Amount END) FROM StorLog "
+                                                 "WHERE GoodID = %1 AND BillType IN (14, 16)")
+                                      .arg(g));
+        return lines(14) - lines(16) - ledger;
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY2(startBooks(), "AppServer did not start");
+        w1 = newWarehouse(QStringLiteral("一号仓"));
+        w2 = newWarehouse(QStringLiteral("二号仓"));
+        partner = newPartner(QStringLiteral("RP"), QStringLiteral("往来"));
+    }
+    void cleanup() { settings(false, false); }
+
+    // A purchase entered twice and one copy reversed, by a clerk without any price right, on a new
+    // goods and on one sold out before: the goods is left at the one purchase's cost, and the clerk's
+    // next material return comes back at it.
+    void duplicateReversed() {
+        const int clerk =
+            int(f->insert(QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, PWD, SYS, CNL, LOOKPRICE, LOOKOTHERBILL, LOOKDanwei, "
+                                         "LOOKGoods, LOOKCangku, LOOKZhanghu) VALUES ('rc_blind', 'rc_blind', '', 0, 0, 0, 0, 1, 1, 1, 1)")));
+        for (int object : {2, 6, 14})
+            f->exec(QStringLiteral("INSERT INTO STM_OPRATORPURVIEW (OBJECTIDX, OPRATORIDX, PURVIEWIDX) VALUES (%1, %2, 1023)").arg(object).arg(clerk));
+        f->exec(QStringLiteral("INSERT INTO STM_USRPRICE (USERIDX) VALUES (%1)").arg(clerk));
+        for (bool perWarehouse : {false, true})
+            for (bool soldOut : {false, true}) {
+                const QString what = QStringLiteral("per %1, %2: ").arg(perWarehouse ? "warehouse" : "goods", soldOut ? "sold out before" : "new goods");
+                settings(perWarehouse, false);
+                const int64_t g = nextGoods(QStringLiteral("DUP"), QStringLiteral("重复"));
+                Client admin(server.port());
+                admin.bind();
+                if (soldOut) {
+                    QVERIFY(buy(admin, g, w1, 10, 100).ok);
+                    QVERIFY(sell(admin, g, w1, 10).ok);
+                }
+                Client c(server.port());
+                c.bind(clerk);
+                const Answer first = buy(c, g, w1, 10, 10);
+                const Answer second = buy(c, g, w1, 10, 10);
+                QVERIFY2(first.ok && second.ok, qPrintable(what + first.error + second.error));
+                const Answer undo = reverseOf(c, typeOf(2), first.idx);
+                QVERIFY2(undo.ok, qPrintable(what + undo.error));
+                QCOMPARE(stockOf({g}, perWarehouse), QStringList{QStringLiteral("%1:10.000000 100.00 10.000000").arg(perWarehouse ? w1 : 0)});
+                QVERIFY2(std::fabs(unbooked(g)) < 0.001, qPrintable(what + QString::number(unbooked(g))));
+                // The reversing bill's rows are the reversed bill's, negated.
+                const int64_t rev = int64_t(num(QStringLiteral("SELECT hcidx FROM DEIM_STOCKMTB WHERE IDX = %1").arg(first.idx)));
+                QCOMPARE(num(QStringLiteral("SELECT Amount FROM StorLog WHERE BillType = 2 AND BillID = %1").arg(rev)), -100.0);
+                const Answer back = posted(c, 6, head(6, 0, w1), {lineOf(6, 1, g, 1, 0)});
+                QVERIFY2(back.ok, qPrintable(what + back.error));
+                QCOMPARE(num(QStringLiteral("SELECT Amount FROM StorLog WHERE BillType = 6 AND BillID = %1").arg(back.idx)), 10.0);
+            }
+    }
+
+    // A mistyped price carried on before its purchase is reversed goes where the posting carried it: a
+    // sale and the return quoting it, a kit assembled of the goods and the parts taken apart from it, a
+    // transfer's receiving warehouse. After the reversal each holds what it would without the mistake.
+    void carriedPricesFollowTheUndo() {
+        enum Kind { Buy, Wrong, Sell, Return, Assemble, TakeApart, Transfer, SellThere, Undo };
+        struct Step {
+            Kind kind;
+            double q = 0, price = 0;
+        };
+        struct Case {
+            const char* what;
+            bool perWarehouse;
+            QList<Step> steps;
+        };
+        const double wrong = 1e6;
+        const Case cases[] = {
+            {"a sale and its return", false, {{Buy, 10, 10}, {Wrong, 1, wrong}, {Sell, 1}, {Buy, 10, 10}, {Return, 1}, {Undo}}},
+            {"per warehouse: a sale and its return", true, {{Buy, 10, 10}, {Wrong, 1, wrong}, {Sell, 1}, {Buy, 10, 10}, {Return, 1}, {Undo}}},
+            {"a kit assembled of it", false, {{Buy, 30, 10}, {Wrong, 1, wrong}, {Assemble, 5}, {Undo}}},
+            {"parts taken apart from the kit", false, {{Buy, 30, 10}, {Wrong, 1, wrong}, {Assemble, 5}, {TakeApart, 2}, {Undo}}},
+            {"per warehouse: parts taken apart", true, {{Buy, 30, 10}, {Wrong, 1, wrong}, {Assemble, 5}, {TakeApart, 2}, {Sell, 3}, {Undo}}},
+            {"per warehouse: a transfer and its next sale", true, {{Buy, 10, 10}, {Wrong, 1, wrong}, {Transfer, 5}, {SellThere, 2}, {Undo}}},
+        };
+        for (const Case& k : cases) {
+            const QString what = QString::fromUtf8(k.what) + QStringLiteral(": ");
+            settings(k.perWarehouse, false);
+            QStringList books[2];
+            for (int shop = 0; shop < 2; ++shop) {
+                const Family fam = newFamily();
+                Client c(server.port());
+                c.bind();
+                int mistaken = 0, sale = 0;
+                for (const Step& s : k.steps) {
+                    if (shop == 1 && (s.kind == Wrong || s.kind == Undo)) continue;
+                    Answer a;
+                    switch (s.kind) {
+                        case Buy:
+                            a = buy(c, fam.a, w1, s.q, s.price);
+                            if (a.ok) a = buy(c, fam.b, w1, s.q, s.price);
+                            break;
+                        case Wrong:
+                            a = buy(c, fam.a, w1, s.q, s.price);
+                            mistaken = a.idx;
+                            break;
+                        case Sell:
+                            a = sell(c, fam.a, w1, s.q);
+                            sale = a.idx;
+                            break;
+                        case Return:
+                            a = giveBack(c, fam.a, w1, s.q, sale);
+                            break;
+                        case Assemble:
+                            a = assemble(c, fam, w1, w1, s.q);
+                            break;
+                        case TakeApart:
+                            a = takeApart(c, fam, w1, w2, s.q);
+                            break;
+                        case Transfer:
+                            a = transfer(c, fam.a, w1, w2, s.q);
+                            break;
+                        case SellThere:
+                            a = sell(c, fam.a, w2, s.q);
+                            break;
+                        case Undo:
+                            a = reverseOf(c, typeOf(2), mistaken);
+                            break;
+                    }
+                    QVERIFY2(a.ok, qPrintable(what + QStringLiteral("step %1 of shop %2: ").arg(int(s.kind)).arg(shop) + a.error));
+                }
+                books[shop] = stockOf(fam.all(), k.perWarehouse);
+                for (int64_t g : fam.all()) {
+                    QVERIFY2(std::fabs(unbooked(g)) < 0.001, qPrintable(what + QStringLiteral("stock less ledger %1").arg(unbooked(g))));
+                    QVERIFY2(std::fabs(profitOffLedger(g)) < 0.001, qPrintable(what + QStringLiteral("profit's cost less ledger %1").arg(profitOffLedger(g))));
+                }
+                // What the next clerk's material return books.
+                const Answer back = posted(c, 6, head(6, 0, w1), {lineOf(6, 1, fam.a, 100, 0)});
+                QVERIFY2(back.ok, qPrintable(what + back.error));
+                books[shop]
+                    << QStringLiteral("return %1").arg(num(QStringLiteral("SELECT Amount FROM StorLog WHERE BillType = 6 AND BillID = %1").arg(back.idx)));
+            }
+            QVERIFY2(books[0] == books[1], qPrintable(what + QStringLiteral("\n  after the reversal: ") + books[0].join(QStringLiteral("  ")) +
+                                                      QStringLiteral("\n  never mistaken:     ") + books[1].join(QStringLiteral("  "))));
+        }
+    }
+
+    // A sale that took stock at a mistyped cost, reversed after the purchase's reversal re-costed it: the
+    // pair nets to nothing in the stock ledger and in the profit reports alike.
+    void saleReversedAfterRecosting() {
+        for (bool perWarehouse : {false, true}) {
+            settings(perWarehouse, false);
+            const int64_t g = nextGoods(QStringLiteral("SRV"), QStringLiteral("售退"));
+            Client c(server.port());
+            c.bind();
+            QVERIFY(buy(c, g, w1, 10, 10).ok);
+            const Answer wrong = buy(c, g, w1, 1, 1e6);
+            const Answer sale = sell(c, g, w1, 5);
+            QVERIFY(wrong.ok && sale.ok);
+            QVERIFY(reverseOf(c, typeOf(2), wrong.idx).ok);
+            QCOMPARE(num(QStringLiteral("SELECT CostPrice FROM DEIM_SALEBILLSUB WHERE MAINTABLEIDX = %1").arg(sale.idx)), 10.0);
+            QCOMPARE(num(QStringLiteral("SELECT COSTPRICE FROM DEIM_SALEBILLMTB WHERE IDX = %1").arg(sale.idx)), 50.0);
+            QVERIFY(reverseOf(c, typeOf(14), sale.idx).ok);
+            QCOMPARE(stockOf({g}, perWarehouse), QStringList{QStringLiteral("%1:10.000000 100.00 10.000000").arg(perWarehouse ? w1 : 0)});
+            QVERIFY2(std::fabs(unbooked(g)) < 0.001, qPrintable(QString::number(unbooked(g))));
+            QVERIFY2(std::fabs(profitOffLedger(g)) < 0.001, qPrintable(QString::number(profitOffLedger(g))));
+            QCOMPARE(num(QStringLiteral("SELECT total(Amount) FROM StorLog WHERE GoodID = %1 AND BillType = 14").arg(g)), 0.0);
+        }
+    }
+
+    // Units bought into negative stock up to exactly nothing book what they cost.
+    void purchaseFillingNegativeStock() {
+        settings(false, true);
+        const int64_t g = nextGoods(QStringLiteral("NEG"), QStringLiteral("负库存"));
+        Client c(server.port());
+        c.bind();
+        QVERIFY(sell(c, g, w1, 3).ok);
+        const Answer p = buy(c, g, w1, 3, 10);
+        QVERIFY2(p.ok, qPrintable(p.error));
+        QCOMPARE(num(QStringLiteral("SELECT Amount FROM StorLog WHERE BillType = 2 AND BillID = %1").arg(p.idx)), 30.0);
+        QCOMPARE(num(QStringLiteral("SELECT PayMoney FROM RecePayLog WHERE BillType = 2 AND BillID = %1").arg(p.idx)), 30.0);
+        QVERIFY2(std::fabs(unbooked(g)) < 0.001, qPrintable(QString::number(unbooked(g))));
+    }
+
+    // A closed month is never rewritten: a bill of a closed month is not reversed (but a stock transfer,
+    // whose goods go back by a transfer of today), and neither is a bill whose re-costing would change
+    // a move of a closed month.
+    void closedMonthsStay() {
+        settings(true, false);
+        const QDate today = QDate::currentDate();
+        const QDate lastMonth = today.addMonths(-1);
+        const QDate closedEnd = QDate(lastMonth.year(), lastMonth.month(), lastMonth.daysInMonth());
+        f->exec(QStringLiteral("UPDATE DEIM_SYSACT SET OPENTIME = '%1'").arg(lastMonth.addDays(-lastMonth.day() + 1).addMonths(-1).toString(Qt::ISODate)),
+                f->sys);
+        const int64_t g = nextGoods(QStringLiteral("CLM"), QStringLiteral("月结"));
+        Client c(server.port());
+        c.bind();
+        const auto dated = [&](int type, Fields h, const std::vector<Fields>& lines, const QDate& day) {
+            for (auto& [name, value] : h)
+                if (name == QStringLiteral("BILLDATE")) value = Variant(day);
+            return posted(c, type, h, lines);
+        };
+        const QDate inClosed = QDate(closedEnd.year(), closedEnd.month(), 10);
+        const Answer bought = dated(2, head(2, 0, w1), {lineOf(2, 1, g, 10, 10)}, inClosed);
+        const Answer moved = dated(12, head(12, w1, w2), {lineOf(12, 1, g, 4, 0)}, inClosed);
+        // A purchase of this month, then a sale dated in the month about to close.
+        const Answer late = buy(c, g, w1, 10, 1000);
+        const Answer sold = dated(14, head(14, w1, 0), {lineOf(14, 1, g, 2, 20)}, inClosed.addDays(5));
+        QVERIFY2(bought.ok && moved.ok && late.ok && sold.ok, qPrintable(bought.error + moved.error + late.error + sold.error));
+        f->exec(QStringLiteral("INSERT INTO MonthClose (YEARMONTH, BEGINDATE, ENDDATE) VALUES (%1, '%2', '%3')")
+                    .arg(closedEnd.year() * 100 + closedEnd.month())
+                    .arg(QDate(closedEnd.year(), closedEnd.month(), 1).toString(Qt::ISODate), closedEnd.toString(Qt::ISODate)));
+        const QString month = QStringLiteral("%1年%2月").arg(closedEnd.year()).arg(closedEnd.month());
+        const QStringList before = stockOf({g}, true);
+        const double closedSale = num(QStringLiteral("SELECT Amount FROM StorLog WHERE BillType = 14 AND BillID = %1").arg(sold.idx));
+        const Answer a = reverseOf(c, typeOf(2), bought.idx);
+        QVERIFY2(!a.ok && a.error.contains(month), qPrintable(a.error));
+        const Answer b = reverseOf(c, typeOf(2), late.idx);
+        QVERIFY2(!b.ok && b.error.contains(month), qPrintable(b.error));
+        QCOMPARE(stockOf({g}, true), before);
+        QCOMPARE(num(QStringLiteral("SELECT Amount FROM StorLog WHERE BillType = 14 AND BillID = %1").arg(sold.idx)), closedSale);
+        // The transfer of the closed month goes back today, at today's cost of its receiving warehouse.
+        const Answer back = reverseOf(c, typeOf(12), moved.idx);
+        QVERIFY2(back.ok, qPrintable(back.error));
+        QCOMPARE(num(QStringLiteral("SELECT STORAGENUMBER FROM BEIM_STOINFOR WHERE GOODSIDX = %1 AND STMIDX = %2").arg(g).arg(w2)), 0.0);
+        QCOMPARE(num(QStringLiteral("SELECT Amount FROM StorLog WHERE BillType = 14 AND BillID = %1").arg(sold.idx)), closedSale);
+        QCOMPARE(num(QStringLiteral("SELECT count(*) FROM StorLog WHERE BillDate <= '%1' AND GoodID = %2 AND Undone <> 0")
+                         .arg(closedEnd.toString(Qt::ISODate))
+                         .arg(g)),
+                 0.0);
+        QVERIFY2(std::fabs(unbooked(g)) < 0.001, qPrintable(QString::number(unbooked(g))));
+        f->exec(QStringLiteral("DELETE FROM MonthClose"));
+    }
+
+    // A set an older server posted on: its reversal left the emptied row at the reversed price, and a
+    // purchase was posted before the ledger kept the cost before a move. Its first posting mends the
+    // ledger: the next material return comes back at what the books would hold without the reversed
+    // bill, and a reversal now of the older purchase re-costs from the cost the ledger had then.
+    void olderLedgerMended() {
+        settings(false, false);
+        Client c(server.port());
+        c.bind();
+        const int64_t emptied = nextGoods(QStringLiteral("OLD"), QStringLiteral("旧帐"));
+        const Answer wrong = buy(c, emptied, w1, 1, 1e6);
+        QVERIFY(wrong.ok && reverseOf(c, typeOf(2), wrong.idx).ok);
+        const int64_t held = nextGoods(QStringLiteral("OLD"), QStringLiteral("旧帐"));
+        QVERIFY(buy(c, held, w1, 10, 10).ok);
+        const Answer later = buy(c, held, w1, 1, 1e6);
+        QVERIFY(later.ok);
+        // As the older server left them: no rule, no cost before, nothing undone, the emptied row at the
+        // reversed price (its reversal booked the plain negation there).
+        f->exec(QStringLiteral("UPDATE StorLog SET CostRule = NULL, CostBefore = NULL, Undone = 0 WHERE GoodID IN (%1, %2)").arg(emptied).arg(held));
+        f->exec(QStringLiteral("UPDATE BEIM_STOINFOR SET COSTPRICE = 1000000 WHERE GOODSIDX = %1").arg(emptied));
+        f->exec(QStringLiteral("INSERT INTO PostingMend (PENDING) VALUES (1)"));
+        const Answer back = posted(c, 6, head(6, 0, w1), {lineOf(6, 1, emptied, 100, 0)});
+        QVERIFY2(back.ok, qPrintable(back.error));
+        QCOMPARE(num(QStringLiteral("SELECT Amount FROM StorLog WHERE BillType = 6 AND BillID = %1").arg(back.idx)), 0.0);
+        QCOMPARE(num(QStringLiteral("SELECT count(*) FROM PostingMend")), 0.0);
+        QCOMPARE(num(QStringLiteral("SELECT count(*) FROM StorLog WHERE CostRule IS NULL OR CostBefore IS NULL")), 0.0);
+        QVERIFY(reverseOf(c, typeOf(2), later.idx).ok);
+        QCOMPARE(stockOf({held}, false), QStringList{QStringLiteral("0:10.000000 100.00 10.000000")});
+    }
+
+    // A generated history of several hundred bills of every kind, with mistakes reversed later (and
+    // bills reversed in both shops), on both costing settings: the shop with the reversed mistakes
+    // holds what the shop without them holds, to the cent, and its stock value, stock ledger and
+    // profit reports agree.
+    void generatedHistory() {
+        enum Kind { Buy, Sell, GiveBack, BuyBack, Draw, Return, In, Out, Move, Kit, Apart, Revalue, Count, BatchBuy, BatchSell, BatchMove, Kinds };
+        for (bool perWarehouse : {false, true}) {
+            settings(perWarehouse, true);
+            // RECOST_SEED runs another history.
+            const quint32 seed = qEnvironmentVariableIsSet("RECOST_SEED") ? quint32(qEnvironmentVariableIntValue("RECOST_SEED")) : 815;
+            QRandomGenerator rnd(seed + (perWarehouse ? 1 : 0));
+            const Family fam[2] = {newFamily(), newFamily()};
+            std::unique_ptr<Client> clients[2] = {std::make_unique<Client>(server.port()), std::make_unique<Client>(server.port())};
+            Client* c[2] = {clients[0].get(), clients[1].get()};
+            c[0]->bind();
+            c[1]->bind();
+            struct Done {
+                int type = 0;
+                int idx[2] = {0, 0};
+                bool mistake = false, reversed = false, quoted = false;
+                double left = 0;    // a sale: what its returns may still take
+                int64_t goods = 0;  // which goods of the family (0 a, 1 b, 2 batch, 3 kit)
+                int64_t stm = 0;
+            };
+            std::vector<Done> done;
+            std::map<int64_t, int> outstanding;  // goods of the family -> mistakes not reversed yet
+            std::set<QString> batches;           // batch codes bought in both shops
+            const auto goodsOf = [&](int shop, int which) {
+                const Family& f2 = fam[shop];
+                return which == 0 ? f2.a : which == 1 ? f2.b : which == 2 ? f2.batch : f2.kit;
+            };
+            int bills = 0;
+            for (int step = 0; step < 300; ++step) {
+                // Now and then a reversal: a mistake of shop 0, or a plain bill in both shops.
+                if (step > 5 && rnd.bounded(5) == 0) {
+                    std::vector<size_t> open;
+                    for (size_t i = 0; i < done.size(); ++i)
+                        if (!done[i].reversed && !done[i].quoted && done[i].type != 11 && done[i].type != 13) open.push_back(i);
+                    if (!open.empty()) {
+                        Done& d = done[open[rnd.bounded(int(open.size()))]];
+                        for (int shop = 0; shop < (d.mistake ? 1 : 2); ++shop) {
+                            const Answer r = reverseOf(*c[shop], typeOf(d.type), d.idx[shop]);
+                            QVERIFY2(r.ok, qPrintable(QStringLiteral("reversal of type %1 at step %2: %3").arg(d.type).arg(step).arg(r.error)));
+                        }
+                        d.reversed = true;
+                        if (d.mistake) --outstanding[d.goods];
+                        continue;
+                    }
+                }
+                const Kind kind = Kind(rnd.bounded(int(Kinds)));
+                const bool mistake = kind != Count && kind != Revalue && kind != GiveBack && rnd.bounded(6) == 0;
+                const int which = kind == BatchBuy || kind == BatchSell || kind == BatchMove ? 2 : int(rnd.bounded(2));
+                int pending = 0;
+                for (const auto& [goods, n] : outstanding) pending += n;
+                if (kind == Count && pending > 0) continue;
+                const int64_t stm = rnd.bounded(2) ? w1 : w2, other = stm == w1 ? w2 : w1;
+                const double q = 1 + rnd.bounded(9);
+                const double price = (5 + rnd.bounded(100) / 10.0) * (mistake && rnd.bounded(2) ? 1000 : 1);
+                const int64_t kitTo = rnd.bounded(2) ? stm : other;
+                Done d;
+                d.mistake = mistake;
+                d.goods = which;
+                d.stm = stm;
+                const QString code = QStringLiteral("G%1").arg(step);
+                size_t quoted = done.size();
+                if (kind == GiveBack) {
+                    for (size_t i = done.size(); i-- > 0;)
+                        if (done[i].type == 14 && !done[i].mistake && !done[i].reversed && done[i].goods == which && done[i].left >= 1) {
+                            quoted = i;
+                            break;
+                        }
+                    if (quoted == done.size()) continue;
+                    done[quoted].quoted = true;
+                    done[quoted].left -= 1;
+                }
+                QString codeToSell;
+                if (kind == BatchSell || kind == BatchMove) {
+                    if (batches.empty()) continue;
+                    auto it = batches.begin();
+                    std::advance(it, rnd.bounded(int(batches.size())));
+                    codeToSell = *it;
+                }
+                for (int shop = 0; shop < (mistake ? 1 : 2); ++shop) {
+                    const int64_t g = goodsOf(shop, which);
+                    Answer a;
+                    switch (kind) {
+                        case Buy:
+                            a = buy(*c[shop], g, stm, q, price), d.type = 2;
+                            break;
+                        case Sell:
+                            a = sell(*c[shop], g, stm, q), d.type = 14, d.left = q;
+                            break;
+                        case GiveBack:
+                            a = giveBack(*c[shop], g, done[quoted].stm, 1, done[quoted].idx[shop]), d.type = 16;
+                            d.stm = done[quoted].stm;
+                            break;
+                        case BuyBack:
+                            a = posted(*c[shop], 10, head(10, stm, 0), {lineOf(10, 1, g, 1, 10)}), d.type = 10;
+                            break;
+                        case Draw:
+                            a = posted(*c[shop], 5, head(5, stm, 0), {lineOf(5, 1, g, q, 0)}), d.type = 5;
+                            break;
+                        case Return:
+                            a = posted(*c[shop], 6, head(6, 0, stm), {lineOf(6, 1, g, 1, 0)}), d.type = 6;
+                            break;
+                        case In:
+                            a = posted(*c[shop], 7, head(7, 0, stm), {lineOf(7, 1, g, q, price)}), d.type = 7;
+                            break;
+                        case Out:
+                            a = posted(*c[shop], 8, head(8, stm, 0), {lineOf(8, 1, g, q, 0)}), d.type = 8;
+                            break;
+                        case Move:
+                            a = transfer(*c[shop], g, stm, other, q), d.type = 12;
+                            break;
+                        case Kit:
+                            a = assemble(*c[shop], fam[shop], stm, kitTo, 1), d.type = 208, d.goods = 3;
+                            break;
+                        case Apart:
+                            a = takeApart(*c[shop], fam[shop], stm, kitTo, 1), d.type = 209, d.goods = 3;
+                            break;
+                        case Revalue:
+                            a = posted(*c[shop], 11, head(11, stm, stm), {lineOf(11, 1, g, 0, price)}), d.type = 11;
+                            break;
+                        case Count:
+                            a = posted(*c[shop], 13, head(13, stm, stm), {lineOf(13, 1, g, q, 0)}), d.type = 13;
+                            break;
+                        case BatchBuy:
+                            a = buy(*c[shop], g, stm, q, price, code), d.type = 2;
+                            break;
+                        case BatchSell: {
+                            const int64_t batch = batchOf(g, codeToSell);
+                            const int64_t at = int64_t(num(QStringLiteral("SELECT STMIDX FROM DEIM_INPRICETAB WHERE IDX = %1").arg(batch)));
+                            a = sell(*c[shop], g, at, 1, batch), d.type = 14, d.stm = at;
+                            break;
+                        }
+                        case BatchMove: {
+                            const int64_t batch = batchOf(g, codeToSell);
+                            const int64_t at = int64_t(num(QStringLiteral("SELECT STMIDX FROM DEIM_INPRICETAB WHERE IDX = %1").arg(batch)));
+                            a = transfer(*c[shop], g, at, at == w1 ? w2 : w1, 1, batch), d.type = 12, d.stm = at;
+                            break;
+                        }
+                        case Kinds:
+                            break;
+                    }
+                    QVERIFY2(a.ok, qPrintable(QStringLiteral("step %1, kind %2, shop %3: %4").arg(step).arg(int(kind)).arg(shop).arg(a.error)));
+                    d.idx[shop] = a.idx;
+                    ++bills;
+                }
+                if (kind == BatchBuy && !mistake) batches.insert(code);
+                if (mistake) ++outstanding[d.goods];
+                done.push_back(d);
+            }
+            // The mistakes not reversed yet are reversed now.
+            for (Done& d : done)
+                if (d.mistake && !d.reversed) {
+                    const Answer r = reverseOf(*c[0], typeOf(d.type), d.idx[0]);
+                    QVERIFY2(r.ok, qPrintable(QStringLiteral("late reversal of type %1: %2").arg(d.type).arg(r.error)));
+                    d.reversed = true;
+                }
+            QVERIFY2(bills > 300, qPrintable(QString::number(bills)));
+            const QString setting = perWarehouse ? QStringLiteral("per warehouse: ") : QStringLiteral("per goods: ");
+            QCOMPARE(stockOf(fam[0].all(), perWarehouse), stockOf(fam[1].all(), perWarehouse));
+            for (const Done& d : done) {
+                if (d.mistake || d.reversed || (d.type != 14 && d.type != 16)) continue;
+                const auto booked = [&](int shop) {
+                    return num(QStringLiteral("SELECT CostPrice FROM %1 WHERE MAINTABLEIDX = %2").arg(QLatin1String(typeOf(d.type).lines)).arg(d.idx[shop]));
+                };
+                QVERIFY2(std::fabs(booked(0) - booked(1)) < 1e-6,
+                         qPrintable(setting + QStringLiteral("bill %1: %2 against %3").arg(d.idx[0]).arg(booked(0)).arg(booked(1))));
+            }
+            for (int shop = 0; shop < 2; ++shop)
+                for (int64_t g : fam[shop].all()) {
+                    QVERIFY2(std::fabs(unbooked(g)) < 0.001, qPrintable(setting + QStringLiteral("stock less ledger %1").arg(unbooked(g))));
+                    QVERIFY2(std::fabs(profitOffLedger(g)) < 0.001,
+                             qPrintable(setting + QStringLiteral("profit's cost less ledger %1").arg(profitOffLedger(g))));
+                }
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(RecostTest)
+#include "test_recost.moc"
