@@ -42,6 +42,10 @@ The description, one item a line ('#' starts a comment):
       use BLOCK                 the block's columns at this place (and its scope lines)
       scope owner COLUMN        a row belongs to the user this column names (a bill's BillManID):
                                 without LOOKOTHERBILL a user reads only his own
+      scope reversal STATE PAIR on a table of "scope owner": a row whose STATE is 2 is the reversing bill
+                                of the row of the table its PAIR column names (a red reversal), and
+                                belongs to that row's owner, so that it (its lines and ledger rows too)
+                                is read wherever the bill it reverses is, and nowhere else
       scope partner|warehouse|goods|account COLUMN
                                 the column names a partner, warehouse, goods or money account: a user
                                 whose grants of that kind are narrowed reads only rows that name a
@@ -171,7 +175,8 @@ class Block:
         self.audited = None
 
 
-SCOPE_KINDS = {'owner': 1, 'partner': 1, 'warehouse': 1, 'goods': 1, 'account': 1, 'lines': 1, 'ledger': 0, 'names': 1, 'grant': 3, 'made': 1, 'held': 1}
+SCOPE_KINDS = {'owner': 1, 'reversal': 2, 'partner': 1, 'warehouse': 1, 'goods': 1, 'account': 1, 'lines': 1, 'ledger': 0, 'names': 1, 'grant': 3, 'made': 1,
+               'held': 1}
 DERIVED = []  # the names of "scope derived" lines
 KEY_KINDS = ('partner', 'warehouse', 'goods', 'account')
 
@@ -377,6 +382,8 @@ def read_schema(path, keys_declared=True):
                     raise SystemExit('%s: %s: scope lines of an unknown table %s' % (path, t.name, words[0]))
             if kind == 'grant' and words[0] not in ('partner', 'warehouse', 'goods', 'account'):
                 raise SystemExit('%s: %s: a grant of an unknown kind %s' % (path, t.name, words[0]))
+            if kind == 'reversal' and not any(k == 'owner' for k, _ in t.scopes):
+                raise SystemExit('%s: %s: scope reversal on a table without "scope owner"' % (path, t.name))
             if kind == 'made' and ('grant', words[0]) not in [(k, w[0]) for k, w in t.scopes]:
                 raise SystemExit('%s: %s: scope made %s on a table that holds no grant of the kind' % (path, t.name, words[0]))
             if kind == 'refers':

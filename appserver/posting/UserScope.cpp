@@ -49,10 +49,11 @@ QList<Named> namedColumns(const posting::BillType& t) {
     return n;
 }
 
-// The owner column of the bill's header (BillManID), as its scope declares it; empty: none.
-QString ownerColumn(const posting::BillType& t) {
+// Whether the bill (its header under `h`) is the user's, as its header's scope declares it (BillManID;
+// a reversing bill the owner of the bill it reverses); empty: the header declares no owner.
+QString ownerCondition(const posting::BillType& t, const QString& h, int64_t user) {
     const ScopeTable* s = scopeTable(QString::fromLatin1(t.header));
-    return s ? s->owner : QString();
+    return s ? scopeOwnerCondition(*s, h, user) : QString();
 }
 
 ScopeDim dimOf(Granted kind) {
@@ -144,7 +145,7 @@ QString UserScope::billCondition(const posting::BillType& t, const QString& h) {
     // A read through the caller's views: the header's view applies the same conditions.
     if (narrowedReads(db_)) return QStringLiteral("1");
     QStringList parts;
-    if (const QString owner = ownerColumn(t); !seesOtherBills() && !owner.isEmpty()) parts << QStringLiteral("%1.%2 = %3").arg(h, owner).arg(who_.userIdx);
+    if (const QString owner = ownerCondition(t, h, who_.userIdx); !seesOtherBills() && !owner.isEmpty()) parts << owner;
     if (!unlimited()) {
         // The header's partner, warehouses, accounts and kit goods; what the lines name is checked where
         // it is written (deltasInScope), so that a user still sees and changes his own bill whose line

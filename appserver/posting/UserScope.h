@@ -1,6 +1,7 @@
 #pragma once
 // One scope for every command: what a user may read and change. A user who is neither user 1 nor a
-// system user reads and changes only his own bills without LOOKOTHERBILL (BillManID), uses only the
+// system user reads and changes only his own bills without LOOKOTHERBILL (BillManID; a reversing bill
+// is the reversed bill's maker's, scopeOwnerCondition in store/ScopeViews.h), uses only the
 // partners, warehouses, goods and money accounts granted to him where his "all" flag is not set, and
 // reads no cost column without LOOKPRICE. The flags are those in force at the call (the dispatcher
 // reads them per call, refreshIdentity); the grants are read from the account set when first needed
@@ -51,10 +52,11 @@ public:
     // Whether the key is granted (a key of 0 or less names nothing and passes).
     bool allows(Granted kind, int64_t key);
     // The SQL condition over a bill header (alias `h`) that keeps the bills of the type in scope: the
-    // caller's own without LOOKOTHERBILL, whose header's partner, warehouse, goods and account columns
-    // are granted, as the header's `scope` lines declare them (data/AccountSchema.txt, the declaration
-    // the views are made from; the lines' are checked where a save writes them). "1" when nothing is
-    // narrowed, or when the call reads through the caller's views (they apply it).
+    // caller's own without LOOKOTHERBILL (and the reversing bills of his own, whoever reversed them),
+    // whose header's partner, warehouse, goods and account columns are granted, as the header's `scope`
+    // lines declare them (data/AccountSchema.txt, the declaration the views are made from; the lines'
+    // are checked where a save writes them). "1" when nothing is narrowed, or when the call reads
+    // through the caller's views (they apply it).
     QString billCondition(const posting::BillType& t, const QString& h);
     // Whether the stored bill is in scope; false with "无单据信息" in *error otherwise (also for a bill that
     // does not exist).

@@ -24,8 +24,8 @@ QString jsonInts(const std::vector<int64_t>& v) {
 }
 
 // Fills the price and discount cells of one price kind for the page's goods: the partner's line of
-// each goods in its latest bill that is not void (by bill date, then bill, then line, the latest
-// first), 0 where there is none. The page's lines are read once; the partner's bills are then walked
+// each goods in its latest bill that stands (lastPriceBillStands: not void, neither reversed nor a
+// reversal; by bill date, then bill, then line, the latest first), 0 where there is none. The page's lines are read once; the partner's bills are then walked
 // newest first through the partner's index until every goods that has lines is settled. When the
 // walk runs long (goods the partner never bought, a partner with many bills), the bills that the
 // unsettled goods' lines are in are ranked by one ordered lookup instead.
@@ -65,7 +65,7 @@ void fillLastPrice(sqlite3* db, const LastPrice& l, int64_t partner, const QStri
             }
         }
     };
-    const QString latestFirst = QStringLiteral(" AND ISCANCLE = 0 ORDER BY BILLDATE DESC, IDX DESC");
+    const QString latestFirst = QStringLiteral(" AND ") + lastPriceBillStands() + QStringLiteral(" ORDER BY BILLDATE DESC, IDX DESC");
     const int64_t walkLimit = 4 * heads + 64;
     bool ranked = false;
     {

@@ -4,7 +4,15 @@
 
 #include "BillCatalogue.h"
 
+#include <QString>
+
 namespace belq::server {
+
+// The bills whose prices are the partner's last ones: those that stand. A void bill was never made,
+// and a red-reversed bill (ishongchong 1) and its reversing bill (2) together undo one that was: a
+// price on either was never paid nor asked, so none of them is proposed again, whatever their dates.
+// `alias` qualifies the header's columns ("H." or empty).
+inline QString lastPriceBillStands(const QString& alias = QString()) { return QStringLiteral("%1ISCANCLE = 0 AND ifnull(%1ishongchong, 0) = 0").arg(alias); }
 
 // The last price and discount of a goods to the bill's partner, per price kind: the line table, its
 // header and the header's partner column.

@@ -54,7 +54,7 @@ QString keptGrantTest(int64_t user, const QStringList& pairs) {
 QStringList ownConditions(const ScopeKey& k, const ScopeTable& t, const QString& alias, unsigned* applied, GrantForm form, QStringList* kept) {
     QStringList where;
     if (k.ownBills && !t.owner.isEmpty()) {
-        where << QStringLiteral("%1.%2 IS %3").arg(alias, scopeQuoted(t.owner)).arg(k.user);
+        where << scopeOwnerCondition(t, alias, k.user);
         *applied |= kBills;
     }
     for (int d = 0; d < kScopeDims; ++d) {
@@ -110,6 +110,16 @@ void execOrThrow(sqlite3* db, const QString& sql) {
 }
 
 }  // namespace
+
+QString scopeOwnerCondition(const ScopeTable& t, const QString& alias, int64_t user) {
+    if (t.owner.isEmpty()) return QString();
+    const QString owner = scopeQuoted(t.owner);
+    if (t.reversalState.isEmpty() || t.reversalPair.isEmpty()) return QStringLiteral("%1.%2 IS %3").arg(alias, owner).arg(user);
+    // The reversed bill's owner is looked up by its key only for a reversing bill.
+    return QStringLiteral("(CASE WHEN %1.%2 = 2 THEN (SELECT Reversed.%4 FROM main.%5 Reversed WHERE Reversed.IDX = %1.%3) ELSE %1.%4 END) IS %6")
+        .arg(alias, scopeQuoted(t.reversalState), scopeQuoted(t.reversalPair), owner, scopeQuoted(t.name))
+        .arg(user);
+}
 
 QString scopeGrantCondition(int64_t user, ScopeDim d, const QString& column) {
     // A row-value IN over the whole grant table: the planner looks each (user, key) up on the table's
@@ -168,6 +178,8 @@ const QHash<QString, ScopeTable>& scopeTables() {
             const QString a = QString::fromLatin1(r.a);
             if (qstrcmp(r.kind, "owner") == 0)
                 t.owner = a;
+            else if (qstrcmp(r.kind, "reversal") == 0)
+                t.reversalState = a, t.reversalPair = QString::fromLatin1(r.b);
             else if (qstrcmp(r.kind, "lines") == 0)
                 t.header = a;
             else if (qstrcmp(r.kind, "ledger") == 0)
@@ -251,13 +263,17 @@ ScopeParts scopeParts(const ScopeKey& k, const QString& table, const QString& al
             if (!p.ofHeader.isEmpty() || !p.keptOfHeader.isEmpty()) p.header = h;
         }
         // Ledger rows go with the bill that made them (rows of no bill type, such as opening balances,
-        // belong to no user); the row's own columns carry the rest.
+        // belong to no user; a reversing bill's with its reversed bill); the row's own columns carry the
+        // rest.
         if (t->ledger && k.ownBills) {
             QString cases;
-            for (const auto& [header, types] : scopeBillHeaders())
-                cases += QStringLiteral(" WHEN %1.BillType IN (%2) THEN EXISTS (SELECT 1 FROM main.%3 B WHERE B.IDX = %1.BillID AND B.BillManID IS %4)")
-                             .arg(alias, types.join(QLatin1Char(',')), scopeQuoted(header))
-                             .arg(k.user);
+            for (const auto& [header, types] : scopeBillHeaders()) {
+                const ScopeTable* h = scopeTable(header);
+                const QString owner = h ? scopeOwnerCondition(*h, QStringLiteral("B"), k.user) : QString();
+                cases += QStringLiteral(" WHEN %1.BillType IN (%2) THEN EXISTS (SELECT 1 FROM main.%3 B WHERE B.IDX = %1.BillID AND %4)")
+                             .arg(alias, types.join(QLatin1Char(',')), scopeQuoted(header),
+                                  owner.isEmpty() ? QStringLiteral("B.BillManID IS %1").arg(k.user) : owner);
+            }
             p.own << QStringLiteral("CASE") + cases + QStringLiteral(" ELSE 1 END");
             p.applied |= kBills;
         }

@@ -71,7 +71,10 @@ ScopeKey scopeKeyOf(int64_t user, bool sysUser, bool lookOtherBill, const bool a
 // One table's declared scope.
 struct ScopeTable {
     QString name;
-    QString owner;                    // the owner column (BillManID), empty: none
+    QString owner;  // the owner column (BillManID), empty: none
+    // A red reversal's pair on a bill header: a row whose state column is 2 is the reversing bill of the
+    // row of the same table the pair column names; empty: the table pairs none.
+    QString reversalState, reversalPair;
     QList<QString> keys[kScopeDims];  // columns naming a granted kind
     QString header;                   // the header its MAINTABLEIDX names, empty: none
     bool ledger = false;              // rows go with the bill BillType/BillID names
@@ -107,6 +110,12 @@ const QList<HeldRight>& heldRights();
 // kinds of its key columns, and those of the header its lines go with; 0 for a table that declares no
 // scope. A row that reads one table and its header (a bill's load) declares this as its `what`.
 unsigned scopeReachOf(const QString& table);
+
+// Whether the row of `t` (qualified by `alias`) is the user's bill: its owner column names him, and a
+// reversing bill goes with the bill it reverses (whoever made the reversal), so that a scope that holds
+// a reversed bill holds its reversal too, and one that does not holds neither. Empty when the table
+// declares no owner.
+QString scopeOwnerCondition(const ScopeTable& t, const QString& alias, int64_t user);
 
 // Whether the key `column` (an expression) names is granted to the user: read on the grant tables'
 // (user, key) indexes when the statement runs.

@@ -278,8 +278,9 @@ private slots:
     }
 
     void lastPricesOfEveryKindAsTheLatestLine() {
-        // Each price kind: the line of the goods in the partner's latest bill that is not void, by bill
-        // date, then bill, then line; unaudited and red-reversed bills count as any other.
+        // Each price kind: the line of the goods in the partner's latest bill that stands, by bill date,
+        // then bill, then line: a void bill, a red-reversed one and its reversing bill do not count, an
+        // unaudited one counts as any other.
         struct Kind {
             const char *head, *line, *partner, *price, *agio;
         };
@@ -304,7 +305,7 @@ private slots:
                              .arg(5 + rng() % 2)
                              .arg(rng() % 6 == 0 ? 1 : 0)
                              .arg(rng() % 2)
-                             .arg(rng() % 5 == 0 ? 1 : 0);
+                             .arg(rng() % 5 == 0 ? 1 + billIdx % 2 : 0);  // reversed or reversing
                 for (int n = 1 + rng() % 4; n > 0; --n, ++lineIdx)
                     lines += QStringLiteral("%1(%2, %3, %4, %5, %6)")
                                  .arg(lines.isEmpty() ? "" : ",")
@@ -320,7 +321,7 @@ private slots:
         }
         // Worked by hand, on the sales: G0021 in two lines of partner 5's bill 3002 and in bill 3001 of
         // the same day, in a later bill of partner 6 and a later void one: the later line of 3002.
-        // G0022: a later unaudited bill counts; G0023: so does a later red reversal (its line negative).
+        // G0022: a later unaudited bill counts; G0023: a later reversed bill does not.
         QVERIFY(execFixture(
             *c, QStringLiteral(
                     "insert into DEIM_SALEBILLMTB (IDX, BILLDATE, TRADEUNITIDX, ISCANCLE, AUDIT, ishongchong) values "
@@ -339,8 +340,8 @@ private slots:
         QCOMPARE(p5.cell(g21, "LASTSALEPRICE").toDouble(), 11.0);
         QCOMPARE(p5.cell(g21, "SALEAGIO").toDouble(), 0.9);
         QCOMPARE(p5.cell(g22, "LASTSALEPRICE").toDouble(), 21.0);
-        QCOMPARE(p5.cell(g23, "LASTSALEPRICE").toDouble(), -30.0);
-        QCOMPARE(p5.cell(g23, "SALEAGIO").toDouble(), 0.6);
+        QCOMPARE(p5.cell(g23, "LASTSALEPRICE").toDouble(), 30.0);
+        QCOMPARE(p5.cell(g23, "SALEAGIO").toDouble(), 1.0);
 
         // Every cell of the page against the lookup written as one subquery per goods, for both partners
         // and one without bills.
@@ -349,7 +350,7 @@ private slots:
             for (const Kind& k : kinds) {
                 const QString latest = QStringLiteral(
                                            "(select top 1 S.IDX from %1 S join %2 M on M.IDX = S.MAINTABLEIDX where S.GoodID = G.IDX and M.%3 = %4 "
-                                           "and M.ISCANCLE = 0 order by M.BILLDATE desc, M.IDX desc, S.IDX desc)")
+                                           "and M.ISCANCLE = 0 and ifnull(M.ishongchong, 0) = 0 order by M.BILLDATE desc, M.IDX desc, S.IDX desc)")
                                            .arg(QLatin1String(k.line), QLatin1String(k.head), QLatin1String(k.partner))
                                            .arg(partner);
                 const DataPacket d = queryRows(*c, QStringLiteral("select G.IDX, cast(ifnull(S.UNITPRICE, 0) as real), cast(ifnull(S.AGIO, 0) as real) "
