@@ -1154,11 +1154,11 @@ private slots:
         QVERIFY(before > 0 && peakBefore > 0);
         QString wide;
         for (int i = 0; i < 12; ++i) wide += QStringLiteral("%1printf('%.*c', 15000000, 'x') AS c%2").arg(i ? QStringLiteral(", ") : QString()).arg(i);
-        // SQLite's printf gives NULL for a text beyond the limit; the other functions refuse it.
+        // printf refuses a text beyond the limit before it builds any of it, as the other functions do.
         const FreeSqlAnswer printed = freeSqlAnswer(k, true,
                                                     QStringLiteral("SELECT printf('%.*c', 60000000, 'x'), printf('%.*c', 60000000, 'y'), "
-                                                                   "printf('%.*c', 60000000, 'z'), printf('%.*c', 60000000, 'w')"));
-        QVERIFY2(printed.ok && printed.firstText() == QLatin1String("-"), qPrintable(printed.firstText() + printed.error));
+                                                                   "printf('%.*c', 60000000, 'z'), format('%60000000d', 1)"));
+        QVERIFY2(!printed.ok && printed.error.contains(QStringLiteral("一个值不能超过 16 MB")), qPrintable(printed.firstText() + printed.error));
         const struct {
             QString sql;
             const char* text;
