@@ -384,6 +384,12 @@ FreeSqlGuard::FreeSqlGuard(sqlite3* db, FreeSqlMode mode, qint64 boundMs, Bound,
         QSet<QString> named;
         for (const SqlToken& t : tokens)
             if (t.name) named.insert(t.text.toUpper());
+        // The tables its statements can write: those it names and those the books' own triggers name.
+        reached_ = named;
+        Stmt bodies(db_, QStringLiteral("SELECT sql FROM sqlite_schema WHERE type = 'trigger'"));
+        while (bodies.step())
+            for (const SqlToken& t : sqlTokens(bodies.text(0)))
+                if (t.name) reached_.insert(t.text.toUpper());
         Stmt st(db_,
                 QStringLiteral("SELECT name FROM sqlite_temp_schema WHERE type = 'trigger' UNION ALL SELECT name FROM sqlite_schema WHERE type = 'trigger'"));
         while (st.step()) {
@@ -442,7 +448,7 @@ void FreeSqlGuard::install(qint64 boundMs) {
     noteRefusal(nullptr);  // a refusal noted before this call is none of its own
     // The rules of the posted rows hold for the executor's batch on the writer (store/WriteScope.h): their
     // triggers are made before the authorizer judges anything.
-    if (mode_ == FreeSqlMode::Executor) executorWrites(db_, true);
+    if (mode_ == FreeSqlMode::Executor) executorWrites(db_, true, reached_);
     if (mode_ == FreeSqlMode::Client || mode_ == FreeSqlMode::Executor) {
         lengthBefore_ = sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, kFreeSqlValueBytes);
         memory_.emplace(kFreeSqlHeapBytes);

@@ -160,6 +160,7 @@ private:
     mutable QString refusal_;
     QSet<QString> ruleTriggers_;  // upper-case
     bool refuseAll_ = false;      // executor: the batch is refused before any statement of it is prepared
+    QSet<QString> reached_;       // executor: the tables its statements can write (upper-case names)
     int busyAtStart_ = 0;
     FreeSqlScope scope_;
     int lengthBefore_ = -1;

@@ -30,7 +30,7 @@ struct WriteCaller {
     bool executor = false;
     // The executor's triggers (made for its batch alone, dropped after it): their statements and names,
     // read from the connection's tables once.
-    QStringList executorMake, executorNames;
+    QStringList executorMake, executorNames, executorMade;
     bool executorRead = false;
 };
 
@@ -791,7 +791,7 @@ NarrowedWrites::~NarrowedWrites() {
     state_->made.clear();
 }
 
-void executorWrites(sqlite3* db, bool running) {
+void executorWrites(sqlite3* db, bool running, const QSet<QString>& tables) {
     WriteCaller* s = nullptr;
     {
         const std::lock_guard<std::mutex> g(statesLock());
@@ -805,16 +805,23 @@ void executorWrites(sqlite3* db, bool running) {
         s->executorRead = true;
     }
     if (running) {
-        for (const QString& sql : std::as_const(s->executorMake)) {
-            if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK) continue;
+        s->executorMade.clear();
+        for (qsizetype i = 0; i < s->executorMake.size(); ++i) {
+            // "belq_posted_TABLE_kind": the table the trigger is on.
+            const QString& name = s->executorNames[i];
+            const QString table = name.mid(12, name.lastIndexOf(QLatin1Char('_')) - 12).toUpper();
+            if (!tables.contains(table)) continue;
+            s->executorMade << name;
+            if (sqlite3_exec(db, s->executorMake[i].toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK) continue;
             const DbError e = engineError(db);
             executorWrites(db, false);
             throw e;
         }
         return;
     }
-    for (const QString& name : std::as_const(s->executorNames))
+    for (const QString& name : std::as_const(s->executorMade))
         sqlite3_exec(db, QStringLiteral("DROP TRIGGER IF EXISTS temp.%1").arg(quoted(name)).toUtf8().constData(), nullptr, nullptr, nullptr);
+    s->executorMade.clear();
 }
 
 SystemRows::SystemRows(sqlite3* db) : db_(db) {

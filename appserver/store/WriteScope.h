@@ -46,6 +46,7 @@
 
 #include "store/ScopeViews.h"
 
+#include <QSet>
 #include <QString>
 
 #include <sqlite3.h>
@@ -104,7 +105,9 @@ private:
 // The triggers that carry it fire for every statement the batch makes run, its own and the rules' (none
 // of which writes a posted bill's rows); the server's own writes never meet them. Nothing on a connection
 // without the triggers.
-void executorWrites(sqlite3* db, bool running);
+// Only the triggers on `tables` (upper-case: the names the batch and the books' own triggers write, which
+// are all the tables the batch's statements can reach) are made.
+void executorWrites(sqlite3* db, bool running, const QSet<QString>& tables = {});
 
 // The tables whose rows the grants hold (upper-case names), and the bill tables whose keys must exist.
 QStringList grantCheckedTables();
