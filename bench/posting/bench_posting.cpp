@@ -18,6 +18,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <latch>
 #include <memory>
@@ -160,14 +161,22 @@ bool executorBatch(Client& c, const QString& sql) {
     return a[3].toBool();
 }
 
-void auditCostBesideEarlier(const QString& earlierProgram) {
+// One pass of (d); `earlierFirst` starts the earlier build's server first. The passes swap the order and
+// the ratios are their geometric means (the same build on both sides read 1.09 to 1.15 on a machine at a
+// load of 25: a difference below some 15 % is noise there). Answers this build's CPU ÷ the earlier's: the
+// audits and the two batches.
+struct Ratios {
+    double audits = 0, one = 0, many = 0;
+};
+Ratios auditPass(const QString& earlierProgram, bool earlierFirst) {
     constexpr int kAudits = 1000, kChunk = 100, kBatches = 20;
     LiveAppServerOptions earlier;
     earlier.program = earlierProgram;
     AuditSide sides[2] = {{"this build", std::make_unique<LiveAppServer>(), nullptr, {}, {}},
                           {"earlier build", std::make_unique<LiveAppServer>(earlier), nullptr, {}, {}}};
-    for (AuditSide& s : sides) {
-        if (!bench::startServer(*s.server)) return;
+    for (int n = 0; n < 2; ++n) {
+        AuditSide& s = sides[earlierFirst ? 1 - n : n];
+        if (!bench::startServer(*s.server)) return {};
         {
             server::Store store(s.server->dataDir());
             sqlite3* db = store.open(QStringLiteral("Quorvel_demo"));
@@ -194,7 +203,7 @@ void auditCostBesideEarlier(const QString& earlierProgram) {
             AuditSide& s = sides[(from / kChunk + k) % 2];
             const double before = cpuMs(s.server->pid());
             for (int i = from; i < from + kChunk; ++i)
-                if (!auditBill(*s.client, 14, s.bills[size_t(i)])) return;
+                if (!auditBill(*s.client, 14, s.bills[size_t(i)])) return {};
             s.auditCpu += cpuMs(s.server->pid()) - before;
         }
     // The executor: a batch of one write and one of 1,000 (the goods' spec, the same row).
@@ -204,20 +213,27 @@ void auditCostBesideEarlier(const QString& earlierProgram) {
         for (int k = 0; k < 2; ++k) {
             AuditSide& s = sides[(b + k) % 2];
             double before = cpuMs(s.server->pid());
-            if (!executorBatch(*s.client, QStringLiteral("UPDATE BEIM_GOODS SET GOODSPEC = 'one' WHERE GOODCODE = 'AG1'"))) return;
+            if (!executorBatch(*s.client, QStringLiteral("UPDATE BEIM_GOODS SET GOODSPEC = 'one' WHERE GOODCODE = 'AG1'"))) return {};
             s.execOneCpu += cpuMs(s.server->pid()) - before;
             before = cpuMs(s.server->pid());
-            if (!executorBatch(*s.client, many)) return;
+            if (!executorBatch(*s.client, many)) return {};
             s.execManyCpu += cpuMs(s.server->pid()) - before;
         }
     const AuditSide &now = sides[0], &then = sides[1];
-    printf("%-62s %9.0f ms ÷ %9.0f ms  = %6.2f  (target ≤ 1.0)\n", "(d) server CPU, 1,000 one-line sale audits, this / earlier", now.auditCpu, then.auditCpu,
-           then.auditCpu > 0 ? now.auditCpu / then.auditCpu : 0);
-    printf("%-62s %9.1f ms ÷ %9.1f ms  = %6.2f\n", "    an executor batch of 1 write (CPU per batch)", now.execOneCpu / kBatches, then.execOneCpu / kBatches,
-           then.execOneCpu > 0 ? now.execOneCpu / then.execOneCpu : 0);
-    printf("%-62s %9.1f ms ÷ %9.1f ms  = %6.2f\n", "    an executor batch of 1,000 writes (CPU per batch)", now.execManyCpu / kBatches,
-           then.execManyCpu / kBatches, then.execManyCpu > 0 ? now.execManyCpu / then.execManyCpu : 0);
-    printf("    (CPU time is counted in clock ticks of %ld per second)\n", sysconf(_SC_CLK_TCK));
+    printf("    %s started first: audits %.0f ms ÷ %.0f ms; a batch of 1 write %.1f ms ÷ %.1f ms; of 1,000 writes %.1f ms ÷ %.1f ms\n",
+           earlierFirst ? "earlier build" : "this build", now.auditCpu, then.auditCpu, now.execOneCpu / kBatches, then.execOneCpu / kBatches,
+           now.execManyCpu / kBatches, then.execManyCpu / kBatches);
+    auto ratio = [](double a, double b) { return b > 0 ? a / b : 0; };
+    return {ratio(now.auditCpu, then.auditCpu), ratio(now.execOneCpu, then.execOneCpu), ratio(now.execManyCpu, then.execManyCpu)};
+}
+
+void auditCostBesideEarlier(const QString& earlierProgram) {
+    const Ratios a = auditPass(earlierProgram, false), b = auditPass(earlierProgram, true);
+    auto mean = [](double x, double y) { return std::sqrt(x * y); };
+    printf("%-62s %6.2f  (target ≤ 1.0)\n", "(d) server CPU, 1,000 one-line sale audits, this ÷ earlier", mean(a.audits, b.audits));
+    printf("%-62s %6.2f\n", "    an executor batch of 1 write, this ÷ earlier", mean(a.one, b.one));
+    printf("%-62s %6.2f\n", "    an executor batch of 1,000 writes, this ÷ earlier", mean(a.many, b.many));
+    printf("    (CPU time of the server process, counted in clock ticks of %ld per second)\n", sysconf(_SC_CLK_TCK));
 }
 
 }  // namespace
