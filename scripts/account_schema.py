@@ -30,13 +30,19 @@ The description, one item a line ('#' starts a comment):
     block NAME                  a run of columns several tables share (and indexes: "*" in an
                                 index's name stands for the name of the table that uses the block)
     table NAME                  a table; its lines follow, indented
-      COLUMN TYPE [identity] [not null | null] [default VALUE] [cost] [posting] [held CAPTION]
+      COLUMN TYPE [identity] [not null | null] [default VALUE] [cost] [posting] [free] [held CAPTION]
                                 "cost": the column holds a cost (cost price, cost amount, gross
                                 profit), which a user without price visibility never reads;
                                 "posting": the posting engine writes the column (a bill's audit, void
                                 and reversal state, the costs and figures an audit books on a bill, the
                                 open quantities quoting bills lower), and only it: the SQL executor
                                 never changes it, nor inserts a row that holds a value in it;
+                                "free": a free text of a bill's header or lines (a remark, a contract,
+                                invoice or voucher number, a contact, a custom field): nothing the
+                                posting or a report's figures read. Once the bill is posted (its
+                                header's "posting audited" flag set, which a reversed and a reversing
+                                bill keep) every other column of its header and lines is the
+                                posting's: the SQL executor changes only its free texts;
                                 "held CAPTION": on a table of "scope held", a right of the row's user
                                 (a flag, a price column), named CAPTION in the windows and refusals
       use BLOCK                 the block's columns at this place (and its scope lines)
@@ -124,10 +130,11 @@ import sys
 
 
 class Column:
-    def __init__(self, name, type_, args='', identity=False, not_null=False, default=None, cost=False, held=None, posting=False):
+    def __init__(self, name, type_, args='', identity=False, not_null=False, default=None, cost=False, held=None, posting=False, free=False):
         self.name, self.type, self.args = name, type_.lower(), args
         self.cost = cost
         self.posting = posting  # the posting engine's alone ("posting")
+        self.free = free  # a free text the executor may change on a posted bill ("free")
         self.held = held  # the caption of a right a user holds ("held CAPTION"), or None
         self.identity, self.not_null, self.default = identity, not_null or identity, default
 
@@ -341,7 +348,7 @@ def read_schema(path, keys_declared=True):
             line = line[:held.start()].rstrip()
         marks = set()
         while True:
-            mark = re.search(r'\s+(cost|posting)$', line, re.I)
+            mark = re.search(r'\s+(cost|posting|free)$', line, re.I)
             if not mark:
                 break
             marks.add(mark.group(1).lower())
@@ -351,7 +358,8 @@ def read_schema(path, keys_declared=True):
         if not m or target is None:
             raise SystemExit(where + 'cannot read: ' + line)
         target.columns.append(Column(m.group(1), m.group(2), (m.group(3) or '').replace(' ', ''), bool(m.group(4).strip()),
-                                     bool(m.group(5).strip()), m.group(6), cost, held.group(1) if held else None, 'posting' in marks))
+                                     bool(m.group(5).strip()), m.group(6), cost, held.group(1) if held else None, 'posting' in marks,
+                                     'free' in marks))
     for t in tables:
         seen = set()
         for c in t.columns:
@@ -397,6 +405,7 @@ def read_schema(path, keys_declared=True):
             check_declared_keys(path, t, keys)
     check_made(path, tables)
     check_posting(path, tables)
+    check_free(path, tables)
     names = [n.upper() for n, *_ in (i for t in tables for i in t.indexes)] + [t.name.upper() for t in tables]
     names += [o.name.upper() for o in server]
     for n in set(n for n in names if names.count(n) > 1):
@@ -415,6 +424,35 @@ def check_posting(path, tables):
             raise SystemExit('%s: %s: every column of a "posting table" is the posting\'s: mark none "posting"' % (path, t.name))
         if t.posting == 'table' and t.audited:
             raise SystemExit('%s: %s: a "posting table" has no posted rows of its own' % (path, t.name))
+
+
+TEXT_TYPES = ('char', 'nchar', 'varchar', 'nvarchar', 'text', 'ntext')
+
+
+def posted_bill_tables(tables):
+    """The tables whose rows are posted bills' (a "posting audited" table and the tables whose "scope lines"
+    name one), each with its header table."""
+    by = {t.name.upper(): t for t in tables}
+    out = [(t, t) for t in tables if t.audited]
+    for t in tables:
+        for kind, words in t.scopes:
+            header = by.get(words[0].upper()) if kind == 'lines' else None
+            if header is not None and header.audited and header is not t:
+                out.append((t, header))
+    return out
+
+
+def check_free(path, tables):
+    """A free text is a text column of a posted bill's header or lines that the posting does not own."""
+    posted = set(t.name.upper() for t, _ in posted_bill_tables(tables))
+    for t in tables:
+        for c in t.columns:
+            if not c.free:
+                continue
+            if c.type not in TEXT_TYPES or c.posting or c.cost:
+                raise SystemExit('%s: %s.%s: "free" marks a text the posting does not own' % (path, t.name, c.name))
+            if t.name.upper() not in posted:
+                raise SystemExit('%s: %s.%s: "free" on a table that holds no posted bill\'s rows' % (path, t.name, c.name))
 
 
 def check_held(path, t):
@@ -696,12 +734,14 @@ def cost_columns(tables):
 def posting(tables):
     """The C++ include of what the posting engine owns: {table, column, kind} a row, in the description's
     order: kind "table" or "rows" (column "") for a "posting table" or "posting rows" line, "column" for a
-    column marked "posting", "audited" for the flag column of a "posting audited" line."""
+    column marked "posting", "audited" for the flag column of a "posting audited" line, "free" for a column
+    marked "free"."""
     rows = []
     for t in tables:
         if t.posting:
             rows.append((t.name, '', t.posting))
         rows += [(t.name, c.name, 'column') for c in t.columns if c.posting]
+        rows += [(t.name, c.name, 'free') for c in t.columns if c.free]
         if t.audited:
             rows.append((t.name, next(c.name for c in t.columns if c.name.upper() == t.audited.upper()), 'audited'))
     return ''.join('{%s, %s, %s},\n' % (c_string(n), c_string(c), c_string(k)) for n, c, k in rows)

@@ -1145,6 +1145,37 @@ const QString& executorRefusalText() {
     return text;
 }
 
+// The administrator reads a failure in Chinese first: the engine's or the dialect's own words (English,
+// such as "no such column: NAME" or "Incorrect syntax near 'DROP'.") follow in brackets. A batch that
+// failed on its syntax and holds a kind of statement the executor never runs is answered with its
+// refusal. The server's own texts (refusals, the rules' texts, the disk and memory) stand as they are.
+QString executorErrorText(const QString& sql, const QString& error) {
+    if (error.isEmpty() || error.at(0).unicode() >= 0x80) return error;
+    if (executorNamesRefusedKind(sql)) return executorRefusalText() + QStringLiteral("（数据库引擎：%1）").arg(error);
+    struct Known {
+        QRegularExpression pattern;
+        const char* text;  // %1: the name the engine named
+    };
+    static const Known known[] = {
+        {QRegularExpression(QStringLiteral(R"(^no such column: (.+)$)")), "列名“%1”无效（没有这个列）"},
+        {QRegularExpression(QStringLiteral(R"(^no such table: (.+)$)")), "对象名“%1”无效（没有这个表或视图）"},
+        {QRegularExpression(QStringLiteral(R"(^no such function: (.+)$)")), "函数“%1”不存在或不能在SQL执行器中使用"},
+        {QRegularExpression(QStringLiteral(R"(^ambiguous column name: (.+)$)")), "列名“%1”不明确，请在列名前写上表名"},
+        {QRegularExpression(QStringLiteral(R"re(^near "(.*)": syntax error$)re")), "“%1”附近有语法错误"},
+        {QRegularExpression(QStringLiteral(R"(^Incorrect syntax near '(.*)'\.?$)")), "“%1”附近有语法错误"},
+        {QRegularExpression(QStringLiteral(R"(^(?:incomplete input|unrecognized token: (.*))$)")), "语句不完整或有不能识别的符号%1"},
+        {QRegularExpression(QStringLiteral(R"(^UNIQUE constraint failed: (.+)$)")), "“%1”的值重复"},
+        {QRegularExpression(QStringLiteral(R"(^NOT NULL constraint failed: (.+)$)")), "“%1”不能为空"},
+    };
+    QString what = QStringLiteral("语句有错误");
+    for (const Known& k : known)
+        if (const QRegularExpressionMatch m = k.pattern.match(error); m.hasMatch()) {
+            what = QString::fromUtf8(k.text).arg(m.captured(1));
+            break;
+        }
+    return QStringLiteral("执行失败：%1，数据未作任何改动（数据库引擎：%2）").arg(what, error);
+}
+
 // The executor's log of a call, on the account set's writer: the row before the batch runs, its outcome after.
 int64_t logExecutorCall(CommandContext& c, const QString& sql) {
     int64_t idx = 0;
@@ -1210,6 +1241,7 @@ bool execSql(CommandContext& c) {
     static const QRegularExpression schemaWrite(QStringLiteral(R"(^table sqlite_\w+ may not be modified$)"));
     if (!ok && schemaWrite.match(error).hasMatch()) refused = true;
     if (!ok && refused) error = refusal.isEmpty() ? executorRefusalText() : refusal;
+    if (!ok && !refused) error = executorErrorText(sql, error);
     if (stopped) {
         const QString seconds = QString::number(double(bound) / 1000.0, 'g', 3);
         error = reads ? QStringLiteral("语句执行超过 %1 秒，已停止").arg(seconds)

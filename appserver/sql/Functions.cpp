@@ -4,11 +4,14 @@
 #include "Tokenizer.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QLocale>
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <optional>
 
 #ifdef BELQ_HAVE_PINYIN_CORE
@@ -787,6 +790,85 @@ void fnReplicate(sqlite3_context* ctx, int, sqlite3_value** argv) {
     resultText(ctx, s.repeated(static_cast<int>(n)));
 }
 
+// printf(FORMAT, ...) and format(FORMAT, ...) within the connection's bound of one value
+// (SQLITE_LIMIT_LENGTH): SQLite's own stops writing at the bound but still walks a conversion's whole
+// width or precision ('%.*c' with 900000000 repeats its character 900 million times, some seconds that
+// no progress handler interrupts, and answers NULL). A width or precision beyond the bound answers
+// "string or blob too big" at once; any other call is SQLite's own printf, run on a connection of the
+// thread's own with the same arguments and bound.
+bool printfWithinBound(int argc, sqlite3_value** argv, qint64 bound) {
+    if (argc < 1 || sqlite3_value_type(argv[0]) == SQLITE_NULL) return true;
+    const auto* f = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    int next = 1;  // the next argument a conversion or a '*' takes
+    auto number = [&](const char*& p) -> qint64 {
+        if (*p == '*') {
+            ++p;
+            const qint64 v = next < argc ? sqlite3_value_int64(argv[next]) : 0;
+            ++next;
+            return v < 0 ? -v : v;  // a negative width is a left-justified one
+        }
+        qint64 v = 0;
+        while (*p >= '0' && *p <= '9') v = std::min<qint64>(v * 10 + (*p++ - '0'), qint64(1) << 40);
+        return v;
+    };
+    for (const char* p = f; p && *p; ++p) {
+        if (*p != '%') continue;
+        ++p;
+        if (*p == '%') continue;
+        while (*p && std::strchr("-+ 0#,!", *p)) ++p;
+        if (number(p) > bound) return false;
+        if (*p == '.') {
+            ++p;
+            if (number(p) > bound) return false;
+        }
+        while (*p == 'l') ++p;
+        if (!*p) break;
+        ++next;
+    }
+    return true;
+}
+
+void fnPrintf(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    sqlite3* db = sqlite3_context_db_handle(ctx);
+    const int bound = sqlite3_limit(db, SQLITE_LIMIT_LENGTH, -1);
+    if (!printfWithinBound(argc, argv, bound)) return sqlite3_result_error_toobig(ctx);
+    // The thread's own connection, with SQLite's printf, and its statement for each count of arguments.
+    struct Helper {
+        sqlite3* db = nullptr;
+        QHash<int, sqlite3_stmt*> statements;
+        ~Helper() {
+            for (sqlite3_stmt* st : std::as_const(statements)) sqlite3_finalize(st);
+            sqlite3_close(db);
+        }
+    };
+    thread_local Helper helper;
+    if (!helper.db && sqlite3_open_v2(":memory:", &helper.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY, nullptr) != SQLITE_OK) {
+        sqlite3_close(helper.db);
+        helper.db = nullptr;
+        return sqlite3_result_error_nomem(ctx);
+    }
+    sqlite3_stmt*& st = helper.statements[argc];
+    if (!st) {
+        QByteArray sql = "SELECT printf(";
+        for (int i = 1; i <= argc; ++i) sql += (i > 1 ? ", ?" : "?") + QByteArray::number(i);
+        sql += ")";
+        if (sqlite3_prepare_v2(helper.db, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK) {
+            helper.statements.remove(argc);
+            return resultError(ctx, QString::fromUtf8(sqlite3_errmsg(helper.db)));
+        }
+    }
+    sqlite3_limit(helper.db, SQLITE_LIMIT_LENGTH, bound);
+    for (int i = 0; i < argc; ++i) sqlite3_bind_value(st, i + 1, argv[i]);
+    if (sqlite3_step(st) == SQLITE_ROW)
+        sqlite3_result_value(ctx, sqlite3_column_value(st, 0));
+    else if (sqlite3_errcode(helper.db) == SQLITE_TOOBIG)
+        sqlite3_result_error_toobig(ctx);
+    else
+        resultError(ctx, QString::fromUtf8(sqlite3_errmsg(helper.db)));
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+}
+
 #ifdef BELQ_HAVE_PINYIN_CORE
 void fnGetPy(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (isNull(argv[0])) return sqlite3_result_null(ctx);
@@ -986,6 +1068,8 @@ const Fn* functionTable(size_t* count) {
         {"charindex", 3, fnCharindex, true},
         {"space", 1, fnSpace, true},
         {"replicate", 2, fnReplicate, true},
+        {"printf", -1, fnPrintf, true},
+        {"format", -1, fnPrintf, true},
 #ifdef BELQ_HAVE_PINYIN_CORE
         {"fun_GetPY", 1, fnGetPy, true},
 #endif

@@ -160,6 +160,7 @@ QString digestRefusalText() {
 // text index reads, is read only), attaches or detaches a file, or begins, ends or marks a transaction (the
 // server owns it).
 int judgeExecutor(const FreeSqlGuard& g, int action, const char* a3, const char* a4, const char* a5, const char* a6) {
+    if (g.refusesAll()) return SQLITE_DENY;
     switch (action) {
         case SQLITE_SELECT:
         case SQLITE_RECURSIVE:
@@ -266,13 +267,20 @@ int authorizeFreeSql(void* guard, int action, const char* a3, const char* a4, co
     return rc;
 }
 
-// Whether the text qualifies a name with the schema "main", read as SQLite reads names: main, "main",
-// [main], `main` or 'main', in any letter case, with blanks or comments before the dot.
-bool namesMainSchema(const QString& sql) {
+// One token of a statement's text as SQLite reads it: a name (bare, or quoted "x", [x], `x`, or 'x',
+// which SQLite takes for a name where one stands), or one character of punctuation. Blanks and comments
+// are none.
+struct SqlToken {
+    QString text;
+    bool name = false;
+    bool quoted = false;
+};
+
+QList<SqlToken> sqlTokens(const QString& sql) {
+    QList<SqlToken> out;
     const qsizetype n = sql.size();
     const QChar* s = sql.constData();
     auto nameChar = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$') || c.unicode() >= 0x80; };
-    bool afterMain = false;  // the last token read "main"
     qsizetype i = 0;
     while (i < n) {
         const QChar c = s[i];
@@ -283,35 +291,70 @@ bool namesMainSchema(const QString& sql) {
         } else if (c == QLatin1Char('/') && i + 1 < n && s[i + 1] == QLatin1Char('*')) {
             const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
             i = end < 0 ? n : end + 2;
-        } else if (c == QLatin1Char('.')) {
-            if (afterMain) return true;
-            ++i;
-        } else {
-            QString token;
-            if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('[')) {
-                const QChar close = c == QLatin1Char('[') ? QLatin1Char(']') : c;
-                for (++i; i < n; ++i) {
-                    if (s[i] != close) {
-                        token += s[i];
-                    } else if (close != QLatin1Char(']') && i + 1 < n && s[i + 1] == close) {
-                        token += s[i++];  // a doubled quote
-                    } else {
-                        ++i;
-                        break;
-                    }
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('[')) {
+            const QChar close = c == QLatin1Char('[') ? QLatin1Char(']') : c;
+            SqlToken t{QString(), true, true};
+            for (++i; i < n; ++i) {
+                if (s[i] != close) {
+                    t.text += s[i];
+                } else if (close != QLatin1Char(']') && i + 1 < n && s[i + 1] == close) {
+                    t.text += s[i++];  // a doubled quote
+                } else {
+                    ++i;
+                    break;
                 }
-            } else if (nameChar(c)) {
-                while (i < n && nameChar(s[i])) token += s[i++];
-            } else {
-                ++i;
             }
-            afterMain = token.compare(QLatin1String("main"), Qt::CaseInsensitive) == 0;
+            out.append(std::move(t));
+        } else if (nameChar(c)) {
+            const qsizetype from = i;
+            while (i < n && nameChar(s[i])) ++i;
+            out.append({sql.mid(from, i - from), true, false});
+        } else {
+            out.append({QString(c), false, false});
+            ++i;
         }
     }
+    return out;
+}
+
+bool isName(const SqlToken& t, const char* name) { return t.name && t.text.compare(QLatin1String(name), Qt::CaseInsensitive) == 0; }
+bool isMark(const SqlToken& t, char mark) { return !t.name && t.text.size() == 1 && t.text[0] == QLatin1Char(mark); }
+
+// Whether the text qualifies a name with the schema "main", read as SQLite reads names: main, "main",
+// [main], `main` or 'main', in any letter case, with blanks or comments before the dot.
+bool namesMainSchema(const QString& sql) {
+    const QList<SqlToken> tokens = sqlTokens(sql);
+    for (qsizetype i = 1; i < tokens.size(); ++i)
+        if (isMark(tokens[i], '.') && isName(tokens[i - 1], "main")) return true;
     return false;
 }
 
+// Whether the batch may compare a password's digest through a join whose columns SQLite matches without
+// asking the authorizer: it names STM_USR and joins NATURAL or USING a column PWD.
+bool joinsOnDigest(const QList<SqlToken>& tokens) {
+    bool users = false, natural = false, usingDigest = false;
+    for (qsizetype i = 0; i < tokens.size(); ++i) {
+        users = users || isName(tokens[i], "STM_USR");
+        natural = natural || isName(tokens[i], "NATURAL");
+        if (isName(tokens[i], "USING") && i + 1 < tokens.size() && isMark(tokens[i + 1], '('))
+            for (qsizetype j = i + 2; j < tokens.size() && !isMark(tokens[j], ')'); ++j) usingDigest = usingDigest || isName(tokens[j], "PWD");
+    }
+    return users && (natural || usingDigest);
+}
+
 }  // namespace
+
+bool executorNamesRefusedKind(const QString& sql) {
+    static const QSet<QString> kinds = {
+        QStringLiteral("DROP"),    QStringLiteral("CREATE"),  QStringLiteral("ALTER"),    QStringLiteral("PRAGMA"),   QStringLiteral("ATTACH"),
+        QStringLiteral("DETACH"),  QStringLiteral("VACUUM"),  QStringLiteral("REINDEX"),  QStringLiteral("ANALYZE"),  QStringLiteral("SAVEPOINT"),
+        QStringLiteral("RELEASE"), QStringLiteral("COMMIT"),  QStringLiteral("ROLLBACK"), QStringLiteral("GRANT"),    QStringLiteral("REVOKE"),
+        QStringLiteral("BACKUP"),  QStringLiteral("RESTORE"), QStringLiteral("DBCC"),     QStringLiteral("SHUTDOWN"),
+    };
+    for (const SqlToken& t : sqlTokens(sql))
+        if (t.name && !t.quoted && kinds.contains(t.text.toUpper())) return true;
+    return false;
+}
 
 int freeSqlAuthorize(const FreeSqlGuard* guard, int action, const char* a3, const char* a4, const char* a5, const char* a6) {
     return authorizeFreeSql(const_cast<FreeSqlGuard*>(guard), action, a3, a4, a5, a6);
@@ -336,12 +379,26 @@ FreeSqlGuard::FreeSqlGuard(sqlite3* db, FreeSqlMode mode, qint64 boundMs, Bound,
     if (mode_ == FreeSqlMode::Executor) {
         // The rules' triggers on the connection, by name: a6 names one when its body reads. A name the
         // batch itself writes may stand for a common table expression or a subquery of its own instead,
-        // and is no rule's for this call.
+        // and is no rule's for this call. The batch's names are read once, as tokens.
+        const QList<SqlToken> tokens = sqlTokens(sql);
+        QSet<QString> named;
+        for (const SqlToken& t : tokens)
+            if (t.name) named.insert(t.text.toUpper());
+        // The tables its statements can write: those it names and those the books' own triggers name.
+        reached_ = named;
+        Stmt bodies(db_, QStringLiteral("SELECT sql FROM sqlite_schema WHERE type = 'trigger'"));
+        while (bodies.step())
+            for (const SqlToken& t : sqlTokens(bodies.text(0)))
+                if (t.name) reached_.insert(t.text.toUpper());
         Stmt st(db_,
                 QStringLiteral("SELECT name FROM sqlite_temp_schema WHERE type = 'trigger' UNION ALL SELECT name FROM sqlite_schema WHERE type = 'trigger'"));
         while (st.step()) {
-            const QString name = st.text(0);
-            if (!sql.contains(name, Qt::CaseInsensitive)) ruleTriggers_.insert(name.toUpper());
+            const QString name = st.text(0).toUpper();
+            if (!named.contains(name)) ruleTriggers_.insert(name);
+        }
+        if (joinsOnDigest(tokens)) {
+            refuseAll_ = true;
+            noteRefused(digestRefusalText());
         }
     }
     install(boundMs);
@@ -366,6 +423,8 @@ int FreeSqlGuard::progress(void* self) {
 FreeSqlGuard::FreeSqlGuard(sqlite3* db, const FreeSqlCaller& caller, const QString& sql, int seconds)
     : db_(db), mode_(FreeSqlMode::Client), scope_(freeSqlScope(db, caller, sql)) {
     if (!scope_.shadowed.isEmpty() && namesMainSchema(sql)) throw DbError(QStringLiteral("拒绝访问：不能绕过当前用户的数据范围（main.）"));
+    // A join that compares a password's digest without SQLite asking the authorizer reads it as it is.
+    if (joinsOnDigest(sqlTokens(sql))) throw DbError(QStringLiteral("拒绝执行：语句中有不允许的操作"), SQLITE_AUTH);
     // The views the connection keeps for the handlers give their names to this call's own.
     if (ConnectionScope* owner = ConnectionScope::find(db_)) owner->yieldViews(scope_.shadowed);
     // Made before the authorizer judges anything; a failure ends the call before any of its SQL ran.
@@ -387,7 +446,10 @@ FreeSqlGuard::FreeSqlGuard(sqlite3* db, const FreeSqlCaller& caller, const QStri
 
 void FreeSqlGuard::install(qint64 boundMs) {
     noteRefusal(nullptr);  // a refusal noted before this call is none of its own
-    if (mode_ == FreeSqlMode::Client) {
+    // The rules of the posted rows hold for the executor's batch on the writer (store/WriteScope.h): their
+    // triggers are made before the authorizer judges anything.
+    if (mode_ == FreeSqlMode::Executor) executorWrites(db_, true, reached_);
+    if (mode_ == FreeSqlMode::Client || mode_ == FreeSqlMode::Executor) {
         lengthBefore_ = sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, kFreeSqlValueBytes);
         memory_.emplace(kFreeSqlHeapBytes);
     }
@@ -401,12 +463,9 @@ void FreeSqlGuard::install(qint64 boundMs) {
     else
         sqlite3_set_authorizer(db_, authorizeFreeSql, this);
     sqlite3_progress_handler(db_, 10000, &FreeSqlGuard::progress, this);
-    // The rules of the posted rows hold for the executor's batch on the writer (store/WriteScope.h).
-    if (mode_ == FreeSqlMode::Executor) executorWrites(db_, true);
 }
 
 FreeSqlGuard::~FreeSqlGuard() {
-    if (mode_ == FreeSqlMode::Executor) executorWrites(db_, false);
     sqlite3_progress_handler(db_, 0, nullptr, nullptr);
     if (ConnectionScope* owner = ConnectionScope::find(db_); owner && owner->freeSql == this)
         owner->freeSql = nullptr;
@@ -414,6 +473,8 @@ FreeSqlGuard::~FreeSqlGuard() {
         sqlite3_set_authorizer(db_, nullptr, nullptr);
     if (lengthBefore_ >= 0) sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, lengthBefore_);
     memory_.reset();
+    // The executor's triggers go once nothing of the guard judges or stops their drop.
+    if (mode_ == FreeSqlMode::Executor) executorWrites(db_, false);
     // The temporary objects go with the call (a rolled-back transaction may have taken them already).
     if (scope_.teardown.isEmpty()) return;
     std::optional<TempSchemaChange> temp;

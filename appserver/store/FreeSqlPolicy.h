@@ -4,7 +4,8 @@
 // prepared on it, before it runs:
 //
 //   reads      every table of the database, except that STM_USR.PWD reads as NULL (nothing a client
-//              composes may carry a password hash out), and never a table-valued pragma or one of
+//              composes may carry a password hash out; a text that names STM_USR and joins NATURAL or
+//              USING a column PWD, which SQLite compares without asking, is refused whole), and never a table-valued pragma or one of
 //              SQLite's internal virtual tables (pragma_*, sqlite_dbpage, sqlite_stmt, dbstat);
 //              a caller reads what his commands would show him (FreeSqlCaller): without price
 //              visibility the cost columns read as NULL, and a user who is neither user 1 nor a system
@@ -37,7 +38,7 @@
 //              triggers, virtual tables, ANALYZE, REINDEX (creation mode fills its new indexes).
 //
 // A statement still running after `seconds` is interrupted, so one request cannot hold a lock or a
-// thread for ever. In client mode no text or blob a statement makes or reads may exceed
+// thread for ever. In client and executor modes no text or blob a statement makes or reads may exceed
 // kFreeSqlValueBytes (16 MB; SQLite answers "too big" before it builds one), and the call's statements
 // hold at most kFreeSqlHeapBytes (128 MB) of SQLite's memory, within the server's bound for all
 // statements together (store/SqliteHeap.h); the refusals read "语句中的值过大…" and "服务器内存不足…".
@@ -76,7 +77,9 @@ enum class FreeSqlMode {
     // goods' text index, nor what the posting engine owns, store/PostingOwned.h: refused in the
     // posting's words). A read of a password's digest (STM_USR.PWD) is refused in every shape the
     // statement gives it (plain, SELECT *, a join, a subquery, a common table expression, a view,
-    // INSERT ... SELECT, RETURNING), never answered as empty: only the rules' triggers read it. Every
+    // INSERT ... SELECT, RETURNING, a join's USING or NATURAL, whose columns SQLite compares without asking
+    // the authorizer: a batch that names STM_USR and joins NATURAL or USING a column PWD is refused whole on
+    // its text), never answered as empty: only the rules' triggers read it. Every
     // other action is refused: no table, index, view or trigger is made,
     // altered or dropped, in main or TEMP (the rules the server made on the connection stay in force for
     // every later user), no PRAGMA but the data version read, no ATTACH or DETACH, no transaction or
@@ -110,8 +113,10 @@ FreeSqlScope freeSqlScope(sqlite3* db, const FreeSqlCaller& caller, const QStrin
 class FreeSqlGuard {
 public:
     static constexpr int kFreeSqlSeconds = 120;  // the client gives up on a call after this long
-    // Client mode: the longest text or blob a statement may make or read (SQLITE_LIMIT_LENGTH), and
-    // the SQLite memory the call may hold (store/SqliteHeap.h).
+    // Client and executor modes: the longest text or blob a statement may make or read
+    // (SQLITE_LIMIT_LENGTH: every function checks it before it builds its value, so no single call, such
+    // as printf('%.*c', 900000000, 'x'), runs long past the progress handler's reach or takes the memory),
+    // and the SQLite memory the call may hold (store/SqliteHeap.h).
     static constexpr int kFreeSqlValueBytes = 16 << 20;
     // Without a caller the statements read every row and column (the server's own use and tests).
     explicit FreeSqlGuard(sqlite3* db, FreeSqlMode mode = FreeSqlMode::Client, int seconds = kFreeSqlSeconds);
@@ -135,6 +140,8 @@ public:
     void noteRefused(const QString& why = QString()) const;
     // Executor mode: whether `name` (an authorizer's a6) is a trigger of the rules on the connection.
     bool ruleTrigger(const char* name) const;
+    // Executor mode: the batch's text was refused whole (every action of it is).
+    bool refusesAll() const { return refuseAll_; }
     // How many statements of the connection were running when the guard began.
     int busyAtStart() const { return busyAtStart_; }
     sqlite3* db() const { return db_; }
@@ -152,6 +159,8 @@ private:
     mutable bool refused_ = false;
     mutable QString refusal_;
     QSet<QString> ruleTriggers_;  // upper-case
+    bool refuseAll_ = false;      // executor: the batch is refused before any statement of it is prepared
+    QSet<QString> reached_;       // executor: the tables its statements can write (upper-case names)
     int busyAtStart_ = 0;
     FreeSqlScope scope_;
     int lengthBefore_ = -1;
@@ -161,6 +170,12 @@ private:
 // The guard's judgement of one action (SQLite's authorizer arguments); the connection's one authorizer
 // (store/ScopeViews.h ConnectionScope) hands every action to it while the guard lives.
 int freeSqlAuthorize(const FreeSqlGuard* guard, int action, const char* a3, const char* a4, const char* a5, const char* a6);
+
+// Whether the executor's batch holds a word (unquoted, outside strings and comments) that starts a kind of
+// statement the executor never runs: DROP, CREATE, ALTER, PRAGMA, ATTACH, DETACH, VACUUM, REINDEX, ANALYZE,
+// the transactions' words, GRANT, REVOKE, BACKUP, RESTORE, DBCC, SHUTDOWN. A batch that fails on its syntax
+// and holds one is answered with the executor's refusal rather than the parser's words.
+bool executorNamesRefusedKind(const QString& sql);
 
 // Whether client SQL may call the function (name in any letter case) in that mode.
 bool freeSqlFunctionAllowed(const char* name, FreeSqlMode mode);

@@ -10,7 +10,7 @@ namespace {
 struct Declared {
     const char* table;
     const char* column;
-    const char* kind;  // "table", "rows", "column" or "audited"
+    const char* kind;  // "table", "rows", "column", "audited" or "free"
 };
 
 constexpr Declared kDeclared[] = {
@@ -21,6 +21,7 @@ struct Owned {
     QSet<QString> rows;                   // upper-case tables: "posting table" and "posting rows"
     QSet<QString> wholeTables;            // upper-case: "posting table"
     QSet<QString> columns;                // upper-case "TABLE.COLUMN"
+    QSet<QString> freeTexts;              // upper-case "TABLE.COLUMN": "free"
     QHash<QString, QStringList> byTable;  // upper-case table -> its "posting" columns as declared
     QStringList columnTables;             // the tables of byTable, as declared
     QList<PostedTable> posted;
@@ -39,6 +40,7 @@ const Owned& owned() {
                 out.byTable[table.toUpper()] << column;
             }
             if (kind == QLatin1String("audited")) out.posted.append({table, column});
+            if (kind == QLatin1String("free")) out.freeTexts.insert(table.toUpper() + QLatin1Char('.') + column.toUpper());
         }
         return out;
     }();
@@ -55,6 +57,8 @@ bool postingOwnsColumn(const char* table, const char* column) {
     if (owned().wholeTables.contains(t)) return true;
     return column && owned().columns.contains(t + QLatin1Char('.') + QString::fromUtf8(column).toUpper());
 }
+
+bool postingFreeText(const QString& table, const QString& column) { return owned().freeTexts.contains(table.toUpper() + QLatin1Char('.') + column.toUpper()); }
 
 QStringList postingColumns(const QString& table) { return owned().byTable.value(table.toUpper()); }
 
@@ -74,6 +78,13 @@ QString postedRowRefusalText(const QString& table) {
                "拒绝执行：%1中已审核的单据或期初数据由审核和红冲维护，SQL执行器不能删除、替换或重新编号它，也不能增加、删除或移动它的明细，"
                "数据未作任何改动")
         .arg(table);
+}
+
+QString postedColumnRefusalText(const QString& what) {
+    return QStringLiteral(
+               "拒绝执行：%1属于已审核（或已红冲、红冲）的单据，已审核单据的表头和明细由审核和红冲维护，SQL执行器只能修改其中的备注、合同号、"
+               "联系人等说明文字，数据未作任何改动")
+        .arg(what);
 }
 
 }  // namespace belq::server

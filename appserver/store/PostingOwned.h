@@ -15,12 +15,16 @@
 // nothing in a "posting" column, and a posted row (its "posting audited" flag set: an audited bill or
 // opening balance) is neither deleted, replaced nor renumbered, nor are rows added to it, taken from it or
 // moved to or from it in a table whose "scope lines" name its table (a bill's lines, a receipt's settled
-// rows), refused with postedRowRefusalText. A client's own SQL writes none of them either: its allow-list
+// rows), refused with postedRowRefusalText; nor does any column of it or of those rows change but its free
+// texts (columns marked "free": remarks, contract, invoice and voucher numbers, contacts, custom fields;
+// nothing the posting or a report's figures read), refused with postedColumnRefusalText naming the column.
+// A reversed and a reversing bill keep their audit flag, so the same holds for them. A client's own SQL writes none of them either: its allow-list
 // (commands/FreeSqlTables.cpp) names no such table or column.
 //
 // Examples, through the executor: "UPDATE DEIM_SALEBILLMTB SET AUDIT = 0 WHERE IDX = 5", "DELETE FROM
 // StorLog" and "INSERT INTO BEIM_STOINFOR (GOODSIDX, STMIDX) VALUES (1, 1)" are refused;
 // "DELETE FROM DEIM_SALEBILLSUB WHERE MAINTABLEIDX = 5" is refused while bill 5 is audited;
+// "UPDATE DEIM_SALEBILLSUB SET NUMBER = 99 WHERE MAINTABLEIDX = 5" is refused while bill 5 is audited;
 // "UPDATE DEIM_SALEBILLMTB SET REMARK = 'x' WHERE IDX = 5" and "UPDATE BEIM_STOINFOR SET STOUP = 10" run.
 
 #include <QList>
@@ -29,6 +33,9 @@
 
 namespace belq::server {
 
+// Whether the column of a posted bill's header or lines is a free text ("free": a remark, a contract,
+// invoice or voucher number, a contact, a custom field), which the executor may still change.
+bool postingFreeText(const QString& table, const QString& column);
 // Whether rows of the table come and go only with the posting ("posting table" and "posting rows").
 bool postingOwnsRows(const char* table);
 // Whether the column of the table is the posting's (marked "posting", or any column of a "posting table").
@@ -48,5 +55,7 @@ const QList<PostedTable>& postedTables();
 // of a change of the rows of a posted row of `table`.
 QString postingRefusalText(const QString& what);
 QString postedRowRefusalText(const QString& table);
+// Of a change of a column (`what` "TABLE.COLUMN") of a posted bill's header or lines that is no free text.
+QString postedColumnRefusalText(const QString& what);
 
 }  // namespace belq::server

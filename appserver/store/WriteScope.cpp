@@ -28,6 +28,10 @@ struct WriteCaller {
     QSet<QPair<int, int64_t>> made;
     // The SQL executor's batch runs on the connection (postedTriggers below).
     bool executor = false;
+    // The executor's triggers (made for its batch alone, dropped after it): their statements and names,
+    // read from the connection's tables once.
+    QStringList executorMake, executorNames, executorMade;
+    bool executorRead = false;
 };
 
 namespace {
@@ -374,11 +378,14 @@ QStringList inUseTriggers(const KeyTargets& targets, sqlite3* db) {
 // executor, an import): stored with a value, and a stored value never blanked. The refusal is the text
 // the master's window shows or its command answers for it (a unit's name, which its list does not ask
 // for, the goods editor's text for a goods without its unit). A row already stored blank stays, and its
-// other columns change: only a write of the column itself is held.
+// other columns change: only a write of the column itself is held. A column held only `onUpdate` may be
+// stored blank with a new row (an employee category's name: its window saves a new category unnamed) but
+// never blanked once stored.
 struct RequiredColumn {
     const char* table;
     const char* column;
     const char* refusal;
+    bool onUpdate = false;
 };
 constexpr RequiredColumn kRequiredColumns[] = {
     {"DEIM_STM", "STMNAM", "仓库名称不能为空！"},
@@ -388,10 +395,15 @@ constexpr RequiredColumn kRequiredColumns[] = {
     {"BEIM_EMPLOYEE", "EMPLOYEENAME", "员工名称，编码必须不能为空！"},
     {"BEIM_EMPLOYEE", "EMPLOYEENUMBER", "员工名称，编码必须不能为空！"},
     {"BEIM_EMPLOYEESORT", "EmployeeSortCode", "编码不符合规范!"},
+    {"BEIM_EMPLOYEESORT", "EmployeeSortName", "名称必须填写！", true},
     {"BEIM_GOODSORT", "SortName", "类别名称不能为空！"},
+    {"BEIM_GOODSORT", "SortCode", "编码不符合规范!"},
     {"BEIM_TRADEUNITSORT", "SortName", "类别名称不能为空！"},
+    {"BEIM_TRADEUNITSORT", "SortCode", "编码不符合规范!"},
     {"AreaSort", "SortName", "类别名称不能为空！"},
+    {"AreaSort", "SortCode", "编码不符合规范!"},
     {"BEIM_ACCOUNTITEM", "ITEMNAME", "项目名称，编码必须不能为空！"},
+    {"BEIM_ACCOUNTITEM", "ITEMCODE", "项目名称，编码必须不能为空！"},
     {"BEIM_TRADEUNITBEN", "unitname", "请填写公司简称！"},
     {"STM_USR", "USRCOD", "用户名或编号不能为空！"},
     {"STM_USR", "USRNAM", "用户名或编号不能为空！"},
@@ -414,8 +426,9 @@ QStringList requiredTriggers(sqlite3* db) {
         const QString name = QStringLiteral("belq_required_%1_%2").arg(QLatin1String(r.table), QLatin1String(r.column));
         const QString blank = blankSql(QStringLiteral("NEW.") + quoted(QString::fromLatin1(r.column)));
         const QString refuse = QStringLiteral("SELECT RAISE(ABORT, %1);").arg(sqlText(QString::fromUtf8(r.refusal)));
-        out << QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 BEFORE INSERT ON main.%2 WHEN %3 BEGIN %4 END")
-                   .arg(quoted(name + QStringLiteral("_ins")), quoted(QString::fromLatin1(r.table)), blank, refuse);
+        if (!r.onUpdate)
+            out << QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 BEFORE INSERT ON main.%2 WHEN %3 BEGIN %4 END")
+                       .arg(quoted(name + QStringLiteral("_ins")), quoted(QString::fromLatin1(r.table)), blank, refuse);
         out << QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 BEFORE UPDATE OF %2 ON main.%3 WHEN NEW.%2 IS NOT OLD.%2 AND %4 BEGIN %5 END")
                    .arg(quoted(name + QStringLiteral("_upd")), quoted(QString::fromLatin1(r.column)), quoted(QString::fromLatin1(r.table)), blank, refuse);
     }
@@ -572,10 +585,17 @@ QStringList handOnTriggers(sqlite3* db) {
 // ---- What the posting owns (store/PostingOwned.h), while the SQL executor's batch runs: the rows the
 // authorizer cannot see. A row it inserts holds nothing (null, 0 or empty) in a "posting" column; a posted
 // row (its "posting audited" flag set) is not deleted (nor replaced: a REPLACE's delete fires the delete
-// triggers, recursive_triggers being on) nor renumbered, and no row of a table whose "scope lines" name its
-// table is added to it, taken from it or moved to or from it.
-QStringList postedTriggers(sqlite3* db) {
+// triggers, recursive_triggers being on) nor renumbered, no column of it or of its lines changes but the
+// free texts ("free"), and no row of a table whose "scope lines" name its table is added to it, taken from
+// it or moved to or from it. The triggers exist only while the batch runs (executorWrites): every
+// statement the connection prepares walks the temporary triggers, and the audits' need not walk these.
+// Fills `names` with the triggers' names, in the order of the statements answered.
+QStringList postedTriggers(sqlite3* db, QStringList* names) {
     QStringList out;
+    auto make = [&](const QString& name, const QString& rest) {
+        *names << name;
+        out << QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 %2").arg(quoted(name), rest);
+    };
     auto raise = [](const QString& text, const QString& where) { return QStringLiteral("SELECT RAISE(ABORT, %1) WHERE %2;").arg(sqlText(text), where); };
     // The inserted row's checks of its "posting" columns.
     auto ownedValues = [&](const QString& table) {
@@ -587,21 +607,36 @@ QStringList postedTriggers(sqlite3* db) {
     };
     auto insertTrigger = [&](const QString& table, const QString& body) {
         if (!body.isEmpty())
-            out << QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 BEFORE INSERT ON main.%2 WHEN belq_write_executor() BEGIN %3 END")
-                       .arg(quoted(QStringLiteral("belq_posted_%1_ins").arg(table)), quoted(table), body);
+            make(QStringLiteral("belq_posted_%1_ins").arg(table),
+                 QStringLiteral("BEFORE INSERT ON main.%1 WHEN belq_write_executor() BEGIN %2 END").arg(quoted(table), body));
+    };
+    // A change of any column of a posted row but its free texts and the keys (their own triggers'), each
+    // refused naming its column.
+    auto heldColumns = [&](const QString& table, const QString& when, const QStringList& keys) {
+        QStringList columns = tableInfo(db, table).names.values();
+        std::sort(columns.begin(), columns.end());
+        QString body;
+        for (const QString& column : std::as_const(columns)) {
+            if (keys.contains(column, Qt::CaseInsensitive) || postingFreeText(table, column)) continue;
+            body += raise(postedColumnRefusalText(table + QLatin1Char('.') + column), QStringLiteral("NEW.%1 IS NOT OLD.%1").arg(quoted(column)));
+        }
+        if (!body.isEmpty())
+            make(QStringLiteral("belq_posted_%1_upd").arg(table),
+                 QStringLiteral("BEFORE UPDATE ON main.%1 WHEN belq_write_executor() AND %2 BEGIN %3 END").arg(quoted(table), when, body));
     };
     QSet<QString> done;
     for (const PostedTable& p : postedTables()) {
         if (!tableThere(db, p.table) || !hasColumn(db, p.table, p.flag)) continue;
         const QString text = sqlText(postedRowRefusalText(p.table));
         const QString posted = QStringLiteral("ifnull(OLD.%1, 0) <> 0").arg(quoted(p.flag));
-        out << QStringLiteral(
-                   "CREATE TEMP TRIGGER IF NOT EXISTS %1 BEFORE DELETE ON main.%2 WHEN belq_write_executor() AND %3 BEGIN SELECT RAISE(ABORT, %4); END")
-                   .arg(quoted(QStringLiteral("belq_posted_%1_del").arg(p.table)), quoted(p.table), posted, text);
-        out << QStringLiteral(
-                   "CREATE TEMP TRIGGER IF NOT EXISTS %1 BEFORE UPDATE OF IDX ON main.%2 WHEN belq_write_executor() AND NEW.IDX IS NOT OLD.IDX AND %3 "
-                   "BEGIN SELECT RAISE(ABORT, %4); END")
-                   .arg(quoted(QStringLiteral("belq_posted_%1_key").arg(p.table)), quoted(p.table), posted, text);
+        make(
+            QStringLiteral("belq_posted_%1_del").arg(p.table),
+            QStringLiteral("BEFORE DELETE ON main.%1 WHEN belq_write_executor() AND %2 BEGIN SELECT RAISE(ABORT, %3); END").arg(quoted(p.table), posted, text));
+        make(QStringLiteral("belq_posted_%1_key").arg(p.table),
+             QStringLiteral("BEFORE UPDATE OF IDX ON main.%1 WHEN belq_write_executor() AND NEW.IDX IS NOT OLD.IDX AND %2 BEGIN SELECT RAISE(ABORT, %3); END")
+                 .arg(quoted(p.table), posted, text));
+        // Its flag set by a side effect makes a posted row as much as one cleared.
+        heldColumns(p.table, QStringLiteral("(%1 OR ifnull(NEW.%2, 0) <> 0)").arg(posted, quoted(p.flag)), {QStringLiteral("IDX")});
         insertTrigger(p.table, ownedValues(p.table));
         done.insert(p.table.toUpper());
         // Its lines: the rows of the tables whose MAINTABLEIDX names it.
@@ -611,13 +646,14 @@ QStringList postedTriggers(sqlite3* db) {
         };
         for (const ScopeTable& l : scopeTables()) {
             if (l.header.compare(p.table, Qt::CaseInsensitive) != 0 || l.name.compare(p.table, Qt::CaseInsensitive) == 0 || !tableThere(db, l.name)) continue;
-            out << QStringLiteral(
-                       "CREATE TEMP TRIGGER IF NOT EXISTS %1 BEFORE DELETE ON main.%2 WHEN belq_write_executor() AND %3 BEGIN SELECT RAISE(ABORT, %4); END")
-                       .arg(quoted(QStringLiteral("belq_posted_%1_del").arg(l.name)), quoted(l.name), under("OLD"), text);
-            out << QStringLiteral(
-                       "CREATE TEMP TRIGGER IF NOT EXISTS %1 BEFORE UPDATE OF MAINTABLEIDX, IDX ON main.%2 WHEN belq_write_executor() AND "
-                       "(NEW.MAINTABLEIDX IS NOT OLD.MAINTABLEIDX OR NEW.IDX IS NOT OLD.IDX) AND (%3 OR %4) BEGIN SELECT RAISE(ABORT, %5); END")
-                       .arg(quoted(QStringLiteral("belq_posted_%1_move").arg(l.name)), quoted(l.name), under("OLD"), under("NEW"), text);
+            make(QStringLiteral("belq_posted_%1_del").arg(l.name),
+                 QStringLiteral("BEFORE DELETE ON main.%1 WHEN belq_write_executor() AND %2 BEGIN SELECT RAISE(ABORT, %3); END")
+                     .arg(quoted(l.name), under("OLD"), text));
+            make(QStringLiteral("belq_posted_%1_move").arg(l.name),
+                 QStringLiteral("BEFORE UPDATE OF MAINTABLEIDX, IDX ON main.%1 WHEN belq_write_executor() AND "
+                                "(NEW.MAINTABLEIDX IS NOT OLD.MAINTABLEIDX OR NEW.IDX IS NOT OLD.IDX) AND (%2 OR %3) BEGIN SELECT RAISE(ABORT, %4); END")
+                     .arg(quoted(l.name), under("OLD"), under("NEW"), text));
+            heldColumns(l.name, under("OLD"), {QStringLiteral("IDX"), QStringLiteral("MAINTABLEIDX")});
             insertTrigger(l.name, QStringLiteral("SELECT RAISE(ABORT, %1) WHERE %2;").arg(text, under("NEW")) + ownedValues(l.name));
             done.insert(l.name.toUpper());
         }
@@ -727,7 +763,6 @@ void installWriteScope(sqlite3* db) {
     statements << grantRowsGo(masters, db);
     statements << handOnTriggers(db);
     statements << requiredTriggers(db);
-    statements << postedTriggers(db);
     for (const QString& sql : statements) exec(db, sql);
 }
 
@@ -756,9 +791,37 @@ NarrowedWrites::~NarrowedWrites() {
     state_->made.clear();
 }
 
-void executorWrites(sqlite3* db, bool running) {
-    const std::lock_guard<std::mutex> g(statesLock());
-    if (WriteCaller* s = states().value(db)) s->executor = running;
+void executorWrites(sqlite3* db, bool running, const QSet<QString>& tables) {
+    WriteCaller* s = nullptr;
+    {
+        const std::lock_guard<std::mutex> g(statesLock());
+        s = states().value(db);
+        if (!s) return;
+        s->executor = running;
+    }
+    // The connection's own thread makes and drops them: the state stays while the connection is open.
+    if (!s->executorRead) {
+        s->executorMake = postedTriggers(db, &s->executorNames);
+        s->executorRead = true;
+    }
+    if (running) {
+        s->executorMade.clear();
+        for (qsizetype i = 0; i < s->executorMake.size(); ++i) {
+            // "belq_posted_TABLE_kind": the table the trigger is on.
+            const QString& name = s->executorNames[i];
+            const QString table = name.mid(12, name.lastIndexOf(QLatin1Char('_')) - 12).toUpper();
+            if (!tables.contains(table)) continue;
+            s->executorMade << name;
+            if (sqlite3_exec(db, s->executorMake[i].toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK) continue;
+            const DbError e = engineError(db);
+            executorWrites(db, false);
+            throw e;
+        }
+        return;
+    }
+    for (const QString& name : std::as_const(s->executorMade))
+        sqlite3_exec(db, QStringLiteral("DROP TRIGGER IF EXISTS temp.%1").arg(quoted(name)).toUtf8().constData(), nullptr, nullptr, nullptr);
+    s->executorMade.clear();
 }
 
 SystemRows::SystemRows(sqlite3* db) : db_(db) {

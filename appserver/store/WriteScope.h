@@ -30,19 +30,23 @@
 // other session. Only the writer holds these triggers: every write of an account set goes there (a
 // session's own connection, DbPool, only reads; a restore's page copy writes no row). A row a bill names
 // keeps its key too (a change of its IDX is refused as its delete is), and a master keeps the name and
-// code its window requires (kRequiredColumns: warehouses, partners, employees, categories, income
-// items, the company, users and groups, goods, units, departments, workshops and money accounts;
-// refused with the window's own text, blank as store/BlankText.h judges it). The grants of a deleted
+// code its window requires (kRequiredColumns: warehouses, partners, employees, the goods, partner and
+// area categories' names and codes, employee categories' codes (and names once stored), income items'
+// names and codes, the company, users and groups, goods, units, departments, workshops and money
+// accounts; refused with the window's own text, blank as store/BlankText.h judges it). The grants of a deleted
 // partner, warehouse, goods or money account go with it, in the same statement: they are users' rights
 // over the item, not uses of it.
 //
 // Posted rows. While the SQL executor's batch runs (executorWrites), what the posting engine owns holds
 // for the rows its authorizer cannot see (store/PostingOwned.h): an inserted row holds nothing in a
 // "posting" column, and an audited bill or opening balance is neither deleted, replaced nor renumbered,
-// nor are its lines added, deleted or moved.
+// nor are its lines added, deleted or moved, nor does a column of it or of its lines change but its free
+// texts. Those triggers exist only while the batch runs: SQLite walks every temporary trigger whenever
+// the connection prepares a statement, and an audit's statements need not walk them.
 
 #include "store/ScopeViews.h"
 
+#include <QSet>
 #include <QString>
 
 #include <sqlite3.h>
@@ -94,11 +98,16 @@ private:
 // While the SQL executor's batch runs on the writer connection (`running`; FreeSqlGuard in its Executor
 // mode sets it): what the posting owns holds for its rows (store/PostingOwned.h): a row inserted holds
 // nothing in a "posting" column, and a posted row (an audited bill or opening balance) is neither deleted,
-// replaced nor renumbered, nor are its lines added, deleted or moved, refused with the posting's texts.
+// replaced nor renumbered, nor are its lines added, deleted or moved, nor does any column of it or of its
+// lines change but the free texts, refused with the posting's texts. `running` makes the triggers that
+// carry it (throws DbError when one cannot be made), and its end drops them, on the connection's thread
+// inside the batch's transaction, before the authorizer is set and after it is gone.
 // The triggers that carry it fire for every statement the batch makes run, its own and the rules' (none
 // of which writes a posted bill's rows); the server's own writes never meet them. Nothing on a connection
 // without the triggers.
-void executorWrites(sqlite3* db, bool running);
+// Only the triggers on `tables` (upper-case: the names the batch and the books' own triggers write, which
+// are all the tables the batch's statements can reach) are made.
+void executorWrites(sqlite3* db, bool running, const QSet<QString>& tables = {});
 
 // The tables whose rows the grants hold (upper-case names), and the bill tables whose keys must exist.
 QStringList grantCheckedTables();

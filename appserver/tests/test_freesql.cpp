@@ -7,6 +7,7 @@
 // keys, goods prices and category names stay sound whoever writes them; and no call grows the server
 // past its memory bound.
 #include "BillCalls.h"
+#include "DemoFiles.h"
 #include "LiveAppServer.h"
 #include "ServerSession.h"
 #include "Wire.h"
@@ -768,6 +769,171 @@ private slots:
         QCOMPARE(scalar(c, books), QStringLiteral("100/2/2/0"));
     }
 
+    // An audited bill is the posting's, whole: through the executor no column of its header or lines
+    // changes but its free texts (remarks, the contract number, the contact, the custom fields), in any
+    // shape of statement (a join, a subquery, UPDATE ... FROM, an upsert, a trigger's side effect), and
+    // a reversed bill and its reversing bill likewise; the refusal names the table and the column and the
+    // whole batch is undone. (The dialect refuses WITH, REPLACE and INSERT OR REPLACE itself; a REPLACE
+    // would meet the posted row's delete trigger, a common table expression the update trigger.) A
+    // quantity raised to 99 on a sale of 5 would stand beside a stock log of 5, and a return quoting a
+    // line whose goods were changed would bring the new goods back at the old goods' cost. An unaudited
+    // bill stays free to edit.
+    void executorKeepsAuditedBillsWhole() {
+        Client c(server.port());
+        c.bind();
+        const posting::BillType& sale = *posting::goodsBillType(14);
+        const posting::BillType& giveBack = *posting::goodsBillType(16);
+        const int goods = 70501, other = 70502, partner = 70503, partner2 = 70504;
+        QVERIFY(
+            execFixture(c, QStringLiteral("insert into BEIM_GOODS (IDX, GOODCODE, GOODNAME) values (%1, 'EXWH1', '整单货品'), (%2, 'EXWH2', '另一货品'); "
+                                          "insert into BEIM_TRADEUNIT (IDX, UNITCODE, UNITNAME) values (%3, 'EXWH3', '整单客户'), (%4, 'EXWH4', '另一客户'); "
+                                          "insert into BEIM_STOINFOR (GOODSIDX, STMIDX, STORAGENUMBER, COSTPRICE, AMOUNT) values "
+                                          "(%1, %5, 100, 10, 1000), (%2, %5, 100, 1000, 100000)")
+                               .arg(goods)
+                               .arg(other)
+                               .arg(partner)
+                               .arg(partner2)
+                               .arg(w1)));
+        const auto save = [&](const posting::BillType& t, double q, int64_t quoted) {
+            FixtureFields header{{QStringLiteral("BILLDATE"), Variant(QDate::currentDate())},
+                                 {QStringLiteral("DepartID"), Variant(int64_t(1))},
+                                 {QStringLiteral("OperID"), Variant(int64_t(1))},
+                                 {QString::fromLatin1(t.counterpart), Variant(int64_t(partner))}};
+            header.append({QString::fromLatin1(t.whOut ? t.whOut : t.whIn), Variant(int64_t(w1))});
+            FixtureFields line{{QStringLiteral("IDX"), Variant(int64_t(-1))},
+                               {QStringLiteral("SNO"), Variant(int64_t(1))},
+                               {QString::fromLatin1(t.goods), Variant(int64_t(goods))},
+                               {QString::fromLatin1(t.qty), Variant(q)},
+                               {QStringLiteral("numbill"), Variant(q)},
+                               {QStringLiteral("unitrate"), Variant(1.0)},
+                               {QString::fromLatin1(t.price), Variant(20.0)},
+                               {QString::fromLatin1(t.amount), Variant(q * 20.0)}};
+            if (quoted) line.append({QStringLiteral("SALESUBIDX"), Variant(quoted)});
+            const BillAnswer a = saveNewBill(c.main, t.type, header, {line});
+            if (!a.ok) qWarning("%s", qPrintable(a.error));
+            return a.ok ? a.idx : 0;
+        };
+        const int sold = save(sale, 5, 0), open = save(sale, 5, 0);
+        QVERIFY(sold > 0 && open > 0);
+        QVERIFY(postBillAnswer(c.main, sale.audit, sale.auditMethod, sold).ok);
+        const int saleLine = key(c, QStringLiteral("select IDX from DEIM_SALEBILLSUB where MAINTABLEIDX = %1").arg(sold));
+        // A return of 2 quoting the sale, audited and reversed: the reversed return and its reversing bill.
+        const int returned = save(giveBack, 2, saleLine);
+        QVERIFY(returned > 0);
+        QVERIFY(postBillAnswer(c.main, giveBack.audit, giveBack.auditMethod, returned).ok);
+        QVERIFY(postBillAnswer(c.main, giveBack.unaudit, giveBack.unauditMethod, returned).ok);
+        const int reversing = key(c, QStringLiteral("select hcidx from DEIM_SALERECEDEMTB where IDX = %1").arg(returned));
+        QVERIFY(reversing > 0);
+        // The books of the goods and the bills as the posting left them.
+        const QString books = QStringLiteral(
+                                  "select (select STORAGENUMBER from BEIM_STOINFOR where GOODSIDX = %1 and STMIDX = %2) || '/' || "
+                                  "(select STORAGENUMBER from BEIM_STOINFOR where GOODSIDX = %3 and STMIDX = %2) || '/' || "
+                                  "(select count(*) || '/' || total(Number) from StorLog where GoodID in (%1, %3)) || '/' || "
+                                  "(select group_concat(GoodID || ':' || NUMBER || ':' || UNITPRICE || ':' || LEAVENUMbill, ',') from DEIM_SALEBILLSUB "
+                                  "where MAINTABLEIDX = %4) || '/' || "
+                                  "(select TRADEUNITIDX || ':' || STMIDX || ':' || BILLDATE from DEIM_SALEBILLMTB where IDX = %4) || '/' || "
+                                  "(select group_concat(GoodID || ':' || NUMBER, ',') from DEIM_SALERECEDESUB where MAINTABLEIDX in (%5, %6))")
+                                  .arg(goods)
+                                  .arg(w1)
+                                  .arg(other)
+                                  .arg(sold)
+                                  .arg(returned)
+                                  .arg(reversing);
+        const QString booksBefore = scalar(c, books);
+        QVERIFY2(booksBefore.startsWith(QLatin1String("95/100/")), qPrintable(booksBefore));
+        const QString posted = QStringLiteral("已审核的单据或期初数据由审核和红冲维护");
+        // A trigger of the books (made straight in the file, as the dialect makes none) whose side effect
+        // changes the audited sale's quantity.
+        DemoFiles files(server.dataDir());
+        files.exec(QStringLiteral("CREATE TRIGGER EXEC_SIDE_EFFECT AFTER UPDATE OF GOODSPEC ON BEIM_GOODS WHEN NEW.IDX = %1 "
+                                  "BEGIN UPDATE DEIM_SALEBILLSUB SET NUMBER = 99 WHERE MAINTABLEIDX = %2; END")
+                       .arg(other)
+                       .arg(sold));
+        struct Case {
+            QString sql;
+            QString refusal;  // the table and column named, or the posted row's text
+        };
+        const Case refused[] = {
+            // the lines: quantity, goods, prices, amounts
+            {QStringLiteral("UPDATE DEIM_SALEBILLSUB SET NUMBER = 99 WHERE MAINTABLEIDX = %1").arg(sold), QStringLiteral("DEIM_SALEBILLSUB.NUMBER")},
+            {QStringLiteral("UPDATE DEIM_SALEBILLSUB SET numbill = 99 WHERE IDX = %1").arg(saleLine), QStringLiteral("DEIM_SALEBILLSUB.numbill")},
+            {QStringLiteral("UPDATE DEIM_SALEBILLSUB SET GoodID = %1 WHERE IDX = %2").arg(other).arg(saleLine), QStringLiteral("DEIM_SALEBILLSUB.GoodID")},
+            {QStringLiteral("UPDATE DEIM_SALEBILLSUB SET %1 = 1 WHERE IDX = %2").arg(QLatin1String(sale.price)).arg(saleLine),
+             QStringLiteral("DEIM_SALEBILLSUB.%1").arg(QLatin1String(sale.price))},
+            {QStringLiteral("UPDATE DEIM_SALEBILLSUB SET %1 = 1980 WHERE IDX = %2").arg(QLatin1String(sale.amount)).arg(saleLine),
+             QStringLiteral("DEIM_SALEBILLSUB.%1").arg(QLatin1String(sale.amount))},
+            {QStringLiteral("UPDATE DEIM_SALEBILLSUB SET GoodName = '另一货品' WHERE IDX = %1").arg(saleLine), QStringLiteral("DEIM_SALEBILLSUB.GoodName")},
+            // the header: partner, warehouse, date, total
+            {QStringLiteral("UPDATE DEIM_SALEBILLMTB SET TRADEUNITIDX = %1 WHERE IDX = %2").arg(partner2).arg(sold),
+             QStringLiteral("DEIM_SALEBILLMTB.TRADEUNITIDX")},
+            {QStringLiteral("UPDATE DEIM_SALEBILLMTB SET STMIDX = %1 WHERE IDX = %2").arg(w2).arg(sold), QStringLiteral("DEIM_SALEBILLMTB.STMIDX")},
+            {QStringLiteral("UPDATE DEIM_SALEBILLMTB SET BILLDATE = '2020-01-01' WHERE IDX = %1").arg(sold), QStringLiteral("DEIM_SALEBILLMTB.BILLDATE")},
+            // every shape of statement
+            {QStringLiteral("UPDATE DEIM_SALEBILLSUB SET NUMBER = g.IDX FROM BEIM_GOODS g WHERE g.IDX = %1 AND DEIM_SALEBILLSUB.MAINTABLEIDX = %2")
+                 .arg(goods)
+                 .arg(sold),
+             QStringLiteral("DEIM_SALEBILLSUB.NUMBER")},
+            {QStringLiteral("UPDATE DEIM_SALEBILLSUB SET NUMBER = NUMBER + 94 WHERE MAINTABLEIDX IN "
+                            "(SELECT IDX FROM DEIM_SALEBILLMTB WHERE TRADEUNITIDX = %1 AND AUDIT = 1)")
+                 .arg(partner),
+             QStringLiteral("DEIM_SALEBILLSUB.NUMBER")},
+            {QStringLiteral("UPDATE s SET s.GoodID = %1 FROM DEIM_SALEBILLSUB s INNER JOIN DEIM_SALEBILLMTB h ON h.IDX = s.MAINTABLEIDX WHERE h.IDX = %2")
+                 .arg(other)
+                 .arg(sold),
+             QStringLiteral("DEIM_SALEBILLSUB.GoodID")},
+            {QStringLiteral("UPDATE BEIM_GOODS SET GOODSPEC = 'side effect' WHERE IDX = %1").arg(other), QStringLiteral("DEIM_SALEBILLSUB.NUMBER")},
+            // a reversed return and its reversing bill: the quantity that gives the sale line its open
+            // quantity back, the goods, the date
+            {QStringLiteral("UPDATE DEIM_SALERECEDESUB SET NUMBER = 502, numbill = 502 WHERE MAINTABLEIDX = %1").arg(returned),
+             QStringLiteral("DEIM_SALERECEDESUB.NUMBER")},
+            {QStringLiteral("UPDATE DEIM_SALERECEDESUB SET GoodID = %1 WHERE MAINTABLEIDX = %2").arg(other).arg(reversing),
+             QStringLiteral("DEIM_SALERECEDESUB.GoodID")},
+            {QStringLiteral("UPDATE DEIM_SALERECEDEMTB SET BILLDATE = '2020-01-01' WHERE IDX IN (%1, %2)").arg(returned).arg(reversing),
+             QStringLiteral("DEIM_SALERECEDEMTB.BILLDATE")},
+            // a batch that changes a free text first is undone whole
+            {QStringLiteral("UPDATE DEIM_SALEBILLMTB SET REMARK = 'half done' WHERE IDX = %1;\nUPDATE DEIM_SALEBILLSUB SET NUMBER = 99 WHERE MAINTABLEIDX = %1")
+                 .arg(sold),
+             QStringLiteral("DEIM_SALEBILLSUB.NUMBER")},
+        };
+        const QString remark = QStringLiteral("select ifnull(REMARK, '-') from DEIM_SALEBILLMTB where IDX = %1").arg(sold);
+        const QString remarkBefore = scalar(c, remark);
+        QStringList wrong;
+        for (const Case& k : refused) {
+            const QString got = executor(c, k.sql);
+            if (!got.contains(k.refusal, Qt::CaseInsensitive) || !got.startsWith(QStringLiteral("拒绝执行")))
+                wrong << k.sql + QLatin1String(": ") + (got.isEmpty() ? QStringLiteral("accepted") : got);
+            if (scalar(c, books) != booksBefore) wrong << k.sql + QLatin1String(": changed the books to ") + scalar(c, books);
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1String("\n"))));
+        QCOMPARE(scalar(c, remark), remarkBefore);
+        files.exec(QStringLiteral("DROP TRIGGER EXEC_SIDE_EFFECT"));
+
+        // The free texts of an audited, reversed or reversing bill change; an unaudited bill changes whole.
+        struct Allowed {
+            QString sql, check, value;
+        };
+        const Allowed allowed[] = {
+            {QStringLiteral("UPDATE DEIM_SALEBILLMTB SET REMARK = '整单备注', BARGAINCODE = 'HT-001', LINKMAN = '张三' WHERE IDX = %1").arg(sold),
+             QStringLiteral("select REMARK || BARGAINCODE || LINKMAN from DEIM_SALEBILLMTB where IDX = %1").arg(sold), QStringLiteral("整单备注HT-001张三")},
+            {QStringLiteral("UPDATE DEIM_SALEBILLSUB SET REMARK = '明细备注', ZiDingYi1 = '自定义' WHERE IDX = %1").arg(saleLine),
+             QStringLiteral("select REMARK || ZiDingYi1 from DEIM_SALEBILLSUB where IDX = %1").arg(saleLine), QStringLiteral("明细备注自定义")},
+            {QStringLiteral("UPDATE DEIM_SALEBILLSUB SET NUMBER = NUMBER, REMARK = '同值' WHERE IDX = %1").arg(saleLine),
+             QStringLiteral("select REMARK from DEIM_SALEBILLSUB where IDX = %1").arg(saleLine), QStringLiteral("同值")},
+            {QStringLiteral("UPDATE DEIM_SALERECEDEMTB SET REMARK = '红冲备注' WHERE IDX IN (%1, %2)").arg(returned).arg(reversing),
+             QStringLiteral("select group_concat(REMARK) from DEIM_SALERECEDEMTB where IDX IN (%1, %2)").arg(returned).arg(reversing),
+             QStringLiteral("红冲备注,红冲备注")},
+            {QStringLiteral("UPDATE DEIM_SALEBILLSUB SET NUMBER = 7, numbill = 7, GoodID = %1 WHERE MAINTABLEIDX = %2").arg(other).arg(open),
+             QStringLiteral("select GoodID || ':' || NUMBER from DEIM_SALEBILLSUB where MAINTABLEIDX = %1").arg(open), QStringLiteral("%1:7").arg(other)},
+            {QStringLiteral("UPDATE DEIM_SALEBILLMTB SET TRADEUNITIDX = %1, BILLDATE = '2026-01-02' WHERE IDX = %2").arg(partner2).arg(open),
+             QStringLiteral("select TRADEUNITIDX from DEIM_SALEBILLMTB where IDX = %1").arg(open), QString::number(partner2)},
+        };
+        for (const Allowed& a : allowed) {
+            QCOMPARE(executor(c, a.sql), QString());
+            QCOMPARE(scalar(c, a.check), a.value);
+        }
+        QCOMPARE(scalar(c, books), booksBefore);
+    }
+
     // A statement of the executor that reads a password's digest is refused, in whatever shape it reads
     // it, never answered as empty: the digest lands in no column a clerk reads, and no user is copied with
     // a password that logs in with none. The client's own SQL reads it as nothing in every shape. The user
@@ -790,6 +956,11 @@ private slots:
             QStringLiteral("SELECT U.PWD FROM BEIM_GOODS G JOIN STM_USR U ON U.IDX = %1 WHERE G.IDX = %2").arg(user).arg(g2),
             QStringLiteral("SELECT PWD FROM EXEC_PWD_VIEW WHERE IDX = %1").arg(user),
             QStringLiteral("SELECT count(*) FROM STM_USR WHERE PWD = '%1'").arg(digest),
+            // joins whose columns SQLite compares without asking the authorizer
+            QStringLiteral("SELECT count(*) FROM STM_USR JOIN (SELECT '%1' AS PWD) d USING (PWD)").arg(digest),
+            QStringLiteral("SELECT count(*) FROM STM_USR NATURAL JOIN (SELECT %1 AS IDX, '%2' AS PWD) d").arg(user).arg(digest),
+            QStringLiteral("SELECT count(*) FROM [stm_usr] a JOIN STM_USR b USING (IDX, \"pwd\") WHERE a.IDX = %1").arg(user),
+            QStringLiteral("SELECT count(*) FROM (SELECT '%1' AS PWD) d LEFT JOIN STM_USR USING ( /* x */ PWD)").arg(digest),
         };
         const QString writes[] = {
             QStringLiteral("UPDATE BEIM_GOODS SET GOODSPEC = (WITH x AS (SELECT PWD AS p FROM STM_USR WHERE IDX = %1) SELECT p FROM x) WHERE IDX = %2")
@@ -839,6 +1010,50 @@ private slots:
         QVERIFY(execFixture(c, QStringLiteral("drop view EXEC_PWD_VIEW")));
     }
 
+    // The administrator reads every failure of the executor in Chinese first: a fault of the statement
+    // names what is wrong and keeps the engine's words after it; a statement of a kind the executor never
+    // runs, which the parser cannot read either, answers the executor's refusal, not a syntax error.
+    void executorAnswersInChinese() {
+        Client c(server.port());
+        c.bind();
+        const struct {
+            QString sql, chinese, engine;
+        } faults[] = {
+            {QStringLiteral("SELECT NAME FROM BEIM_GOODS"), QStringLiteral("执行失败：列名“NAME”无效"), QStringLiteral("no such column: NAME")},
+            {QStringLiteral("UPDATE EXEC_NO_TABLE SET A = 1"), QStringLiteral("执行失败：对象名“EXEC_NO_TABLE”无效"),
+             QStringLiteral("no such table: EXEC_NO_TABLE")},
+            {QStringLiteral("SELECT FROM WHERE"), QStringLiteral("附近有语法错误"), QString()},
+            {QStringLiteral("SELECT exec_no_function(1)"), QStringLiteral("执行失败：函数“exec_no_function”不存在"), QString()},
+        };
+        QStringList wrong;
+        for (const auto& k : faults) {
+            const QString got = executor(c, k.sql);
+            if (!got.startsWith(QStringLiteral("执行失败：")) || !got.contains(k.chinese) || !got.contains(k.engine))
+                wrong << k.sql + QLatin1String(": ") + got;
+        }
+        const QString refusal = QStringLiteral("拒绝执行：SQL执行器只能查询和增删改帐套业务表中的数据");
+        const QString refusedKinds[] = {
+            QStringLiteral("DROP TABLE IF EXISTS EXEC_NONE"),
+            QStringLiteral("DROP PROCEDURE EXEC_P"),
+            QStringLiteral("DROP DATABASE Quorvel_demo"),
+            QStringLiteral("DROP FUNCTION EXEC_F"),
+            QStringLiteral("CREATE PROCEDURE EXEC_P AS SELECT 1"),
+            QStringLiteral("CREATE DATABASE EXEC_D"),
+            QStringLiteral("CREATE FUNCTION EXEC_F() RETURNS int AS BEGIN RETURN 1 END"),
+            QStringLiteral("ALTER DATABASE Quorvel_demo SET SINGLE_USER"),
+            QStringLiteral("GRANT SELECT ON BEIM_GOODS TO clerk"),
+            QStringLiteral("BACKUP DATABASE Quorvel_demo TO DISK = 'x.bak'"),
+            QStringLiteral("SELECT 1 PRAGMA user_version"),
+            QStringLiteral("EXPLAIN PRAGMA user_version"),
+            QStringLiteral("WITH x AS (SELECT 1) PRAGMA user_version"),
+        };
+        for (const QString& sql : refusedKinds) {
+            const QString got = executor(c, sql);
+            if (!got.startsWith(refusal)) wrong << sql + QLatin1String(": ") + (got.isEmpty() ? QStringLiteral("accepted") : got);
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1String("\n"))));
+    }
+
     // A batch of the executor that never ends alone, a read and a write, beside a clerk who saves: the
     // read holds nobody, the write holds the others at most the bound, then it is stopped and all of it
     // undone, the administrator told so; every save of the clerk is stored.
@@ -853,6 +1068,14 @@ private slots:
             {"read", endless, QStringLiteral("语句执行超过 0.3 秒，已停止")},
             {"write", QStringLiteral("UPDATE BEIM_GOODS SET GOODSPEC = 'half done' WHERE IDX = %1;\n").arg(g2) + endless,
              QStringLiteral("语句执行超过 0.3 秒，已停止：本次执行的所有改动均已撤销，数据未作任何改动")},
+            // One function call that would build a value of 900 MB, which no progress handler stops while
+            // it runs: refused at the bound of one value.
+            {"value", QStringLiteral("SELECT length(printf('%.*c', 900000000, 'x'))"), QStringLiteral("语句中的值过大")},
+            {"written value",
+             QStringLiteral("UPDATE BEIM_GOODS SET GOODSPEC = 'half done' WHERE IDX = %1;\n"
+                            "UPDATE BEIM_GOODS SET GOODSPEC = substr(printf('%.*c', 900000000, 'x'), 1, 9) WHERE IDX = %1")
+                 .arg(g2),
+             QStringLiteral("语句中的值过大")},
         };
         Client admin(server.port());
         admin.bind();
@@ -887,7 +1110,7 @@ private slots:
             }
             run.join();
             QVERIFY2(failed.isEmpty(), qPrintable(QLatin1String(t.kind) + QLatin1Char(' ') + failed.join(u'|')));
-            QCOMPARE(answer, t.answer);
+            QVERIFY2(answer.startsWith(t.answer), qPrintable(QLatin1String(t.kind) + QLatin1Char(' ') + answer));
             QCOMPARE(counted(), before + saves);
             QCOMPARE(scalar(admin, QStringLiteral("select ifnull(GOODSPEC, '-') from BEIM_GOODS where IDX = %1").arg(g2)), spec);
         }
@@ -931,11 +1154,11 @@ private slots:
         QVERIFY(before > 0 && peakBefore > 0);
         QString wide;
         for (int i = 0; i < 12; ++i) wide += QStringLiteral("%1printf('%.*c', 15000000, 'x') AS c%2").arg(i ? QStringLiteral(", ") : QString()).arg(i);
-        // SQLite's printf gives NULL for a text beyond the limit; the other functions refuse it.
+        // printf refuses a text beyond the limit before it builds any of it, as the other functions do.
         const FreeSqlAnswer printed = freeSqlAnswer(k, true,
                                                     QStringLiteral("SELECT printf('%.*c', 60000000, 'x'), printf('%.*c', 60000000, 'y'), "
-                                                                   "printf('%.*c', 60000000, 'z'), printf('%.*c', 60000000, 'w')"));
-        QVERIFY2(printed.ok && printed.firstText() == QLatin1String("-"), qPrintable(printed.firstText() + printed.error));
+                                                                   "printf('%.*c', 60000000, 'z'), format('%60000000d', 1)"));
+        QVERIFY2(!printed.ok && printed.error.contains(QStringLiteral("一个值不能超过 16 MB")), qPrintable(printed.firstText() + printed.error));
         const struct {
             QString sql;
             const char* text;

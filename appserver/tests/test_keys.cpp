@@ -618,17 +618,24 @@ private slots:
             const char* columns;
             const char* values;
             QString refusal;
+            bool inserted = true;  // false: held once stored (a new employee category may come unnamed)
         };
+        const QString code = QStringLiteral("编码不符合规范!"), item = QStringLiteral("项目名称，编码必须不能为空！");
         const Held held[] = {
             {0, "UNITNAME", "UNITCODE", "'RQ-P2'", partner},
             {0, "UNITCODE", "UNITNAME", "'新单位'", partner},
             {1, "EMPLOYEENAME", "EMPLOYEENUMBER", "'RQ-E2'", employee},
             {1, "EMPLOYEENUMBER", "EMPLOYEENAME", "'新员工'", employee},
-            {2, "EmployeeSortCode", "EmployeeSortName", "'新类别'", QStringLiteral("编码不符合规范!")},
+            {2, "EmployeeSortCode", "EmployeeSortName", "'新类别'", code},
+            {2, "EmployeeSortName", "EmployeeSortCode", "'96'", QStringLiteral("名称必须填写！"), false},
             {3, "SortName", "PareantIDX, SortCode", "0, '998'", sort},
+            {3, "SortCode", "PareantIDX, SortName", "0, '新货品类别'", code},
             {4, "SortName", "PareantIDX, SortCode", "0, '998'", sort},
+            {4, "SortCode", "PareantIDX, SortName", "0, '新单位类别'", code},
             {5, "SortName", "PareantIDX, SortCode", "0, '998'", sort},
-            {6, "ITEMNAME", "SORTIDX, ITEMCODE", "2, 'RQ02'", QStringLiteral("项目名称，编码必须不能为空！")},
+            {5, "SortCode", "PareantIDX, SortName", "0, '新地区'", code},
+            {6, "ITEMNAME", "SORTIDX, ITEMCODE", "2, 'RQ02'", item},
+            {6, "ITEMCODE", "SORTIDX, ITEMNAME", "2, '新项目'", item},
             {7, "unitname", "dianhua", "'123'", QStringLiteral("请填写公司简称！")},
             {8, "USRCOD", "USRNAM, SYS, CNL", "'新用户', 0, 0", user},
             {8, "USRNAM", "USRCOD, SYS, CNL", "'rq_new', 0, 0", user},
@@ -674,9 +681,11 @@ private slots:
             const QString table = QLatin1String(masters[h.master].table), column = QLatin1String(h.column);
             for (const QString& blank : blanks) {
                 const QString what = QStringLiteral("%1.%2 %3: ").arg(table, column, codes(blank));
-                const QString inserted = executor(
-                    QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (N'%4', %5)").arg(table, column, QLatin1String(h.columns), blank, QLatin1String(h.values)));
-                if (!inserted.contains(h.refusal)) wrong << what + QStringLiteral("insert: ") + inserted;
+                if (h.inserted) {
+                    const QString inserted = executor(QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (N'%4', %5)")
+                                                          .arg(table, column, QLatin1String(h.columns), blank, QLatin1String(h.values)));
+                    if (!inserted.contains(h.refusal)) wrong << what + QStringLiteral("insert: ") + inserted;
+                }
                 const QString updated = executor(QStringLiteral("UPDATE %1 SET %2 = N'%3' WHERE IDX = %4").arg(table, column, blank).arg(70400 + h.master));
                 if (!updated.contains(h.refusal)) wrong << what + QStringLiteral("update: ") + updated;
             }

@@ -1,7 +1,11 @@
-// Posting figures, measured side by side in one run against a real AppServer child:
+// Posting figures, measured side by side in one run against a real AppServer child (usage:
+// bench_posting [an earlier build's AppServer program]):
 // (a) audit of a 100-line purchase bill and (b) of a 100-line sales bill over the network, µs per line,
 // each ÷ writing the same stock and ledger rows by prepared statements in one transaction in-process;
-// (c) 8 clients auditing different bills at once: throughput ÷ one client's (medians of 5 rounds in turns).
+// (c) 8 clients auditing different bills at once: throughput ÷ one client's (medians of 5 rounds in turns);
+// (d) given an earlier build's AppServer as the argument (a build of the commit before, say), the
+// server's CPU time for 1,000 one-line sale audits and for SQL executor batches of 1 and of 1,000 writes,
+// this build beside the earlier one, in turns.
 #include "BenchSupport.h"
 #include "LiveAppServer.h"
 #include "ServerSession.h"
@@ -11,11 +15,16 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <latch>
+#include <memory>
 #include <thread>
+
+#include <unistd.h>
 
 using namespace belq;
 using namespace belq::test;
@@ -106,10 +115,135 @@ double directMicrosPerLine(sqlite3* db, const Fixture& fx, bool in) {
     return double(t.nsecsElapsed()) / 1000.0 / kLines;
 }
 
+// The CPU time (user and system, ms) the process has used so far.
+double cpuMs(qint64 pid) {
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray stat = f.readAll();
+    // The fields after the command's name in brackets: utime and stime are the 12th and 13th of them.
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13) return 0;
+    return double(fields[11].toLongLong() + fields[12].toLongLong()) * 1000.0 / double(sysconf(_SC_CLK_TCK));
+}
+
+// One side of (d): a server with its own goods, warehouse and customer, and its bills to audit.
+struct AuditSide {
+    const char* name;
+    std::unique_ptr<LiveAppServer> server;
+    std::unique_ptr<Client> client;
+    Fixture fx;
+    std::vector<int> bills;
+    double auditCpu = 0, execOneCpu = 0, execManyCpu = 0;
+};
+
+int saveOneLineSale(Client& c, const Fixture& fx) {
+    DeltaPacket head = server::inserts(
+        {QStringLiteral("BILLDATE"), QStringLiteral("TRADEUNITIDX"), QStringLiteral("STMIDX"), QStringLiteral("DepartID"), QStringLiteral("OperID")},
+        {{Variant(QDate::currentDate()), Variant(fx.partner), Variant(fx.stm), Variant(int64_t(1)), Variant(int64_t(1))}});
+    DeltaPacket lines = server::inserts(
+        {QStringLiteral("IDX"), QStringLiteral("SNO"), QStringLiteral("GoodID"), QStringLiteral("NUMBER"), QStringLiteral("numbill"),
+         QStringLiteral("unitrate"), QStringLiteral("UNITPRICE"), QStringLiteral("AFDISCOUNTMONEY")},
+        {{Variant(int64_t(-1)), Variant(int64_t(1)), Variant(fx.goods.front()), Variant(1.0), Variant(1.0), Variant(1.0), Variant(20.0), Variant(20.0)}});
+    VariantList a{Variant(int32_t(1)),           Variant(int32_t(0)),
+                  Variant(QDate::currentDate()), Variant("admin"),
+                  Variant(std::move(head)),      Variant(std::move(lines)),
+                  Variant(int32_t(-1)),          Variant(false),
+                  Variant(int32_t(14)),          Variant("USTOGUpdateProductInSto")};
+    c.main.call(QStringLiteral("UTwoDeltaDataAndOutInt"), a);
+    if (!a[7].toBool()) fprintf(stderr, "save failed: %s\n", qPrintable(a[8].toString()));
+    return a[6].toInt();
+}
+
+bool executorBatch(Client& c, const QString& sql) {
+    VariantList a{Variant(int32_t(1)), Variant("admin"), Variant(sql), Variant(false), Variant(), Variant("UUSERExecSQL")};
+    c.main.call(QStringLiteral("UDeltaData"), a);
+    if (!a[3].toBool()) fprintf(stderr, "executor failed: %s\n", qPrintable(a[4].toString()));
+    return a[3].toBool();
+}
+
+// One pass of (d); `earlierFirst` starts the earlier build's server first. The passes swap the order and
+// the ratios are their geometric means (the same build on both sides read 1.09 to 1.15 on a machine at a
+// load of 25: a difference below some 15 % is noise there). Answers this build's CPU ÷ the earlier's: the
+// audits and the two batches.
+struct Ratios {
+    double audits = 0, one = 0, many = 0;
+};
+Ratios auditPass(const QString& earlierProgram, bool earlierFirst) {
+    constexpr int kAudits = 1000, kChunk = 100, kBatches = 20;
+    LiveAppServerOptions earlier;
+    earlier.program = earlierProgram;
+    AuditSide sides[2] = {{"this build", std::make_unique<LiveAppServer>(), nullptr, {}, {}},
+                          {"earlier build", std::make_unique<LiveAppServer>(earlier), nullptr, {}, {}}};
+    for (int n = 0; n < 2; ++n) {
+        AuditSide& s = sides[earlierFirst ? 1 - n : n];
+        if (!bench::startServer(*s.server)) return {};
+        {
+            server::Store store(s.server->dataDir());
+            sqlite3* db = store.open(QStringLiteral("Quorvel_demo"));
+            server::Transaction tx(db);
+            server::exec(db, "INSERT INTO DEIM_STM (STMNAM) VALUES ('审核仓')");
+            s.fx.stm = sqlite3_last_insert_rowid(db);
+            server::exec(db, "INSERT INTO BEIM_TRADEUNIT (UnitCode, UnitName) VALUES ('AUDIT', '审核客户')");
+            s.fx.partner = sqlite3_last_insert_rowid(db);
+            server::exec(db, "INSERT INTO BEIM_GOODS (GOODCODE, GOODNAME, COSTCHECKIDX) VALUES ('AG1', '审核货品', 10002)");
+            s.fx.goods.push_back(sqlite3_last_insert_rowid(db));
+            server::exec(db, QStringLiteral("INSERT INTO BEIM_STOINFOR (GOODSIDX, STMIDX, STORAGENUMBER, COSTPRICE) VALUES (%1, %2, 100000, 10)")
+                                 .arg(s.fx.goods.back())
+                                 .arg(s.fx.stm));
+            tx.commit();
+            sqlite3_close(db);
+        }
+        s.client = std::make_unique<Client>(s.server->port());
+        s.client->bind();
+        for (int i = 0; i < kAudits; ++i) s.bills.push_back(saveOneLineSale(*s.client, s.fx));
+    }
+    // The audits in chunks, each side in turn, so that both see the same machine.
+    for (int from = 0; from < kAudits; from += kChunk)
+        for (int k = 0; k < 2; ++k) {
+            AuditSide& s = sides[(from / kChunk + k) % 2];
+            const double before = cpuMs(s.server->pid());
+            for (int i = from; i < from + kChunk; ++i)
+                if (!auditBill(*s.client, 14, s.bills[size_t(i)])) return {};
+            s.auditCpu += cpuMs(s.server->pid()) - before;
+        }
+    // The executor: a batch of one write and one of 1,000 (the goods' spec, the same row).
+    QString many;
+    for (int i = 0; i < 1000; ++i) many += QStringLiteral("UPDATE BEIM_GOODS SET GOODSPEC = 'S%1' WHERE GOODCODE = 'AG1';\n").arg(i);
+    for (int b = 0; b < kBatches; ++b)
+        for (int k = 0; k < 2; ++k) {
+            AuditSide& s = sides[(b + k) % 2];
+            double before = cpuMs(s.server->pid());
+            if (!executorBatch(*s.client, QStringLiteral("UPDATE BEIM_GOODS SET GOODSPEC = 'one' WHERE GOODCODE = 'AG1'"))) return {};
+            s.execOneCpu += cpuMs(s.server->pid()) - before;
+            before = cpuMs(s.server->pid());
+            if (!executorBatch(*s.client, many)) return {};
+            s.execManyCpu += cpuMs(s.server->pid()) - before;
+        }
+    const AuditSide &now = sides[0], &then = sides[1];
+    printf("    %s started first: audits %.0f ms ÷ %.0f ms; a batch of 1 write %.1f ms ÷ %.1f ms; of 1,000 writes %.1f ms ÷ %.1f ms\n",
+           earlierFirst ? "earlier build" : "this build", now.auditCpu, then.auditCpu, now.execOneCpu / kBatches, then.execOneCpu / kBatches,
+           now.execManyCpu / kBatches, then.execManyCpu / kBatches);
+    auto ratio = [](double a, double b) { return b > 0 ? a / b : 0; };
+    return {ratio(now.auditCpu, then.auditCpu), ratio(now.execOneCpu, then.execOneCpu), ratio(now.execManyCpu, then.execManyCpu)};
+}
+
+void auditCostBesideEarlier(const QString& earlierProgram) {
+    const Ratios a = auditPass(earlierProgram, false), b = auditPass(earlierProgram, true);
+    auto mean = [](double x, double y) { return std::sqrt(x * y); };
+    printf("%-62s %6.2f  (target ≤ 1.0)\n", "(d) server CPU, 1,000 one-line sale audits, this ÷ earlier", mean(a.audits, b.audits));
+    printf("%-62s %6.2f\n", "    an executor batch of 1 write, this ÷ earlier", mean(a.one, b.one));
+    printf("%-62s %6.2f\n", "    an executor batch of 1,000 writes, this ÷ earlier", mean(a.many, b.many));
+    printf("    (CPU time of the server process, counted in clock ticks of %ld per second)\n", sysconf(_SC_CLK_TCK));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    if (argc > 1) {
+        auditCostBesideEarlier(QString::fromLocal8Bit(argv[1]));
+        return 0;
+    }
     LiveAppServer server;
     if (!bench::startServer(server)) return 1;
     printf("bench_posting: %u hardware threads, %d lines per bill, %d rounds\n", std::thread::hardware_concurrency(), kLines, kRounds);

@@ -344,15 +344,18 @@ class Description(unittest.TestCase):
         # A block's marks and its posted rows reach every table that uses it; a cost column may be the
         # posting's too, in either order of the marks.
         tables = self.read('block head\n  AUDIT bit not null default 0 posting\n  posting audited AUDIT: posted\n'
-                           'table H\n  IDX int identity\n  use head\n  COST decimal(18,2) cost posting\n  NOTE nvarchar(20)\n'
-                           'table L\n  IDX int identity\n  PRICE decimal(18,2) posting cost\n'
+                           'table H\n  IDX int identity\n  use head\n  COST decimal(18,2) cost posting\n  NOTE nvarchar(20) free\n'
+                           'table L\n  IDX int identity\n  MAINTABLEIDX int not null\n  PRICE decimal(18,2) posting cost\n  TEXT nvarchar(9) free\n'
+                           '  scope lines H\n'
                            'table LOG\n  IDX int identity\n  posting table: the ledger\n'
                            'table STOCK\n  IDX int identity\n  QTY decimal(18,2) posting\n  LIMIT decimal(18,2)\n  posting rows: stock\n')
         self.assertEqual(account_schema.posting(tables).splitlines(), [
-            '{"H", "AUDIT", "column"},', '{"H", "COST", "column"},', '{"H", "AUDIT", "audited"},', '{"L", "PRICE", "column"},',
+            '{"H", "AUDIT", "column"},', '{"H", "COST", "column"},', '{"H", "NOTE", "free"},', '{"H", "AUDIT", "audited"},',
+            '{"L", "PRICE", "column"},', '{"L", "TEXT", "free"},',
             '{"LOG", "", "table"},', '{"STOCK", "", "rows"},', '{"STOCK", "QTY", "column"},'])
         self.assertEqual(account_schema.cost_columns(tables), '"H.COST",\n"L.PRICE",\n')
         self.assertEqual([c.name for c in tables[0].columns], ['IDX', 'AUDIT', 'COST', 'NOTE'])
+        self.assertEqual([c.name for c in tables[1].columns if c.free], ['TEXT'])
 
     def test_mistakes_name_their_line(self):
         cases = [
@@ -414,6 +417,12 @@ class Description(unittest.TestCase):
             ('table T\n  IDX int identity\n  posting everything: why\n', ':3: expected "posting table: why"'),
             ('table T\n  IDX int identity\n  posting audited AUDIT: posted\n', 'T: posting audited names no column AUDIT'),
             ('table T\n  IDX int identity\n  N decimal(18,2) posting\n  posting table: a ledger\n', 'T: every column of a "posting table" is the posting\'s'),
+            # A free text: a text of a posted bill's header or lines that the posting does not own.
+            ('table T\n  IDX int identity\n  AUDIT bit\n  N decimal(18,2) free\n  posting audited AUDIT: posted\n',
+             'T.N: "free" marks a text the posting does not own'),
+            ('table T\n  IDX int identity\n  AUDIT bit\n  N nvarchar(9) posting free\n  posting audited AUDIT: posted\n',
+             'T.N: "free" marks a text the posting does not own'),
+            ('table T\n  IDX int identity\n  N nvarchar(9) free\n', 'T.N: "free" on a table that holds no posted bill\'s rows'),
         ]
         for text, message in cases:
             with self.subTest(text=text):
