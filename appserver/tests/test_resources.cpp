@@ -21,6 +21,7 @@
 
 #include <QDateTime>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QSet>
@@ -406,6 +407,41 @@ private slots:
                 failed << QStringLiteral("log-in %1: %2").arg(i).arg(why);
         QVERIFY2(failed.isEmpty(), qPrintable(failed.join(QLatin1Char('\n'))));
         if (beyondTheRoom) QTRY_VERIFY_WITH_TIMEOUT(flood.reopened() > 0, 60000);
+    }
+
+    // A server whose open-file limit is below what --max-connections (512) needs: 120 silent connections
+    // of one address take no descriptor that its rules need. A real client's log-in gets in by the
+    // room's rules (the address's share, the grace of 300 ms here), long before the silent ones' log-in
+    // time-out (30 s here), both when the limit cannot be raised (the hard limit as low: the server
+    // keeps as many connections as it holds) and when it can (the soft one low: raised to the hard one);
+    // the server says the limits it keeps in its log at start.
+    void aLowOpenFileLimitLeavesTheRoomToItsRules_data() {
+        QTest::addColumn<int>("soft");
+        QTest::addColumn<int>("hard");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("hard limit 160") << 160 << 160 << QStringLiteral("open-file limit 160: 16 connections (8 before log-in, 8 per address, 4 per user)");
+        QTest::newRow("soft limit 160, hard 4096") << 160 << 4096 << QStringLiteral("open-file limit 4096 (raised from 160): 512 connections");
+    }
+    void aLowOpenFileLimitLeavesTheRoomToItsRules() {
+        QFETCH(int, soft);
+        QFETCH(int, hard);
+        QFETCH(QString, said);
+        LiveAppServerOptions options;
+        options.openFilesSoft = soft;
+        options.openFilesHard = hard;
+        LiveAppServer low(options);
+        constexpr int kLoginTimeoutMs = 30000;
+        QVERIFY2(low.start({QStringLiteral("--login-timeout"), QString::number(kLoginTimeoutMs), QStringLiteral("--speak-grace"), QStringLiteral("300")}),
+                 qPrintable(low.errorString()));
+        Flood flood(low.port(), Flood::Kind::Silent, 1, 120);
+        QElapsedTimer took;
+        took.start();
+        const QString why = logInAsTheClient(low.port(), QStringLiteral("demo"), kDemoPassword);
+        QVERIFY2(why.isEmpty(), qPrintable(QStringLiteral("%1; the server said:\n%2").arg(why, QString::fromUtf8(low.stderrText().right(3000)))));
+        QVERIFY2(
+            took.elapsed() < kLoginTimeoutMs / 2,
+            qPrintable(QStringLiteral("the log-in took %1 ms; the server said:\n%2").arg(took.elapsed()).arg(QString::fromUtf8(low.stderrText().right(2000)))));
+        QVERIFY2(low.stderrText().contains(said.toUtf8()), low.stderrText().left(2000).constData());
     }
 
     // The writer waits on nothing but writes: a password reset whose hash waits its turn behind a flood
