@@ -1839,15 +1839,8 @@ private slots:
         QVERIFY(QFile::exists(folder() + QStringLiteral("/demo_misfiled.db")));
 
         Client acme(server.port());
-        bindSession(acme.main, 2, 2, 1);
-        auto list = [&] {
-            const VariantList r =
-                call(acme.main, "QDataByInt", {Variant(int32_t(2)), Variant(int32_t(0)), Variant(), Variant("QUSERGetBackUpList"), Variant(false)});
-            QStringList names;
-            if (const DataPacket* p = r[2].packet())
-                for (const VariantList& row : p->rows) names << row[size_t(p->fieldIndex(QStringLiteral("NAME")))].toString();
-            return r[4].toBool() ? names : QStringList{QStringLiteral("<refused>")};
-        };
+        QCOMPARE(failureOf([&] { bindSession(acme.main, 2, 2, 1); }), QString());
+        auto list = [&] { return backupList(acme, 2); };
         QCOMPARE(list(), QStringList{QStringLiteral("acme_own")});
         // Demo's backup put into acme's folder by hand: not listed, and its restore refused.
         QVERIFY(QFile::copy(folder() + QStringLiteral("/demo_bk.db"), folder("acme") + QStringLiteral("/demo_bk.db")));
