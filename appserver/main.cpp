@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/signalfd.h>
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -27,6 +28,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <optional>
 
 using namespace belq::server;
@@ -53,6 +55,32 @@ bool logToFile = false;
 void startFailed(const QString& text) {
     fprintf(stderr, "AppServer: %s\n", text.toUtf8().constData());
     if (logToFile) logLine(text);
+}
+
+// The process's open-file limit at start (`was`) and after its soft limit was raised to the hard one
+// (`limit`; the system's own ceiling when the hard limit has none).
+struct OpenFiles {
+    qint64 was = 0;
+    qint64 limit = 0;
+};
+OpenFiles raiseOpenFileLimit() {
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) != 0) return {1024, 1024};
+    const auto count = [](rlim_t n) { return n == RLIM_INFINITY ? std::numeric_limits<qint64>::max() : qint64(n); };
+    OpenFiles out{count(files.rlim_cur), count(files.rlim_cur)};
+    if (files.rlim_cur == files.rlim_max) return out;
+    rlimit raised = files;
+    raised.rlim_cur = files.rlim_max;
+    if (::setrlimit(RLIMIT_NOFILE, &raised) != 0) {
+        // A hard limit without bound is above what the system lets a process open (fs.nr_open).
+        QFile nrOpen(QStringLiteral("/proc/sys/fs/nr_open"));
+        const qint64 ceiling = nrOpen.open(QIODevice::ReadOnly) ? nrOpen.readAll().trimmed().toLongLong() : 0;
+        if (ceiling <= count(files.rlim_cur)) return out;
+        raised.rlim_cur = rlim_t(ceiling);
+        if (::setrlimit(RLIMIT_NOFILE, &raised) != 0) return out;
+    }
+    out.limit = count(raised.rlim_cur);
+    return out;
 }
 
 constexpr int kStopSignals[] = {SIGTERM, SIGINT};
@@ -283,7 +311,14 @@ int main(int argc, char** argv) {
     o.loginTimeoutMs = qBound(100, p.value(loginOpt).toInt(), 3600000);
     o.idleTimeoutMs = qBound(100, p.value(idleOpt).toInt(), 24 * 3600000);
     o.maxConnections = qBound(2, p.value(connectionsOpt).toInt(), 100000);
-    o.maxBeforeLogin = qBound(1, p.value(beforeLoginOpt).toInt(), o.maxConnections - 1);
+    // The rules decide who waits, not the descriptors: the connections are as many as the open-file
+    // limit holds, each with what its work needs (WaitingRoom::connectionsWithin).
+    const OpenFiles files = raiseOpenFileLimit();
+    const int asked = o.maxConnections;
+    const bool narrowed = WaitingRoom::connectionsWithin(files.limit) < asked;
+    if (narrowed) o.maxConnections = WaitingRoom::connectionsWithin(files.limit);
+    // Under a narrowed total the budget before log-in keeps its default share of it (a half).
+    o.maxBeforeLogin = qBound(1, narrowed && !p.isSet(beforeLoginOpt) ? o.maxConnections / 2 : p.value(beforeLoginOpt).toInt(), o.maxConnections - 1);
     o.speakGraceMs = qBound(0, p.value(graceOpt).toInt(), 600000);
     o.executorBoundMs = qBound(10, p.value(executorOpt).toInt(), 3600000);
     // All statements together stay within the server's bound (store/SqliteHeap.h); SQLite is not
@@ -291,11 +326,22 @@ int main(int argc, char** argv) {
     installSqliteHeapLimit(qint64(qBound(16, p.value(sqliteHeapOpt).toInt(), 1 << 20)) << 20);
     o.answerBudgetBytes = qint64(qBound(1, p.value(answerOpt).toInt(), 65536)) << 20;
     setAnswerBudget(o.answerBudgetBytes);
-    o.maxPerAddress = qBound(1, p.value(perAddressOpt).toInt(), o.maxConnections);
+    o.maxPerAddress = qBound(1, p.value(perAddressOpt).toInt(), narrowed ? o.maxBeforeLogin : o.maxConnections);
     o.maxPerUser = qBound(WaitingRoom::kPerSession, p.isSet(perUserOpt) ? p.value(perUserOpt).toInt() : o.maxConnections / 4, o.maxConnections);
     o.maxBufferedBytes = qint64(qBound(1, p.value(bufferedOpt).toInt(), 65536)) << 20;
     o.throttleBaseMs = qBound(0, p.value(throttleOpt).toInt(), 10000);
 
+    logLine(QStringLiteral("open-file limit %1%2: %3 connections (%4 before log-in, %5 per address, %6 per user)%7")
+                .arg(files.limit)
+                .arg(files.was != files.limit ? QStringLiteral(" (raised from %1)").arg(files.was) : QString())
+                .arg(o.maxConnections)
+                .arg(o.maxBeforeLogin)
+                .arg(o.maxPerAddress)
+                .arg(o.maxPerUser)
+                .arg(narrowed ? QStringLiteral("; --max-connections %1 would need %2 descriptors")
+                                    .arg(asked)
+                                    .arg(qint64(asked) * WaitingRoom::kDescriptorsPerConnection + WaitingRoom::kDescriptorsKept)
+                              : QString()));
     {
         QString why;
         if (!lockDataFolder(o.dataDir, &why)) {

@@ -1,4 +1,5 @@
 #include "FakeServer.h"
+#include "TestThread.h"
 #include "TestTls.h"
 
 #include <QFile>
@@ -146,9 +147,12 @@ void FakeServer::run() {
                     }
                     VariantList args = m.args;
                     QString exceptionText;
-                    if (h)
-                        h(*object, m.method, args, exceptionText);
-                    else
+                    // A handler that throws (a test's own step on the server's thread) answers what it threw,
+                    // which the test's call then raises, instead of ending the program.
+                    if (h) {
+                        const QString thrown = belq::test::ranThrough([&] { h(*object, m.method, args, exceptionText); });
+                        if (!thrown.isEmpty()) exceptionText = QStringLiteral("the test's handler ") + thrown;
+                    } else
                         exceptionText = QStringLiteral("unknown command");
                     if (exceptionText == QLatin1String(FakeServer::kDrop)) {
                         s->abort();

@@ -3,6 +3,7 @@
 // waiting room.
 
 #include "RawSession.h"
+#include "TestThread.h"
 
 #include <QHostAddress>
 
@@ -34,10 +35,17 @@ public:
     Flood(int port, Kind kind, int addresses, int perAddress, const QString& password = QString(), int first = 2)
         : port_(port), kind_(kind), password_(password), first_(first - 2) {
         std::atomic<int> filled{0};
-        thread_ = std::thread([this, addresses, perAddress, &filled] {
+        // What the thread throws fails the test function that holds the flood (TestThread).
+        thread_ = TestThread([this, addresses, perAddress, &filled] {
             std::vector<Slot> held;
-            for (int a = 0; a < addresses; ++a)
-                for (int i = 0; i < perAddress; ++i) held.push_back(open(a));
+            try {
+                for (int a = 0; a < addresses; ++a)
+                    for (int i = 0; i < perAddress; ++i) held.push_back(open(a));
+            } catch (...) {
+                filled = 1;
+                filled.notify_one();
+                throw;
+            }
             filled = 1;
             filled.notify_one();
             std::vector<pollfd> p(held.size());
@@ -61,10 +69,8 @@ public:
         });
         filled.wait(0);
     }
-    ~Flood() {
-        stop_ = true;
-        thread_.join();
-    }
+    // The thread ends as the flood goes (thread_, the last member, goes first).
+    ~Flood() { stop_ = true; }
     int reopened() const { return reopened_.load(); }
     // The answers the busy and checking connections have had so far.
     int answers() const { return answers_.load(); }
@@ -147,7 +153,7 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<int> reopened_{0};
     std::atomic<int> answers_{0};
-    std::thread thread_;
+    TestThread thread_;
 };
 
 }  // namespace belq::test

@@ -23,6 +23,7 @@
 #ifdef Q_OS_LINUX
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #endif
 
 namespace belq::test {
@@ -58,6 +59,9 @@ struct LiveAppServerOptions {
     bool exportPort = false;   // after each start, BELQ_PORT names the port (the client's default port)
     bool testIdentity = true;  // serve the build's test certificate (false: the server makes its own)
     QString program;           // another AppServer program (a bench beside an earlier build); empty: this build's
+    // The child's open-file limit (RLIMIT_NOFILE), soft and hard; 0: the test's own.
+    int openFilesSoft = 0;
+    int openFilesHard = 0;
 };
 
 class LiveAppServer {
@@ -184,7 +188,13 @@ inline bool LiveAppServer::start(const QStringList& extraArgs) {
     proc_.setStandardErrorFile(logPath(), QIODevice::Append);
 #ifdef Q_OS_LINUX
     // The server ends with the test, also when the test dies.
-    proc_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    proc_.setChildProcessModifier([soft = options_.openFilesSoft, hard = options_.openFilesHard] {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (soft > 0 && hard >= soft) {
+            const rlimit files{rlim_t(soft), rlim_t(hard)};
+            ::setrlimit(RLIMIT_NOFILE, &files);
+        }
+    });
 #endif
     proc_.start();
     if (!proc_.waitForStarted(10000)) {

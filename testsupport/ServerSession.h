@@ -4,6 +4,7 @@
 // call that answers the arguments as the server left them, and the client's default port.
 
 #include "RemoteConnection.h"
+#include "TestThread.h"
 
 #include <QDate>
 #include <QPair>
@@ -94,9 +95,9 @@ inline VariantList call(RemoteConnection& c, const char* method, VariantList arg
 }
 
 // What a step on a live server raised, as text; empty when it ran through. An exception that leaves a
-// test function ends the whole test program (the functions after it never run), and one that leaves a
-// thread ends it at once: a step that may throw (a connection the server turns away, one it drops, a
-// call it refuses) runs through this, and the test verifies the answer (QVERIFY2(why.isEmpty(), ...)).
+// test function ends the whole test program (the functions after it never run): a step that may throw
+// (a connection the server turns away, one it drops, a call it refuses) runs through this, and the test
+// verifies the answer (QVERIFY2(why.isEmpty(), ...)). A thread's body runs in a TestThread.
 template <typename Step>
 QString failureOf(Step&& step) {
     try {
@@ -191,16 +192,14 @@ template <typename Post>
 PostedAtOnce postAtOnce(int port, const std::vector<int>& bills, Post post) {
     std::vector<int> took(bills.size(), -1);
     std::vector<QString> why(bills.size());
-    std::vector<std::thread> threads;
+    std::vector<TestThread> threads;
     for (size_t i = 0; i < bills.size(); ++i)
         threads.emplace_back([&, i] {
             Client c(port);
-            why[i] = failureOf([&] {
-                c.bind();
-                took[i] = post(c, bills[i]) ? 1 : 0;
-            });
+            c.bind();
+            took[i] = post(c, bills[i]) ? 1 : 0;
         });
-    for (auto& t : threads) t.join();
+    for (size_t i = 0; i < bills.size(); ++i) why[i] = threads[i].join();
     PostedAtOnce out;
     for (size_t i = 0; i < bills.size(); ++i) {
         if (!why[i].isEmpty())

@@ -75,6 +75,17 @@ public:
     // of the address: one address's connections never replace each other faster.
     static constexpr qint64 kOwnIdleMs = 1000;
 
+    // The descriptors the rules are kept within: each connection takes its socket and the room's
+    // duplicate of it, and the handles of its session's work (the system database and an account set,
+    // each a file and its write-ahead log); the process keeps some for itself (the listening socket, the
+    // log, the account sets' writers and report readers, backups, uploads).
+    static constexpr int kDescriptorsPerConnection = 6;
+    static constexpr int kDescriptorsKept = 64;
+    // The connections an open-file limit of `openFiles` holds (at least 2, a session's).
+    static int connectionsWithin(qint64 openFiles) {
+        return int(qBound(qint64(kPerSession), (openFiles - kDescriptorsKept) / kDescriptorsPerConnection, qint64(1000000)));
+    }
+
     struct Rules {
         int maxConnections = 512;  // connections open at once
         int maxBeforeLogin = 256;  // connections whose session has no user logged in

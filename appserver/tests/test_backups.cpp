@@ -22,6 +22,7 @@
 #include "FaultVfs.h"
 #include "LiveAppServer.h"
 #include "ServerSession.h"
+#include "TestThread.h"
 
 #include "commands/Backups.h"
 #include "core/Command.h"
@@ -191,12 +192,17 @@ class BackupsTest : public QObject {
         for (QString& n : names) n.chop(3);
         return names;
     }
-    void exec(const QString& dbName, const QString& sql) {
+    // A statement the test runs on a live server's file itself: empty, or why it failed.
+    QString exec(const QString& dbName, const QString& sql) {
         server::Store store(server.dataDir());
-        sqlite3* db = store.open(dbName);
-        sqlite3_busy_timeout(db, 10000);
-        server::exec(db, sql);
+        sqlite3* db = nullptr;
+        const QString why = failureOf([&] {
+            db = store.open(dbName);
+            sqlite3_busy_timeout(db, 10000);
+            server::exec(db, sql);
+        });
         sqlite3_close_v2(db);
+        return why;
     }
     QString accountName() {
         server::Store store(server.dataDir());
@@ -226,14 +232,21 @@ class BackupsTest : public QObject {
                     {Variant(int32_t(account)), Variant(int32_t(0)), first, second, Variant(), Variant(), Variant("QSYSTGetBackUpSelf"), Variant(false)});
     }
 
+    // The helpers below that call the server answer what a call raised instead of letting it leave the
+    // test function (which would end the program).
     // Confirms the administrator's (empty) password and restores the backup `name` into the session's
     // account set: "restored", or the server's refusal.
     static QString restore(Client& c, int account, const QString& name) {
-        VariantList r =
-            call(c.main, "QDataByInt", {Variant(int32_t(account)), Variant(int32_t(0)), Variant(QString()), Variant("QUSERGetAdminPass"), Variant(false)});
-        if (!(r[2] == Variant(true))) return QStringLiteral("<not confirmed>");
-        r = call(c.main, "UDeltaData", {Variant(int32_t(account)), Variant("admin"), Variant(name), Variant(false), Variant(), Variant("UUSERUpdateReBackUp")});
-        return r[3].toBool() ? QStringLiteral("restored") : r[4].toString();
+        try {
+            VariantList r =
+                call(c.main, "QDataByInt", {Variant(int32_t(account)), Variant(int32_t(0)), Variant(QString()), Variant("QUSERGetAdminPass"), Variant(false)});
+            if (!(r[2] == Variant(true))) return QStringLiteral("<not confirmed>");
+            r = call(c.main, "UDeltaData",
+                     {Variant(int32_t(account)), Variant("admin"), Variant(name), Variant(false), Variant(), Variant("UUSERUpdateReBackUp")});
+            return r[3].toBool() ? QStringLiteral("restored") : r[4].toString();
+        } catch (const std::exception& e) {
+            return QStringLiteral("<raised: %1>").arg(QString::fromUtf8(e.what()));
+        }
     }
 
     // The test's own connections to a live server's files wait while the server writes or checkpoints
@@ -244,49 +257,71 @@ class BackupsTest : public QObject {
     }
     // The names the restore window lists for an account set (QUSERGetBackUpList).
     static QStringList backupList(Client& c, int account) {
-        const VariantList r =
-            call(c.main, "QDataByInt", {Variant(int32_t(account)), Variant(int32_t(0)), Variant(), Variant("QUSERGetBackUpList"), Variant(false)});
-        QStringList names;
-        if (const DataPacket* p = r[2].packet())
-            for (const VariantList& row : p->rows) names << row[size_t(p->fieldIndex(QStringLiteral("NAME")))].toString();
-        return r[4].toBool() ? names : QStringList{QStringLiteral("<refused>")};
+        try {
+            const VariantList r =
+                call(c.main, "QDataByInt", {Variant(int32_t(account)), Variant(int32_t(0)), Variant(), Variant("QUSERGetBackUpList"), Variant(false)});
+            QStringList names;
+            if (const DataPacket* p = r[2].packet())
+                for (const VariantList& row : p->rows) names << row[size_t(p->fieldIndex(QStringLiteral("NAME")))].toString();
+            return r[4].toBool() ? names : QStringList{QStringLiteral("<refused>")};
+        } catch (const std::exception& e) {
+            return QStringList{QStringLiteral("<raised: %1>").arg(QString::fromUtf8(e.what()))};
+        }
     }
     // A new account set of the session's company: its database made, the initial script run on it,
     // registered. The step that fails answers its text.
     static QString createAccount(Client& c, const QString& db, const QString& name) {
-        VariantList r =
-            call(c.main, "UDeltaData", {Variant(int32_t(0)), Variant("admin"), Variant(db), Variant(false), Variant(), Variant("UACNTCREATEDATABASE")});
-        if (!r[3].toBool()) return QStringLiteral("create: ") + r[4].toString();
-        QFile script(QCoreApplication::applicationDirPath() + QStringLiteral("/InitAccount.sql"));
-        if (!script.open(QIODevice::ReadOnly)) return QStringLiteral("no initial script");
-        for (const QString& batch : server::splitGo(QString::fromUtf8(script.readAll()))) {
-            r = call(c.query, "ExecSQL", {Variant(db), Variant(batch), Variant(), Variant(false)});
-            if (!r[3].toBool()) return QStringLiteral("script: ") + r[2].toString();
+        try {
+            VariantList r =
+                call(c.main, "UDeltaData", {Variant(int32_t(0)), Variant("admin"), Variant(db), Variant(false), Variant(), Variant("UACNTCREATEDATABASE")});
+            if (!r[3].toBool()) return QStringLiteral("create: ") + r[4].toString();
+            QFile script(QCoreApplication::applicationDirPath() + QStringLiteral("/InitAccount.sql"));
+            if (!script.open(QIODevice::ReadOnly)) return QStringLiteral("no initial script");
+            for (const QString& batch : server::splitGo(QString::fromUtf8(script.readAll()))) {
+                r = call(c.query, "ExecSQL", {Variant(db), Variant(batch), Variant(), Variant(false)});
+                if (!r[3].toBool()) return QStringLiteral("script: ") + r[2].toString();
+            }
+            r = call(c.main, "UTwoDeltaData",
+                     {Variant(int32_t(2026)), Variant(int32_t(1)), Variant("admin"), Variant(db), Variant(name), Variant(false), Variant("0BELQ"),
+                      Variant("UACNTADDACCOUNT")});
+            return r[5].toBool() ? QString() : QStringLiteral("add: ") + r[6].toString();
+        } catch (const std::exception& e) {
+            return QStringLiteral("raised: %1").arg(QString::fromUtf8(e.what()));
         }
-        r = call(c.main, "UTwoDeltaData",
-                 {Variant(int32_t(2026)), Variant(int32_t(1)), Variant("admin"), Variant(db), Variant(name), Variant(false), Variant("0BELQ"),
-                  Variant("UACNTADDACCOUNT")});
-        return r[5].toBool() ? QString() : QStringLiteral("add: ") + r[6].toString();
     }
     static int accountIdx(Client& c, const QString& db) {
-        const VariantList r =
-            call(c.main, "QDataByInt", {Variant(int32_t(0)), Variant(int32_t(1)), Variant(int32_t(1)), Variant("QUSERGetAct"), Variant(false)});
-        if (const DataPacket* p = r[2].packet())
-            for (const VariantList& row : p->rows)
-                if (row[size_t(p->fieldIndex(QStringLiteral("DATABASENAME")))].toString() == db) return row[0].toInt();
-        return 0;
+        try {
+            const VariantList r =
+                call(c.main, "QDataByInt", {Variant(int32_t(0)), Variant(int32_t(1)), Variant(int32_t(1)), Variant("QUSERGetAct"), Variant(false)});
+            if (const DataPacket* p = r[2].packet())
+                for (const VariantList& row : p->rows)
+                    if (row[size_t(p->fieldIndex(QStringLiteral("DATABASENAME")))].toString() == db) return row[0].toInt();
+            return 0;
+        } catch (const std::exception& e) {
+            qWarning("%s", e.what());
+            return 0;
+        }
     }
     // Confirms the administrator's (empty) password of an account set for the session of `c`.
     static bool confirmAdmin(Client& c, int account) {
-        const VariantList r =
-            call(c.main, "QDataByInt", {Variant(int32_t(account)), Variant(int32_t(0)), Variant(QString()), Variant("QUSERGetAdminPass"), Variant(false)});
-        return r[2] == Variant(true);
+        try {
+            const VariantList r =
+                call(c.main, "QDataByInt", {Variant(int32_t(account)), Variant(int32_t(0)), Variant(QString()), Variant("QUSERGetAdminPass"), Variant(false)});
+            return r[2] == Variant(true);
+        } catch (const std::exception& e) {
+            qWarning("%s", e.what());
+            return false;
+        }
     }
     // A backup of an account set under `name` with the parameter `param`: the name taken, or the refusal.
     static std::pair<bool, QString> backUp(Client& c, int account, const QString& name, const Variant& param = Variant()) {
-        const VariantList r =
-            call(c.main, "UDeltaData", {Variant(int32_t(account)), Variant("admin"), Variant(name), Variant(false), param, Variant("UUSERUpdateBackUp")});
-        return {r[3].toBool(), r[4].toString()};
+        try {
+            const VariantList r =
+                call(c.main, "UDeltaData", {Variant(int32_t(account)), Variant("admin"), Variant(name), Variant(false), param, Variant("UUSERUpdateBackUp")});
+            return {r[3].toBool(), r[4].toString()};
+        } catch (const std::exception& e) {
+            return {false, QStringLiteral("<raised: %1>").arg(QString::fromUtf8(e.what()))};
+        }
     }
     // The mark of a safety backup nobody is asked about, for `name`.
     static Variant nextFree(const QString& name) { return Variant(QLatin1String(backupmarks::kNextFree) + name); }
@@ -294,13 +329,17 @@ class BackupsTest : public QObject {
     // up under `name` (a safety backup: the next free name), then deleted. Answers the name the backup
     // took, or why a step failed.
     static QString chooserDelete(Client& c, int account, const QString& name) {
-        if (!confirmAdmin(c, account)) return QStringLiteral("<not confirmed>");
-        VariantList r = call(c.main, "UDeltaData",
-                             {Variant(int32_t(account)), Variant("admin"), Variant(name), Variant(false), nextFree(name), Variant("UUSERUpdateBackUp")});
-        if (!r[3].toBool()) return QStringLiteral("backup: ") + r[4].toString();
-        const QString taken = r[4].toString();
-        r = call(c.main, "UDeltaData", {Variant(int32_t(account)), Variant("admin"), Variant(), Variant(false), Variant(), Variant("UACNTDELETEACCOUNT")});
-        return r[3].toBool() ? taken : QStringLiteral("delete: ") + r[4].toString();
+        try {
+            if (!confirmAdmin(c, account)) return QStringLiteral("<not confirmed>");
+            VariantList r = call(c.main, "UDeltaData",
+                                 {Variant(int32_t(account)), Variant("admin"), Variant(name), Variant(false), nextFree(name), Variant("UUSERUpdateBackUp")});
+            if (!r[3].toBool()) return QStringLiteral("backup: ") + r[4].toString();
+            const QString taken = r[4].toString();
+            r = call(c.main, "UDeltaData", {Variant(int32_t(account)), Variant("admin"), Variant(), Variant(false), Variant(), Variant("UACNTDELETEACCOUNT")});
+            return r[3].toBool() ? taken : QStringLiteral("delete: ") + r[4].toString();
+        } catch (const std::exception& e) {
+            return QStringLiteral("<raised: %1>").arg(QString::fromUtf8(e.what()));
+        }
     }
 
     // Runs `f` while `folder` (inside the temporary folder `top`) may not be written: mode 0555, and as
@@ -326,7 +365,7 @@ private slots:
     void initTestCase() {
         fault::install();
         QVERIFY2(server.start(), qPrintable(server.errorString()));
-        exec(kDb, QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, PWD, SYS, CNL) VALUES ('bk01', '备份员', '', 0, 0)"));
+        QCOMPARE(exec(kDb, QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, PWD, SYS, CNL) VALUES ('bk01', '备份员', '', 0, 0)")), QString());
         server::Store store(server.dataDir());
         sqlite3* db = store.open(kDb);
         server::Stmt st(db, QStringLiteral("SELECT IDX FROM STM_USR WHERE USRCOD = 'bk01'"));
@@ -355,7 +394,7 @@ private slots:
         Client c(server.port());
         c.bind(clerk);
         QVERIFY(!saveTimes(c, 1, nine, evening)[7].toBool());
-        exec(kDb, QStringLiteral("INSERT INTO STM_OPRATORPURVIEW (OPRATORIDX, OBJECTIDX, PURVIEWIDX) VALUES (%1, 219, 1)").arg(clerk));
+        QCOMPARE(exec(kDb, QStringLiteral("INSERT INTO STM_OPRATORPURVIEW (OPRATORIDX, OBJECTIDX, PURVIEWIDX) VALUES (%1, 219, 1)").arg(clerk)), QString());
         QVERIFY(saveTimes(c, 1, nine, evening)[7].toBool());
     }
 
@@ -395,11 +434,11 @@ private slots:
             QCOMPARE(taken, int(expected.size()));
         }
         // The user who set the times lost the backup right: nothing is taken, nothing waits.
-        exec(kDb, QStringLiteral("DELETE FROM STM_OPRATORPURVIEW WHERE OPRATORIDX = %1 AND OBJECTIDX = 219").arg(clerk));
+        QCOMPARE(exec(kDb, QStringLiteral("DELETE FROM STM_OPRATORPURVIEW WHERE OPRATORIDX = %1 AND OBJECTIDX = 219").arg(clerk)), QString());
         const QStringList before = backups();
         QCOMPARE(server::runDueBackups(ctx, at(7, "12:00")), 0);
         QCOMPARE(backups(), before);
-        exec(kDb, QStringLiteral("INSERT INTO STM_OPRATORPURVIEW (OPRATORIDX, OBJECTIDX, PURVIEWIDX) VALUES (%1, 219, 1)").arg(clerk));
+        QCOMPARE(exec(kDb, QStringLiteral("INSERT INTO STM_OPRATORPURVIEW (OPRATORIDX, OBJECTIDX, PURVIEWIDX) VALUES (%1, 219, 1)").arg(clerk)), QString());
         QCOMPARE(server::runDueBackups(ctx, at(7, "12:30")), 0);
         QCOMPARE(server::runDueBackups(ctx, at(8, "12:00")), 2);
 
@@ -556,7 +595,7 @@ private slots:
         QCOMPARE(g, before);
 
         std::atomic<bool> replaced{false}, secondRefused{false}, nobodyWaited{false};
-        std::thread restore([&] {
+        TestThread restore([&] {
             const server::RestoreHold hold(sessions.gates, kDb, 0, 60000);
             if (!hold.held()) return;
             secondRefused = !server::RestoreHold(sessions.gates, kDb, 0, 0).held();
@@ -575,14 +614,14 @@ private slots:
             QFAIL("the restore did not take the account set within 60 s");
         }
         bool enteredAfter = false, loggedOut = false;
-        std::thread call([&] {
+        TestThread call([&] {
             const server::AccountSetPass pass(sessions, *coming);
             enteredAfter = replaced;
             loggedOut = !pass.identity().hasAccount() && pass.identity().companyIdx == 1 && coming->loginEndedByRestore();
         });
         runningCall.reset();  // the running call ends: the restore goes on
-        restore.join();
-        call.join();
+        QVERIFY_THREAD(restore);
+        QVERIFY_THREAD(call);
         QVERIFY2(!nobodyWaited, "the call that came while the restore held the account set did not wait at its gate within 60 s");
         QVERIFY(replaced);
         QVERIFY(secondRefused);
@@ -609,7 +648,7 @@ private slots:
         auto waiting = boundAt(after);
         std::atomic<bool> failedCopyHeld{false};
         bool keptLogin = false;
-        std::optional<std::thread> waiter;
+        std::optional<TestThread> waiter;
         {
             const server::RestoreHold failed(sessions.gates, kDb, 0, 60000);
             failedCopyHeld = failed.held();
@@ -623,7 +662,7 @@ private slots:
                 }
             }
         }  // nothing replaced: let go
-        if (waiter) waiter->join();
+        if (waiter) QVERIFY_THREAD(*waiter);
         QVERIFY2(failedCopyHeld, "the second restore did not hold the account set, or the call that came did not wait at its gate within 60 s");
         QVERIFY(keptLogin);
         quint64 still = 0;
@@ -689,7 +728,7 @@ private slots:
         bool stopped = false;
         std::atomic<bool> restored{false};
         QString endedWith, refused;
-        std::thread saves([&] {
+        TestThread saves([&] {
             const auto stop = [&](QString* why, const QString& text) {
                 const std::lock_guard<std::mutex> g(m);
                 *why = text;
@@ -727,7 +766,7 @@ private slots:
         }
         const QString restoredText = restore(admin, 1, QStringLiteral("across"));
         restored = true;
-        saves.join();
+        QVERIFY_THREAD(saves);
         QCOMPARE(restoredText, QStringLiteral("restored"));
         QCOMPARE(refused, QString());
         QCOMPARE(savedAfter, 0);
@@ -836,7 +875,7 @@ private slots:
         auto [ok, answer] = backUp(Variant());
         QVERIFY2(ok, qPrintable(answer));
         QCOMPARE(answer, name);
-        exec(kDb, QStringLiteral("INSERT INTO BEIM_GOODS (GOODCODE, GOODNAME) VALUES ('X1SALE', '备份之间的货品')"));
+        QCOMPARE(exec(kDb, QStringLiteral("INSERT INTO BEIM_GOODS (GOODCODE, GOODNAME) VALUES ('X1SALE', '备份之间的货品')")), QString());
         const QString exists = QStringLiteral("备份“x1”已存在，未覆盖原备份。请换一个备份文件名");
         for (const Variant& param : {Variant(), Variant(name), Variant(QStringLiteral("replace:x2")), Variant(QStringLiteral("replace: x1"))}) {
             std::tie(ok, answer) = backUp(param);
@@ -850,7 +889,7 @@ private slots:
         QCOMPARE(goods(), QStringLiteral("1"));
         QCOMPARE(backups().filter(QRegularExpression(QStringLiteral("^x1"))), QStringList{name});
         QVERIFY(QFile::remove(file));
-        exec(kDb, QStringLiteral("DELETE FROM BEIM_GOODS WHERE GOODCODE = 'X1SALE'"));
+        QCOMPARE(exec(kDb, QStringLiteral("DELETE FROM BEIM_GOODS WHERE GOODCODE = 'X1SALE'")), QString());
         // The names of deleted sets' backups, numbered ones too, are not the window's to take or replace.
         for (const char* deleted : {"a_deleted", "a_DELETED_2", "a_deleted_17"})
             for (const Variant& param : {Variant(), Variant(QStringLiteral("replace:") + QLatin1String(deleted))}) {
@@ -1097,7 +1136,7 @@ private slots:
     // naming both databases.
     void deletedSetsBackupRestoredIntoTheSetMadeAgain() {
         Client c(server.port());
-        c.bind();
+        QCOMPARE(failureOf([&] { c.bind(); }), QString());
         const QString db = QStringLiteral("Quorvel_gone"), set = QStringLiteral("甲帐套");
         QString err = createAccount(c, db, set);
         QVERIFY2(err.isEmpty(), qPrintable(err));
@@ -1107,11 +1146,12 @@ private slots:
         QVERIFY2(err.isEmpty(), qPrintable(err));
         const int later = accountIdx(c, QStringLiteral("Quorvel_later"));
         QVERIFY(later > first);
-        {
-            DemoFiles files(server.dataDir(), db);
-            waitWhileBusy(files);
-            for (int i = 1; i <= 30; ++i) files.newGoods(QStringLiteral("G%1").arg(i), QStringLiteral("删除前的货品%1").arg(i));
-        }
+        QCOMPARE(failureOf([&] {
+                     DemoFiles files(server.dataDir(), db);
+                     waitWhileBusy(files);
+                     for (int i = 1; i <= 30; ++i) files.newGoods(QStringLiteral("G%1").arg(i), QStringLiteral("删除前的货品%1").arg(i));
+                 }),
+                 QString());
         const QString name = set + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("Data");
         QCOMPARE(chooserDelete(c, first, name), name);
         QCOMPARE(valueOf(folder() + QLatin1Char('/') + name + QStringLiteral(".db"), QStringLiteral("SELECT count(*) FROM BEIM_GOODS")), QStringLiteral("30"));
@@ -1122,14 +1162,14 @@ private slots:
         QVERIFY2(again > later, qPrintable(QString::number(again)));  // another number than the deleted set's
         // Listed for the set made again: its database and name are the deleted set's.
         Client user(server.port());
-        bindSession(user.main, 1, again, 1);
+        QCOMPARE(failureOf([&] { bindSession(user.main, 1, again, 1); }), QString());
         QVERIFY(backupList(user, again).contains(name));
         QCOMPARE(restore(user, again, name), QStringLiteral("restored"));
         QCOMPARE(valueOf(server.dataDir() + QLatin1Char('/') + db + QStringLiteral(".db"), QStringLiteral("SELECT count(*) FROM BEIM_GOODS")),
                  QStringLiteral("30"));
 
         // Deleted again the same day: its backup takes a free name; the first one keeps its books.
-        exec(db, QStringLiteral("DELETE FROM BEIM_GOODS"));
+        QCOMPARE(exec(db, QStringLiteral("DELETE FROM BEIM_GOODS")), QString());
         QCOMPARE(chooserDelete(c, again, name), name + QStringLiteral("_2"));
         QCOMPARE(valueOf(folder() + QLatin1Char('/') + name + QStringLiteral(".db"), QStringLiteral("SELECT count(*) FROM BEIM_GOODS")), QStringLiteral("30"));
         QCOMPARE(valueOf(folder() + QLatin1Char('/') + name + QStringLiteral("_2.db"), QStringLiteral("SELECT count(*) FROM BEIM_GOODS")), QStringLiteral("0"));
@@ -1140,11 +1180,11 @@ private slots:
         QVERIFY2(err.isEmpty(), qPrintable(err));
         const int other = accountIdx(c, elsewhere);
         Client stranger(server.port());
-        bindSession(stranger.main, 1, other, 1);
+        QCOMPARE(failureOf([&] { bindSession(stranger.main, 1, other, 1); }), QString());
         QVERIFY(!backupList(stranger, other).contains(name));
         QCOMPARE(restore(stranger, other, name),
                  QStringLiteral("备份“%1”不是帐套“%2”的备份：数据库名不同（备份：“%3”，本帐套：“%4”）。帐套数据未作任何改动").arg(name, set, db, elsewhere));
-        bindSession(stranger.main);  // leaves the set, which is deleted below
+        QCOMPARE(failureOf([&] { bindSession(stranger.main); }), QString());  // leaves the set, which is deleted below
         for (const auto& [idx, backup] : {std::pair{later, QStringLiteral("laterData")}, std::pair{other, QStringLiteral("elsewhereData")}}) {
             const QString taken = chooserDelete(c, idx, backup);
             QCOMPARE(taken, backup);
@@ -1469,7 +1509,7 @@ private slots:
         midBackup.backupThread = std::this_thread::get_id();
         // The writer stops by itself after 60 s, so that a backup that never ends fails the test instead
         // of hanging it.
-        std::thread writer([&] {
+        TestThread writer([&] {
             sqlite3* w = store.open(QStringLiteral("Big"));
             QElapsedTimer t;
             t.start();
@@ -1496,7 +1536,7 @@ private slots:
         const bool ok = server::backupDatabase(store, QStringLiteral("demo"), db, QStringLiteral("big"), &error);
         fault::onWrite = nullptr;
         done = true;
-        writer.join();
+        QVERIFY_THREAD(writer);
         QVERIFY2(ok, qPrintable(error));
         QVERIFY2(midBackup.committed, "the writer could not commit while the backup ran");
         {
@@ -1646,7 +1686,7 @@ private slots:
             const QString mount = top.path() + QStringLiteral("/") + QString::number(&disk - disks);
             QVERIFY(QDir().mkpath(mount));
             Outcome out;
-            std::thread t([&] {
+            TestThread t([&] {
                 if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
                     ::mount("tmpfs", QFile::encodeName(mount).constData(), "tmpfs", 0, disk.options) != 0) {
                     skip = QStringLiteral("no file system of the test's own: %1").arg(QString::fromLocal8Bit(strerror(errno)));
@@ -1673,7 +1713,7 @@ private slots:
                 out.left = QDir(mount + QStringLiteral("/backup/demo")).entryList(QDir::Files | QDir::Hidden);
                 ::umount2(QFile::encodeName(mount).constData(), MNT_DETACH);
             });
-            t.join();
+            QVERIFY_THREAD(t);
             if (!skip.isEmpty()) break;
             QVERIFY2(!out.kept, disk.name);
             QVERIFY2(out.error.startsWith(disk.text), qPrintable(out.error));
@@ -1799,15 +1839,8 @@ private slots:
         QVERIFY(QFile::exists(folder() + QStringLiteral("/demo_misfiled.db")));
 
         Client acme(server.port());
-        bindSession(acme.main, 2, 2, 1);
-        auto list = [&] {
-            const VariantList r =
-                call(acme.main, "QDataByInt", {Variant(int32_t(2)), Variant(int32_t(0)), Variant(), Variant("QUSERGetBackUpList"), Variant(false)});
-            QStringList names;
-            if (const DataPacket* p = r[2].packet())
-                for (const VariantList& row : p->rows) names << row[size_t(p->fieldIndex(QStringLiteral("NAME")))].toString();
-            return r[4].toBool() ? names : QStringList{QStringLiteral("<refused>")};
-        };
+        QCOMPARE(failureOf([&] { bindSession(acme.main, 2, 2, 1); }), QString());
+        auto list = [&] { return backupList(acme, 2); };
         QCOMPARE(list(), QStringList{QStringLiteral("acme_own")});
         // Demo's backup put into acme's folder by hand: not listed, and its restore refused.
         QVERIFY(QFile::copy(folder() + QStringLiteral("/demo_bk.db"), folder("acme") + QStringLiteral("/demo_bk.db")));

@@ -12,6 +12,7 @@
 #include "LiveAppServer.h"
 #include "RawSession.h"
 #include "ServerSession.h"
+#include "TestThread.h"
 
 #include "core/WaitingRoom.h"
 #include "store/ReaderPool.h"
@@ -21,6 +22,7 @@
 
 #include <QDateTime>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QSet>
@@ -39,6 +41,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <stdexcept>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -191,16 +194,18 @@ private slots:
     void limitedCallsLeaveHeadroom() {
         std::vector<void*> taken;
         bool refused = false;
-        std::thread([&] {
+        TestThread limited([&] {
             const server::SqliteCallLimit limit(server::kFreeSqlHeapBytes);
             while (void* p = sqlite3_malloc(1 << 20)) taken.push_back(p);
             refused = limit.exceeded();
-        }).join();
+        });
+        const QString limitedFailure = limited.join();
         const qint64 held = server::sqliteHeapInUse();
         void* unlimited = sqlite3_malloc(2 << 20);
         const bool served = unlimited != nullptr;
         sqlite3_free(unlimited);
         for (void* p : taken) sqlite3_free(p);
+        QVERIFY2(limitedFailure.isEmpty(), qPrintable(limitedFailure));
         QVERIFY(refused);
         QVERIFY(held > (qint64(24) << 20));
         QVERIFY(held <= (qint64(28) << 20));
@@ -408,17 +413,73 @@ private slots:
         if (beyondTheRoom) QTRY_VERIFY_WITH_TIMEOUT(flood.reopened() > 0, 60000);
     }
 
+    // What a test thread throws comes back to its test function as a failure instead of ending the
+    // program: join() answers it, and one nobody took fails the function when the thread goes.
+    void aThrowingThreadFailsItsTest() {
+        TestThread server([] { throw std::runtime_error("磁盘读写错误，操作未完成"); });
+        QCOMPARE(server.join(), QStringLiteral("threw: 磁盘读写错误，操作未完成"));
+        TestThread odd([] { throw 7; });
+        QCOMPARE(odd.join(), QStringLiteral("threw an exception of an unknown type"));
+        TestThread fine([] {});
+        QCOMPARE(fine.join(), QString());
+        {
+            QEXPECT_FAIL("", "a thread's failure nobody took fails the function", Continue);
+            TestThread left([] { throw std::runtime_error("left"); });
+        }
+        // Had the failure not been reported, this check would pass against the expected failure above.
+        QVERIFY(true);
+    }
+
+    // A server whose open-file limit is below what --max-connections (512) needs: 120 silent connections
+    // of one address take no descriptor that its rules need. A real client's log-in gets in by the
+    // room's rules (the address's share, the grace of 300 ms here), long before the silent ones' log-in
+    // time-out (30 s here), both when the limit cannot be raised (the hard limit as low: the server
+    // keeps as many connections as it holds) and when it can (the soft one low: raised to the hard one);
+    // the server says the limits it keeps in its log at start.
+    void aLowOpenFileLimitLeavesTheRoomToItsRules_data() {
+        QTest::addColumn<int>("soft");
+        QTest::addColumn<int>("hard");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("hard limit 160") << 160 << 160 << QStringLiteral("open-file limit 160: 16 connections (8 before log-in, 8 per address, 4 per user)");
+        QTest::newRow("soft limit 160, hard 4096") << 160 << 4096 << QStringLiteral("open-file limit 4096 (raised from 160): 512 connections");
+    }
+    void aLowOpenFileLimitLeavesTheRoomToItsRules() {
+        QFETCH(int, soft);
+        QFETCH(int, hard);
+        QFETCH(QString, said);
+        LiveAppServerOptions options;
+        options.openFilesSoft = soft;
+        options.openFilesHard = hard;
+        LiveAppServer low(options);
+        constexpr int kLoginTimeoutMs = 30000;
+        QVERIFY2(low.start({QStringLiteral("--login-timeout"), QString::number(kLoginTimeoutMs), QStringLiteral("--speak-grace"), QStringLiteral("300")}),
+                 qPrintable(low.errorString()));
+        Flood flood(low.port(), Flood::Kind::Silent, 1, 120);
+        QElapsedTimer took;
+        took.start();
+        const QString why = logInAsTheClient(low.port(), QStringLiteral("demo"), kDemoPassword);
+        QVERIFY2(why.isEmpty(), qPrintable(QStringLiteral("%1; the server said:\n%2").arg(why, QString::fromUtf8(low.stderrText().right(3000)))));
+        QVERIFY2(
+            took.elapsed() < kLoginTimeoutMs / 2,
+            qPrintable(QStringLiteral("the log-in took %1 ms; the server said:\n%2").arg(took.elapsed()).arg(QString::fromUtf8(low.stderrText().right(2000)))));
+        QVERIFY2(low.stderrText().contains(said.toUtf8()), low.stderrText().left(2000).constData());
+    }
+
     // The writer waits on nothing but writes: a password reset whose hash waits its turn behind a flood
     // of company password checks from 8 addresses holds no write of the account set. A colleague's save,
     // sent while the reset waits (each of the other addresses has a check before it), is answered before
     // the reset; the reset is stored after it.
     void aSaveBesideAPasswordReset() {
         Client admin(server.port());
-        admin.bind();
-        const int clerk = addUser(admin, "resetme", QStringLiteral("重置"));
-        QVERIFY(clerk > 1);
         Client colleague(server.port());
-        colleague.bind();
+        int clerk = 0;
+        const QString bound = failureOf([&] {
+            admin.bind();
+            clerk = addUser(admin, "resetme", QStringLiteral("重置"));
+            colleague.bind();
+        });
+        QVERIFY2(bound.isEmpty(), qPrintable(bound));
+        QVERIFY(clerk > 1);
         Flood flood(server.port(), Flood::Kind::Checking, 8, 8, kDemoPassword);
         // The resets go from a thread of their own, on its own connection, one a round; each is sent
         // before the colleague's save.
@@ -434,7 +495,7 @@ private slots:
             while (n.load() <= was && !deadline.hasExpired()) std::this_thread::yield();
             return n.load() > was;
         };
-        std::thread resetter([&] {
+        TestThread resetter([&] {
             Client resetting(server.port());
             resetting.bind();
             for (int round = 0; round < kRounds; ++round) {
@@ -463,8 +524,15 @@ private slots:
             r.kind = ChangeKind::Insert;
             r.current = {Variant(), Variant(QStringLiteral("旁%1").arg(round))};
             unit.rows.push_back(r);
-            const VariantList saved = call(colleague.main, "UDeltaData",
-                                           {Variant(int32_t(1)), Variant("x"), Variant(unit), Variant(false), Variant(), Variant("UBSCEUpdateUnitType")});
+            VariantList saved;
+            if (const QString why = failureOf([&] {
+                    saved = call(colleague.main, "UDeltaData",
+                                 {Variant(int32_t(1)), Variant("x"), Variant(unit), Variant(false), Variant(), Variant("UBSCEUpdateUnitType")});
+                });
+                !why.isEmpty()) {
+                waited << QStringLiteral("round %1: the save raised: %2").arg(round).arg(why);
+                break;
+            }
             const bool beforeTheReset = answered.load() <= round;
             const int floodAtSave = flood.answers();
             if (!saved[3].toBool()) waited << QStringLiteral("round %1: the save failed: %2").arg(round).arg(saved[4].toString());
@@ -476,7 +544,7 @@ private slots:
                               .arg(round)
                               .arg(floodAtReset[size_t(round)] - floodAtSave);
         }
-        resetter.join();
+        QVERIFY_THREAD(resetter);
         QCOMPARE(answered.load(), kRounds);
         QVERIFY2(resetFailures.isEmpty(), qPrintable(resetFailures.join(QLatin1Char('\n'))));
         QVERIFY2(waited.isEmpty(), qPrintable(waited.join(QLatin1Char('\n'))));
