@@ -381,7 +381,8 @@ public:
     void CopyLines(const Variant& lines, bool salesFamily);
 
 protected:
-    // Header controls of a bill class, placed row by row in four label/control pairs.
+    // Header controls of a bill class, placed row by row in four label/control pairs. The edit of a
+    // figure field (a quantity, an amount, a discount) is a FigureEdit: what is typed replaces it whole.
     QLineEdit* addEdit(const QString& label, const QString& field, bool readOnly = false);
     QDateEdit* addDate(const QString& label, const QString& field);
     QComboBox* addLookup(const QString& label, const QString& field, ClientDataSet* list, const QString& keyField, const QStringList& textFields);
