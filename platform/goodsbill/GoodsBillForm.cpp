@@ -686,6 +686,7 @@ bool TGoodsBillForm::NewBill() {
 }
 
 bool TGoodsBillForm::ConfirmNewBill() {
+    if (kind_.newBillAsks == NewBillQuestion::LeaveLines) return !CdsDetail.active() || CanLeaveBill();
     // A bill with unsaved changes: Yes saves it first, and a failed save keeps it on screen.
     if (CdsMain.active()) CdsMain.checkBrowseMode();
     const bool pending = CdsMain.active() && !CdsMain.readOnly() && CdsMain.changeCount() > 0 && (FBillIdx > 0 || !CdsDetail.isEmpty());
@@ -820,6 +821,8 @@ bool TGoodsBillForm::SearchBill() {
     if (!sharedOpeners().findBill) return false;
     const int idx = sharedOpeners().findBill(kind_.billType);
     if (idx == -1) return false;
+    // The bill found takes the place of the one on screen: its typed lines are not dropped unasked.
+    if (!CanLeaveBill()) return false;
     FBillIdx = idx;
     return LoadBill(0);
 }
