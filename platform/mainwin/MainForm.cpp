@@ -376,6 +376,13 @@ void TMainForm::buildPages() {
                 auto* b = new PictureButton(normal, HotLook(normal), caption, page);
                 b->setObjectName(QString::fromLatin1(pb.picture));
                 b->setHoverEnabled(hover);
+                // A picture of a command that is not offered looks it (greyed, no hand) and takes no click,
+                // as its menu entry.
+                if (pb.command.kind == CommandKind::Disabled) {
+                    b->setEnabled(false);
+                    b->setHoverEnabled(false);
+                    b->unsetCursor();
+                }
                 const Command c = pb.command;
                 connect(b, &PictureButton::clicked, this, [this, c] { RunCommand(c); });
                 h->addWidget(b);
