@@ -1016,10 +1016,8 @@ void TFRM_UserBillPrice::UserDoubleClicked() {
         cdsPrice.append();
         cdsPrice.fieldByName(QStringLiteral("USERIDX")).setValue(Variant(int32_t(user)));
         cdsPrice.post();
-        // The row a user without one gets holds the defaults, which hide every price as having no row
-        // does: it is made without a word, since nothing the administrator chose was saved (a failed
-        // save still says so).
-        StorePrices();
+        // The row is stored at once, and said so as every save of the window is.
+        SaveUserPrices();
     }
 }
 

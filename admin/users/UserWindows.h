@@ -171,6 +171,7 @@ public:
     DBGrid *MYC_DBGridEh1 = nullptr, *MYC_DBGridEh2 = nullptr;
     DataSetModel *userModel = nullptr, *priceModel = nullptr;
     void LoadUserList();
+    // A double-click on a user shows his price row; a user without one gets it made and stored.
     void UserDoubleClicked();
     // 保存: stores the edited row and says "保存成功！" when it was stored.
     void SaveUserPrices();

@@ -5,6 +5,8 @@
 #include "BatchEditor.h"
 #include "BillHelpers.h"
 #include "DBGrid.h"
+#include "FigureEdit.h"
+#include "FigureKind.h"
 #include "FocusMover.h"
 #include "GridExport.h"
 #include "GridLayout.h"
@@ -354,6 +356,10 @@ TGoodsBillForm::TGoodsBillForm(const GoodsBillKind& kind, QWidget* parent) : TFR
 }
 
 TGoodsBillForm::~TGoodsBillForm() {
+    // The header controls outlive the bill's data sets by a moment: a control that loses the focus as
+    // the window goes (an edit's editingFinished) writes nothing into them.
+    for (const Binding& b : bindings_)
+        if (b.control) b.control->disconnect(this);
     CdsDetail.removeListener(linesListener_);
     CdsDetail.afterScroll = nullptr;
 }
@@ -392,7 +398,9 @@ QLabel* headerLabel(const QString& caption, QWidget* parent) {
 QLineEdit* TGoodsBillForm::addEdit(const QString& label, const QString& field, bool readOnly) {
     const int row = headerSlot_ / 4, col = (headerSlot_ % 4) * 2;
     ++headerSlot_;
-    auto* e = new QLineEdit(body);
+    // A figure (a quantity, an amount, a discount) is replaced whole by what is typed into it.
+    const bool figure = figureKindOfField(field) != FigureKind::None || field.contains(QLatin1String("AGIO"), Qt::CaseInsensitive);
+    QLineEdit* e = figure && !readOnly ? new FigureEdit(body) : new QLineEdit(body);
     e->setObjectName(QStringLiteral("edt") + field);
     e->setReadOnly(readOnly);
     headerGrid_->addWidget(headerLabel(label, body), row, col);
@@ -678,6 +686,7 @@ bool TGoodsBillForm::NewBill() {
 }
 
 bool TGoodsBillForm::ConfirmNewBill() {
+    if (kind_.newBillAsks == NewBillQuestion::LeaveLines) return !CdsDetail.active() || CanLeaveBill();
     // A bill with unsaved changes: Yes saves it first, and a failed save keeps it on screen.
     if (CdsMain.active()) CdsMain.checkBrowseMode();
     const bool pending = CdsMain.active() && !CdsMain.readOnly() && CdsMain.changeCount() > 0 && (FBillIdx > 0 || !CdsDetail.isEmpty());
@@ -812,6 +821,8 @@ bool TGoodsBillForm::SearchBill() {
     if (!sharedOpeners().findBill) return false;
     const int idx = sharedOpeners().findBill(kind_.billType);
     if (idx == -1) return false;
+    // The bill found takes the place of the one on screen: its typed lines are not dropped unasked.
+    if (!CanLeaveBill()) return false;
     FBillIdx = idx;
     return LoadBill(0);
 }

@@ -68,6 +68,11 @@ struct BillCopy {
 // has none; nothing.
 enum class ClickAppend { BelowLines, WhenEmpty, Never };
 
+// What "新增单据" asks before it replaces a bill that holds unsaved changes: "数据没有保存, 保存数据？"
+// about any change (Yes saves the bill first), or the leave question "是否确定退出单据？" about
+// changed lines (Yes drops them).
+enum class NewBillQuestion { SaveFirst, LeaveLines };
+
 // What tells one goods bill from another.
 struct GoodsBillKind {
     int billType = 0;
@@ -110,6 +115,7 @@ struct GoodsBillKind {
     QString gridHint{};  // the lines grid's tool tip
     ClickAppend clickAppend = ClickAppend::BelowLines;
     BillCopy copy{};
+    NewBillQuestion newBillAsks = NewBillQuestion::SaveFirst;
 };
 
 class TGoodsBillForm;
@@ -259,7 +265,8 @@ public:
     // discount (1 when the AGIO column is hidden) and its unit rate: the row's price unless the bill
     // derives another.
     virtual double QuotedPrice(double unitPrice, double agio, double rate) const { return unitPrice; }
-    // Before a new bill replaces the one on screen: false keeps it.
+    // Before a new bill replaces the one on screen: the kind's question (newBillAsks) when the bill
+    // holds unsaved changes; false keeps it.
     virtual bool ConfirmNewBill();
     // The cash button of the bill ("现款销售", "现款采购").
     virtual void CashBill() {}
@@ -381,7 +388,8 @@ public:
     void CopyLines(const Variant& lines, bool salesFamily);
 
 protected:
-    // Header controls of a bill class, placed row by row in four label/control pairs.
+    // Header controls of a bill class, placed row by row in four label/control pairs. The edit of a
+    // figure field (a quantity, an amount, a discount) is a FigureEdit: what is typed replaces it whole.
     QLineEdit* addEdit(const QString& label, const QString& field, bool readOnly = false);
     QDateEdit* addDate(const QString& label, const QString& field);
     QComboBox* addLookup(const QString& label, const QString& field, ClientDataSet* list, const QString& keyField, const QStringList& textFields);

@@ -197,7 +197,7 @@ const std::vector<PageDef>& PageTable() {
            {{u"数据备份", "btn_backup", key("TFRM_DataBackUp")},
             {u"数据恢复", "btn_restore", key("TFRM_ReBackUp")},
             {u"资料导入", "btn_import", key("TFRM_Daoru")},
-            {u"打印维护", "btn_print_setup", special(CommandKind::None)},
+            {u"打印维护", "btn_print_setup", special(CommandKind::Disabled)},
             {u"重新登陆", "btn_relogin", special(CommandKind::Relogin)},
             {u"帮助", "btn_help", special(CommandKind::Help)}}}}},
     };

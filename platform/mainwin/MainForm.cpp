@@ -112,6 +112,26 @@ void PictureButton::mousePressEvent(QMouseEvent* e) {
     QLabel::mousePressEvent(e);
 }
 
+void PictureButton::paintEvent(QPaintEvent* e) {
+    if (isEnabled()) {
+        QLabel::paintEvent(e);
+        return;
+    }
+    // The pictures are opaque: greyed alone, their background would stand out as a square. Grey and
+    // faded into the page, the picture and its caption read as not offered.
+    QImage grey = normal_.toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < grey.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(grey.scanLine(y));
+        for (int x = 0; x < grey.width(); ++x) {
+            const int g = qGray(line[x]);
+            line[x] = qRgba(g, g, g, qAlpha(line[x]));
+        }
+    }
+    QPainter p(this);
+    p.setOpacity(0.4);
+    p.drawImage(0, 0, grey);
+}
+
 void PictureButton::enterEvent(QEnterEvent* e) {
     QLabel::enterEvent(e);
     if (!hoverEnabled_) return;
@@ -376,6 +396,13 @@ void TMainForm::buildPages() {
                 auto* b = new PictureButton(normal, HotLook(normal), caption, page);
                 b->setObjectName(QString::fromLatin1(pb.picture));
                 b->setHoverEnabled(hover);
+                // A picture of a command that is not offered looks it (greyed, no hand) and takes no click,
+                // as its menu entry.
+                if (pb.command.kind == CommandKind::Disabled) {
+                    b->setEnabled(false);
+                    b->setHoverEnabled(false);
+                    b->unsetCursor();
+                }
                 const Command c = pb.command;
                 connect(b, &PictureButton::clicked, this, [this, c] { RunCommand(c); });
                 h->addWidget(b);

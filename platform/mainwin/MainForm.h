@@ -46,6 +46,8 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
     void enterEvent(QEnterEvent* e) override;
     void leaveEvent(QEvent* e) override;
+    // A disabled picture is drawn faded and grey on the page.
+    void paintEvent(QPaintEvent* e) override;
 
 private:
     QPixmap normal_, hot_pix_;

@@ -74,6 +74,7 @@ GoodsBillKind TFRM_STOCK::Kind() {
                                          .staffRequired = true,
                                          .quoteKind = 1,
                                          .copy = kStockCopy,
+                                         .newBillAsks = NewBillQuestion::LeaveLines,
                                      });
 }
 
@@ -107,11 +108,6 @@ void TFRM_STOCK::LoadLookupLists() {
     TGoodsBillForm::LoadLookupLists();
     LoadInvoiceTypes(cdsInvoiceType);
     LoadPaymentAccounts(cdsPayAccount);
-}
-
-bool TFRM_STOCK::ConfirmNewBill() {
-    if (CdsDetail.active() && HasPendingLineChanges(CdsMain, CdsDetail)) return ConfirmLeaveBill();
-    return true;
 }
 
 void TFRM_STOCK::NewBillDefaults() {

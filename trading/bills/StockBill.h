@@ -18,7 +18,6 @@ public:
     void QuoteBills() override;
     void CashBill() override;
     void PickLineBatches() override;
-    bool ConfirmNewBill() override;
     void NewBillDefaults() override;
     QString CounterpartMissingText() const override;
     bool ReloadAfterRefusedAudit() override;

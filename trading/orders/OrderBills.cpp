@@ -274,6 +274,7 @@ GoodsBillKind TFRM_SaleOrder::Kind() {
                             .pickPriceKind = 2,
                             .memoLabel = QStringLiteral("备  注"),
                             .copy = kSaleOrderCopy,
+                            .newBillAsks = NewBillQuestion::LeaveLines,
                         });
 }
 
@@ -324,6 +325,7 @@ GoodsBillKind TFRM_STOCK_Order::Kind() {
                            .quoteKind = 100,
                            .memoLabel = QStringLiteral("备 注 "),
                            .copy = kStockOrderCopy,
+                           .newBillAsks = NewBillQuestion::LeaveLines,
                        });
 }
 
@@ -565,6 +567,7 @@ GoodsBillKind TFRM_ReStock::Kind() {
                             .quoteKind = 2,
                             .batchById = true,
                             .copy = kReStockCopy,
+                            .newBillAsks = NewBillQuestion::LeaveLines,
                         });
 }
 

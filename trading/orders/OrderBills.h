@@ -30,7 +30,6 @@ public:
     bool CanPickGoods() override;
     // The quoted row's UNITPRICE is per base unit after discount: p = UNITPRICE / AGIO × rate.
     double QuotedPrice(double unitPrice, double agio, double rate) const override;
-    bool ConfirmNewBill() override { return true; }
 
     // "订单中止": an audited, unstopped order that the user may modify.
     bool StopOrder();
@@ -82,7 +81,6 @@ public:
     void QuoteBills() override;  // "按单退货"
     void ApplyStateExtras(const goodsbill::BillStateView& view) override;
     void RecalcDetailLine(const QString& field) override;
-    bool ConfirmNewBill() override { return true; }
     void CashBill() override;  // "现款退货"
     // The batch choice: each line of the chosen batches starts at 1 in the bill unit, with its
     // quantity in base units and its amounts recomputed (not the clicked line's figures).

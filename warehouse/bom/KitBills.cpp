@@ -163,7 +163,11 @@ void TKitBillForm::PickBOM() {
     double bomNum = 0;
     const int goods = SelectZuChaiGood(bomNum);
     if (goods == 0) return;
-    FillFromBom(goods);
+    if (!FillFromBom(goods)) return;
+    // What is typed next is the quantity of finished goods (the BOM's quantity, selected whole), not a
+    // key for the header control the user last left.
+    edtNum->setFocus(Qt::OtherFocusReason);
+    edtNum->selectAll();
 }
 
 void TKitBillForm::appendPart(ClientDataSet& row, const QString& idxField, double qty, bool intoCurrent) {
@@ -361,6 +365,11 @@ void TKitBillForm::AddPickedGoods() {
     }
     CdsDetail.first();
     UpdateTotals();
+    // The quantity of the first line is typed next.
+    if (const int col = model_->columnOfField(kNum); col >= 0 && !CdsDetail.isEmpty()) {
+        GrdDetail->setCurrentIndex(model_->index(CdsDetail.recNo() - 1, col));
+        GrdDetail->setFocus();
+    }
 }
 
 bool TKitBillForm::ValidateBill() {

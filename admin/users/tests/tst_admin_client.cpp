@@ -409,21 +409,39 @@ private slots:
     }
 
     // The price window: the first double-click on a user without a price row makes the row (every
-    // price hidden, as without one) and says nothing, since nothing chosen was saved; 保存 without a
-    // change says nothing either; a ticked price saved is announced.
-    void priceRowMadeWithoutAWord() {
+    // price hidden, as without one), stores it and says "保存成功！"; 保存 without a change says
+    // nothing; a ticked price saved is announced.
+    void priceRowMadeIsAnnounced() {
         QVERIFY(clerk_ > 1);
         QVERIFY(demoFixture(QStringLiteral("delete from STM_USRPRICE where USERIDX = %1").arg(clerk_)));
         std::unique_ptr<IFormInformation> form(ShowUserBillPrice());
         auto* w = dynamic_cast<TFRM_UserBillPrice*>(form.get());
         QVERIFY(w);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
         QVERIFY(w->cdsUser.locate(QStringLiteral("IDX"), Variant(int32_t(clerk_))));
+        // The administrator double-clicks the clerk's name.
+        const auto doubleClick = [](DBGrid* grid, const QModelIndex& cell) {
+            const QPoint at = grid->visualRect(cell).center();
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+        };
+        DBGrid* users = w->MYC_DBGridEh1;
+        const QModelIndex name = w->userModel->index(w->cdsUser.recNo() - 1, w->userModel->columnOfField(QStringLiteral("USRNAM")));
+        static_cast<QAbstractItemView*>(users)->scrollTo(name);
         mb::clearShown();
-        w->UserDoubleClicked();
-        QCOMPARE(mb::count(), 0);
+        doubleClick(users, name);
+        QCOMPARE(mb::count(), 1);
+        QCOMPARE(mb::last().text, QStringLiteral("保存成功！"));
+        QCOMPARE(mb::last().caption, QStringLiteral("配置"));
         QCOMPARE(demoScalarText(QStringLiteral("select count(*) || '/' || SALEPRICE from STM_USRPRICE where USERIDX = %1").arg(clerk_)), QStringLiteral("1/0"));
         QCOMPARE(w->cdsPrice.recordCount(), 1);
+        QCOMPARE(w->cdsPrice.value(QStringLiteral("USERIDX")).toInt(), clerk_);
         QCOMPARE(w->cdsPrice.changeCount(), 0);
+        // A second double-click finds the row: nothing to store, nothing said.
+        mb::clearShown();
+        doubleClick(users, name);
+        QCOMPARE(mb::count(), 0);
         w->SaveUserPrices();
         QCOMPARE(mb::count(), 0);
         w->cdsPrice.edit();

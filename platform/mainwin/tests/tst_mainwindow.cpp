@@ -306,6 +306,35 @@ private slots:
         QCOMPARE(form_->tbcFrmControl()->count(), 1);
     }
 
+    // "打印维护" is offered on neither road: its menu entry is disabled, and its picture on the page
+    // "系统" is disabled as well, drawn greyed and without the hand; a click on it opens nothing. The
+    // other pictures of the page are offered.
+    void printSetupPictureLooksDisabled() {
+        QTest::mouseClick(form_->columnPictures()[6], Qt::LeftButton);  // img8: page "系统"
+        QCOMPARE(form_->SelectedPage(), 7);
+        PictureButton* print = nullptr;
+        for (PictureButton* b : form_->pageButtons(7)) {
+            if (b->caption() == QStringLiteral("打印维护"))
+                print = b;
+            else
+                QVERIFY2(b->isEnabled(), qPrintable(b->caption()));
+        }
+        QVERIFY(print);
+        QVERIFY(!print->isEnabled());
+        QVERIFY(!form_->action(QStringLiteral("act903"))->isEnabled());
+        QCOMPARE(print->cursor().shape(), Qt::ArrowCursor);
+        // Drawn otherwise than an offered picture.
+        const QImage shown = print->grab().toImage();
+        print->setEnabled(true);
+        const QImage offered = print->grab().toImage();
+        print->setEnabled(false);
+        QVERIFY(shown != offered);
+        mb::script::clearShown();
+        QTest::mouseClick(print, Qt::LeftButton);
+        QCOMPARE(form_->tbcFrmControl()->count(), 0);
+        QCOMPARE(mb::script::count(), 0);
+    }
+
     void reportsByNumber() {
         QList<int> asked;
         mainFormServices().createReportForm = [&](int n) -> IFormInformation* {

@@ -1,4 +1,5 @@
 #include "DragTreeWidget.h"
+#include "FigureEdit.h"
 #include "FocusMover.h"
 #include "ShellOpen.h"
 #include "TreeComboBox.h"
@@ -17,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include <csignal>
+#include <functional>
 
 using namespace belq;
 
@@ -112,6 +114,39 @@ private slots:
         QCOMPARE(QApplication::focusWidget()->objectName(), to);
         if (from == "memo" && key == Qt::Key_Return) QCOMPARE(memo->toPlainText(), QString("\n"));
         QCOMPARE(combo->currentIndex(), 0);  // a moved-from combo did not change its item
+    }
+
+    // A figure edit is replaced whole by what is typed once it takes the focus: by a click (the press
+    // placing the cursor is undone by the release), by the keys of the focus mover and by the program.
+    // A second click into it while it has the focus places the cursor for an edit inside the figure.
+    void figureEditTakesTheFigureWhole() {
+        QWidget w;
+        auto* lay = new QVBoxLayout(&w);
+        auto* other = new QLineEdit;
+        auto* figure = new FigureEdit;
+        lay->addWidget(other);
+        lay->addWidget(figure);
+        FocusMover::install(&w);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        // The figure's text after "2" was replaced by `typed` typed once `focus` gave it the focus.
+        const auto typeInto = [&](const std::function<void()>& focus, const QString& typed) -> QString {
+            other->setFocus();
+            if (!QTest::qWaitFor([&] { return QApplication::focusWidget() == other; })) return QStringLiteral("(other not focused)");
+            figure->setText(QStringLiteral("2"));
+            focus();
+            if (QApplication::focusWidget() != figure) return QStringLiteral("(figure not focused)");
+            QTest::keyClicks(figure, typed);
+            return figure->text();
+        };
+        QCOMPARE(typeInto([&] { QTest::mouseClick(figure, Qt::LeftButton, {}, figure->rect().center()); }, QStringLiteral("1")), QStringLiteral("1"));
+        QCOMPARE(typeInto([&] { QTest::mouseClick(figure, Qt::LeftButton, {}, QPoint(3, figure->height() / 2)); }, QStringLiteral("7")), QStringLiteral("7"));
+        QCOMPARE(typeInto([&] { QTest::keyClick(other, Qt::Key_Return); }, QStringLiteral("5")), QStringLiteral("5"));
+        QCOMPARE(typeInto([&] { figure->setFocus(); }, QStringLiteral("4")), QStringLiteral("4"));
+        // Focused already: the click puts the cursor at the end of "4", the 0 is added.
+        QTest::mouseClick(figure, Qt::LeftButton, {}, figure->rect().center());
+        QTest::keyClicks(figure, QStringLiteral("0"));
+        QCOMPARE(figure->text(), QStringLiteral("40"));
     }
 
     void focusMoverOnlyActsInItsWindow() {

@@ -15,13 +15,17 @@
 #include "SmallDialogs.h"
 #include "TestAppClient.h"
 #include "WarehouseRegister.h"
+#include "bom/Bom.h"
 #include "bom/KitBills.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 #include <cmath>
 #include <functional>
@@ -344,6 +348,64 @@ private slots:
             QVERIFY(first != w->CdsDetail.fieldByName(QStringLiteral("IDX")).asInteger());
         }
         sharedOpeners().findGoods = nullptr;
+    }
+
+    // The clerk picks the kit through the >> of its name (a double-click on its row in the BOM list),
+    // after choosing 业务员 last: the keyboard is then in the kit quantity with the BOM's 2 selected
+    // whole, so the 4 typed is the quantity and the ↓ after it moves on without touching 业务员. A later
+    // click into the quantity selects it whole too: "1" typed gives 1 kit, not 41.
+    void kitQuantityTakesTheTypedFigure() {
+        for (const int type : {208, 209}) {
+            const QString what = QString::number(type);
+            auto w = open(type);
+            QVERIFY(w);
+            header(w.get(), type == 208 ? "STMIDX" : "INSTMIDX", type == 208 ? 902 : 912, type == 208 ? 912 : 902);
+            w->show();
+            QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+            QApplication::setActiveWindow(w.get());
+            auto* oper = w->findChild<QComboBox*>(QStringLiteral("cmbOperID"));
+            QVERIFY(oper);
+            const QString operName = oper->currentText();
+            QVERIFY(!operName.isEmpty());
+            oper->setFocus(Qt::MouseFocusReason);
+            test::onModal([](QWidget* d) {
+                auto* list = qobject_cast<TFRM_ZUCHAIGood*>(d);
+                if (!list) {
+                    d->close();
+                    return;
+                }
+                QVERIFY(list->cltdsMain.locate(QStringLiteral("GOODIDX"), Variant(int32_t(931))));
+                const QModelIndex row = list->dsMain->index(list->cltdsMain.recNo() - 1, list->dsMain->columnOfField(QStringLiteral("GOODNAME")));
+                static_cast<QAbstractItemView*>(list->grdMain)->scrollTo(row);
+                const QPoint at = list->grdMain->visualRect(row).center();
+                QTest::mouseClick(list->grdMain->viewport(), Qt::LeftButton, {}, at);
+                QTest::mouseDClick(list->grdMain->viewport(), Qt::LeftButton, {}, at);
+                if (d->isVisible()) d->close();
+            });
+            QTest::mouseClick(w->findChild<QToolButton*>(QStringLiteral("btnGOODNAME")), Qt::LeftButton);
+            QCOMPARE(head(w.get(), "GOODIDX"), 931.0);
+            QCOMPARE(head(w.get(), "NUM"), 2.0);
+            // The bill is the active window again once the list has closed.
+            QApplication::setActiveWindow(w.get());
+            QVERIFY2(QApplication::focusWidget() == w->edtNum,
+                     qPrintable(what + QLatin1String(": focus on ") + (QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString())));
+            QCOMPARE(w->edtNum->selectedText(), w->edtNum->text());
+            QTest::keyClicks(w->edtNum, QStringLiteral("4"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+            QVERIFY2(QApplication::focusWidget() != w->edtNum, qPrintable(what));
+            QCOMPARE(head(w.get(), "NUM"), 4.0);
+            QCOMPARE(line(w.get(), 932, "NUM"), 6.0);
+            QCOMPARE(head(w.get(), "OperID"), 2.0);
+            QCOMPARE(oper->currentText(), operName);
+
+            QTest::mouseClick(w->edtNum, Qt::LeftButton, {}, w->edtNum->rect().center());
+            QCOMPARE(QApplication::focusWidget(), w->edtNum);
+            QTest::keyClicks(w->edtNum, QStringLiteral("1"));
+            QTest::keyClick(w->edtNum, Qt::Key_Tab);
+            QCOMPARE(head(w.get(), "NUM"), 1.0);
+            QCOMPARE(line(w.get(), 932, "NUM"), 1.5);
+            QCOMPARE(line(w.get(), 933, "NUM"), 0.5);
+        }
     }
 
     // A bill of a closed month refuses the audit; a new bill starts without the flag.
