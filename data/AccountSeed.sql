@@ -168,14 +168,15 @@ INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, C
  (7, 4, '条码', '条码', 'TiaoMa', 90, '', 0, 0, -100),
  (7, 5, '单位', '单位', 'GoodUnit', 50, '', 1, 0, 0),
  (7, 6, '数量', '数量', 'numbill', 70, '', 1, 1, 1),
- (7, 7, '单价', '单价', 'UNITPRICEBILL', 80, '', 1, 0, 1),
- (7, 8, '折扣', '折扣', 'AGIO', 50, '', 1, 0, 1),
- (7, 9, '金额', '金额', 'SumMoney', 90, '', 1, 1, 1),
- (7, 11, '批号', '批号', 'Batch', 80, '', 1, 0, -100),
- (7, 12, '自定义1', '自定义1', 'ZiDingYi1', 80, '', 0, 0, -100),
- (7, 13, '自定义2', '自定义2', 'ZiDingYi2', 80, '', 0, 0, -100),
- (7, 14, '自定义3', '自定义3', 'ZiDingYi3', 80, '', 0, 0, -100),
- (7, 15, '备注', '备注', 'REMARK', 150, '', 1, 0, -100)
+ (7, 7, '单价', '单价', 'beunitpricebill', 80, '', 1, 0, 1),
+ (7, 8, '折后单价', '折后单价', 'UNITPRICEBILL', 80, '', 1, 0, 1),
+ (7, 9, '折扣', '折扣', 'AGIO', 50, '', 1, 0, 1),
+ (7, 10, '金额', '金额', 'SumMoney', 90, '', 1, 1, 1),
+ (7, 12, '批号', '批号', 'Batch', 80, '', 1, 0, -100),
+ (7, 13, '自定义1', '自定义1', 'ZiDingYi1', 80, '', 0, 0, -100),
+ (7, 14, '自定义2', '自定义2', 'ZiDingYi2', 80, '', 0, 0, -100),
+ (7, 15, '自定义3', '自定义3', 'ZiDingYi3', 80, '', 0, 0, -100),
+ (7, 16, '备注', '备注', 'REMARK', 150, '', 1, 0, -100)
 GO
 INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (8, 3, 4, '其他发货', 2, 500)
 INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES
@@ -185,15 +186,16 @@ INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, C
  (8, 4, '条码', '条码', 'TiaoMa', 90, '', 0, 0, -100),
  (8, 5, '单位', '单位', 'GoodUnit', 50, '', 1, 0, 0),
  (8, 6, '数量', '数量', 'numbill', 70, '', 1, 1, 1),
- (8, 7, '单价', '单价', 'UNITPRICEBILL', 80, '', 1, 0, 1),
- (8, 8, '折扣', '折扣', 'AGIO', 50, '', 1, 0, 1),
- (8, 9, '金额', '金额', 'SumMoney', 90, '', 1, 1, 1),
- (8, 10, '库存', '库存', 'MORELESSNUM', 70, '', 1, 0, 1),
- (8, 11, '批号', '批号', 'Batch', 80, '', 1, 0, -100),
- (8, 12, '自定义1', '自定义1', 'ZiDingYi1', 80, '', 0, 0, -100),
- (8, 13, '自定义2', '自定义2', 'ZiDingYi2', 80, '', 0, 0, -100),
- (8, 14, '自定义3', '自定义3', 'ZiDingYi3', 80, '', 0, 0, -100),
- (8, 15, '备注', '备注', 'REMARK', 150, '', 1, 0, -100)
+ (8, 7, '单价', '单价', 'beunitpricebill', 80, '', 1, 0, 1),
+ (8, 8, '折后单价', '折后单价', 'UNITPRICEBILL', 80, '', 1, 0, 1),
+ (8, 9, '折扣', '折扣', 'AGIO', 50, '', 1, 0, 1),
+ (8, 10, '金额', '金额', 'SumMoney', 90, '', 1, 1, 1),
+ (8, 11, '库存', '库存', 'MORELESSNUM', 70, '', 1, 0, 1),
+ (8, 12, '批号', '批号', 'Batch', 80, '', 1, 0, -100),
+ (8, 13, '自定义1', '自定义1', 'ZiDingYi1', 80, '', 0, 0, -100),
+ (8, 14, '自定义2', '自定义2', 'ZiDingYi2', 80, '', 0, 0, -100),
+ (8, 15, '自定义3', '自定义3', 'ZiDingYi3', 80, '', 0, 0, -100),
+ (8, 16, '备注', '备注', 'REMARK', 150, '', 1, 0, -100)
 GO
 INSERT INTO GridList (ID, GroupID, ListIndex, GridName, FixedCols, RecordLimit) VALUES (9, 3, 5, '产品进仓', 2, 500)
 INSERT INTO GridItem (ListID, ItemIndex, ItemName, ShowName, FieldName, Width, Color, Visible, SumType, FieldType) VALUES

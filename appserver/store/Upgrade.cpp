@@ -541,6 +541,7 @@ static int addPriceBeforeDiscount(sqlite3* db, const char* lists) {
 
 int mendOrderLayoutPrices(sqlite3* db) { return addPriceBeforeDiscount(db, "1, 15"); }
 int mendReturnLayoutPrices(sqlite3* db) { return addPriceBeforeDiscount(db, "10, 16"); }
+int mendOtherLayoutPrices(sqlite3* db) { return addPriceBeforeDiscount(db, "7, 8"); }
 
 int mendColumnOrders(sqlite3* db) {
     if (tableColumns(db, QStringLiteral("GridItem")).isEmpty()) return 0;
@@ -704,6 +705,7 @@ void upgradeAccountSet(sqlite3* db) {
     if (from < 16) mendColumnOrders(db);
     if (from < 17) mendReturnPrintAmount(db);
     if (from < 18) mendWorkshopKeys(db);
+    if (from < 22) mendOtherLayoutPrices(db);
     exec(db, QStringLiteral("PRAGMA user_version = %1").arg(kAccountSchemaVersion));
 }
 

@@ -32,6 +32,8 @@
 //      mendColumnOrders)
 //   17 the purchase return's base print style with its amount and total (see mendReturnPrintAmount)
 //   18 the workshops the bills name as rows that exist (see mendWorkshopKeys)
+//   22 the other receipt's and the other issue's grid layouts with the price before discount (see
+//      mendOtherLayoutPrices)
 // An account set of a later version than this server knows is refused: its layout holds what this
 // server would not keep.
 
@@ -106,6 +108,10 @@ int mendOrderLayoutPrices(sqlite3* db);
 // The purchase and sales returns' grid layouts (10 and 16) likewise: their windows show the price before
 // discount (the price a line's user types) whenever prices may be seen, as the orders' do.
 int mendReturnLayoutPrices(sqlite3* db);
+// The other receipt's and the other issue's grid layouts (7 and 8) likewise: the price a line's user
+// types (单价, before discount) shows whenever prices may be seen, and the one after the discount is
+// titled 折后单价.
+int mendOtherLayoutPrices(sqlite3* db);
 // Grid columns whose order lies past the highest a layout's writes take (1000), as an earlier form of the
 // two steps above left a user's column at 1000: each takes the highest order within the bound that keeps
 // the columns in the order the grid showed them (by order, then by key); no other column moves.

@@ -1291,6 +1291,7 @@ private slots:
         QCOMPARE(mendLayoutPrices(own.get()), 0);
         QCOMPARE(mendOrderLayoutPrices(own.get()), 0);
         QCOMPARE(mendReturnLayoutPrices(own.get()), 0);
+        QCOMPARE(mendOtherLayoutPrices(own.get()), 0);
         // The upgraded set declares what a new one does.
         const QStringList differences = schemaDifferences(h, pool.get(QStringLiteral("Fresh")));
         QVERIFY2(differences.isEmpty(), qPrintable(differences.join(u'\n')));
@@ -1471,6 +1472,37 @@ private slots:
         }
         QCOMPARE(still, untouched);
         QCOMPARE(mendColumnOrders(w), 0);
+    }
+
+    // The other receipt's and the other issue's layouts as older account sets hold them (no price before
+    // discount, the price after it titled 单价) become those of a new set by the upgrade: 单价 the price the
+    // user types, before 折后单价, every other column where it was. A second run changes nothing.
+    void otherBillLayoutsGetThePrice() {
+        QVERIFY(makeAccountSet(QStringLiteral("Others")));
+        DbPool pool(*store);
+        sqlite3* h = pool.get(QStringLiteral("Others"));
+        const std::unique_ptr<sqlite3, int (*)(sqlite3*)> own(store->open(QStringLiteral("Others")), sqlite3_close);
+        sqlite3* w = own.get();
+        const auto layout = [&](int list) {
+            QStringList columns;
+            Stmt st(h,
+                    QStringLiteral("SELECT FieldName || ':' || ShowName || ':' || ItemIndex FROM GridItem WHERE ListID = %1 ORDER BY ItemIndex, ID").arg(list));
+            while (st.step()) columns << st.text(0);
+            return columns;
+        };
+        const QStringList fresh7 = layout(7), fresh8 = layout(8);
+        QVERIFY2(fresh7.contains(QStringLiteral("beunitpricebill:单价:7")), qPrintable(fresh7.join(u' ')));
+        QVERIFY2(fresh8.contains(QStringLiteral("UNITPRICEBILL:折后单价:8")), qPrintable(fresh8.join(u' ')));
+        exec(w, "DELETE FROM GridItem WHERE ListID IN (7, 8) AND FieldName = 'beunitpricebill'");
+        exec(w, "UPDATE GridItem SET ItemName = '单价', ShowName = '单价' WHERE ListID IN (7, 8) AND FieldName = 'UNITPRICEBILL'");
+        exec(w, "UPDATE GridItem SET ItemIndex = ItemIndex - 1 WHERE ListID IN (7, 8) AND ItemIndex >= 8");
+        exec(w, QStringLiteral("PRAGMA user_version = %1").arg(kAccountSchemaVersion - 1));
+        pool.close(QStringLiteral("Others"));
+        h = pool.get(QStringLiteral("Others"));
+        QCOMPARE(accountSchemaVersion(h), kAccountSchemaVersion);
+        QCOMPARE(layout(7), fresh7);
+        QCOMPARE(layout(8), fresh8);
+        QCOMPARE(mendOtherLayoutPrices(w), 0);
     }
 
     void describedColumnsAreTheAccountSets() {

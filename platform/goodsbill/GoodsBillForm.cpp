@@ -1836,10 +1836,11 @@ bool TGoodsBillForm::GridKey(int key) {
         }
     }
     if (!enter || blank) return false;
+    // Only to a column the grid shows (one a stored layout leaves out is hidden).
     const auto moveTo = [&](int row, const QString& f) {
         const int col = model_->columnOfField(f);
         const auto c = GrdDetail->column(f);
-        if (col < 0 || (c && !c->visible)) return false;
+        if (col < 0 || GrdDetail->isColumnHidden(col) || (c && !c->visible)) return false;
         GrdDetail->setCurrentIndex(model_->index(row, col));
         return true;
     };
@@ -1850,18 +1851,16 @@ bool TGoodsBillForm::GridKey(int key) {
         moveTo(model_->rowCount() - 1, QStringLiteral("GoodName"));
         return true;
     };
-    if (same(field, "numbill")) {
-        if (moveTo(cur.row(), QStringLiteral("beunitpricebill"))) return true;
-        // Without the price right the price columns are hidden: Enter in the quantity ends the line as
-        // Enter in the price would (or stays where no line follows), so that a price typed next never
-        // lands unseen in the column that follows (a remark, a batch).
-        if (!priceFlag) {
-            endLine();
-            return true;
-        }
-    } else if (same(field, "beunitpricebill")) {
-        if (endLine()) return true;
+    const QString& price = kind_.enterPriceField;
+    if (!price.isEmpty() && same(field, "numbill")) {
+        if (moveTo(cur.row(), price)) return true;
+        // The price column is not shown (without the price right, or not in the layout): Enter in the
+        // quantity ends the line as Enter in the price would (or stays where no line follows), so that
+        // a figure typed next never lands unseen in the column that follows (a remark, a batch).
+        endLine();
+        return true;
     }
+    if (!price.isEmpty() && field.compare(price, Qt::CaseInsensitive) == 0 && endLine()) return true;
     QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
     QCoreApplication::sendEvent(GrdDetail, &tab);
     return true;

@@ -95,6 +95,10 @@ struct GoodsBillKind {
     QString reversalCommand{};
     bool reversalTakesStock = false;
     LinePricing pricing = LinePricing::BeforeDiscount;
+    // The line's price column for the Enter key: Enter in the quantity (numbill) goes to it when the grid
+    // shows it, Enter in it ends the line (the next line's quantity, or a new line at its goods name).
+    // A quantity whose price column is not shown (no price right, not in the layout) ends the line itself.
+    QString enterPriceField = QStringLiteral("beunitpricebill");
     // The lines keep the stock left in the warehouse (MORELESSNUM) through picking, quoting and every
     // change of quantity and unit (the sales family always does).
     bool keepsLineStock = false;

@@ -972,8 +972,15 @@ void DBGrid::layoutOverlays() {
 }
 
 QModelIndex DBGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    const int from = currentIndex().column();
     QModelIndex current = QTableView::moveCursor(action, modifiers);
-    if (frozen_ > 0 && action == MoveLeft && current.isValid() && !isFrozenModelColumn(current.column())) {
+    if (frozen_ <= 0 || !current.isValid()) return current;
+    if (isFrozenModelColumn(current.column())) {
+        // A key that brings the cursor to the frozen columns (Home, Ctrl+Home, ← or Shift+Tab from the first
+        // scrolling column, Tab at a line's end) brings back the first columns as well: the view follows
+        // the cursor to the left end, and none stays hidden under the frozen ones.
+        if (action == MoveHome || current.column() != from) horizontalScrollBar()->setValue(horizontalScrollBar()->minimum());
+    } else if (action == MoveLeft) {
         const int left = visualRect(current).left();
         if (left < frozenWidth()) horizontalScrollBar()->setValue(horizontalScrollBar()->value() + left - frozenWidth());
     }

@@ -211,7 +211,12 @@ std::vector<WarehouseBillSpec> makeSpecs() {
         s.checks = {dateStep, pick, step(Check::Department, u"请选择部门！", u"库存盘点单"), lines, step(Check::Operator, u"经手人不能为空!")};
         all.push_back(s);
     }
-    for (WarehouseBillSpec& s : all) s.opener = bills::text(bills::billKindOf(s.kind.billType).opener);
+    for (WarehouseBillSpec& s : all) {
+        s.opener = bills::text(bills::billKindOf(s.kind.billType).opener);
+        // Enter goes from the quantity to the bill-unit price the line is costed at (read-only), where the
+        // user types no price; the bills whose price is typed go to that price (beunitpricebill).
+        if (s.rule == LineRule::Stock) s.kind.enterPriceField = QStringLiteral("UNITPRICEBILL");
+    }
     return all;
 }
 

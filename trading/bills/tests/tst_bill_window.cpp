@@ -789,6 +789,9 @@ private slots:
         w->AddPickedGoods();
         auto* model = static_cast<DataSetModel*>(w->GrdDetail->model());
         const auto at = [&](int row, const char* f) { return model->index(row, model->columnOfField(QString::fromLatin1(f))); };
+        // The stand-in server stores no layout: the grid shows the quantity as every stored layout does
+        // (Enter goes only to a column the grid shows).
+        w->GrdDetail->setColumnVisible(QStringLiteral("numbill"), true);
         w->GrdDetail->setCurrentIndex(at(0, "numbill"));
         QVERIFY(w->GridKey(Qt::Key_Return));
         QCOMPARE(w->GrdDetail->currentIndex(), at(0, "beunitpricebill"));

@@ -55,6 +55,28 @@ void clickBelow(TGoodsBillForm* w, const QString& field) {
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(view->columnViewportPosition(mc) + 5, y));
 }
 
+// Two lines of goods (one piece at 1 each), as picks leave them, the cursor on neither.
+void twoGoodsLines(TGoodsBillForm* w, int goods) {
+    w->CdsDetail.checkBrowseMode();
+    w->RemoveBlankLines();
+    for (int n = 1; n <= 2; ++n) {
+        w->CdsDetail.append();
+        for (const auto& [field, value] :
+             {std::pair{"SNO", Variant(int32_t(n))}, std::pair{"IDX", Variant(int32_t(-n))}, std::pair{"GoodID", Variant(int32_t(goods))},
+              std::pair{"unitrate", Variant(1.0)}, std::pair{"numbill", Variant(1.0)}, std::pair{"UNITPRICEBILL", Variant(1.0)},
+              std::pair{"beunitpricebill", Variant(1.0)}, std::pair{"AGIO", Variant(1.0)}})
+            if (w->CdsDetail.fieldIndex(QString::fromLatin1(field)) >= 0) w->CdsDetail.fieldByName(QString::fromLatin1(field)).setValue(value);
+        w->CdsDetail.post();
+    }
+}
+
+// The cell the grid's cursor is on: "LINE n FIELD" (upper case: the tables spell their fields as they will).
+QString cursorAt(TGoodsBillForm* w) {
+    const QModelIndex i = w->GrdDetail->currentIndex();
+    if (!i.isValid()) return QStringLiteral("none");
+    return QStringLiteral("line %1 %2").arg(i.row() + 1).arg(w->GrdDetail->fieldNameOfModelColumn(i.column())).toUpper();
+}
+
 }  // namespace
 
 class TestBillLines : public test::LiveBillTest {
@@ -127,6 +149,86 @@ private slots:
         }
         QVERIFY(test::shownTexts().isEmpty());
     }
+    // Enter on a line with goods goes where each bill's rules say, so that the figure the clerk types
+    // next lands in the cell meant for it: from the quantity (a figure typed in it, then Enter) to the
+    // line's price where the bill has one, from the price to the next line's quantity, and from the
+    // last line's price to a new line at its goods name; in the count and the revaluation, whose lines
+    // have neither, Enter acts as Tab.
+    void enterFollowsTheLine_data() {
+        QTest::addColumn<int>("billType");
+        QTest::addColumn<QString>("quantity");  // the quantity cell, and the cell Enter goes to from it
+        QTest::addColumn<QString>("fromQuantity");
+        QTest::addColumn<QString>("price");  // the price cell, and the cell Enter goes to from it
+        QTest::addColumn<QString>("fromPrice");
+        const auto priced = [](const char* bill, int type, const char* price) {
+            QTest::newRow(bill) << type << QStringLiteral("numbill") << QStringLiteral("line 1 %1").arg(QLatin1String(price)) << QString::fromLatin1(price)
+                                << QStringLiteral("line 2 numbill");
+        };
+        priced("销售开单", 14, "beunitpricebill");
+        priced("采购开单", 2, "beunitpricebill");
+        priced("采购订单", 1, "beunitpricebill");
+        priced("销售订单", 15, "beunitpricebill");
+        priced("采购退货", 10, "beunitpricebill");
+        priced("销售退货", 16, "beunitpricebill");
+        priced("领料单", 5, "UNITPRICEBILL");
+        priced("退料单", 6, "UNITPRICEBILL");
+        priced("其它收货", 7, "beunitpricebill");
+        priced("其它发货", 8, "beunitpricebill");
+        priced("库存调拨", 12, "UNITPRICEBILL");
+        priced("产品进仓", 9, "beunitpricebill");
+        QTest::newRow("库存调价") << 11 << QStringLiteral("NUMBER") << QStringLiteral("line 1 BEADJUSTPRICE") << QStringLiteral("AFADJUSTPRICE")
+                                  << QStringLiteral("line 1 ChangePrice");
+        QTest::newRow("库存盘点") << 13 << QStringLiteral("ACTUALNUMBER") << QStringLiteral("line 1 MOREORLESSNUMBER") << QStringLiteral("UNITPRICE")
+                                  << QStringLiteral("line 1 SUMMONEY");
+    }
+    void enterFollowsTheLine() {
+        QFETCH(int, billType);
+        QFETCH(QString, quantity);
+        QFETCH(QString, fromQuantity);
+        QFETCH(QString, price);
+        QFETCH(QString, fromPrice);
+        std::unique_ptr<TGoodsBillForm> w(qobject_cast<TGoodsBillForm*>(sharedOpeners().bills.at(BillOpenerName(billType))(false, -1, 0)));
+        QVERIFY(w);
+        w->resize(1100, 700);
+        w->show();
+        QApplication::setActiveWindow(w.get());
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        twoGoodsLines(w.get(), 931);
+        DBGrid* g = w->GrdDetail;
+        auto* m = g->model();
+        const auto cell = [&](int row, const QString& field) {
+            const int mc = g->modelColumnOfField(field);
+            const auto c = g->column(field);
+            return (mc >= 0 && c && c->visible && !g->isColumnHidden(mc)) ? m->index(row, mc) : QModelIndex();
+        };
+        // The cells the clerk works in are shown.
+        QVERIFY2(cell(0, quantity).isValid(), qPrintable(quantity));
+        QVERIFY2(cell(0, price).isValid(), qPrintable(price));
+        g->setFocus();
+
+        // A figure typed into the quantity (where it takes one), then Enter.
+        g->setCurrentIndex(cell(0, quantity));
+        QTest::keyClick(g, '3');
+        if (w->GridEditing())
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        else
+            QTest::keyClick(g, Qt::Key_Return);
+        QTRY_VERIFY(!w->GridEditing());
+        QTRY_COMPARE(cursorAt(w.get()), fromQuantity.toUpper());
+        QVERIFY2(test::cursorSplit(g).isEmpty(), qPrintable(test::cursorSplit(g)));
+
+        // Enter in the price of the first line, then of the last.
+        g->setCurrentIndex(cell(0, price));
+        QTest::keyClick(g, Qt::Key_Return);
+        QTRY_COMPARE(cursorAt(w.get()), fromPrice.toUpper());
+        if (!fromPrice.endsWith(QLatin1String("numbill"))) return;
+        g->setCurrentIndex(cell(1, price));
+        QTest::keyClick(g, Qt::Key_Return);
+        QTRY_COMPARE(cursorAt(w.get()), QStringLiteral("LINE 3 GOODNAME"));
+        QCOMPARE(lines(w.get()), 3);
+        QVERIFY2(test::shownTexts().isEmpty(), qPrintable(test::shownTexts().join(QLatin1Char('|'))));
+    }
+
     // A click into the empty grid's code column, a goods code typed there, then Enter: in every goods
     // bill the picker searches by the code and lists the goods, and a double-click on its row takes it
     // into the line; also right after the user worked in a sale bill whose picker he set to search by

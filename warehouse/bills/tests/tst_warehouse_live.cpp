@@ -8,6 +8,7 @@
 #include "DBGrid.h"
 #include "DataSetModel.h"
 #include "Dispatcher.h"
+#include "GridCursor.h"
 #include "MsgBox.h"
 #include "Openers.h"
 #include "QueryServer.h"
@@ -25,6 +26,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QTest>
 
 #include <algorithm>
@@ -555,6 +557,68 @@ private slots:
         test::cursorGoesWhereSaidOnPickedLines(w.get(), [&w] {
             for (int row = 0; row < 3; ++row) type(w.get(), row, "beunitpricebill", 2);
         });
+    }
+
+    // A window too narrow for all its columns: Ctrl+End shows the last ones, Ctrl+Home brings the first
+    // ones back (规格 beside the frozen goods columns), and a click where the clerk saw the cell he types
+    // in when the bill opened lands in that cell, which takes the figure typed.
+    void ctrlHomeBringsTheFirstColumnsBack_data() {
+        QTest::addColumn<int>("billType");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<double>("typed");
+        QTest::newRow("库存调价 调整后单价") << 11 << QStringLiteral("AFADJUSTPRICE") << 12.5;
+        QTest::newRow("库存盘点 实盘数量") << 13 << QStringLiteral("ACTUALNUMBER") << 7.0;
+        QTest::newRow("领料单 数量") << 5 << QStringLiteral("numbill") << 3.0;
+        QTest::newRow("库存调拨 数量") << 12 << QStringLiteral("numbill") << 3.0;
+    }
+    void ctrlHomeBringsTheFirstColumnsBack() {
+        QFETCH(int, billType);
+        QFETCH(QString, field);
+        QFETCH(double, typed);
+        auto w = open(billType);
+        QVERIFY(w);
+        header(w.get());
+        if (billType == 12) w->SetHeaderValue(QStringLiteral("INSTOIDX"), Variant(int32_t(912)));
+        pick(w.get(), 903, 10002, 8, 40);
+        pick(w.get(), 923, 10002, 10, 4);
+        QCOMPARE(w->CdsDetail.recordCount(), 2);
+        w->resize(720, 600);
+        w->show();
+        QApplication::setActiveWindow(w.get());
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        DBGrid* g = w->GrdDetail;
+        auto* m = static_cast<DataSetModel*>(g->model());
+        QScrollBar* sideways = g->horizontalScrollBar();
+        const int frozenRight = g->frozenView()->geometry().right() - g->viewport()->x();
+        const QModelIndex target = m->index(0, m->columnOfField(field)), spec = m->index(0, m->columnOfField(QStringLiteral("GoodSpec")));
+        QVERIFY(target.isValid() && spec.isValid());
+        g->setFocus();
+        g->setCurrentIndex(m->index(0, m->columnOfField(QStringLiteral("GoodName"))));
+        QCOMPARE(sideways->value(), 0);
+        // Where the clerk sees the cell: right of the frozen columns, inside the grid.
+        const QPoint seen = g->visualRect(target).center();
+        QVERIFY2(seen.x() > frozenRight && seen.x() < g->viewport()->width(), qPrintable(QString::number(seen.x())));
+        QVERIFY2(sideways->maximum() > 0, "the grid is wide enough for every column");
+
+        QTest::keyClick(g, Qt::Key_End, Qt::ControlModifier);
+        QVERIFY(sideways->value() > 0);
+        QTest::keyClick(g, Qt::Key_Home, Qt::ControlModifier);
+        QCOMPARE(g->currentIndex().row(), 0);
+        QCOMPARE(sideways->value(), 0);
+        QVERIFY2(g->visualRect(spec).left() > frozenRight, qPrintable(QString::number(g->visualRect(spec).left())));
+
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, seen);
+        QCOMPARE(test::cellName(g->currentIndex()), test::cellName(target));
+        const QString figure = QString::number(typed);
+        QTest::keyClick(g, figure.at(0).toLatin1());
+        QVERIFY(w->GridEditing());
+        QTest::keyClicks(QApplication::focusWidget(), figure.mid(1));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY(!w->GridEditing());
+        QCOMPARE(line(w.get(), 1, qPrintable(field)), typed);
+        QVERIFY2(shownTexts().isEmpty(), qPrintable(shownTexts().join(QLatin1Char('|'))));
+        w->CdsDetail.cancelUpdates();
+        w->CdsMain.cancelUpdates();
     }
 
     // The receipt (and the opening stock, the same window) is priced by the user: its 单价 is the
