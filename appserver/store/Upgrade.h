@@ -32,8 +32,12 @@
 //      mendColumnOrders)
 //   17 the purchase return's base print style with its amount and total (see mendReturnPrintAmount)
 //   18 the workshops the bills name as rows that exist (see mendWorkshopKeys)
+//   19 the cost a stock row held before each move (StorLog.CostBefore)
 //   22 the other receipt's and the other issue's grid layouts with the price before discount (see
-//      mendOtherLayoutPrices)
+//      mendOtherLayoutPrices); how each move is costed, the rows a reversal undid and a disassembled
+//      part's weight (StorLog.CostRule, Undone, ShareWeight), the stock ledger's index by goods and move,
+//      the returns' index by quoted line, and the posting's mending of an older ledger (PostingMend,
+//      posting/Recost.h mendLedger)
 // An account set of a later version than this server knows is refused: its layout holds what this
 // server would not keep.
 
