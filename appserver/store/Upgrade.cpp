@@ -97,11 +97,12 @@ struct AddedDeclaration {
 };
 
 constexpr AddedDeclaration kAddedDeclarations[] = {
-    {.version = 2, .name = "GoodsTotals", .fill = fillGoodsTotals}, {.version = 2, .name = "GoodsTotals_*", .fill = nullptr},
-    {.version = 2, .name = "GoodsText", .fill = fillGoodsText},     {.version = 2, .name = "GoodsText_*", .fill = nullptr},
-    {.version = 2, .name = "IX_StorLog_DateMove", .fill = nullptr}, {.version = 5, .name = "IX_*_Reversed", .fill = nullptr},
-    {.version = 6, .name = "IX_*_Partner", .fill = nullptr},        {.version = 6, .name = "IX_*_GoodBill", .fill = nullptr},
-    {.version = 7, .name = "StockValueGuard_*", .fill = nullptr},   {.version = 13, .name = "IX_STM_USRSTM", .fill = nullptr},
+    {.version = 2, .name = "GoodsTotals", .fill = fillGoodsTotals},   {.version = 2, .name = "GoodsTotals_*", .fill = nullptr},
+    {.version = 2, .name = "GoodsText", .fill = fillGoodsText},       {.version = 2, .name = "GoodsText_*", .fill = nullptr},
+    {.version = 2, .name = "IX_StorLog_DateMove", .fill = nullptr},   {.version = 5, .name = "IX_*_Reversed", .fill = nullptr},
+    {.version = 6, .name = "IX_*_Partner", .fill = nullptr},          {.version = 6, .name = "IX_*_GoodBill", .fill = nullptr},
+    {.version = 7, .name = "StockValueGuard_*", .fill = nullptr},     {.version = 13, .name = "IX_STM_USRSTM", .fill = nullptr},
+    {.version = 21, .name = "GoodsCostMethodFixed", .fill = nullptr},
 };
 
 // Indexes the step of its version removes: those whose name matches and that the description does not

@@ -32,6 +32,8 @@
 //      mendColumnOrders)
 //   17 the purchase return's base print style with its amount and total (see mendReturnPrintAmount)
 //   18 the workshops the bills name as rows that exist (see mendWorkshopKeys)
+//   19 the cost a stock row held before each move (StorLog.CostBefore)
+//   21 a goods' costing method fixed once the goods has moved (the trigger GoodsCostMethodFixed)
 // An account set of a later version than this server knows is refused: its layout holds what this
 // server would not keep.
 
@@ -153,7 +155,7 @@ int mendWorkshopKeys(sqlite3* db);
 // The highest order a grid layout's column takes (the layouts' writes keep it, and the upgrade steps).
 constexpr int kMaxColumnOrder = 1000;
 
-constexpr int kAccountSchemaVersion = 19;
+constexpr int kAccountSchemaVersion = 21;
 int accountSchemaVersion(sqlite3* db);
 
 // Brings an account set to kAccountSchemaVersion when it is older (an account set still being created,
