@@ -1,10 +1,10 @@
 #pragma once
-// The one writer of the stock ledger (StorLog). Every row the books hold goes through LedgerWriter with
-// one column list: the audit's and the reversal's moves, a revaluation's change of value, an imported
-// goods' opening stock and the balance a clearing carries into the cleared books. A row carries the unit
-// cost its stock row held before it (CostBefore), so that a later reversal re-costing the moves after a
-// bill starts from a known cost; a row brought in with no bill (openingRow) starts from the cost the row
-// held before, 0 for a goods new to the books.
+// The writer of the stock ledger (StorLog) with the one column list the posting writes: an imported goods'
+// opening stock and the balance a clearing carries into the cleared books go through LedgerWriter, and
+// the posting's moves (an audit's or a reversal's, a revaluation's change of value) are rows of the same
+// shape. A row carries the unit cost its stock row held before it (CostBefore), so that a later reversal
+// re-costing the moves after a bill starts from a known cost; a row brought in with no bill (openingRow)
+// starts from the cost the row held before, 0 for a goods new to the books.
 
 #include "store/Store.h"
 
