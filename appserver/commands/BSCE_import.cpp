@@ -12,6 +12,7 @@
 #include "XlsSheet.h"
 #include "core/SheetReader.h"
 #include "posting/Figures.h"
+#include "posting/Ledger.h"
 #include "posting/Posting.h"
 #include "query/TradeList.h"
 #include "store/BlankText.h"
@@ -214,8 +215,7 @@ void writeGoods(sqlite3* db, const GoodsImportRequest& rq, const QString& sortCo
                                   "UPDATEDEGREE) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, 1, 0, ?11, ?12, ?13, ?14, ?15, ?16, 0)"));
     Stmt unit(db, QStringLiteral("INSERT INTO BEIM_GOODSUB (IDX, MAINTABLEIDX, UNITIDX, BASICUNIT, UNITRATE) VALUES (?1, ?2, ?3, 1, 1)"));
     Stmt stock(db, QStringLiteral("INSERT INTO BEIM_STOINFOR (IDX, GOODSIDX, STMIDX, STORAGENUMBER, COSTPRICE, AMOUNT) VALUES (?1, ?2, ?3, ?4, ?5, ?6)"));
-    Stmt ledger(db, QStringLiteral("INSERT INTO StorLog (BillNo, BillDate, BillID, SubID, GoodID, StmID, OperID, Batch, BatchID, Number, "
-                                   "UnitPrice, TradeID, InOutType, BillType, Amount) VALUES (' ', ?1, 0, 0, ?2, ?3, 1, ' ', 0, ?4, ?5, 0, 1, 0, ?6)"));
+    posting::LedgerWriter ledger(db);
     auto text = [&](int col) { return rows.isNull(col) ? QString() : rows.text(col); };
     auto real = [&](int col) { return sqlite3_column_double(rows.get(), col); };
     while (rows.step()) {
@@ -265,9 +265,11 @@ void writeGoods(sqlite3* db, const GoodsImportRequest& rq, const QString& sortCo
                 throw DbError(
                     QStringLiteral("您没有使用该仓库的权限：期初库存记入仓库“%1”！").arg(name.step() ? name.text(0) : QString::number(warehouses[w])));
             }
-            ledger.reset();
-            ledger.bind(1, kOpeningDay).bind(2, idx).bind(3, warehouses[w]).bind(4, q).bind(5, cost).bind(6, roundMoney(q * cost));
-            ledger.step();
+            // The opening row of a goods new to the books: its stock row held no cost before.
+            posting::LedgerRow opening = posting::openingRow(QStringLiteral(" "), kOpeningDay, idx, warehouses[w], 1, q, cost, roundMoney(q * cost), 0.0);
+            opening.operId = 1;
+            opening.batch = QStringLiteral(" ");
+            ledger.write(opening);
             ++result->stockRows;
         }
         ++result->goods;

@@ -36,6 +36,7 @@
 #include "core/Log.h"
 #include "core/ServerContext.h"
 #include "core/Throttle.h"
+#include "posting/Ledger.h"
 #include "store/Accounts.h"
 #include "store/FreeSqlPolicy.h"
 #include "store/Packet.h"
@@ -940,18 +941,28 @@ constexpr const char* kCarriedDate = "1900-01-01 00:00:00";
 
 void carryStock(sqlite3* db, bool keep) {
     if (keep) {
-        exec(db, QStringLiteral("CREATE TEMP TABLE carried_stock AS SELECT GoodID, StmID, BatchID, max(Batch) AS Batch, "
-                                "round(total(CASE InOutType WHEN 1 THEN Number WHEN 2 THEN -Number ELSE 0 END), 6) AS q, "
-                                "round(total(CASE InOutType WHEN 1 THEN Amount WHEN 2 THEN -Amount ELSE Amount END), 6) AS a "
-                                "FROM StorLog GROUP BY GoodID, StmID, BatchID"));
+        // The balance of every goods, warehouse and batch: quantity and value of all its rows (a
+        // revaluation's row adds its change of value), carried as one opening row in or out by its sign.
+        std::vector<posting::LedgerRow> carried;
+        {
+            Stmt st(db, QStringLiteral("SELECT GoodID, StmID, BatchID, Batch, abs(q), CASE WHEN abs(q) > 0.0000005 THEN round(a / q, 12) ELSE 0 END, "
+                                       "CASE WHEN q < 0 THEN 2 ELSE 1 END, CASE WHEN q < 0 THEN -a ELSE a END FROM ("
+                                       "SELECT GoodID, StmID, BatchID, max(Batch) AS Batch, "
+                                       "round(total(CASE InOutType WHEN 1 THEN Number WHEN 2 THEN -Number ELSE 0 END), 6) AS q, "
+                                       "round(total(CASE InOutType WHEN 1 THEN Amount WHEN 2 THEN -Amount ELSE Amount END), 6) AS a "
+                                       "FROM StorLog GROUP BY GoodID, StmID, BatchID) WHERE q <> 0 OR a <> 0"));
+            while (st.step()) {
+                // The cleared books start from nothing: the cost before each carried row is 0.
+                posting::LedgerRow r = posting::openingRow(QStringLiteral("结存"), QString::fromLatin1(kCarriedDate), st.int64(0), st.int64(1),
+                                                           int(st.int64(6)), st.real(4), st.real(5), st.real(7), 0.0);
+                r.batchId = st.int64(2);
+                r.batch = st.text(3);
+                carried.push_back(std::move(r));
+            }
+        }
         exec(db, QStringLiteral("DELETE FROM StorLog"));
-        Stmt ins(db, QStringLiteral(
-                         "INSERT INTO StorLog (BillNo, BillDate, BillID, SubID, GoodID, StmID, Batch, BatchID, Number, UnitPrice, InOutType, BillType, Amount) "
-                         "SELECT '结存', ?1, 0, 0, GoodID, StmID, Batch, BatchID, abs(q), CASE WHEN abs(q) > 0.0000005 THEN round(a / q, 12) ELSE 0 END, "
-                         "CASE WHEN q < 0 THEN 2 ELSE 1 END, 0, CASE WHEN q < 0 THEN -a ELSE a END FROM carried_stock WHERE q <> 0 OR a <> 0"));
-        ins.bind(1, QString::fromLatin1(kCarriedDate));
-        ins.step();
-        exec(db, QStringLiteral("DROP TABLE carried_stock"));
+        posting::LedgerWriter ledger(db);
+        for (const posting::LedgerRow& r : carried) ledger.write(r);
         return;
     }
     exec(db, QStringLiteral("DELETE FROM StorLog"));

@@ -33,6 +33,7 @@
 //   17 the purchase return's base print style with its amount and total (see mendReturnPrintAmount)
 //   18 the workshops the bills name as rows that exist (see mendWorkshopKeys)
 //   19 the cost a stock row held before each move (StorLog.CostBefore)
+//   21 a goods' costing method fixed once the goods has moved (the trigger GoodsCostMethodFixed)
 //   22 the other receipt's and the other issue's grid layouts with the price before discount (see
 //      mendOtherLayoutPrices); how each move is costed, the rows a reversal undid and a disassembled
 //      part's weight (StorLog.CostRule, Undone, ShareWeight), the stock ledger's index by goods and move,

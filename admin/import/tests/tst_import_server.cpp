@@ -397,7 +397,7 @@ private slots:
 
         // Stock: the first warehouse holds the quantity; costed per goods, every row carries the cost.
         const DataPacket s = query(*c, QStringLiteral("select G.GOODCODE, S.STMIDX, S.STORAGENUMBER, S.COSTPRICE, L.Number, L.UnitPrice, L.Amount, "
-                                                      "L.InOutType, L.BillType from BEIM_STOINFOR S join BEIM_GOODS G on G.IDX = S.GOODSIDX "
+                                                      "L.InOutType, L.BillType, L.CostBefore from BEIM_STOINFOR S join BEIM_GOODS G on G.IDX = S.GOODSIDX "
                                                       "join StorLog L on L.GoodID = S.GOODSIDX and L.StmID = S.STMIDX "
                                                       "where G.GOODCODE like 'G00%' order by G.GOODCODE, S.STMIDX"));
         QCOMPARE(int(s.rows.size()), 12);
@@ -413,6 +413,10 @@ private slots:
             QCOMPARE(r[5].toDouble(), cost[goodsNo]);
             QCOMPARE(r[7].toInt(), 1);
             QCOMPARE(r[8].toInt(), 0);
+            // A new goods' stock row held no cost before its opening row: a reversal re-costing later
+            // moves starts from 0, never from an unknown cost.
+            QVERIFY2(!r[9].isNull(), "the opening row keeps no cost before");
+            QCOMPARE(r[9].toDouble(), 0.0);
         }
         QCOMPARE(s.rows[0][6].toDouble(), 150.0);
         QCOMPARE(s.rows[3][6].toDouble(), 37.04);  // 3 x 12.345678 rounded to the cent

@@ -485,6 +485,9 @@ private slots:
                      QLatin1String(k.stock));
             QCOMPARE(number(QStringLiteral("select isnull(sum(case InOutType when 1 then Amount else -Amount end), 0) from StorLog where GoodID = 101")),
                      QLatin1String(k.stockAmount));
+            // A carried row starts the cleared books from nothing: the cost before it is 0, never unknown.
+            QCOMPARE(scalar(after, QStringLiteral("select count(*) from StorLog where CostBefore is null or CostBefore <> 0")), QStringLiteral("0"));
+            QCOMPARE(scalar(after, QStringLiteral("select count(*) from StorLog where BillNo = '结存'")), QLatin1String(k.keep ? "1" : "0"));
             // Every carried row lies before any bill; the closings went with the bills.
             QCOMPARE(scalar(after, QStringLiteral("select count(*) from RecePayLog where BillType > 0")), QStringLiteral("0"));
             QCOMPARE(scalar(after, QStringLiteral("select count(*) from MonthClose")), QStringLiteral("0"));

@@ -8,6 +8,7 @@
 
 #include <QTest>
 
+#include <functional>
 #include <random>
 
 using namespace belq;
@@ -489,6 +490,85 @@ private slots:
                     oneRow(ChangeKind::Modify, costFields, {Variant(int32_t(n1)), Variant(int32_t(10002))}, {Variant(int32_t(n1)), Variant(int32_t(10003))}),
                     Variant(), Variant())
                     .ok);
+    }
+
+    // The costing method changes only while the goods has not moved: refused, with nothing stored, once
+    // it has a ledger row, stock or a batch, through the goods window's save and through the SQL executor
+    // alike; a goods without a method may still take the moving average its moves were costed by.
+    void costMethodFixedOnceMoved() {
+        // Six goods made afresh for each path: none, ledger rows, stock, a batch, without a method, empty stock rows.
+        const QString fixture = QStringLiteral(
+            "delete from StorLog where GoodID between 5001 and 5006; delete from DEIM_INPRICETAB where GOODSIDX between 5001 and 5006; "
+            "delete from BEIM_STOINFOR where GOODSIDX between 5001 and 5006; delete from BEIM_GOODSUB where MAINTABLEIDX between 5001 and 5006; "
+            "delete from BEIM_GOODS where IDX between 5001 and 5006; "
+            "insert into BEIM_GOODSUB (MAINTABLEIDX, UNITIDX, BASICUNIT, UNITRATE) values (5001, 1, 1, 1), (5002, 1, 1, 1), (5003, 1, 1, 1), "
+            "(5004, 1, 1, 1), (5005, 1, 1, 1), (5006, 1, 1, 1); "
+            "insert into BEIM_GOODS (IDX, GOODCODE, GOODNAME, SORTIDX, COSTCHECKIDX, GOODSPEC) values "
+            "(5001, 'CM1', '未动', 2, 10002, 's'), (5002, 'CM2', '有流水', 2, 10002, 's'), (5003, 'CM3', '有库存', 2, 10002, 's'), "
+            "(5004, 'CM4', '有批次', 2, 10003, 's'), (5005, 'CM5', '无方式', 2, NULL, 's'), (5006, 'CM6', '空库存', 2, 10002, 's'); "
+            "insert into BEIM_STOINFOR (GOODSIDX, STMIDX, STORAGENUMBER, COSTPRICE) values "
+            "(5001, 1, 0, 0), (5002, 1, 0, 0), (5003, 2, 4, 1.5), (5006, 1, 0, 0), (5006, 2, 0, 0); "
+            "insert into StorLog (BillNo, BillDate, GoodID, StmID, Number, UnitPrice, InOutType, BillType, Amount) values "
+            "(' ', '1899-12-30', 5002, 1, 0, 2, 1, 0, 0), (' ', '1899-12-30', 5005, 1, 1, 2, 1, 0, 2); "
+            "insert into DEIM_INPRICETAB (GOODSIDX, STMIDX, BATCHCODE, STOCKPRICE, STOCKNUMBER, USABLENUMBER) values (5004, 1, 'B1', 3, 0, 0)");
+        const QString refusal = QStringLiteral("货品已有库存或出入库记录，不能修改成本核算方式！");
+        const QVector<FieldDef> costFields{fd("IDX"), fd("COSTCHECKIDX"), fd("GOODSPEC", FieldType::WideString)};
+        auto method = [&](int idx) {
+            return queryScalar(*c, QStringLiteral("select ifnull(COSTCHECKIDX, 0) from BEIM_GOODS where IDX = %1").arg(idx)).toInt();
+        };
+        auto spec = [&](int idx) { return queryScalar(*c, QStringLiteral("select GOODSPEC from BEIM_GOODS where IDX = %1").arg(idx)).toString(); };
+        // Through the goods window's save: the method and the specification in one row.
+        auto bySave = [&](int idx, int to) {
+            const Variant from = method(idx) ? Variant(int32_t(method(idx))) : Variant();
+            const Save s = updateGoods(*c, idx,
+                                       oneRow(ChangeKind::Modify, costFields, {Variant(int32_t(idx)), from, Variant("s")},
+                                              {Variant(int32_t(idx)), Variant(int32_t(to)), Variant("saved")}),
+                                       Variant(), Variant());
+            return s.ok ? QString() : s.error;
+        };
+        // Through the SQL executor: the specification first, the method in a second statement of the batch.
+        auto byExecutor = [&](int idx, int to) {
+            const VariantList r = call(c->main, "UDeltaData",
+                                       {Variant(int32_t(1)), Variant("admin"),
+                                        Variant(QStringLiteral("update BEIM_GOODS set GOODSPEC = 'typed' where IDX = %1; "
+                                                               "update BEIM_GOODS set COSTCHECKIDX = %2 where IDX = %1")
+                                                    .arg(idx)
+                                                    .arg(to)),
+                                        Variant(false), Variant(), Variant("UUSERExecSQL")});
+            return r[3].toBool() ? QString() : r[4].toString();
+        };
+        struct Case {
+            int idx, to;
+            bool allowed;
+            const char* what;
+        };
+        const Case cases[] = {
+            {5001, 10003, true, "no move"},
+            {5006, 10003, true, "empty stock rows"},
+            {5002, 10003, false, "a ledger row"},
+            {5003, 10003, false, "stock"},
+            {5004, 10002, false, "a batch"},
+            {5005, 10003, false, "no method, a ledger row"},
+            {5005, 10002, true, "no method, moving average"},
+        };
+        const std::pair<const char*, std::function<QString(int, int)>> paths[] = {{"save", bySave}, {"executor", byExecutor}};
+        for (const auto& [path, change] : paths) {
+            QVERIFY(execFixture(*c, fixture));
+            for (const Case& k : cases) {
+                const QString what = QStringLiteral("%1, %2").arg(QLatin1String(path), QLatin1String(k.what));
+                const int before = method(k.idx);
+                const QString error = change(k.idx, k.to);
+                if (k.allowed) {
+                    QVERIFY2(error.isEmpty(), qPrintable(what + QStringLiteral(": ") + error));
+                    QCOMPARE(method(k.idx), k.to);
+                    QVERIFY2(spec(k.idx) != QStringLiteral("s"), qPrintable(what));
+                } else {
+                    QVERIFY2(error.contains(refusal), qPrintable(what + QStringLiteral(": ") + error));
+                    QVERIFY2(method(k.idx) == before, qPrintable(what));
+                    QVERIFY2(spec(k.idx) == QStringLiteral("s"), qPrintable(what));  // nothing of the save or the batch stays
+                }
+            }
+        }
     }
 
     void deleteChecksEveryReference() {
