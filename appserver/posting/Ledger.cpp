@@ -1,5 +1,7 @@
 #include "Ledger.h"
 
+#include "Costing.h"
+
 #include "store/WriteQueue.h"
 
 namespace belq::server::posting {
@@ -8,7 +10,8 @@ namespace {
 
 const QString kLedgerInsert = QStringLiteral(
     "INSERT INTO StorLog (BillNo, BillDate, BillID, SubID, GoodID, StmID, OperID, Batch, BatchID, Number, UnitPrice, TradeID, InOutType, "
-    "BillType, Amount, CostBefore) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16)");
+    "BillType, Amount, CostBefore, CostRule, Undone, ShareWeight) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, "
+    "?19)");
 
 }  // namespace
 
@@ -24,6 +27,7 @@ LedgerRow openingRow(const QString& billNo, const QString& billDate, int64_t goo
     r.unitPrice = unitPrice;
     r.amount = amount;
     r.costBefore = costBefore;
+    r.costRule = int(CostRule::Own);
     return r;
 }
 
@@ -46,6 +50,15 @@ void LedgerWriter::write(const LedgerRow& r) {
         ins.bind(16, *r.costBefore);
     else
         ins.bindNull(16);
+    if (r.costRule)
+        ins.bind(17, int64_t(*r.costRule));
+    else
+        ins.bindNull(17);
+    ins.bind(18, int64_t(r.undone ? 1 : 0));
+    if (r.shareWeight)
+        ins.bind(19, *r.shareWeight);
+    else
+        ins.bindNull(19);
     ins.step();
 }
 

@@ -27,7 +27,7 @@ struct LedgerRow {
     int64_t operId = 0;
     QString batch;
     int64_t batchId = 0;
-    double number = 0;     // the quantity moved, never negative for a move (its direction is inOutType)
+    double number = 0;     // the quantity moved (its direction is inOutType; negative on a reversing bill)
     double unitPrice = 0;  // the unit cost of the move
     int64_t tradeId = 0;
     int inOutType = 1;  // 1 in, 2 out, 3 revaluation
@@ -35,11 +35,16 @@ struct LedgerRow {
     double amount = 0;  // the value moved (in or out), or a revaluation's change of value
     // The unit cost the stock row held before the move; unset writes NULL (a cost nobody knows).
     std::optional<double> costBefore;
+    // How the move is costed (posting/Costing.h CostRule); unset writes NULL (read by its bill type).
+    std::optional<int> costRule;
+    bool undone = false;                // a reversed bill's row or its reversing bill's mirror (Recost.h)
+    std::optional<double> shareWeight;  // a disassembled part's weight in the kit's cost
 };
 
 // A goods' stock brought into the books with no bill (bill type 0, no bill, no line, no partner): an
 // imported goods' opening stock, the balance a clearing carries. `costBefore` is the cost the stock row
 // held before it, 0 for a goods new to the books (and for the cleared books, which start from nothing).
+// It keeps its own amount whatever a re-costing finds (CostRule::Own).
 LedgerRow openingRow(const QString& billNo, const QString& billDate, int64_t goods, int64_t stm, int inOutType, double number, double unitPrice, double amount,
                      double costBefore);
 

@@ -4,6 +4,7 @@
 
 #include "Costing.h"
 #include "Figures.h"
+#include "Ledger.h"
 #include "Quotes.h"
 #include "Recost.h"
 
@@ -138,6 +139,7 @@ struct Poster {
     UserScope* scope = nullptr;  // the caller's: what the shortage rows may show him
     QHash<int64_t, int> costMethod;
     StmtCache sql{db};  // the posting's statements, prepared once
+    LedgerWriter ledger{sql};
 
     int methodOf(int64_t goods) {
         auto it = costMethod.find(goods);
@@ -335,18 +337,27 @@ struct Poster {
     }
 
     void log(const Move& m, bool undone = false) {
-        Stmt& ins = sql(QStringLiteral(
-            "INSERT INTO StorLog (BillNo, BillDate, BillID, SubID, GoodID, StmID, OperID, Batch, BatchID, Number, UnitPrice, "
-            "TradeID, InOutType, BillType, Amount, CostBefore, CostRule, Undone, ShareWeight) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, "
-            "?14, ?15, ?16, ?17, ?18, ?19)"));
-        ins.bind(1, billNo).bind(2, billDate).bind(3, billIdx).bind(4, m.line).bind(5, m.goods).bind(6, m.stm).bind(7, oper);
-        ins.bind(8, m.batchCode).bind(9, m.batchId).bind(10, m.qty).bind(11, m.price).bind(12, trade).bind(13, int64_t(m.inout));
-        ins.bind(14, int64_t(t.type)).bind(15, m.amount).bind(16, m.costBefore).bind(17, int64_t(m.rule)).bind(18, int64_t(undone ? 1 : 0));
-        if (m.rule == CostRule::KitPart)
-            ins.bind(19, m.share);
-        else
-            ins.bindNull(19);
-        ins.step();
+        LedgerRow r;
+        r.billNo = billNo;
+        r.billDate = billDate;
+        r.billId = billIdx;
+        r.subId = m.line;
+        r.goodId = m.goods;
+        r.stmId = m.stm;
+        r.operId = oper;
+        r.batch = m.batchCode;
+        r.batchId = m.batchId;
+        r.number = m.qty;
+        r.unitPrice = m.price;
+        r.tradeId = trade;
+        r.inOutType = m.inout;
+        r.billType = t.type;
+        r.amount = m.amount;
+        r.costBefore = m.costBefore;
+        r.costRule = int(m.rule);
+        r.undone = undone;
+        if (m.rule == CostRule::KitPart) r.shareWeight = m.share;
+        ledger.write(r);
     }
 
     // A new unit cost for the stock on hand: each stock row's value becomes its quantity at the new
@@ -378,14 +389,23 @@ struct Poster {
         for (size_t i = 0; i < rows.size(); ++i) {
             const auto at = std::find_if(key.rows.begin(), key.rows.end(), [&](const StockRow& r) { return r.stm == rows[i].first; });
             const double change = at == key.rows.end() ? 0.0 : changes[size_t(at - key.rows.begin())];
-            Stmt& ins =
-                sql(QStringLiteral("INSERT INTO StorLog (BillNo, BillDate, BillID, SubID, GoodID, StmID, OperID, Batch, BatchID, Number, UnitPrice, "
-                                   "TradeID, InOutType, BillType, Amount, CostBefore, CostRule, Undone) "
-                                   "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, '', ?8, ?9, ?10, 0, 3, ?11, ?12, ?13, ?14, 0)"));
-            ins.bind(1, billNo).bind(2, billDate).bind(3, billIdx).bind(4, line).bind(5, goods).bind(6, rows[i].first).bind(7, oper).bind(8, batch);
-            ins.bind(9, rows[i].second).bind(10, price).bind(11, int64_t(t.type)).bind(12, change).bind(13, before);
-            ins.bind(14, int64_t(CostRule::Revalue));
-            ins.step();
+            LedgerRow r;
+            r.billNo = billNo;
+            r.billDate = billDate;
+            r.billId = billIdx;
+            r.subId = line;
+            r.goodId = goods;
+            r.stmId = rows[i].first;
+            r.operId = oper;
+            r.batchId = batch;
+            r.number = rows[i].second;
+            r.unitPrice = price;
+            r.inOutType = 3;
+            r.billType = t.type;
+            r.amount = change;
+            r.costBefore = before;
+            r.costRule = int(CostRule::Revalue);
+            ledger.write(r);
         }
     }
 };

@@ -1,6 +1,7 @@
 #include "Recost.h"
 
 #include "BillTypes.h"
+#include "Ledger.h"
 
 #include "Rounding.h"
 #include "core/Command.h"
@@ -73,7 +74,7 @@ CostRule defaultCostRule(sqlite3* db, int billType, int inout, int64_t line, boo
     if (inout == 3) return CostRule::Revalue;
     if (reversing) return CostRule::Own;
     const BillType* t = goodsBillType(billType);
-    if (!t) return inout == 2 ? CostRule::Running : CostRule::Own;  // goods imported, balances carried
+    if (!t) return CostRule::Own;  // goods imported, balances carried: their own amounts
     switch (t->effect) {
         case StockEffect::Transfer:
             return inout == 1 ? CostRule::TransferIn : CostRule::Running;
@@ -558,20 +559,28 @@ bool mendReversal(sqlite3* db, bool perWarehouse, const QDate& closedEnd, const 
             Stmt st(db, QStringLiteral("SELECT SubID, GoodID, StmID, OperID, Batch, BatchID, Number, UnitPrice, TradeID, InOutType, Amount, CostRule "
                                        "FROM StorLog WHERE BillType = ?1 AND BillID = ?2 AND InOutType IN (1, 2) ORDER BY IDX"));
             st.bind(1, int64_t(t.type)).bind(2, reversed);
-            Stmt ins(db, QStringLiteral("INSERT INTO StorLog (BillNo, BillDate, BillID, SubID, GoodID, StmID, OperID, Batch, BatchID, Number, UnitPrice, "
-                                        "TradeID, InOutType, BillType, Amount, CostBefore, CostRule, Undone) "
-                                        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, 0, ?16, 1)"));
+            LedgerWriter ledger(db);
             while (st.step()) {
-                ins.reset();
-                ins.bind(1, number).bind(2, date).bind(3, reversing).bind(4, lineOf.count(st.int64(0)) ? lineOf[st.int64(0)] : int64_t(0));
-                ins.bind(5, st.int64(1)).bind(6, st.int64(2)).bind(7, st.int64(3)).bind(8, st.text(4)).bind(9, st.int64(5));
-                ins.bind(10, -st.real(6)).bind(11, st.real(7)).bind(12, st.int64(8)).bind(13, st.int64(9)).bind(14, int64_t(t.type));
-                ins.bind(15, -st.real(10));
-                if (st.isNull(11))
-                    ins.bindNull(16);
-                else
-                    ins.bind(16, st.int64(11));
-                ins.step();
+                LedgerRow r;
+                r.billNo = number;
+                r.billDate = date;
+                r.billId = reversing;
+                r.subId = lineOf.count(st.int64(0)) ? lineOf[st.int64(0)] : int64_t(0);
+                r.goodId = st.int64(1);
+                r.stmId = st.int64(2);
+                r.operId = st.int64(3);
+                r.batch = st.text(4);
+                r.batchId = st.int64(5);
+                r.number = -st.real(6);
+                r.unitPrice = st.real(7);
+                r.tradeId = st.int64(8);
+                r.inOutType = int(st.int64(9));
+                r.billType = t.type;
+                r.amount = -st.real(10);
+                r.costBefore = 0.0;
+                if (!st.isNull(11)) r.costRule = int(st.int64(11));
+                r.undone = true;
+                ledger.write(r);
             }
         }
         Stmt value(db, QStringLiteral("UPDATE BEIM_STOINFOR SET AMOUNT = round(coalesce(AMOUNT, round(STORAGENUMBER * COSTPRICE, 2)) + ?1, 2) "
