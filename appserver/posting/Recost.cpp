@@ -5,6 +5,7 @@
 
 #include "Rounding.h"
 #include "core/Command.h"
+#include "store/WriteQueue.h"
 
 #include <QHash>
 
@@ -621,7 +622,15 @@ QDate closedMonthEnd(sqlite3* db) {
 
 void mendLedger(sqlite3* db, bool perWarehouse) {
     // A set still being made has no server tables yet (and no older ledger).
-    if (!tableInfo(db, QStringLiteral("PostingMend")).exists() || !exists(db, QStringLiteral("SELECT 1 FROM PostingMend LIMIT 1"))) return;
+    if (!tableInfo(db, QStringLiteral("PostingMend")).exists()) return;
+    // Asked at every audit: on the writer, through its kept statement.
+    if (StmtCache* kept = WriteQueue::statements(db)) {
+        Stmt& pending = (*kept)(QStringLiteral("SELECT 1 FROM PostingMend LIMIT 1"));
+        const ResetOnExit done{pending.get()};
+        if (!pending.step()) return;
+    } else if (!exists(db, QStringLiteral("SELECT 1 FROM PostingMend LIMIT 1"))) {
+        return;
+    }
     mendRules(db);
     mendCostsBefore(db, perWarehouse);
     // Every older reversal, in the order it was posted.
