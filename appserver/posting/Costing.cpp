@@ -129,7 +129,7 @@ StockKey readStockKey(StmtCache& sql, bool perWarehouse, int64_t goods, int64_t 
     StockKey k;
     k.perWarehouse = perWarehouse;
     Stmt& st = sql(perWarehouse ? QStringLiteral("SELECT STMIDX, STORAGENUMBER, COSTPRICE, AMOUNT FROM BEIM_STOINFOR WHERE GOODSIDX = ?1 AND STMIDX = ?2")
-                                : QStringLiteral("SELECT STMIDX, STORAGENUMBER, COSTPRICE, AMOUNT FROM BEIM_STOINFOR WHERE GOODSIDX = ?1 ORDER BY IDX"));
+                                : QStringLiteral("SELECT STMIDX, STORAGENUMBER, COSTPRICE, AMOUNT FROM BEIM_STOINFOR WHERE GOODSIDX = ?1"));
     st.bind(1, goods).bind(2, stm);
     bool self = false;
     while (st.step()) {

@@ -5,6 +5,7 @@
 // the stock ledger booked and the cost of sales what the profit reports read from the lines.
 #include "BillCalls.h"
 #include "LiveBooks.h"
+#include "ReportCalls.h"
 
 #include "store/Store.h"
 
@@ -558,6 +559,37 @@ private slots:
                 QVERIFY2(std::fabs(booked(0) - booked(1)) < 1e-6,
                          qPrintable(setting + QStringLiteral("bill %1: %2 against %3").arg(d.idx[0]).arg(booked(0)).arg(booked(1))));
             }
+            // The profit reports as a clerk opens them: by goods, each goods' cost is the stock ledger's
+            // cost of its sales; by customer, the partner's is.
+            const QDate today = QDate::currentDate();
+            const ReportAnswer byGoods = reportAnswer(
+                twoDatesCall(c[0]->main, "QQURYGetProfitByGoodsMtb", 1, Variant(today.addYears(-1)), Variant(today.addDays(1)), Variant(int32_t(-1))), 7, 4);
+            const ReportAnswer byPartner = reportAnswer(
+                twoDatesCall(c[0]->main, "QQURYGetSaleProfitHZ", 1, Variant(today.addYears(-1)), Variant(today.addDays(1)), Variant(int32_t(-1))), 7, 4);
+            QVERIFY2(byGoods.ok && byPartner.ok, qPrintable(byGoods.error + byPartner.error));
+            const auto reported = [](const ReportAnswer& r, const char* keyField, const Variant& key) {
+                const int k = r.col(keyField), cost = r.col("COST");
+                for (const VariantList& row : r.rows.rows)
+                    if (row[size_t(k)].toString() == key.toString()) return row[size_t(cost)].toDouble();
+                return std::nan("");  // not in the report
+            };
+            for (int shop = 0; shop < 2; ++shop)
+                for (int64_t g : fam[shop].all()) {
+                    const QString code = f->text(QStringLiteral("SELECT GOODCODE FROM BEIM_GOODS WHERE IDX = %1").arg(g));
+                    const double ledger = num(QStringLiteral("SELECT total(CASE BillType WHEN 14 THEN Amount ELSE -Amount END) FROM StorLog "
+                                                             "WHERE GoodID = %1 AND BillType IN (14, 16)")
+                                                  .arg(g));
+                    const double cost = reported(byGoods, "GOODCODE", Variant(code));
+                    // A goods never sold is in no row of the report.
+                    QVERIFY2(std::isnan(cost) ? ledger == 0 : std::fabs(cost - ledger) < 0.001,
+                             qPrintable(setting + QStringLiteral("%1 by goods: %2 against the ledger's %3").arg(code).arg(cost).arg(ledger)));
+                }
+            const double partnerLedger = num(QStringLiteral("SELECT total(CASE BillType WHEN 14 THEN Amount ELSE -Amount END) FROM StorLog "
+                                                            "WHERE TradeID = %1 AND BillType IN (14, 16)")
+                                                 .arg(partner));
+            const double partnerCost = reported(byPartner, "TRADEUNITIDX", Variant(partner));
+            QVERIFY2(std::fabs(partnerCost - partnerLedger) < 0.001,
+                     qPrintable(setting + QStringLiteral("by customer: %1 against the ledger's %2").arg(partnerCost).arg(partnerLedger)));
             for (int shop = 0; shop < 2; ++shop)
                 for (int64_t g : fam[shop].all()) {
                     QVERIFY2(std::fabs(unbooked(g)) < 0.001, qPrintable(setting + QStringLiteral("stock less ledger %1").arg(unbooked(g))));
