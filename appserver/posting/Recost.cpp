@@ -120,6 +120,15 @@ struct Recoster::Impl {
     Impl(sqlite3* d, bool pw, const QDate& closed)
         : db(d), perWarehouse(pw), closedEnd(closed.isValid() ? closed.toString(QStringLiteral("yyyy-MM-dd")) : QString()), sql(d) {}
 
+    // The text of a statement of a bill type, composed once per re-costing (`which` tells them apart).
+    std::map<std::pair<int, int>, QString> texts;
+    template <class Compose>
+    const QString& statement(int type, int which, Compose compose) {
+        auto it = texts.find({type, which});
+        if (it == texts.end()) it = texts.emplace(std::make_pair(type, which), compose()).first;
+        return it->second;
+    }
+
     int methodOf(int64_t goods) {
         auto it = methods.find(goods);
         if (it != methods.end()) return it.value();
@@ -188,14 +197,16 @@ struct Recoster::Impl {
 
     // The ledger rows of a bill line of direction `inout` (any line: `sub` < 0), not undone.
     std::vector<Ledger> rowsOf(int type, int64_t bill, int64_t sub, int inout) {
+        static const QString ofBill =
+            QStringLiteral("SELECT %1 FROM StorLog WHERE BillType = ?1 AND BillID = ?2 AND InOutType = ?3 AND Undone = 0 ORDER BY IDX").arg(kLedgerColumns);
+        static const QString ofLine =
+            QStringLiteral("SELECT %1 FROM StorLog WHERE BillType = ?1 AND BillID = ?2 AND SubID = ?4 AND InOutType = ?3 AND Undone = 0 ORDER BY IDX")
+                .arg(kLedgerColumns);
         std::vector<Ledger> rows;
-        Stmt& st = sql(
-            QStringLiteral("SELECT %1 FROM StorLog WHERE BillType = ?1 AND BillID = ?2 AND InOutType = ?3 AND Undone = 0 ORDER BY IDX").arg(kLedgerColumns));
+        Stmt& st = sql(sub < 0 ? ofBill : ofLine);
         st.bind(1, int64_t(type)).bind(2, bill).bind(3, int64_t(inout));
-        while (st.step()) {
-            Ledger r = ledgerOf(st);
-            if (sub < 0 || r.sub == sub) rows.push_back(std::move(r));
-        }
+        if (sub >= 0) st.bind(4, sub);
+        while (st.step()) rows.push_back(ledgerOf(st));
         return rows;
     }
 
@@ -204,8 +215,10 @@ struct Recoster::Impl {
         const BillType* t = goodsBillType(r.type);
         const BillType* from = t ? goodsBillType(t->quote.from) : nullptr;
         if (!from || !from->costColumn || !t->quote.lineColumn || r.sub <= 0) return std::nullopt;
-        Stmt& st = sql(QStringLiteral("SELECT S.%1 FROM %2 R JOIN %3 S ON S.IDX = R.%4 WHERE R.IDX = ?1")
-                           .arg(L(from->costColumn), L(t->lines), L(from->lines), L(t->quote.lineColumn)));
+        Stmt& st = sql(statement(r.type, 4, [&] {
+            return QStringLiteral("SELECT S.%1 FROM %2 R JOIN %3 S ON S.IDX = R.%4 WHERE R.IDX = ?1")
+                .arg(L(from->costColumn), L(t->lines), L(from->lines), L(t->quote.lineColumn));
+        }));
         st.bind(1, r.sub);
         if (st.step() && !st.isNull(0)) return st.real(0);
         return std::nullopt;
@@ -263,13 +276,15 @@ struct Recoster::Impl {
     void writeThrough(const Ledger& r, bool byBatch) {
         const BillType* t = goodsBillType(r.type);
         if (t && t->costColumn && r.sub > 0) {
-            Stmt& up = sql(QStringLiteral("UPDATE %1 SET %2 = ?1 WHERE IDX = ?2").arg(L(t->lines), L(t->costColumn)));
+            Stmt& up = sql(statement(r.type, 0, [&] { return QStringLiteral("UPDATE %1 SET %2 = ?1 WHERE IDX = ?2").arg(L(t->lines), L(t->costColumn)); }));
             up.bind(1, r.price).bind(2, r.sub);
             up.step();
         }
         if (t && t->kit.goods) {
-            Stmt& up = sql(
-                QStringLiteral("UPDATE %1 SET %2 = ?1, %3 = ?2 WHERE IDX = ?3").arg(L(r.sub > 0 ? t->lines : t->header), L(t->kit.price), L(t->kit.amount)));
+            Stmt& up = sql(statement(r.type, r.sub > 0 ? 1 : 2, [&] {
+                return QStringLiteral("UPDATE %1 SET %2 = ?1, %3 = ?2 WHERE IDX = ?3")
+                    .arg(L(r.sub > 0 ? t->lines : t->header), L(t->kit.price), L(t->kit.amount));
+            }));
             up.bind(1, r.price).bind(2, r.amount).bind(3, r.sub > 0 ? r.sub : r.bill);
             up.step();
         }
@@ -300,9 +315,12 @@ struct Recoster::Impl {
         if (r.sub <= 0) return;
         for (const BillType& q : allGoodsBillTypes()) {
             if (q.inCost != InCost::ReturnCost || q.quote.from != r.type || !q.quote.lineColumn) continue;
-            Stmt& st = sql(QStringLiteral("SELECT L.GoodID, L.StmID, L.IDX FROM %1 R JOIN StorLog L ON L.BillType = ?2 AND L.BillID = R.MAINTABLEIDX "
-                                          "AND L.SubID = R.IDX AND L.Undone = 0 WHERE R.%2 = ?1")
-                               .arg(L(q.lines), L(q.quote.lineColumn)));
+            Stmt& st = sql(statement(q.type, 3, [&] {
+                return QStringLiteral(
+                           "SELECT L.GoodID, L.StmID, L.IDX FROM %1 R JOIN StorLog L ON L.BillType = ?2 AND L.BillID = R.MAINTABLEIDX "
+                           "AND L.SubID = R.IDX AND L.Undone = 0 WHERE R.%2 = ?1")
+                    .arg(L(q.lines), L(q.quote.lineColumn));
+            }));
             st.bind(1, r.sub).bind(2, int64_t(q.type));
             std::vector<std::tuple<int64_t, int64_t, int64_t>> returns;
             while (st.step()) returns.emplace_back(st.int64(0), st.int64(1), st.int64(2));

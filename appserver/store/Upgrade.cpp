@@ -113,12 +113,13 @@ constexpr AddedDeclaration kAddedDeclarations[] = {
     {.version = 6, .name = "IX_*_Partner", .fill = nullptr},           {.version = 6, .name = "IX_*_GoodBill", .fill = nullptr},
     {.version = 7, .name = "StockValueGuard_*", .fill = nullptr},      {.version = 13, .name = "IX_STM_USRSTM", .fill = nullptr},
     {.version = 22, .name = "IX_StorLog_GoodsMoves", .fill = nullptr}, {.version = 22, .name = "IX_*_Quote", .fill = nullptr},
+    {.version = 22, .name = "IX_StorLog_BillLine", .fill = nullptr},
     {.version = 22, .name = "PostingMend", .fill = askPostingMend},    {.version = 21, .name = "GoodsCostMethodFixed", .fill = nullptr},
 };
 
 // Indexes the step of its version removes: those whose name matches and that the description does not
 // declare (the stock ledger's older index by day alone; the lines' goods index, which the goods-and-bill
-// index stands in for).
+// index stands in for; the stock ledger's index by bill, which its index by bill and line stands in for).
 struct DroppedIndex {
     int version;
     const char* index;
@@ -127,6 +128,7 @@ struct DroppedIndex {
 constexpr DroppedIndex kDroppedIndexes[] = {
     {.version = 2, .index = "IX_StorLog_Date"},
     {.version = 6, .index = "IX_*_GOOD"},
+    {.version = 22, .index = "IX_StorLog_Bill"},
 };
 
 // Whether `name` matches `pattern`, where "*" stands for any run of characters.
