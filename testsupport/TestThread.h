@@ -11,15 +11,18 @@
 //
 // A TestThread that goes with a failure nobody took (the test function returned first) reports it as a
 // failure of the running test function. The same catching serves a body run on a thread the test does
-// not own (a QThread's run, a server's handler): ranThrough.
+// not own (a QThread's run, a server's handler): ranThrough. Several threads at once go in a
+// std::vector<TestThread>, joined by QVERIFY_THREADS (or joinAll, which answers the texts).
 
 #include <QString>
+#include <QStringList>
 #include <QTest>
 
 #include <exception>
 #include <memory>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace belq::test {
 
@@ -64,6 +67,12 @@ public:
         if (thread_.joinable()) thread_.join();
         return failure_ ? std::exchange(*failure_, QString()) : QString();
     }
+    // Lets the thread run on its own, its failure nobody's (a thread stuck past a test's deadline,
+    // which a join would wait for forever).
+    void detach() {
+        if (thread_.joinable()) thread_.detach();
+        failure_.reset();
+    }
 
 private:
     // Joins; a failure nobody took fails the running test function (once: a function that failed
@@ -79,6 +88,15 @@ private:
     std::thread thread_;
 };
 
+// Joins every thread of `threads`, in order; answers what those that threw threw, each named by its
+// place ("thread 2 threw: ...").
+inline QStringList joinAll(std::vector<TestThread>& threads) {
+    QStringList failures;
+    for (size_t i = 0; i < threads.size(); ++i)
+        if (const QString why = threads[i].join(); !why.isEmpty()) failures << QStringLiteral("thread %1 %2").arg(i).arg(why);
+    return failures;
+}
+
 }  // namespace belq::test
 
 // In a test function: joins the TestThread `t` and fails the function with what its body threw.
@@ -86,4 +104,12 @@ private:
     do {                                                                                                           \
         const QString belqThreadFailure_ = (t).join();                                                             \
         QVERIFY2(belqThreadFailure_.isEmpty(), qPrintable(QStringLiteral("a test thread ") + belqThreadFailure_)); \
+    } while (false)
+
+// In a test function: joins every TestThread of the vector `threads` and fails the function with what
+// those that threw threw.
+#define QVERIFY_THREADS(threads)                                                                          \
+    do {                                                                                                  \
+        const QStringList belqThreadFailures_ = belq::test::joinAll(threads);                             \
+        QVERIFY2(belqThreadFailures_.isEmpty(), qPrintable(belqThreadFailures_.join(QLatin1Char('\n')))); \
     } while (false)

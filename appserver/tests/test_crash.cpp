@@ -3,6 +3,7 @@
 // not at all, and every audit the server answered as done is in the database.
 #include "LiveAppServer.h"
 #include "ServerSession.h"
+#include "TestThread.h"
 
 #include "store/Store.h"
 
@@ -11,7 +12,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 
 using namespace belq;
 using namespace belq::test;
@@ -95,7 +95,7 @@ private slots:
         std::condition_variable answered;
         int done = 0;
         std::vector<std::atomic<bool>> confirmed(bills.size());
-        std::vector<std::thread> clients;
+        std::vector<TestThread> clients;
         for (int k = 0; k < kClients; ++k)
             clients.emplace_back([&, k] {
                 try {
@@ -126,7 +126,7 @@ private slots:
             someAnswered = answered.wait_for(lock, std::chrono::minutes(5), [&] { return done >= kClients; });
         }
         server.kill();
-        for (auto& t : clients) t.join();
+        QVERIFY_THREADS(clients);
         QVERIFY2(someAnswered, "the clients' audits were not answered within five minutes");
 
         // The database as the killed server left it (its write-ahead log is recovered on opening).

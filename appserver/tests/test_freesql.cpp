@@ -10,6 +10,7 @@
 #include "DemoFiles.h"
 #include "LiveAppServer.h"
 #include "ServerSession.h"
+#include "TestThread.h"
 #include "Wire.h"
 #include "posting/BillTypes.h"
 #include "store/FreeSqlPolicy.h"
@@ -26,7 +27,6 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
-#include <thread>
 
 using namespace belq;
 using namespace belq::server;
@@ -1089,11 +1089,17 @@ private slots:
             const int before = counted();
             std::atomic<bool> done{false};
             QString answer;
-            std::thread run([&] {
-                Client a(server.port());
-                a.bind();
-                answer = executor(a, t.sql);
-                done = true;
+            TestThread run([&] {
+                // Done however the body ends: a throw ends the saves below at once.
+                try {
+                    Client a(server.port());
+                    a.bind();
+                    answer = executor(a, t.sql);
+                    done = true;
+                } catch (...) {
+                    done = true;
+                    throw;
+                }
             });
             int saves = 0;
             QStringList failed;
@@ -1108,7 +1114,7 @@ private slots:
                 run.detach();
                 QFAIL(qPrintable(QStringLiteral("%1: the executor was not stopped within a minute").arg(QLatin1String(t.kind))));
             }
-            run.join();
+            QVERIFY_THREAD(run);
             QVERIFY2(failed.isEmpty(), qPrintable(QLatin1String(t.kind) + QLatin1Char(' ') + failed.join(u'|')));
             QVERIFY2(answer.startsWith(t.answer), qPrintable(QLatin1String(t.kind) + QLatin1Char(' ') + answer));
             QCOMPARE(counted(), before + saves);

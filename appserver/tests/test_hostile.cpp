@@ -3,6 +3,7 @@
 // connections that do not log in are closed, and the log cannot be forged or flooded.
 #include "LiveAppServer.h"
 #include "ServerSession.h"
+#include "TestThread.h"
 
 #include "Wire.h"
 #include "net/Server.h"
@@ -441,10 +442,12 @@ private slots:
     // has gone leaves the queue, and the turns go on to those that stayed.
     void hashTurnsBoundedAndLeaving() {
         server::TurnsByAddress turns(1, 2);
-        auto held = std::make_unique<server::TurnsByAddress::Turn>(turns.take(QStringLiteral("10.0.0.9")));
         std::atomic<bool> callerGone{false};
         std::atomic<int> leftAs{-1}, served{0};
-        std::vector<std::thread> threads;
+        std::vector<TestThread> threads;
+        // Held after the threads are made, so that a check that returns gives the turn back before the
+        // threads are joined.
+        auto held = std::make_unique<server::TurnsByAddress::Turn>(turns.take(QStringLiteral("10.0.0.9")));
         threads.emplace_back([&] {
             try {
                 const auto turn = turns.take(QStringLiteral("10.0.0.1"), [&] { return callerGone.load(); });
@@ -478,7 +481,7 @@ private slots:
         QTRY_COMPARE(leftAs.load(), int(server::HashNotRun::Why::Gone));
         QCOMPARE(turns.waiting(), 5);
         held.reset();
-        for (auto& t : threads) t.join();
+        QVERIFY_THREADS(threads);
         QCOMPARE(served.load(), 5);
         QCOMPARE(turns.waiting(), 0);
     }
@@ -486,11 +489,11 @@ private slots:
     // The memory-hard hashes queue: however many checks arrive at once, only a few run together.
     void hashesQueue() {
         const QString hash = server::hashSecret(QStringLiteral("pw"), QString());
-        std::vector<std::thread> threads;
         std::atomic<int> matched{0};
+        std::vector<TestThread> threads;
         for (int i = 0; i < 8; ++i)
             threads.emplace_back([&, i] { matched += server::verifySecret(hash, QStringLiteral("pw"), QStringLiteral("10.0.0.%1").arg(i % 3)) ? 1 : 0; });
-        for (auto& t : threads) t.join();
+        QVERIFY_THREADS(threads);
         QCOMPARE(matched.load(), 8);
         QVERIFY(server::peakConcurrentHashes() <= server::kConcurrentHashes);
     }
@@ -509,7 +512,7 @@ private slots:
             bool late = false;  // a taker that did not queue within its deadline
             auto queueOne = [&](const QString& address, int times) {
                 const int before = turns.waiting();
-                std::thread t([&, address, times] {
+                TestThread t([&, address, times] {
                     for (int i = 0; i < times; ++i) {
                         const auto turn = turns.take(address);
                         const int now = ++inside;
@@ -529,12 +532,12 @@ private slots:
                 late = late || turns.waiting() == before;
                 return t;
             };
-            std::vector<std::thread> threads;
+            std::vector<TestThread> threads;
             for (int i = 0; i < 8; ++i) threads.push_back(queueOne(QStringLiteral("10.0.0.1"), 4));
             threads.push_back(queueOne(QStringLiteral("10.0.0.2"), 1));
             for (int i = 0; i < 2; ++i) threads.push_back(queueOne(QStringLiteral("10.0.0.3"), 1));
             held.clear();
-            for (auto& t : threads) t.join();
+            QVERIFY_THREADS(threads);
             QVERIFY2(!late, "a taker did not queue within a minute");
             QCOMPARE(order.size(), 35);
             QVERIFY(most.load() <= places);

@@ -9,12 +9,14 @@
 #include "LiveBooks.h"
 #include "RawSession.h"
 #include "ReportCalls.h"
+#include "TestThread.h"
 
 #include "Rounding.h"
 #include "Wire.h"
 #include "store/ReaderPool.h"
 #include "store/Store.h"
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -24,7 +26,6 @@
 #include <map>
 #include <mutex>
 #include <set>
-#include <thread>
 
 using namespace belq;
 using namespace belq::test;
@@ -368,7 +369,9 @@ private slots:
         std::vector<Bill> order;
         std::atomic<bool> done{false};
         QStringList writerErrors;
-        std::thread writer([&] {
+        TestThread writer([&] {
+            // Done however the body ends: the reads below go on until it is.
+            const auto finished = qScopeGuard([&] { done = true; });
             try {
                 Client c(server.port());
                 c.bind();
@@ -405,7 +408,6 @@ private slots:
             } catch (const std::exception& e) {
                 writerErrors << QString::fromUtf8(e.what());
             }
-            done = true;
         });
 
         int reads = 0;
@@ -467,7 +469,7 @@ private slots:
             readOnce(reads % 2 == 0);
             if (failed) break;
         }
-        writer.join();
+        QVERIFY_THREAD(writer);
         QVERIFY2(writerErrors.isEmpty(), qPrintable(writerErrors.join(QLatin1Char('\n'))));
         if (failed) return;
         // And once the writer is done, both ranges once more.

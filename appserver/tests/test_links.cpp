@@ -11,13 +11,13 @@
 // a reversed return gives back exactly what it took of the sale.
 #include "BillCalls.h"
 #include "LiveBooks.h"
+#include "TestThread.h"
 
 #include <QTest>
 
 #include <atomic>
 #include <cmath>
 #include <mutex>
-#include <thread>
 
 using namespace belq;
 using namespace belq::test;
@@ -222,7 +222,7 @@ private slots:
                 std::atomic<int> landed{0};
                 QStringList refusals;
                 std::mutex m;
-                std::vector<std::thread> threads;
+                std::vector<TestThread> threads;
                 for (int idx : saved)
                     threads.emplace_back([&, idx] {
                         Client own(server.port());
@@ -232,7 +232,7 @@ private slots:
                         std::lock_guard<std::mutex> g(m);
                         if (!a.ok) refusals << a.error;
                     });
-                for (std::thread& th : threads) th.join();
+                QVERIFY_THREADS(threads);
                 QCOMPARE(landed.load(), 1);
                 QCOMPARE(refusals.size(), 1);
                 QVERIFY2(refusals.front().startsWith(QString::fromUtf8(k.text)), qPrintable(what + refusals.front()));

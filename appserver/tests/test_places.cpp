@@ -11,6 +11,7 @@
 #include "LiveAppServer.h"
 #include "RawSession.h"
 #include "ServerSession.h"
+#include "TestThread.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -22,7 +23,6 @@
 
 #include <atomic>
 #include <memory>
-#include <thread>
 #include <vector>
 
 using namespace belq;
@@ -42,9 +42,10 @@ constexpr int kLoginMs = 5000;
 template <typename User>
 QStringList logInAtOnce(int port, int n, User user) {
     std::vector<QString> why(static_cast<size_t>(n));
-    std::vector<std::thread> threads;
+    std::vector<TestThread> threads;
     for (int i = 0; i < n; ++i) threads.emplace_back([&, i] { why[size_t(i)] = logInAsTheClient(port, kDemo, kDemoPassword, user(i)); });
-    for (auto& t : threads) t.join();
+    for (int i = 0; i < n; ++i)
+        if (const QString threw = threads[size_t(i)].join(); !threw.isEmpty()) why[size_t(i)] = QStringLiteral("its thread ") + threw;
     QStringList failed;
     for (int i = 0; i < n; ++i)
         if (!why[size_t(i)].isEmpty()) failed << QStringLiteral("clerk %1: %2").arg(i).arg(why[size_t(i)]);
@@ -107,21 +108,22 @@ private slots:
         for (int i = 0; i < 100; ++i) office.push_back(std::make_unique<Client>(server.port()));
         std::vector<QString> why(100);
         {
-            std::vector<std::thread> threads;
+            std::vector<TestThread> threads;
             for (int i = 0; i < 4; ++i)
                 threads.emplace_back([&, i] { why[size_t(i)] = logInAsTheClient(*office[size_t(i)], kDemo, kDemoPassword, users[size_t(i)]); });
-            for (auto& t : threads) t.join();
+            for (int i = 0; i < 4; ++i)
+                if (const QString threw = threads[size_t(i)].join(); !threw.isEmpty()) why[size_t(i)] = QStringLiteral("its thread ") + threw;
         }
-        // Eight threads, each an eighth of the office.
+        // Eight threads, each an eighth of the office; what they threw, for the failures.
         const auto eachClerk = [&](int from, auto step) {
-            std::vector<std::thread> threads;
+            std::vector<TestThread> threads;
             for (int t = 0; t < 8; ++t)
                 threads.emplace_back([&, t] {
                     for (int i = from + t; i < 100; i += 8) step(i);
                 });
-            for (auto& t : threads) t.join();
+            return joinAll(threads);
         };
-        eachClerk(4, [&](int i) {
+        QStringList failed = eachClerk(4, [&](int i) {
             try {
                 office[size_t(i)]->bind(users[size_t(i)]);
                 office[size_t(i)]->query.open();
@@ -129,11 +131,10 @@ private slots:
                 why[size_t(i)] = QString::fromUtf8(e.what());
             }
         });
-        QStringList failed;
         for (int i = 0; i < 100; ++i)
             if (!why[size_t(i)].isEmpty()) failed << QStringLiteral("clerk %1: %2").arg(i).arg(why[size_t(i)]);
         QVERIFY2(failed.isEmpty(), qPrintable(failed.join(QLatin1Char('\n'))));
-        eachClerk(0, [&](int i) { why[size_t(i)] = work(*office[size_t(i)], users[size_t(i)]); });
+        failed << eachClerk(0, [&](int i) { why[size_t(i)] = work(*office[size_t(i)], users[size_t(i)]); });
         for (int i = 0; i < 100; ++i)
             if (!why[size_t(i)].isEmpty()) failed << QStringLiteral("clerk %1 at work: %2").arg(i).arg(why[size_t(i)]);
         QVERIFY2(failed.isEmpty(), qPrintable(failed.join(QLatin1Char('\n'))));

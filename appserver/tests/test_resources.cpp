@@ -414,7 +414,8 @@ private slots:
     }
 
     // What a test thread throws comes back to its test function as a failure instead of ending the
-    // program: join() answers it, and one nobody took fails the function when the thread goes.
+    // program: join() answers it (joinAll for several), and one nobody took fails the function when the
+    // thread goes.
     void aThrowingThreadFailsItsTest() {
         TestThread server([] { throw std::runtime_error("磁盘读写错误，操作未完成"); });
         QCOMPARE(server.join(), QStringLiteral("threw: 磁盘读写错误，操作未完成"));
@@ -422,6 +423,12 @@ private slots:
         QCOMPARE(odd.join(), QStringLiteral("threw an exception of an unknown type"));
         TestThread fine([] {});
         QCOMPARE(fine.join(), QString());
+        // Several at once: each that threw is named by its place.
+        std::vector<TestThread> several;
+        several.emplace_back([] {});
+        several.emplace_back([] { throw std::runtime_error("second"); });
+        several.emplace_back([] {});
+        QCOMPARE(joinAll(several), QStringList{QStringLiteral("thread 1 threw: second")});
         {
             QEXPECT_FAIL("", "a thread's failure nobody took fails the function", Continue);
             TestThread left([] { throw std::runtime_error("left"); });

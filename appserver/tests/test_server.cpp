@@ -3,6 +3,7 @@
 // server facing garbage, oversized and half-open connections.
 #include "LiveAppServer.h"
 #include "ServerSession.h"
+#include "TestThread.h"
 #include "TestTls.h"
 
 #include "Wire.h"
@@ -20,7 +21,6 @@
 
 #include <atomic>
 #include <cstring>
-#include <thread>
 
 using namespace belq;
 using namespace belq::test;
@@ -470,9 +470,9 @@ private slots:
                 ++failures;
             }
         };
-        std::thread a(worker, 1), b(worker, 2);
-        a.join();
-        b.join();
+        TestThread a([&] { worker(1); }), b([&] { worker(2); });
+        QVERIFY_THREAD(a);
+        QVERIFY_THREAD(b);
         QCOMPARE(failures.load(), 0);
         Client c(server.port());
         c.bind();
@@ -509,9 +509,9 @@ private slots:
                 ++failures;
             }
         };
-        std::thread a(worker), b(worker);
-        a.join();
-        b.join();
+        TestThread a(worker), b(worker);
+        QVERIFY_THREAD(a);
+        QVERIFY_THREAD(b);
         QCOMPARE(failures.load(), 0);
         QCOMPARE(seen.size(), 400);
         QVERIFY(seen.contains(QStringLiteral("XSKD202403050001")) && seen.contains(QStringLiteral("XSKD202403050400")));

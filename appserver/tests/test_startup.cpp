@@ -13,6 +13,7 @@
 #include "FaultVfs.h"
 #include "LiveAppServer.h"
 #include "ServerSession.h"
+#include "TestThread.h"
 
 #include "core/SheetReader.h"
 #include "core/StartStorage.h"
@@ -28,8 +29,6 @@
 #include <QScopeGuard>
 #include <QTcpSocket>
 #include <QTest>
-
-#include <thread>
 
 #include <signal.h>
 #include <sys/prctl.h>
@@ -648,13 +647,14 @@ private slots:
         bool nextIn = false;
         QString nextWhy;
         {
-            std::jthread next([&, port = s->port()] {
+            TestThread next([&, port = s->port()] {
                 Client n(port);
                 nextWhy = failureOf([&] { nextIn = companyLogin(n, QStringLiteral("demo"), kDemoPassword); });
             });
             QTRY_VERIFY2_WITH_TIMEOUT(log(*s).mid(logged).contains("no descriptor left for a connection"), log(*s).mid(logged).right(3000).constData(), 20000);
             lim.rlim_cur = limitLeaving(s->descriptors(), 16);
             QCOMPARE(::prlimit(pid_t(s->pid()), RLIMIT_NOFILE, &lim, nullptr), 0);
+            QVERIFY_THREAD(next);
         }
         QVERIFY2(nextWhy.isEmpty(), qPrintable(nextWhy + QLatin1Char('\n') + QString::fromUtf8(log(*s).mid(logged).right(3000))));
         QVERIFY(nextIn);
@@ -685,7 +685,7 @@ private slots:
         QStringList whileRead;
         QString outcome;  // what the import was answered, for the messages
         {
-            std::jthread importer([&, port = s->port()] { outcome = importHangingWorkbook(port); });
+            TestThread importer([&, port = s->port()] { outcome = importHangingWorkbook(port); });
             QTRY_VERIFY2_WITH_TIMEOUT((reader = readerOf(s->pid())) > 0, log(*s).right(3000).constData(), 20000);
             whileRead = copies();
             if (killed)
@@ -693,6 +693,7 @@ private slots:
             else
                 QVERIFY2(s->stop(), qPrintable(s->errorString()));
             QTRY_VERIFY2_WITH_TIMEOUT(!readerRunning(reader), qPrintable(QStringLiteral("reader %1 still runs").arg(reader)), 20000);
+            QVERIFY_THREAD(importer);
         }
         // The server named its reader, and kept the upload's copy in its own folder while it was read.
         QVERIFY2(log(*s).contains(QStringLiteral("workbook reader %1 started").arg(reader).toUtf8()), log(*s).right(3000).constData());

@@ -4,6 +4,7 @@
 // permission come back; an empty or damaged file is refused untouched.
 #include "BillCatalogue.h"
 #include "GoodsFilter.h"
+#include "TestThread.h"
 #include "Wire.h"
 #include "core/Command.h"
 #include "core/SheetReader.h"
@@ -43,6 +44,7 @@
 
 using namespace belq;
 using namespace belq::server;
+using belq::test::TestThread;
 
 namespace {
 
@@ -477,7 +479,7 @@ private slots:
         const QString set = QStringLiteral("Joined");
         auto unit = [](sqlite3* w, const char* name) { exec(w, QStringLiteral("INSERT INTO BEIM_UNIT (UNIT) VALUES (?1)"), QString::fromUtf8(name)); };
         std::atomic<int> refused{0}, thrown{0}, done{0};
-        std::vector<std::thread> joiners;
+        std::vector<TestThread> joiners;
         QString err;
         bool allQueued = false;
         const bool opened = WriteQueue::run(
@@ -527,7 +529,7 @@ private slots:
                 return true;
             },
             &err);
-        for (std::thread& t : joiners) t.join();
+        QVERIFY_THREADS(joiners);
         QVERIFY2(allQueued, "the three commands did not queue behind the opener within 30 s");
         QVERIFY2(opened, qPrintable(err));
         QCOMPARE(refused.load(), 1);

@@ -17,6 +17,7 @@
 #include "BillCalls.h"
 #include "LiveBooks.h"
 #include "ShapeArgs.h"
+#include "TestThread.h"
 
 #include "GoodsImport.h"
 #include "core/Command.h"
@@ -27,6 +28,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 
 #include <QTest>
 
@@ -934,7 +936,7 @@ private slots:
             }
             return true;
         };
-        std::thread remover([&] {
+        TestThread remover([&] {
             try {
                 Client c(server.port());
                 c.bind();
@@ -955,17 +957,8 @@ private slots:
                 done = kRounds;
             }
         });
-        // A failed check below returns: the remover is let go and joined first.
-        struct Joined {
-            std::atomic<int>& go;
-            std::thread& t;
-            void join() {
-                if (!t.joinable()) return;
-                go = kRounds;
-                t.join();
-            }
-            ~Joined() { join(); }
-        } joined{go, remover};
+        // A failed check below returns: the remover is let go first (and joined as it goes).
+        const auto letGo = qScopeGuard([&] { go = kRounds; });
         QVERIFY2(reached(done, -1), "the remover did not connect in time");
         int saved = 0, deleted = 0;
         for (int round = 0; round < kRounds && done.load() < kRounds; ++round) {
@@ -981,7 +974,8 @@ private slots:
             saved += a.ok;
             deleted += partnerGone[round].isEmpty();
         }
-        joined.join();
+        go = kRounds;
+        QVERIFY_THREAD(remover);
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         qInfo("saved %d, deleted %d of %d", saved, deleted, kRounds);
         // (but the bill whose rows went behind the server's back above)

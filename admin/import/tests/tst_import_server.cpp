@@ -6,6 +6,7 @@
 #include "ImportFixtures.h"
 #include "LiveAppServer.h"
 #include "ServerSession.h"
+#include "TestThread.h"
 #include "core/SheetReader.h"
 #include "store/Store.h"
 
@@ -16,7 +17,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <thread>
 
 using namespace belq;
 using namespace belq::test;
@@ -321,7 +321,7 @@ private slots:
         const QList<int> before = counts(*c);
         Answer hung;
         std::atomic<bool> answered{false};
-        std::thread importer([&] {
+        TestThread importer([&] {
             Client importing(server.port());
             bindSession(importing.main, 1, account, 1);
             hung = importGoods(importing, wb, 2, 1, QString::fromLatin1(server::kHangingSheetName));
@@ -332,7 +332,7 @@ private slots:
         QVERIFY(!answered);
         const auto [saved, why] = udelta(*c, "UBSCEUpdateUnitType", Variant(unitDelta(QStringLiteral("挂起时"))), Variant());
         const bool savedWhileHung = !answered;
-        importer.join();
+        QVERIFY_THREAD(importer);
         QVERIFY2(saved, qPrintable(why.toString()));
         QVERIFY(savedWhileHung);
         QVERIFY(!hung.ok);

@@ -7,6 +7,7 @@
 #include "DemoFiles.h"
 #include "LiveAppServer.h"
 #include "ServerSession.h"
+#include "TestThread.h"
 
 #include "store/Store.h"
 
@@ -14,7 +15,6 @@
 
 #include <atomic>
 #include <cmath>
-#include <thread>
 
 using namespace belq;
 using namespace belq::test;
@@ -336,7 +336,7 @@ private slots:
             }
         }
         std::atomic<int> ok{0}, refused{0};
-        std::vector<std::thread> threads;
+        std::vector<TestThread> threads;
         const int port = server.port();
         for (int idx : bills)
             threads.emplace_back([&, idx] {
@@ -344,7 +344,7 @@ private slots:
                 c.bind();
                 (post(c, "UBANKUpdateGatherAudit", idx).ok ? ok : refused)++;
             });
-        for (auto& t : threads) t.join();
+        QVERIFY_THREADS(threads);
         QCOMPARE(ok.load(), 3);
         QCOMPARE(refused.load(), 5);
         Client c(server.port());
