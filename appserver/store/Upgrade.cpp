@@ -113,8 +113,8 @@ constexpr AddedDeclaration kAddedDeclarations[] = {
     {.version = 6, .name = "IX_*_Partner", .fill = nullptr},           {.version = 6, .name = "IX_*_GoodBill", .fill = nullptr},
     {.version = 7, .name = "StockValueGuard_*", .fill = nullptr},      {.version = 13, .name = "IX_STM_USRSTM", .fill = nullptr},
     {.version = 22, .name = "IX_StorLog_GoodsMoves", .fill = nullptr}, {.version = 22, .name = "IX_*_Quote", .fill = nullptr},
-    {.version = 22, .name = "IX_StorLog_BillLine", .fill = nullptr},
-    {.version = 22, .name = "PostingMend", .fill = askPostingMend},    {.version = 21, .name = "GoodsCostMethodFixed", .fill = nullptr},
+    {.version = 22, .name = "IX_StorLog_BillLine", .fill = nullptr},   {.version = 22, .name = "PostingMend", .fill = askPostingMend},
+    {.version = 21, .name = "GoodsCostMethodFixed", .fill = nullptr},
 };
 
 // Indexes the step of its version removes: those whose name matches and that the description does not
