@@ -206,7 +206,7 @@ Ratios auditPass(const QString& earlierProgram, bool earlierFirst) {
                 if (!auditBill(*s.client, 14, s.bills[size_t(i)])) return {};
             s.auditCpu += cpuMs(s.server->pid()) - before;
         }
-    // The executor: a batch of one write and one of 1,000 (the goods' spec, the same row).
+    // The executor: a batch of one write and one of 1,000 (the goods' 规格, GOODSPEC, the same row).
     QString many;
     for (int i = 0; i < 1000; ++i) many += QStringLiteral("UPDATE BEIM_GOODS SET GOODSPEC = 'S%1' WHERE GOODCODE = 'AG1';\n").arg(i);
     for (int b = 0; b < kBatches; ++b)

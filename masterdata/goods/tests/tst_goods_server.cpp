@@ -517,7 +517,7 @@ private slots:
             return queryScalar(*c, QStringLiteral("select ifnull(COSTCHECKIDX, 0) from BEIM_GOODS where IDX = %1").arg(idx)).toInt();
         };
         auto spec = [&](int idx) { return queryScalar(*c, QStringLiteral("select GOODSPEC from BEIM_GOODS where IDX = %1").arg(idx)).toString(); };
-        // Through the goods window's save: the method and the specification in one row.
+        // Through the goods window's save: the method and the goods' 规格 (GOODSPEC) in one row.
         auto bySave = [&](int idx, int to) {
             const Variant from = method(idx) ? Variant(int32_t(method(idx))) : Variant();
             const Save s = updateGoods(*c, idx,
@@ -526,7 +526,7 @@ private slots:
                                        Variant(), Variant());
             return s.ok ? QString() : s.error;
         };
-        // Through the SQL executor: the specification first, the method in a second statement of the batch.
+        // Through the SQL executor: the 规格 (GOODSPEC) first, the method in a second statement of the batch.
         auto byExecutor = [&](int idx, int to) {
             const VariantList r = call(c->main, "UDeltaData",
                                        {Variant(int32_t(1)), Variant("admin"),
