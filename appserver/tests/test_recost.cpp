@@ -188,6 +188,36 @@ private slots:
             }
     }
 
+    // A clerk granted one warehouse, who sees only his own bills, reverses his mistyped purchase: the
+    // colleague's transfer into a warehouse the clerk may not use and the sale from there are re-costed
+    // with it (the posting writes past his grants; he reads none of it).
+    void narrowClerksReversalRecostsColleagues() {
+        settings(true, false);
+        const int clerk =
+            int(f->insert(QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, PWD, SYS, CNL, LOOKPRICE, LOOKOTHERBILL, LOOKDanwei, "
+                                         "LOOKGoods, LOOKCangku, LOOKZhanghu) VALUES ('rc_narrow', 'rc_narrow', '', 0, 0, 0, 0, 1, 1, 0, 1)")));
+        f->exec(QStringLiteral("INSERT INTO STM_OPRATORPURVIEW (OBJECTIDX, OPRATORIDX, PURVIEWIDX) VALUES (2, %1, 1023)").arg(clerk));
+        f->exec(QStringLiteral("INSERT INTO STM_USRPRICE (USERIDX) VALUES (%1)").arg(clerk));
+        f->exec(QStringLiteral("INSERT INTO STM_USRSTM (UserIDX, STMIDX) VALUES (%1, %2)").arg(clerk).arg(w1));
+        const int64_t g = nextGoods(QStringLiteral("NRW"), QStringLiteral("窄"));
+        Client admin(server.port());
+        admin.bind();
+        QVERIFY(buy(admin, g, w1, 10, 10).ok);
+        Client c(server.port());
+        c.bind(clerk);
+        const Answer wrong = buy(c, g, w1, 1, 1e6);
+        QVERIFY2(wrong.ok, qPrintable(wrong.error));
+        QVERIFY(transfer(admin, g, w1, w2, 5).ok);
+        const Answer sale = sell(admin, g, w2, 2);
+        QVERIFY(sale.ok);
+        const Answer undo = reverseOf(c, typeOf(2), wrong.idx);
+        QVERIFY2(undo.ok, qPrintable(undo.error));
+        QCOMPARE(num(QStringLiteral("SELECT CostPrice FROM DEIM_SALEBILLSUB WHERE MAINTABLEIDX = %1").arg(sale.idx)), 10.0);
+        QCOMPARE(stockOf({g}, true),
+                 (QStringList{QStringLiteral("%1:5.000000 50.00 10.000000").arg(w1), QStringLiteral("%1:3.000000 30.00 10.000000").arg(w2)}));
+        QVERIFY2(std::fabs(unbooked(g)) < 0.001, qPrintable(QString::number(unbooked(g))));
+    }
+
     // A mistyped price carried on before its purchase is reversed goes where the posting carried it: a
     // sale and the return quoting it, a kit assembled of the goods and the parts taken apart from it, a
     // transfer's receiving warehouse. After the reversal each holds what it would without the mistake.
