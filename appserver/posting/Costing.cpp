@@ -125,6 +125,16 @@ std::vector<double> shareAmounts(const std::vector<double>& given, double total)
     return amounts;
 }
 
+int CostMethods::of(int64_t goods) {
+    const auto it = methods_.constFind(goods);
+    if (it != methods_.cend()) return it.value();
+    Stmt& st = sql_(QStringLiteral("SELECT COSTCHECKIDX FROM BEIM_GOODS WHERE IDX = ?1"));
+    st.bind(1, goods);
+    const int m = st.step() && !st.isNull(0) ? int(st.int64(0)) : 10002;
+    methods_.insert(goods, m);
+    return m;
+}
+
 StockKey readStockKey(StmtCache& sql, bool perWarehouse, int64_t goods, int64_t stm) {
     StockKey k;
     k.perWarehouse = perWarehouse;

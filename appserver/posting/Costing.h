@@ -24,6 +24,8 @@
 //     quantity at the price (the last units took the rest), it is amount / quantity, so that a line's
 //     quantity at its booked cost is the cost the stock ledger booked.
 
+#include <QHash>
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -91,6 +93,20 @@ std::vector<double> revalueKey(StockKey& k, double price);
 // total of a few cents over many weights), where the rounding is carried from part to part instead.
 // Weights that add up to nothing share by count.
 std::vector<double> shareAmounts(const std::vector<double>& weights, double total);
+
+// The costing method of goods (BEIM_GOODS.COSTCHECKIDX: 10002 moving average, 10003 by batch; none is
+// the moving average), read once per goods for the life of the object.
+class CostMethods {
+public:
+    static constexpr int kByBatch = 10003;
+    explicit CostMethods(StmtCache& sql) : sql_(sql) {}
+    int of(int64_t goods);
+    bool byBatch(int64_t goods) { return of(goods) == kByBatch; }
+
+private:
+    StmtCache& sql_;
+    QHash<int64_t, int> methods_;
+};
 
 // The stock key of the goods in warehouse `stm` (per warehouse) or of all the goods' rows, as the books
 // hold it: the key's cost is the warehouse's row's, else the highest of the rows (they agree but in sets

@@ -137,19 +137,11 @@ struct Poster {
     int64_t oper = 0;
     int64_t trade = 0;
     UserScope* scope = nullptr;  // the caller's: what the shortage rows may show him
-    QHash<int64_t, int> costMethod;
-    StmtCache sql{db};  // the posting's statements, prepared once
+    StmtCache sql{db};           // the posting's statements, prepared once
     LedgerWriter ledger{sql};
+    CostMethods methods{sql};
 
-    int methodOf(int64_t goods) {
-        auto it = costMethod.find(goods);
-        if (it != costMethod.end()) return it.value();
-        Stmt& st = sql(QStringLiteral("SELECT COSTCHECKIDX FROM BEIM_GOODS WHERE IDX = ?1"));
-        st.bind(1, goods);
-        const int m = st.step() && !st.isNull(0) ? int(st.int64(0)) : 10002;
-        costMethod.insert(goods, m);
-        return m;
-    }
+    int methodOf(int64_t goods) { return methods.of(goods); }
 
     double stockOf(int64_t goods, int64_t stm) {
         Stmt& st = sql(QStringLiteral("SELECT STORAGENUMBER FROM BEIM_STOINFOR WHERE GOODSIDX = ?1 AND STMIDX = ?2"));
@@ -656,9 +648,8 @@ bool returnCosts(const Variant& packet, const BillType& t, const std::vector<Row
 // ---------------------------------------------------------------- settings and display
 
 bool inClosedMonth(sqlite3* db, const QDate& day) {
-    Stmt st(db, QStringLiteral("SELECT max(ENDDATE) FROM MonthClose"));
-    DateTimeValue end;
-    return st.step() && !st.isNull(0) && DateTimeValue::fromText(st.text(0), &end) && day.isValid() && day <= end.date();
+    const QDate end = closedMonthEnd(db);
+    return end.isValid() && day.isValid() && day <= end;
 }
 
 Settings accountSettings(sqlite3* sys, int accountIdx) {

@@ -19,7 +19,6 @@ namespace belq::server::posting {
 namespace {
 
 constexpr double kTinyQty = 1e-9;
-constexpr int kCostedByBatch = 10003;
 
 // One stock ledger row as the re-costing reads it.
 struct Ledger {
@@ -110,7 +109,7 @@ struct Recoster::Impl {
     std::map<std::pair<int64_t, int64_t>, Active*> byKey;
     using Next = std::pair<int64_t, size_t>;  // the next ledger row of an active key, and the key
     std::priority_queue<Next, std::vector<Next>, std::greater<Next>> queue;
-    QHash<int64_t, int> methods;
+    CostMethods methods{sql};
     std::map<int64_t, double> batchPrices;                              // batches whose price the re-costing moved
     std::map<std::pair<int, int64_t>, std::map<int64_t, double>> kits;  // a disassembly's parts: ledger row -> share
     std::map<int64_t, std::pair<double, double>> revalued;              // revaluation row -> amount, cost before
@@ -127,16 +126,6 @@ struct Recoster::Impl {
         auto it = texts.find({type, which});
         if (it == texts.end()) it = texts.emplace(std::make_pair(type, which), compose()).first;
         return it->second;
-    }
-
-    int methodOf(int64_t goods) {
-        auto it = methods.find(goods);
-        if (it != methods.end()) return it.value();
-        Stmt& st = sql(QStringLiteral("SELECT COSTCHECKIDX FROM BEIM_GOODS WHERE IDX = ?1"));
-        st.bind(1, goods);
-        const int m = st.step() && !st.isNull(0) ? int(st.int64(0)) : 10002;
-        methods.insert(goods, m);
-        return m;
     }
 
     CostRule ruleOf(const Ledger& r) {
@@ -353,7 +342,7 @@ struct Recoster::Impl {
         if (!revalued.count(r.idx)) {
             const double before = a.key.cost;
             const std::vector<double> changes = revalueKey(a.key, r.price);
-            if (methodOf(r.goods) == kCostedByBatch && r.batch > 0) batchPrices[r.batch] = roundPrice(r.price);
+            if (methods.byBatch(r.goods) && r.batch > 0) batchPrices[r.batch] = roundPrice(r.price);
             std::vector<Ledger*> group;
             for (size_t i = a.next - 1; i < a.moves.size(); ++i) {
                 Ledger& g = a.moves[i];
@@ -376,10 +365,11 @@ struct Recoster::Impl {
 
     bool book(Active& a, Ledger& r) {
         if (r.inout == 3) return revalueRow(a, r);
-        const bool byBatch = methodOf(r.goods) == kCostedByBatch;
+        const bool byBatch = methods.byBatch(r.goods);
         double price = r.price;
         std::optional<double> amount;
-        switch (ruleOf(r)) {
+        const CostRule rule = ruleOf(r);
+        switch (rule) {
             case CostRule::Own:
             case CostRule::Revalue:
                 amount = r.amount;
@@ -388,7 +378,7 @@ struct Recoster::Impl {
             case CostRule::Quoted:
                 if (byBatch) {
                     price = batchPriceAt(r);
-                } else if (ruleOf(r) == CostRule::Quoted) {
+                } else if (rule == CostRule::Quoted) {
                     price = quotedCost(r).value_or(a.key.cost);
                 } else {
                     price = a.key.cost;
@@ -488,35 +478,23 @@ void mendRules(sqlite3* db) {
     }
 }
 
-// The cost before each row of an older ledger that did not keep it: the ledger folded from its first
-// row in posting order, by the arithmetic of the stock (Costing.h) over the amounts it booked.
+// The cost before each row of an older ledger that did not keep it: the ledger booked again from its
+// first row in posting order through the costing routine (Costing.h), each move at the amount it booked.
 void mendCostsBefore(sqlite3* db, bool perWarehouse) {
-    struct State {
-        double q = 0, v = 0, c = 0;
-    };
-    std::map<std::pair<int64_t, int64_t>, State> states;
+    std::map<std::pair<int64_t, int64_t>, StockKey> keys;
     std::vector<std::pair<int64_t, double>> fills;
     {
         Stmt st(db, QStringLiteral("SELECT IDX, GoodID, StmID, InOutType, Number, UnitPrice, Amount, CostBefore FROM StorLog ORDER BY GoodID, IDX"));
         while (st.step()) {
-            State& s = states[{st.int64(1), perWarehouse ? st.int64(2) : 0}];
-            if (st.isNull(7)) fills.emplace_back(st.int64(0), s.c);
+            StockKey& k = keys[{st.int64(1), perWarehouse ? st.int64(2) : 0}];
+            k.perWarehouse = perWarehouse;
+            if (st.isNull(7)) fills.emplace_back(st.int64(0), k.cost);
             const int inout = int(st.int64(3));
-            const double qty = st.real(4), price = st.real(5), amount = st.real(6);
-            if (inout == 3) {
-                s.c = roundPrice(price);
-                s.v = roundMoney(s.v + amount);
-                continue;
-            }
-            const double delta = inout == 1 ? qty : -qty;
-            const double q2 = roundTo(s.q + delta, 6);
-            const double v2 = roundMoney(s.v + (inout == 1 ? amount : -amount));
-            if (q2 > kTinyQty)
-                s.c = roundPrice(v2 / q2);
-            else if (delta > 0)
-                s.c = roundPrice(price);
-            s.q = q2;
-            s.v = v2;
+            const double amount = st.real(6);
+            if (inout == 3)
+                revalueKey(k, st.real(5));
+            else
+                bookMove(k, st.int64(2), inout, st.real(4), st.real(5), &amount);
         }
     }
     Stmt up(db, QStringLiteral("UPDATE StorLog SET CostBefore = ?1 WHERE IDX = ?2"));
