@@ -24,6 +24,7 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 #endif
 
 namespace belq::test {
@@ -64,6 +65,17 @@ struct LiveAppServerOptions {
     int openFilesHard = 0;
 };
 
+// The CPU time (user and system, ms) process `pid` has used so far (0 when /proc does not tell).
+inline double processCpuMs(qint64 pid) {
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray stat = f.readAll();
+    // The fields after the command's name in brackets: utime and stime are the 12th and 13th of them.
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13) return 0;
+    return double(fields[11].toLongLong() + fields[12].toLongLong()) * 1000.0 / double(sysconf(_SC_CLK_TCK));
+}
+
 class LiveAppServer {
 public:
     explicit LiveAppServer(const LiveAppServerOptions& options = LiveAppServerOptions());
@@ -88,6 +100,9 @@ public:
 
     bool running() const { return proc_.state() == QProcess::Running; }
     qint64 pid() const { return proc_.processId(); }
+    // The CPU time (user and system, ms) the server has used so far: what a call costs it, whatever else
+    // the machine runs meanwhile.
+    double cpuMs() const { return processCpuMs(pid()); }
     int port() const { return port_; }
     QString dataDir() const;
     // What the server wrote on its error output so far (all its starts).

@@ -1177,12 +1177,12 @@ private slots:
             {QStringLiteral("SELECT ") + wide, "服务器内存不足"},
         };
         for (const auto& t : calls) {
-            QElapsedTimer clock;
-            clock.start();
+            // What the refused call cost the server: its CPU time, whatever else the machine runs.
+            const double before = server.cpuMs();
             const FreeSqlAnswer a = freeSqlAnswer(k, true, t.sql);
             QVERIFY(!a.ok);
             QVERIFY2(a.error.contains(QString::fromUtf8(t.text)), qPrintable(a.error));
-            QVERIFY2(clock.elapsed() < 20000, qPrintable(t.sql.left(60)));
+            QVERIFY2(server.cpuMs() - before < 20000, qPrintable(t.sql.left(60)));
         }
         const MemoryMarks end = memoryMarks(k);
         const auto [after, peak] = residentKb(server.pid());

@@ -115,17 +115,6 @@ double directMicrosPerLine(sqlite3* db, const Fixture& fx, bool in) {
     return double(t.nsecsElapsed()) / 1000.0 / kLines;
 }
 
-// The CPU time (user and system, ms) the process has used so far.
-double cpuMs(qint64 pid) {
-    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!f.open(QIODevice::ReadOnly)) return 0;
-    const QByteArray stat = f.readAll();
-    // The fields after the command's name in brackets: utime and stime are the 12th and 13th of them.
-    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13) return 0;
-    return double(fields[11].toLongLong() + fields[12].toLongLong()) * 1000.0 / double(sysconf(_SC_CLK_TCK));
-}
-
 // One side of (d): a server with its own goods, warehouse and customer, and its bills to audit.
 struct AuditSide {
     const char* name;
@@ -201,10 +190,10 @@ Ratios auditPass(const QString& earlierProgram, bool earlierFirst) {
     for (int from = 0; from < kAudits; from += kChunk)
         for (int k = 0; k < 2; ++k) {
             AuditSide& s = sides[(from / kChunk + k) % 2];
-            const double before = cpuMs(s.server->pid());
+            const double before = s.server->cpuMs();
             for (int i = from; i < from + kChunk; ++i)
                 if (!auditBill(*s.client, 14, s.bills[size_t(i)])) return {};
-            s.auditCpu += cpuMs(s.server->pid()) - before;
+            s.auditCpu += s.server->cpuMs() - before;
         }
     // The executor: a batch of one write and one of 1,000 (the goods' 规格, GOODSPEC, the same row).
     QString many;
@@ -212,12 +201,12 @@ Ratios auditPass(const QString& earlierProgram, bool earlierFirst) {
     for (int b = 0; b < kBatches; ++b)
         for (int k = 0; k < 2; ++k) {
             AuditSide& s = sides[(b + k) % 2];
-            double before = cpuMs(s.server->pid());
+            double before = s.server->cpuMs();
             if (!executorBatch(*s.client, QStringLiteral("UPDATE BEIM_GOODS SET GOODSPEC = 'one' WHERE GOODCODE = 'AG1'"))) return {};
-            s.execOneCpu += cpuMs(s.server->pid()) - before;
-            before = cpuMs(s.server->pid());
+            s.execOneCpu += s.server->cpuMs() - before;
+            before = s.server->cpuMs();
             if (!executorBatch(*s.client, many)) return {};
-            s.execManyCpu += cpuMs(s.server->pid()) - before;
+            s.execManyCpu += s.server->cpuMs() - before;
         }
     const AuditSide &now = sides[0], &then = sides[1];
     printf("    %s started first: audits %.0f ms ÷ %.0f ms; a batch of 1 write %.1f ms ÷ %.1f ms; of 1,000 writes %.1f ms ÷ %.1f ms\n",
