@@ -82,6 +82,30 @@ Booking bookMove(StockKey& k, int64_t stm, int inout, double qty, double price, 
     return b;
 }
 
+MoveValue valueOf(CostRule rule, double qty, double runningCost, const MoveFacts& f) {
+    const auto perUnit = [&](double amount) { return std::fabs(qty) > kNothing ? roundPrice(amount / qty) : 0.0; };
+    switch (rule) {
+        case CostRule::Own:
+        case CostRule::Revalue:
+            return {f.own, f.ownAmount};
+        case CostRule::Running:
+            return {f.batch.value_or(runningCost), std::nullopt};
+        case CostRule::Quoted:
+            return {f.batch ? *f.batch : f.quoted.value_or(runningCost), std::nullopt};
+        case CostRule::TransferIn:
+            if (f.sender) return {f.sender->second, f.sender->first};
+            return {f.own, f.ownAmount};
+        case CostRule::KitIn:
+            if (f.parts) return {perUnit(roundMoney(*f.parts)), roundMoney(*f.parts)};
+            return {f.own, f.ownAmount};
+        case CostRule::KitPart:
+        case CostRule::KitPartAtCost:
+            if (f.share) return {perUnit(*f.share), *f.share};
+            return {runningCost, std::nullopt};
+    }
+    return {runningCost, std::nullopt};
+}
+
 std::vector<double> revalueKey(StockKey& k, double price) {
     price = roundPrice(price);
     k.cost = price;

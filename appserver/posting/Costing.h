@@ -26,6 +26,9 @@
 
 #include <QHash>
 
+#include <optional>
+#include <utility>
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -39,15 +42,40 @@ namespace belq::server::posting {
 // How a stock move is costed, kept on its ledger row (StorLog.CostRule) so that a re-costing books each
 // later move again by its kind (the bill type decides it at the audit).
 enum class CostRule : int {
-    Own = 1,         // its own amount: a purchase, a receipt, opening stock, a cost typed where the books had none
-    Running = 2,     // the running cost (for goods costed by batch, its batch's price): what goes out, a
-                     // material return, a count's surplus, a return at the stock's cost
-    Quoted = 3,      // a sales return quoting a sale line: the cost that line took out
-    TransferIn = 4,  // the receiving half of a transfer: what its sending half took
-    KitIn = 5,       // an assembled goods: what its parts took
-    KitPart = 6,     // a part of a disassembly: its share of what the goods left at
-    Revalue = 7,     // a revaluation row: sets the cost
+    Own = 1,            // its own amount: a purchase, a receipt, opening stock, a cost typed where the books had none
+    Running = 2,        // the running cost (for goods costed by batch, its batch's price): what goes out, a
+                        // material return, a count's surplus, a return at the stock's cost
+    Quoted = 3,         // a sales return quoting a sale line: the cost that line took out
+    TransferIn = 4,     // the receiving half of a transfer: what its sending half took
+    KitIn = 5,          // an assembled goods: what its parts took
+    KitPart = 6,        // a part of a disassembly: its share of what the goods left at, by a kept weight (the
+                        // amounts typed by a user who may see prices, or the parts' quantities)
+    Revalue = 7,        // a revaluation row: sets the cost
+    KitPartAtCost = 8,  // a part of a disassembly sharing by the parts' own costs: its weight is its quantity
+                        // at its cost before the bill, taken again whenever that cost is
 };
+
+// What the books give for a move besides the stock key it moves (the key's running cost is the key's):
+// each is set where the move's rule reads it.
+struct MoveFacts {
+    double own = 0;                                   // Own: its own unit price
+    std::optional<double> ownAmount;                  // Own: its own amount, where it has one
+    std::optional<double> quoted;                     // Quoted: the cost the quoted sale line took out
+    std::optional<double> batch;                      // goods costed by batch: its batch's price
+    std::optional<std::pair<double, double>> sender;  // TransferIn: the sending half's amount and unit price
+    std::optional<double> parts;                      // KitIn: what the parts took
+    std::optional<double> share;                      // KitPart, KitPartAtCost: its share of the kit
+};
+
+struct MoveValue {
+    double price = 0;
+    std::optional<double> amount;  // the move's amount where known beforehand
+};
+
+// What a move of `qty` units is booked at by its rule: the one choice of the audit, the re-costing and
+// the mending of an older ledger, so that a new kind of move is one entry here. A transfer's receiving
+// half or a kit without its fact keeps its own booked figures; a part without its share, the running cost.
+MoveValue valueOf(CostRule rule, double qty, double runningCost, const MoveFacts& f);
 
 struct StockRow {
     int64_t stm = 0;

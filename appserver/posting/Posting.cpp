@@ -87,19 +87,17 @@ struct Move {
     int64_t stm = 0;
     int inout = 1;     // 1 in, 2 out, 3 revaluation
     double qty = 0;    // as on the bill: negative on a reversing bill
-    double price = 0;  // unit cost; for a normal outgoing move found when it is applied
-    bool priceKnown = false;
+    double price = 0;  // the line's own unit price (CostRule::Own); the unit cost it booked once applied
     int64_t batchId = 0;
     QString batchCode;
     int64_t line = 0;  // the bill line (0: the header's goods)
-    // The ledger amount of the move (StorLog.Amount: the value that came in or went out). Known
-    // beforehand for a reversal (the original's, negated), the incoming half of a transfer (what its
-    // outgoing half took) and an assembled goods (what its parts took); otherwise set when applied.
+    // The ledger amount of the move (StorLog.Amount: the value that came in or went out), set when
+    // applied (a reversal's mirror: the original's, negated).
     double amount = 0;
-    bool amountKnown = false;
     double share = 0;                   // a disassembly's part: its weight in the kit's cost (InCost::KitShare)
     double costBefore = 0;              // the unit cost its stock row held before it (StorLog.CostBefore), set when applied
-    CostRule rule = CostRule::Running;  // how it is costed, kept on its ledger row for a re-costing
+    CostRule rule = CostRule::Running;  // how it is costed (valueOf), kept on its ledger row for a re-costing
+    MoveFacts facts;                    // what its rule reads besides its own price and the stock key
     double delta() const { return inout == 1 ? qty : inout == 2 ? -qty : 0; }
 };
 
@@ -118,13 +116,7 @@ void shareKitCost(std::vector<Move>& moves, double total) {
     for (double w : weights) sum += w;
     if (sum <= 0) return;
     const std::vector<double> amounts = shareAmounts(weights, total);
-    for (size_t i = 0; i < parts.size(); ++i) {
-        Move& m = *parts[i];
-        m.amount = amounts[i];
-        m.amountKnown = true;
-        m.price = m.qty > kEps ? roundPrice(amounts[i] / m.qty) : 0.0;
-        m.priceKnown = true;
-    }
+    for (size_t i = 0; i < parts.size(); ++i) parts[i]->facts.share = amounts[i];
 }
 
 struct Poster {
@@ -288,19 +280,20 @@ struct Poster {
         return !rows->rows.empty();
     }
 
-    // Applies one move: its batch, then its quantity and value on its stock key (Costing.h), then its
-    // ledger row. A move without a known price goes at the key's running cost (its batch's price for
-    // goods costed by batch).
+    // Applies one move: its value by its rule (valueOf: the key's running cost, its batch's price for
+    // goods costed by batch, or what its facts carry), its batch, then its quantity and value on its stock
+    // key (Costing.h), then its ledger row.
     void apply(Move& m) {
         const bool batchGoods = methodOf(m.goods) == kBatchCost;
         const double delta = m.delta();
         double batchPrice = 0;
         const bool batchExists = m.batchId > 0 && batchRow(m.batchId, m.goods, m.stm, nullptr, &batchPrice);
         StockKey key = readStockKey(sql, s.perWarehouse, m.goods, m.stm);
-        if (!m.priceKnown) {
-            m.price = batchGoods && batchExists ? batchPrice : key.cost;
-            m.priceKnown = true;
-        }
+        MoveFacts facts = m.facts;
+        facts.own = m.price;
+        if (batchGoods && batchExists) facts.batch = batchPrice;
+        const MoveValue value = valueOf(m.rule, m.qty, key.cost, facts);
+        m.price = value.price;
         // Batches of goods costed by batch.
         if (batchGoods) {
             if (batchExists) {
@@ -319,9 +312,8 @@ struct Poster {
                 throw DbError(QStringLiteral("请输入批号！"));
             }
         }
-        const Booking b = bookMove(key, m.stm, m.inout, m.qty, m.price, m.amountKnown ? &m.amount : nullptr);
+        const Booking b = bookMove(key, m.stm, m.inout, m.qty, m.price, value.amount ? &*value.amount : nullptr);
         m.amount = b.amount;
-        m.amountKnown = true;
         m.price = b.price;
         m.costBefore = b.costBefore;
         writeStockKey(sql, m.goods, key);
@@ -348,16 +340,17 @@ struct Poster {
         r.costBefore = m.costBefore;
         r.costRule = int(m.rule);
         r.undone = undone;
-        if (m.rule == CostRule::KitPart) r.shareWeight = m.share;
+        if (m.rule == CostRule::KitPart || m.rule == CostRule::KitPartAtCost) r.shareWeight = m.share;
         ledger.write(r);
     }
 
     // A new unit cost for the stock on hand: each stock row's value becomes its quantity at the new
     // cost (Costing.h), and one StorLog row per stock row whose value it changes carries the change. A
     // stock row whose value stays (none held there, or held at that cost already) gets no ledger row
-    // (the revaluation names no warehouse it did not touch), but the warehouse the bill names: its row,
-    // if need be of no change, keeps the revaluation's place among the moves, so that a re-costing
-    // sets the cost there as the bill did.
+    // (the revaluation names no warehouse it did not touch), but the warehouse the bill names, and where
+    // it names none and changes nothing, the warehouse the goods moved last: a row, if need be of no
+    // change, keeps the revaluation's place among the moves, so that a re-costing sets the cost as the
+    // bill did.
     void revalue(int64_t goods, int64_t stm, double price, int64_t batch, int64_t line) {
         price = roundPrice(price);
         StockKey key = readStockKey(sql, s.perWarehouse && stm > 0, goods, stm);
@@ -378,6 +371,16 @@ struct Poster {
             named = named || key.rows[i].stm == stm;
         }
         if (!named) rows.push_back({stm, 0.0});
+        if (rows.empty() && !key.rows.empty()) {
+            // Named no warehouse and changed no value (the goods sold out, or held at that cost): one row
+            // of no change keeps its place all the same, where the goods moved last (a warehouse its
+            // ledger names already), else at its first stock row.
+            Stmt& last = sql(QStringLiteral("SELECT StmID FROM StorLog INDEXED BY IX_StorLog_GoodsMoves WHERE GoodID = ?1 ORDER BY IDX DESC LIMIT 1"));
+            last.bind(1, goods);
+            const int64_t at = last.step() ? last.int64(0) : key.rows.front().stm;
+            const auto held = std::find_if(key.rows.begin(), key.rows.end(), [&](const StockRow& r) { return r.stm == at; });
+            rows.push_back({at, held == key.rows.end() ? 0.0 : held->qty});
+        }
         for (size_t i = 0; i < rows.size(); ++i) {
             const auto at = std::find_if(key.rows.begin(), key.rows.end(), [&](const StockRow& r) { return r.stm == rows[i].first; });
             const double change = at == key.rows.end() ? 0.0 : changes[size_t(at - key.rows.begin())];
@@ -1182,7 +1185,6 @@ bool movesOf(sqlite3* db, Poster& p, const BillType& t, const Row& h, const std:
             case StockEffect::In: {
                 Move m = lineMove(l, in, 1);
                 m.price = l.num(t.price);
-                m.priceKnown = true;
                 m.rule = CostRule::Own;
                 // Goods costed by batch: a purchase or a receipt opens a batch of its own; a return goes
                 // back into the batch it names there, at that batch's price (BatchIn).
@@ -1201,12 +1203,10 @@ bool movesOf(sqlite3* db, Poster& p, const BillType& t, const Row& h, const std:
                     // from a user who may see the bill's prices and within what the books know of the
                     // goods (not counting that price); any other comes back at the current cost.
                     const double typed = m.price;
-                    m.priceKnown = false;
                     m.rule = CostRule::Running;
                     if (typed > kEps && pricesSeen && !p.holdsCost(m)) {
                         if (roundPrice(typed) > roundPrice(p.returnCostBound(m.goods, 0.0)))
                             return *error = QStringLiteral("第%1行：成本价超出允许范围！").arg(l.id("SNO")), false;
-                        m.priceKnown = true;
                         m.rule = CostRule::Own;
                     }
                 }
@@ -1214,7 +1214,6 @@ bool movesOf(sqlite3* db, Poster& p, const BillType& t, const Row& h, const std:
                     // A returned line goes back at a cost the books hold: a quoted line at the cost its
                     // sale line took out (stored there by the sale's audit), any other at the stock's
                     // (apply). Only a line the books cannot cost takes the cost typed for it.
-                    m.priceKnown = false;
                     m.rule = CostRule::Running;
                     const int64_t link = t.quote.lineColumn ? l.id(t.quote.lineColumn) : 0;
                     const BillType* sold = goodsBillType(t.quote.from);
@@ -1222,19 +1221,19 @@ bool movesOf(sqlite3* db, Poster& p, const BillType& t, const Row& h, const std:
                         if (sold && sold->costColumn) {
                             Stmt st(db, QStringLiteral("SELECT %1 FROM %2 WHERE IDX = ?1").arg(L(sold->costColumn), L(sold->lines)));
                             st.bind(1, link);
-                            if (st.step() && !st.isNull(0)) m.price = st.real(0), m.priceKnown = true, m.rule = CostRule::Quoted;
+                            if (st.step() && !st.isNull(0)) m.facts.quoted = st.real(0), m.rule = CostRule::Quoted;
                         }
                     } else if (!p.holdsCost(m)) {
                         const auto c = costs.find(l.id("IDX"));
                         if (c != costs.end()) {
                             if (roundPrice(c.value()) > roundPrice(p.returnCostBound(m.goods, l.num(t.price))))
                                 return *error = QStringLiteral("第%1行：成本价超出允许范围！").arg(l.id("SNO")), false;
-                            m.price = c.value(), m.priceKnown = true, m.rule = CostRule::Own;
+                            m.price = c.value(), m.rule = CostRule::Own;
                         }
                     }
                 }
                 // A batch keeps one price for all it holds: what comes back into it comes at that price.
-                if (intoBatch) m.priceKnown = false, m.rule = CostRule::Running;
+                if (intoBatch) m.rule = CostRule::Running;
                 moves.push_back(m);
                 break;
             }
@@ -1266,10 +1265,7 @@ bool movesOf(sqlite3* db, Poster& p, const BillType& t, const Row& h, const std:
                 if (!batch) m.batchId = 0;
                 if (diff > 0 && batch && p.batchClosed(m.batchId))
                     return *error = QStringLiteral("第%1行：批号“%2”的入库单据已红冲，该批号不能再入库！").arg(l.id("SNO")).arg(m.batchCode.trimmed()), false;
-                if (diff > 0 && batch) {
-                    p.batchRow(m.batchId, goods, in, nullptr, &m.price);
-                    m.priceKnown = true;
-                }
+                // A surplus of a batch comes in at the batch's price (valueOf, as any move into a batch).
                 moves.push_back(m);
                 break;
             }
@@ -1320,17 +1316,18 @@ bool movesOf(sqlite3* db, Poster& p, const BillType& t, const Row& h, const std:
         std::vector<Move*> parts;
         for (Move& m : moves)
             if (m.line > 0) parts.push_back(&m);
-        const auto spread = [&](const auto& weightOf) {
+        const auto spread = [&](const auto& weightOf, CostRule rule = CostRule::KitPart) {
             double sum = 0;
             for (Move* m : parts) {
                 m->share = weightOf(*m);
                 if (!std::isfinite(m->share) || m->share < 0) return false;
                 sum += m->share;
+                m->rule = rule;
             }
             return sum > kEps;
         };
         if (!(pricesSeen && spread([](const Move& m) { return m.qty * m.price; })) &&
-            !spread([&](const Move& m) { return m.qty * p.costOf(m.goods, m.stm); }) && !spread([](const Move& m) { return m.qty; }))
+            !spread([&](const Move& m) { return m.qty * p.costOf(m.goods, m.stm); }, CostRule::KitPartAtCost) && !spread([](const Move& m) { return m.qty; }))
             spread([](const Move&) { return 1.0; });
     }
     return true;
@@ -1347,7 +1344,6 @@ bool auditBill(sqlite3* db, const Settings& s, const Identity& who, const BillTy
     if (stopped(t, h)) return out->error = QStringLiteral("订单已终止，不能审核！"), false;
     const QDate day = billDayOf(h.get("BILLDATE"));
     if (t.periodChecked && !checkPeriod(db, s, day, &out->error, t.openingStock)) return false;
-    if (t.effect != StockEffect::None) mendLedger(db, s.perWarehouse);
     const std::vector<Row> lines = loadLines(db, t, idx, true);
     // A bill stored before its save held quantities to the books' decimals is held to them here.
     if (!checkKeptQuantities(db, t, idx, &out->error)) return false;
@@ -1407,19 +1403,11 @@ bool auditBill(sqlite3* db, const Settings& s, const Identity& who, const BillTy
             Move& m = moves[i];
             if (t.effect == StockEffect::Transfer && m.inout == 1 && i > 0) {
                 const Move& o = moves[i - 1];
-                m.price = o.price;
-                m.priceKnown = true;
-                m.amount = o.amount;
-                m.amountKnown = true;
+                m.facts.sender = {o.amount, o.price};
                 m.batchId = 0;
                 m.batchCode = o.batchCode;
             }
-            if (t.effect == StockEffect::Assemble && m.line == 0 && m.inout == 1) {
-                m.price = m.qty > kEps ? roundPrice(componentCost / m.qty) : 0;
-                m.priceKnown = true;
-                m.amount = roundMoney(componentCost);
-                m.amountKnown = true;
-            }
+            if (t.effect == StockEffect::Assemble && m.line == 0 && m.inout == 1) m.facts.parts = componentCost;
             p.apply(m);
             if (t.effect == StockEffect::Assemble && m.inout == 2) {
                 componentCost += m.amount;
@@ -1563,7 +1551,6 @@ bool reverseBill(sqlite3* db, const Settings& s, const Identity& who, const Bill
     const QDate billDay = billDayOf(h.get("BILLDATE"));
     const QDate day = billDay.isValid() && billDay > today ? billDay : today;
     if (t.periodChecked && !checkPeriod(db, s, day, &out->error, t.openingStock)) return false;
-    if (t.effect != StockEffect::None) mendLedger(db, s.perWarehouse);
     // A bill of a closed month stays in that month's books: undoing it would change them. Only a stock
     // transfer may be reversed there: its goods go back by a transfer of today, which changes no closed
     // figure.
@@ -1589,7 +1576,10 @@ bool reverseBill(sqlite3* db, const Settings& s, const Identity& who, const Bill
             st.bind(1, idx);
             if (st.step()) return out->error = QStringLiteral("单据已被%1“%2”引用，不能红冲！").arg(QString::fromUtf8(q.caption), st.text(0).trimmed()), false;
         }
+        // A re-costing refused before stays refused until something before the move it met changes.
     }
+    const KnownRefusal known = t.effect != StockEffect::None ? knownRefusal(db, t.type, idx) : KnownRefusal{};
+    if (known.refusal) return out->error = *known.refusal, false;
 
     // The original's stock moves, as its audit booked them (never the lines as they stand now).
     struct Booked {
@@ -1663,12 +1653,10 @@ bool reverseBill(sqlite3* db, const Settings& s, const Identity& who, const Bill
         m.inout = b.inout;
         m.qty = -b.qty;
         m.price = b.price;
-        m.priceKnown = true;
         m.batchId = b.batch;
         m.batchCode = b.batchCode;
         m.line = lineMap.value(b.line, 0);
         m.amount = -b.amount;
-        m.amountKnown = true;
         m.rule = b.rule;
         moves.push_back(m);
     }
@@ -1681,12 +1669,9 @@ bool reverseBill(sqlite3* db, const Settings& s, const Identity& who, const Bill
         for (size_t i = 0; i + 1 < moves.size(); i += 2) {
             Move& send = moves[i + 1];  // the original's receiving half, negated
             Move& take = moves[i];      // the original's sending half, negated
-            send.priceKnown = false;
-            send.amountKnown = false;
             send.rule = CostRule::Running;
             p.apply(send);
-            take.price = send.price;
-            take.amount = send.amount;
+            take.facts.sender = {send.amount, send.price};
             take.rule = CostRule::TransferIn;
             p.apply(take);
             if (t.costColumn && send.line > 0)
@@ -1694,8 +1679,9 @@ bool reverseBill(sqlite3* db, const Settings& s, const Identity& who, const Bill
         }
     } else {
         // The reversing bill's moves change the stock's quantities and value by exactly the original's,
-        // negated; then every later move of the stock keys the original touched is booked again as if it
-        // had never been posted (Recost.h), and the mirror rows are written, undone with it.
+        // negated, and its mirror rows are written, undone with the original's; then every move the
+        // re-costing reaches from the original's rows on is booked again as if it had never been posted
+        // (Recost.h), the mirror rows with it.
         for (const Move& m : moves) {
             const double delta = m.delta();
             const double change = m.inout == 1 ? m.amount : -m.amount;
@@ -1716,12 +1702,13 @@ bool reverseBill(sqlite3* db, const Settings& s, const Identity& who, const Bill
             }
         }
         exec(db, QStringLiteral("UPDATE StorLog SET Undone = 1 WHERE BillType = ?1 AND BillID = ?2"), int64_t(t.type), idx);
+        for (const Move& m : moves) p.log(m, true);
         Recoster again(db, s.perWarehouse, closedMonthEnd(db));
+        again.undoing(t.type, idx, !s.allowNegative);
         for (const Booked& b : booked) again.start(b.goods, b.stm, b.idx);
-        if (!again.run(&out->error)) return false;
-        for (Move& m : moves) {
-            m.costBefore = again.finalCost(m.goods, m.stm);
-            p.log(m, true);
+        if (!again.run(&out->error)) {
+            rememberRefusal(db, t.type, idx, known.generation, out->error);
+            return false;
         }
     }
     lowerQuoted(db, t, revLines);

@@ -5,13 +5,17 @@
 
 #include "Rounding.h"
 #include "core/Command.h"
+#include "core/Log.h"
 #include "store/WriteQueue.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <queue>
+#include <set>
 #include <tuple>
 
 namespace belq::server::posting {
@@ -19,6 +23,7 @@ namespace belq::server::posting {
 namespace {
 
 constexpr double kTinyQty = 1e-9;
+constexpr double kShortQty = 1e-6;
 
 // One stock ledger row as the re-costing reads it.
 struct Ledger {
@@ -31,15 +36,21 @@ struct Ledger {
     std::optional<int> rule;
     QString date;
     bool undone = false;
+    std::optional<double> weight;  // a disassembled part's weight (ShareWeight)
+    QString billNo;
     double delta() const { return inout == 1 ? qty : inout == 2 ? -qty : 0.0; }
     // The change of the stock's value it books.
     double change() const { return inout == 2 ? -amount : amount; }
 };
 
-const QString kLedgerColumns =
-    QStringLiteral("IDX, BillType, BillID, SubID, GoodID, StmID, BatchID, InOutType, Number, UnitPrice, Amount, CostBefore, CostRule, BillDate, Undone");
+// The statements of a re-costing, composed in one place: each names the index it reads through, so that
+// its plan holds whatever statistics the account set keeps.
+namespace sqls {
 
-Ledger ledgerOf(const Stmt& st) {
+const QString kColumns = QStringLiteral(
+    "IDX, BillType, BillID, SubID, GoodID, StmID, BatchID, InOutType, Number, UnitPrice, Amount, CostBefore, CostRule, BillDate, Undone, ShareWeight, BillNo");
+
+Ledger read(const Stmt& st) {
     Ledger r;
     r.idx = st.int64(0);
     r.type = int(st.int64(1));
@@ -56,8 +67,111 @@ Ledger ledgerOf(const Stmt& st) {
     if (!st.isNull(12)) r.rule = int(st.int64(12));
     r.date = st.text(13);
     r.undone = st.int64(14) != 0;
+    if (!st.isNull(15)) r.weight = st.real(15);
+    r.billNo = st.text(16);
     return r;
 }
+
+// The moves of a goods from a ledger row on, in posting order.
+const QString& keyMoves() {
+    static const QString s =
+        QStringLiteral("SELECT %1 FROM StorLog INDEXED BY IX_StorLog_GoodsMoves WHERE GoodID = ?1 AND IDX >= ?2 ORDER BY IDX").arg(kColumns);
+    return s;
+}
+// The rows of a bill line of one direction, undone or not (?5).
+const QString& lineRows() {
+    static const QString s = QStringLiteral(
+                                 "SELECT %1 FROM StorLog INDEXED BY IX_StorLog_BillLine WHERE BillType = ?1 AND BillID = ?2 AND SubID = ?3 "
+                                 "AND InOutType = ?4 AND Undone = ?5 ORDER BY IDX")
+                                 .arg(kColumns);
+    return s;
+}
+// The rows of a bill of one direction, undone or not (?4).
+const QString& billRows() {
+    static const QString s =
+        QStringLiteral(
+            "SELECT %1 FROM StorLog INDEXED BY IX_StorLog_BillLine WHERE BillType = ?1 AND BillID = ?2 AND InOutType = ?3 AND Undone = ?4 ORDER BY IDX")
+            .arg(kColumns);
+    return s;
+}
+// A bill's moves (not its revaluations), in posting order: a reversed bill's and its mirror's pair up.
+const QString& billMoves() {
+    static const QString s =
+        QStringLiteral("SELECT IDX FROM StorLog INDEXED BY IX_StorLog_BillLine WHERE BillType = ?1 AND BillID = ?2 AND InOutType IN (1, 2) ORDER BY IDX");
+    return s;
+}
+const QString& rowFigures() {
+    static const QString s = QStringLiteral("SELECT Amount, UnitPrice FROM StorLog WHERE IDX = ?1");
+    return s;
+}
+const QString& updateRow() {
+    static const QString s = QStringLiteral("UPDATE StorLog SET Amount = ?1, UnitPrice = ?2, CostBefore = ?3 WHERE IDX = ?4");
+    return s;
+}
+// What a bill's moves booked (a sale's cost).
+const QString& billCost() {
+    static const QString s =
+        QStringLiteral("SELECT total(Amount) FROM StorLog INDEXED BY IX_StorLog_BillLine WHERE BillType = ?1 AND BillID = ?2 AND InOutType IN (1, 2)");
+    return s;
+}
+// The price a revaluation set on a batch last before a move.
+const QString& batchRevalued() {
+    static const QString s = QStringLiteral(
+        "SELECT UnitPrice FROM StorLog INDEXED BY IX_StorLog_GoodsMoves WHERE GoodID = ?1 AND IDX < ?2 AND InOutType = 3 AND BatchID = ?3 "
+        "ORDER BY IDX DESC LIMIT 1");
+    return s;
+}
+// The price a batch was opened at (its opening move's, else as stored).
+const QString& batchOpened() {
+    static const QString s = QStringLiteral(
+        "SELECT coalesce((SELECT L.UnitPrice FROM StorLog L INDEXED BY IX_StorLog_BillLine WHERE L.BillType = B.BILLTYPE AND L.BillID = B.BILLIDX "
+        "AND L.BatchID = B.IDX AND L.InOutType = 1 ORDER BY L.IDX LIMIT 1), B.STOCKPRICE) FROM DEIM_INPRICETAB B WHERE B.IDX = ?1");
+    return s;
+}
+const QString& batchOpener() {
+    static const QString s = QStringLiteral("SELECT 1 FROM DEIM_INPRICETAB WHERE IDX = ?1 AND BILLTYPE = ?2 AND BILLIDX = ?3");
+    return s;
+}
+const QString& batchPrice() {
+    static const QString s = QStringLiteral("UPDATE DEIM_INPRICETAB SET STOCKPRICE = ?1 WHERE IDX = ?2");
+    return s;
+}
+const QString& goodsName() {
+    static const QString s = QStringLiteral("SELECT GOODNAME FROM BEIM_GOODS WHERE IDX = ?1");
+    return s;
+}
+// Whether a bill is reversed (1) or reversing (2), and its other bill.
+QString reversal(const BillType& t) { return QStringLiteral("SELECT coalesce(ishongchong, 0), coalesce(hcidx, 0) FROM %1 WHERE IDX = ?1").arg(L(t.header)); }
+// The cost a quoted sale line took out.
+QString quotedCost(const BillType& t, const BillType& from) {
+    return QStringLiteral("SELECT S.%1 FROM %2 R JOIN %3 S ON S.IDX = R.%4 WHERE R.IDX = ?1")
+        .arg(L(from.costColumn), L(t.lines), L(from.lines), L(t.quote.lineColumn));
+}
+// The ledger rows of the returns of type `q` quoting a sale line (?1), through the returns' index by
+// quoted line, then the ledger's by bill and line.
+QString quotingReturns(const BillType& q) {
+    return QStringLiteral(
+               "SELECT L.GoodID, L.StmID, L.IDX FROM %1 R INDEXED BY IX_%1_Quote CROSS JOIN StorLog L INDEXED BY IX_StorLog_BillLine "
+               "WHERE R.%2 = ?1 AND L.BillType = ?2 AND L.BillID = R.MAINTABLEIDX AND L.SubID = R.IDX")
+        .arg(L(q.lines), L(q.quote.lineColumn));
+}
+QString lineCost(const BillType& t) { return QStringLiteral("UPDATE %1 SET %2 = ?1 WHERE IDX = ?2").arg(L(t.lines), L(t.costColumn)); }
+QString kitCost(const BillType& t, bool line) {
+    return QStringLiteral("UPDATE %1 SET %2 = ?1, %3 = ?2 WHERE IDX = ?3").arg(L(line ? t.lines : t.header), L(t.kit.price), L(t.kit.amount));
+}
+QString sold(const BillType& t) { return QStringLiteral("SELECT %1 FROM %2 WHERE IDX = ?1").arg(L(t.profit.sold), L(t.header)); }
+QString profit(const BillType& t) {
+    return QStringLiteral("UPDATE %1 SET %2 = ?1, %3 = ?2, %4 = ?3 WHERE IDX = ?4").arg(L(t.header), L(t.profit.cost), L(t.profit.profit), L(t.profit.rate));
+}
+// The last reversing bill of a type (the reversals' generation).
+QString lastReversing(const BillType& t) {
+    return QStringLiteral("SELECT coalesce(max(IDX), 0) FROM %1 INDEXED BY IX_%1_Reversed WHERE ishongchong <> 0 AND ishongchong = 2").arg(L(t.header));
+}
+
+// Whether a bill type's statements apply: its header keeps reversals.
+bool keepsReversals(const BillType& t) { return t.effect != StockEffect::None && describedTable(L(t.header)).has("ISHONGCHONG"); }
+
+}  // namespace sqls
 
 bool samePrice(double a, double b) { return std::fabs(a - b) <= 1e-9 * std::max(1.0, std::fabs(b)); }
 
@@ -68,7 +182,51 @@ bool reversingBill(sqlite3* db, int type, int64_t bill) {
     return exists(db, QStringLiteral("SELECT 1 FROM %1 WHERE IDX = ?1 AND ishongchong = 2").arg(L(t->header)), bill);
 }
 
+// The reversals a refusal depends on, and the months closed: a refusal stands while both stay.
+QString refusalGeneration(sqlite3* db) {
+    QString g = closedMonthEnd(db).toString(QStringLiteral("yyyy-MM-dd"));
+    for (const BillType& t : allGoodsBillTypes()) {
+        if (!t.reversible || !sqls::keepsReversals(t)) continue;
+        Stmt st(db, sqls::lastReversing(t));
+        if (st.step()) g += QLatin1Char(':') + QString::number(st.int64(0));
+    }
+    return g;
+}
+
+struct Refusals {
+    std::mutex m;
+    // file -> (bill type, bill) -> (generation, refusal)
+    QHash<QString, std::map<std::pair<int, int64_t>, std::pair<QString, QString>>> byFile;
+};
+Refusals& refusals() {
+    static Refusals r;
+    return r;
+}
+QString fileOf(sqlite3* db) {
+    const char* f = sqlite3_db_filename(db, "main");
+    return QString::fromUtf8(f ? f : "");
+}
+
 }  // namespace
+
+KnownRefusal knownRefusal(sqlite3* db, int billType, int64_t bill) {
+    KnownRefusal known{refusalGeneration(db), std::nullopt};
+    std::lock_guard<std::mutex> g(refusals().m);
+    const auto file = refusals().byFile.find(fileOf(db));
+    if (file == refusals().byFile.end()) return known;
+    const auto it = file->find({billType, bill});
+    if (it == file->end()) return known;
+    if (it->second.first == known.generation)
+        known.refusal = it->second.second;
+    else
+        file->erase(it);
+    return known;
+}
+
+void rememberRefusal(sqlite3* db, int billType, int64_t bill, const QString& generation, const QString& refusal) {
+    std::lock_guard<std::mutex> g(refusals().m);
+    refusals().byFile[fileOf(db)][{billType, bill}] = {generation, refusal};
+}
 
 CostRule defaultCostRule(sqlite3* db, int billType, int inout, int64_t line, bool reversing) {
     if (inout == 3) return CostRule::Revalue;
@@ -93,27 +251,62 @@ CostRule defaultCostRule(sqlite3* db, int billType, int inout, int64_t line, boo
     }
 }
 
+QStringList recostStatements() {
+    QStringList out{sqls::keyMoves(), sqls::lineRows(),      sqls::billRows(),    sqls::billMoves(),   sqls::rowFigures(), sqls::updateRow(),
+                    sqls::billCost(), sqls::batchRevalued(), sqls::batchOpened(), sqls::batchOpener(), sqls::batchPrice(), sqls::goodsName()};
+    for (const BillType& t : allGoodsBillTypes()) {
+        if (sqls::keepsReversals(t)) out << sqls::reversal(t);
+        if (t.reversible && sqls::keepsReversals(t)) out << sqls::lastReversing(t);
+        const BillType* from = goodsBillType(t.quote.from);
+        if (from && from->costColumn && t.quote.lineColumn) out << sqls::quotedCost(t, *from);
+        if (t.inCost == InCost::ReturnCost && t.quote.lineColumn && goodsBillType(t.quote.from)) out << sqls::quotingReturns(t);
+        if (t.costColumn) out << sqls::lineCost(t);
+        if (t.kit.goods) out << sqls::kitCost(t, true) << sqls::kitCost(t, false);
+        if (t.profit.profit && describedTable(L(t.header)).has(t.profit.profit)) out << sqls::sold(t) << sqls::profit(t);
+    }
+    return out;
+}
+
 struct Recoster::Impl {
     sqlite3* db;
     bool perWarehouse;
     QString closedEnd;  // yyyy-MM-dd, empty: no month closed
     StmtCache sql;
+    CostMethods methods{sql};
 
+    // A stock key being booked again: its state before its next move, and its moves from `from` on.
     struct Active {
-        int64_t goods = 0, stm = 0;
+        int64_t goods = 0, stm = 0, from = 0;
         StockKey key;
         std::vector<Ledger> moves;
         size_t next = 0;
+        unsigned generation = 0;
+        std::map<int64_t, double> lost;  // per warehouse: the quantity the bills being reversed now brought
     };
     std::vector<std::unique_ptr<Active>> active;
-    std::map<std::pair<int64_t, int64_t>, Active*> byKey;
-    using Next = std::pair<int64_t, size_t>;  // the next ledger row of an active key, and the key
+    std::map<std::pair<int64_t, int64_t>, size_t> byKey;
+    struct Next {
+        int64_t idx;
+        size_t at;
+        unsigned generation;
+        bool operator>(const Next& o) const { return idx > o.idx; }
+    };
     std::priority_queue<Next, std::vector<Next>, std::greater<Next>> queue;
-    CostMethods methods{sql};
-    std::map<int64_t, double> batchPrices;                              // batches whose price the re-costing moved
-    std::map<std::pair<int, int64_t>, std::map<int64_t, double>> kits;  // a disassembly's parts: ledger row -> share
-    std::map<int64_t, std::pair<double, double>> revalued;              // revaluation row -> amount, cost before
+
+    // The figures of the ledger rows this run changed, as the books held them before it.
+    struct Before {
+        double change;
+        std::optional<double> costBefore;
+    };
+    std::map<int64_t, Before> before;
+    std::map<int64_t, double> booked;                       // ledger row -> the cost before it, as booked by this run
+    std::map<int64_t, double> batchPrices;                  // batches whose price the run moved
+    std::map<int64_t, std::pair<double, double>> revalued;  // revaluation row -> amount, cost before
     std::set<std::pair<int, int64_t>> profitBills;
+    std::map<std::pair<int, int64_t>, std::pair<int, int64_t>> reversals;  // bill -> ishongchong, hcidx
+    std::map<int64_t, int64_t> originals;                                  // a mirror row -> the reversed bill's row it mirrors
+    std::set<std::pair<int, int64_t>> undoingNow;
+    bool refuseShortage = false;
     QString refusal;
 
     Impl(sqlite3* d, bool pw, const QDate& closed)
@@ -130,51 +323,84 @@ struct Recoster::Impl {
 
     CostRule ruleOf(const Ledger& r) {
         if (r.rule) return CostRule(*r.rule);
-        return defaultCostRule(db, r.type, r.inout, r.sub, reversingBill(db, r.type, r.bill));
+        return defaultCostRule(db, r.type, r.inout, r.sub, reversalOf(r.type, r.bill).first == 2);
     }
 
+    std::pair<int, int64_t> reversalOf(int type, int64_t bill) {
+        const auto it = reversals.find({type, bill});
+        if (it != reversals.end()) return it->second;
+        std::pair<int, int64_t> r{0, 0};
+        const BillType* t = goodsBillType(type);
+        if (t && sqls::keepsReversals(*t)) {
+            Stmt& st = sql(statement(type, 5, [&] { return sqls::reversal(*t); }));
+            st.bind(1, bill);
+            if (st.step()) r = {int(st.int64(0)), st.int64(1)};
+        }
+        return reversals[{type, bill}] = r;
+    }
+
+    // Starts booking the key of `goods` in `stm` again from ledger row `from` (again from there, where it
+    // started later).
     void activate(int64_t goods, int64_t stm, int64_t from) {
         const std::pair<int64_t, int64_t> k{goods, perWarehouse ? stm : 0};
-        if (byKey.count(k)) return;
-        auto a = std::make_unique<Active>();
-        a->goods = k.first;
-        a->stm = k.second;
-        a->key = readStockKey(sql, perWarehouse, k.first, k.second);
-        // The key before `from`: the books now less every move since that is not undone, at the cost the
-        // row at `from` kept.
+        Active* a = nullptr;
+        const auto it = byKey.find(k);
+        if (it != byKey.end()) {
+            a = active[it->second].get();
+            if (a->from <= from) return;
+        } else {
+            byKey.emplace(k, active.size());
+            active.push_back(std::make_unique<Active>());
+            a = active.back().get();
+            a->goods = k.first;
+            a->stm = k.second;
+        }
+        load(*a, from);
+        if (!a->moves.empty()) queue.push({a->moves.front().idx, byKey[k], a->generation});
+    }
+
+    // The key before `from`: the books now less every move since that is not undone, as the books held
+    // them before this run, at the cost the row at `from` kept.
+    void load(Active& a, int64_t from) {
+        ++a.generation;
+        a.from = from;
+        a.next = 0;
+        a.moves.clear();
+        a.lost.clear();
+        a.key = readStockKey(sql, perWarehouse, a.goods, a.stm);
         std::optional<double> startCost;
         bool first = true;
         std::map<int64_t, double> moved;
         double changed = 0;
         {
-            Stmt& st = sql(QStringLiteral("SELECT %1 FROM StorLog WHERE GoodID = ?1 AND IDX >= ?2 ORDER BY IDX").arg(kLedgerColumns));
-            st.bind(1, k.first).bind(2, from);
+            Stmt& st = sql(sqls::keyMoves());
+            st.bind(1, a.goods).bind(2, from);
             while (st.step()) {
-                Ledger r = ledgerOf(st);
-                if (perWarehouse && r.stm != k.second) continue;
-                if (first) startCost = r.costBefore, first = false;
-                if (r.undone) continue;
-                moved[r.stm] += r.delta();
-                changed += r.change();
-                a->moves.push_back(std::move(r));
+                Ledger r = sqls::read(st);
+                if (perWarehouse && r.stm != a.stm) continue;
+                const auto was = before.find(r.idx);
+                if (first) startCost = was != before.end() ? was->second.costBefore : r.costBefore, first = false;
+                if (!r.undone) {
+                    moved[r.stm] += r.delta();
+                    changed += was != before.end() ? was->second.change : r.change();
+                }
+                revalued.erase(r.idx);
+                a.moves.push_back(std::move(r));
             }
         }
-        const double total = roundMoney(a->key.value() - changed);
+        const double total = roundMoney(a.key.value() - changed);
         for (const auto& [stm2, q] : moved) {
-            StockRow& row = a->key.row(stm2);
+            StockRow& row = a.key.row(stm2);
             row.qty = roundTo(row.qty - q, 6);
         }
-        const double q = a->key.quantity();
-        a->key.cost = roundPrice(startCost ? *startCost : q > kTinyQty ? total / q : a->key.cost);
-        for (StockRow& r : a->key.rows) r.cost = a->key.cost;
-        if (a->key.rows.empty()) a->key.row(k.second);
+        const double q = a.key.quantity();
+        a.key.cost = roundPrice(startCost ? *startCost : q > kTinyQty ? total / q : a.key.cost);
+        for (StockRow& r : a.key.rows) r.cost = a.key.cost;
+        if (a.key.rows.empty()) a.key.row(a.stm);
         size_t rest = 0;
-        for (size_t i = 1; i < a->key.rows.size(); ++i)
-            if (std::fabs(a->key.rows[i].qty) > std::fabs(a->key.rows[rest].qty)) rest = i;
-        a->key.spread(total, rest);
-        if (!a->moves.empty()) queue.push({a->moves.front().idx, active.size()});
-        byKey.emplace(k, a.get());
-        active.push_back(std::move(a));
+        for (size_t i = 1; i < a.key.rows.size(); ++i)
+            if (std::fabs(a.key.rows[i].qty) > std::fabs(a.key.rows[rest].qty)) rest = i;
+        a.key.spread(total, rest);
     }
 
     bool closed(const QString& date) const { return !closedEnd.isEmpty() && date.left(10) <= closedEnd; }
@@ -184,18 +410,16 @@ struct Recoster::Impl {
         return false;
     }
 
-    // The ledger rows of a bill line of direction `inout` (any line: `sub` < 0), not undone.
-    std::vector<Ledger> rowsOf(int type, int64_t bill, int64_t sub, int inout) {
-        static const QString ofBill =
-            QStringLiteral("SELECT %1 FROM StorLog WHERE BillType = ?1 AND BillID = ?2 AND InOutType = ?3 AND Undone = 0 ORDER BY IDX").arg(kLedgerColumns);
-        static const QString ofLine =
-            QStringLiteral("SELECT %1 FROM StorLog WHERE BillType = ?1 AND BillID = ?2 AND SubID = ?4 AND InOutType = ?3 AND Undone = 0 ORDER BY IDX")
-                .arg(kLedgerColumns);
+    // The ledger rows of a bill line of direction `inout` (any line: `sub` < 0), undone as `undone`.
+    std::vector<Ledger> rowsOf(int type, int64_t bill, int64_t sub, int inout, bool undone) {
         std::vector<Ledger> rows;
-        Stmt& st = sql(sub < 0 ? ofBill : ofLine);
-        st.bind(1, int64_t(type)).bind(2, bill).bind(3, int64_t(inout));
-        if (sub >= 0) st.bind(4, sub);
-        while (st.step()) rows.push_back(ledgerOf(st));
+        Stmt& st = sql(sub < 0 ? sqls::billRows() : sqls::lineRows());
+        st.bind(1, int64_t(type)).bind(2, bill);
+        if (sub < 0)
+            st.bind(3, int64_t(inout)).bind(4, int64_t(undone ? 1 : 0));
+        else
+            st.bind(3, sub).bind(4, int64_t(inout)).bind(5, int64_t(undone ? 1 : 0));
+        while (st.step()) rows.push_back(sqls::read(st));
         return rows;
     }
 
@@ -204,10 +428,7 @@ struct Recoster::Impl {
         const BillType* t = goodsBillType(r.type);
         const BillType* from = t ? goodsBillType(t->quote.from) : nullptr;
         if (!from || !from->costColumn || !t->quote.lineColumn || r.sub <= 0) return std::nullopt;
-        Stmt& st = sql(statement(r.type, 4, [&] {
-            return QStringLiteral("SELECT S.%1 FROM %2 R JOIN %3 S ON S.IDX = R.%4 WHERE R.IDX = ?1")
-                .arg(L(from->costColumn), L(t->lines), L(from->lines), L(t->quote.lineColumn));
-        }));
+        Stmt& st = sql(statement(r.type, 4, [&] { return sqls::quotedCost(*t, *from); }));
         st.bind(1, r.sub);
         if (st.step() && !st.isNull(0)) return st.real(0);
         return std::nullopt;
@@ -219,72 +440,84 @@ struct Recoster::Impl {
     double batchPriceAt(const Ledger& r) {
         const auto it = batchPrices.find(r.batch);
         if (it != batchPrices.end()) return it->second;
-        Stmt& rev =
-            sql(QStringLiteral("SELECT UnitPrice FROM StorLog WHERE GoodID = ?1 AND IDX < ?2 AND InOutType = 3 AND BatchID = ?3 "
-                               "ORDER BY IDX DESC LIMIT 1"));
+        Stmt& rev = sql(sqls::batchRevalued());
         rev.bind(1, r.goods).bind(2, r.idx).bind(3, r.batch);
         if (rev.step()) return batchPrices[r.batch] = rev.real(0);
-        Stmt& opened =
-            sql(QStringLiteral("SELECT coalesce((SELECT L.UnitPrice FROM StorLog L WHERE L.BillType = B.BILLTYPE AND L.BillID = B.BILLIDX "
-                               "AND L.BatchID = B.IDX AND L.InOutType = 1 ORDER BY L.IDX LIMIT 1), B.STOCKPRICE) FROM DEIM_INPRICETAB B WHERE B.IDX = ?1"));
+        Stmt& opened = sql(sqls::batchOpened());
         opened.bind(1, r.batch);
         if (opened.step()) return batchPrices[r.batch] = opened.real(0);
         return r.price;
     }
 
-    // A disassembly's part: its share of what the kit left at, in the proportions of the parts' booked
-    // amounts (their quantities where those add up to nothing).
-    double partShare(const Ledger& r) {
-        auto& shares = kits[{r.type, r.bill}];
-        if (shares.empty()) {
-            const std::vector<Ledger> parts = rowsOf(r.type, r.bill, -1, 1);
-            const std::vector<Ledger> kit = rowsOf(r.type, r.bill, 0, 2);
-            // The weights its audit shared the kit's cost by, kept on the parts' rows (older rows: their
-            // booked amounts).
-            std::vector<double> weights;
-            double sum = 0;
-            for (const Ledger& p : parts) {
-                Stmt& w = sql(QStringLiteral("SELECT coalesce(ShareWeight, Amount) FROM StorLog WHERE IDX = ?1"));
-                w.bind(1, p.idx);
-                const double weight = w.step() ? w.real(0) : p.amount;
-                weights.push_back(weight), sum += weight;
-            }
-            if (!(sum > 0)) {
-                weights.clear();
-                for (const Ledger& p : parts) weights.push_back(std::max(0.0, p.qty));
-            }
-            const std::vector<double> amounts = shareAmounts(weights, kit.empty() ? 0.0 : kit.front().amount);
-            for (size_t i = 0; i < parts.size(); ++i)
-                if (parts[i].sub > 0) shares[parts[i].idx] = amounts[i];
+    // The cost a disassembled part's key held before the bill: as this run booked it, else as its key
+    // stands where the run is about to book it, else as the books kept it.
+    double costBeforeOf(const Ledger& p) {
+        const auto b = booked.find(p.idx);
+        if (b != booked.end()) return b->second;
+        const auto k = byKey.find({p.goods, perWarehouse ? p.stm : 0});
+        if (k != byKey.end()) {
+            const Active& a = *active[k->second];
+            if (a.from <= p.idx && a.next < a.moves.size() && a.moves[a.next].idx <= p.idx) return a.key.cost;
         }
-        const auto it = shares.find(r.idx);
-        return it == shares.end() ? r.amount : it->second;
+        return p.costBefore.value_or(0.0);
+    }
+
+    // A disassembly's part: its share of what the kit left at, in the proportions of the parts' weights:
+    // those its audit kept, or (KitPartAtCost) each part's quantity at its cost before the bill as it
+    // stands now. A sibling part whose share changes is booked again.
+    double partShare(const Ledger& r, CostRule rule) {
+        const std::vector<Ledger> rows = rowsOf(r.type, r.bill, -1, 1, r.undone);
+        std::vector<Ledger> parts;
+        for (const Ledger& p : rows)
+            if (p.sub > 0) parts.push_back(p);
+        const std::vector<Ledger> kit = rowsOf(r.type, r.bill, 0, 2, r.undone);
+        std::vector<double> weights;
+        double sum = 0;
+        for (const Ledger& p : parts) {
+            const double weight = rule == CostRule::KitPartAtCost ? p.qty * costBeforeOf(p) : p.weight.value_or(p.amount);
+            weights.push_back(weight), sum += weight;
+        }
+        if (!(sum > 0)) {
+            weights.clear();
+            for (const Ledger& p : parts) weights.push_back(std::max(0.0, p.qty));
+        }
+        const std::vector<double> amounts = shareAmounts(weights, kit.empty() ? 0.0 : kit.front().amount);
+        double mine = r.amount;
+        for (size_t i = 0; i < parts.size(); ++i) {
+            if (parts[i].idx == r.idx) {
+                mine = amounts[i];
+            } else if (std::fabs(amounts[i] - parts[i].amount) >= 0.005 && !booked.count(parts[i].idx)) {
+                activate(parts[i].goods, parts[i].stm, parts[i].idx);
+            }
+        }
+        if (rule == CostRule::KitPartAtCost) {
+            for (size_t i = 0; i < parts.size(); ++i)
+                if (parts[i].idx == r.idx) exec(db, QStringLiteral("UPDATE StorLog SET ShareWeight = ?1 WHERE IDX = ?2"), weights[i], r.idx);
+        }
+        return mine;
     }
 
     // Where the audit wrote the move's figures besides the ledger.
     void writeThrough(const Ledger& r, bool byBatch) {
         const BillType* t = goodsBillType(r.type);
         if (t && t->costColumn && r.sub > 0) {
-            Stmt& up = sql(statement(r.type, 0, [&] { return QStringLiteral("UPDATE %1 SET %2 = ?1 WHERE IDX = ?2").arg(L(t->lines), L(t->costColumn)); }));
+            Stmt& up = sql(statement(r.type, 0, [&] { return sqls::lineCost(*t); }));
             up.bind(1, r.price).bind(2, r.sub);
             up.step();
         }
         if (t && t->kit.goods) {
-            Stmt& up = sql(statement(r.type, r.sub > 0 ? 1 : 2, [&] {
-                return QStringLiteral("UPDATE %1 SET %2 = ?1, %3 = ?2 WHERE IDX = ?3")
-                    .arg(L(r.sub > 0 ? t->lines : t->header), L(t->kit.price), L(t->kit.amount));
-            }));
+            Stmt& up = sql(statement(r.type, r.sub > 0 ? 1 : 2, [&] { return sqls::kitCost(*t, r.sub > 0); }));
             up.bind(1, r.price).bind(2, r.amount).bind(3, r.sub > 0 ? r.sub : r.bill);
             up.step();
         }
         if (t && t->profit.profit) profitBills.insert({r.type, r.bill});
-        if (byBatch && r.inout == 1 && r.batch > 0) {
-            Stmt& opener = sql(QStringLiteral("SELECT 1 FROM DEIM_INPRICETAB WHERE IDX = ?1 AND BILLTYPE = ?2 AND BILLIDX = ?3"));
+        if (byBatch && r.inout == 1 && r.batch > 0 && !r.undone) {
+            Stmt& opener = sql(sqls::batchOpener());
             opener.bind(1, r.batch).bind(2, int64_t(r.type)).bind(3, r.bill);
             if (opener.step()) {
                 const double price = std::fabs(r.qty) > kTinyQty ? roundPrice(r.amount / r.qty) : r.price;
                 batchPrices[r.batch] = price;
-                Stmt& up = sql(QStringLiteral("UPDATE DEIM_INPRICETAB SET STOCKPRICE = ?1 WHERE IDX = ?2"));
+                Stmt& up = sql(sqls::batchPrice());
                 up.bind(1, price).bind(2, r.batch);
                 up.step();
             }
@@ -296,20 +529,15 @@ struct Recoster::Impl {
         const BillType* t = goodsBillType(r.type);
         if (!t) return;
         std::vector<Ledger> fed;
-        if (t->effect == StockEffect::Transfer) fed = rowsOf(r.type, r.bill, r.sub, r.inout == 1 ? 2 : 1);
-        if (t->effect == StockEffect::Assemble && r.inout == 2 && r.sub > 0) fed = rowsOf(r.type, r.bill, 0, 1);
-        if (t->effect == StockEffect::Disassemble && r.inout == 2 && r.sub == 0) fed = rowsOf(r.type, r.bill, -1, 1);
+        if (t->effect == StockEffect::Transfer) fed = rowsOf(r.type, r.bill, r.sub, r.inout == 1 ? 2 : 1, r.undone);
+        if (t->effect == StockEffect::Assemble && r.inout == 2 && r.sub > 0) fed = rowsOf(r.type, r.bill, 0, 1, r.undone);
+        if (t->effect == StockEffect::Disassemble && r.inout == 2 && r.sub == 0) fed = rowsOf(r.type, r.bill, -1, 1, r.undone);
         for (const Ledger& f : fed)
             if (f.idx > r.idx) activate(f.goods, f.stm, f.idx);
         if (r.sub <= 0) return;
         for (const BillType& q : allGoodsBillTypes()) {
             if (q.inCost != InCost::ReturnCost || q.quote.from != r.type || !q.quote.lineColumn) continue;
-            Stmt& st = sql(statement(q.type, 3, [&] {
-                return QStringLiteral(
-                           "SELECT L.GoodID, L.StmID, L.IDX FROM %1 R JOIN StorLog L ON L.BillType = ?2 AND L.BillID = R.MAINTABLEIDX "
-                           "AND L.SubID = R.IDX AND L.Undone = 0 WHERE R.%2 = ?1")
-                    .arg(L(q.lines), L(q.quote.lineColumn));
-            }));
+            Stmt& st = sql(statement(q.type, 3, [&] { return sqls::quotingReturns(q); }));
             st.bind(1, r.sub).bind(2, int64_t(q.type));
             std::vector<std::tuple<int64_t, int64_t, int64_t>> returns;
             while (st.step()) returns.emplace_back(st.int64(0), st.int64(1), st.int64(2));
@@ -318,12 +546,14 @@ struct Recoster::Impl {
         }
     }
 
-    bool keep(Ledger& r, double amount, double price, double costBefore, bool byBatch) {
+    bool keep(Ledger& r, double amount, double price, double costBefore, bool byBatch, bool feeds = true) {
+        booked[r.idx] = costBefore;
         const bool figures = std::fabs(amount - r.amount) >= 0.005 || !samePrice(price, r.price);
-        const bool before = !r.costBefore || !samePrice(costBefore, *r.costBefore);
-        if (!figures && !before) return true;
+        const bool beforeChanged = !r.costBefore || !samePrice(costBefore, *r.costBefore);
+        if (!figures && !beforeChanged) return true;
         if (figures && closed(r.date)) return refuse(r.date);
-        Stmt& up = sql(QStringLiteral("UPDATE StorLog SET Amount = ?1, UnitPrice = ?2, CostBefore = ?3 WHERE IDX = ?4"));
+        before.emplace(r.idx, Before{r.change(), r.costBefore});
+        Stmt& up = sql(sqls::updateRow());
         up.bind(1, amount).bind(2, price).bind(3, costBefore).bind(4, r.idx);
         up.step();
         r.amount = amount;
@@ -331,7 +561,7 @@ struct Recoster::Impl {
         r.costBefore = costBefore;
         if (figures && r.inout != 3) {
             writeThrough(r, byBatch);
-            feed(r);
+            if (feeds) feed(r);
         }
         return true;
     }
@@ -340,7 +570,7 @@ struct Recoster::Impl {
     // its warehouse's change (a change where the line has no row goes with its first row).
     bool revalueRow(Active& a, Ledger& r) {
         if (!revalued.count(r.idx)) {
-            const double before = a.key.cost;
+            const double was = a.key.cost;
             const std::vector<double> changes = revalueKey(a.key, r.price);
             if (methods.byBatch(r.goods) && r.batch > 0) batchPrices[r.batch] = roundPrice(r.price);
             std::vector<Ledger*> group;
@@ -357,63 +587,115 @@ struct Recoster::Impl {
                 for (Ledger* g : group) has = has || g->stm == stm;
                 if (!has) left += change;
             }
-            for (size_t i = 0; i < group.size(); ++i) revalued[group[i]->idx] = {roundMoney(byStm[group[i]->stm] + (i == 0 ? left : 0.0)), before};
+            for (size_t i = 0; i < group.size(); ++i) revalued[group[i]->idx] = {roundMoney(byStm[group[i]->stm] + (i == 0 ? left : 0.0)), was};
         }
-        const auto [amount, before] = revalued[r.idx];
-        return keep(r, amount, roundPrice(r.price), before, false);
+        const auto [amount, was] = revalued[r.idx];
+        return keep(r, amount, roundPrice(r.price), was, false);
+    }
+
+    // The reversed bill's row a mirror row mirrors (0: none found).
+    int64_t originalOf(const Ledger& m) {
+        const auto it = originals.find(m.idx);
+        if (it != originals.end()) return it->second;
+        const auto [state, other] = reversalOf(m.type, m.bill);
+        if (state == 2 && other > 0) {
+            std::vector<int64_t> mine, theirs;
+            for (auto [bill, rows] : {std::pair<int64_t, std::vector<int64_t>*>{m.bill, &mine}, {other, &theirs}}) {
+                Stmt& st = sql(sqls::billMoves());
+                st.bind(1, int64_t(m.type)).bind(2, bill);
+                while (st.step()) rows->push_back(st.int64(0));
+            }
+            for (size_t i = 0; i < mine.size(); ++i) originals[mine[i]] = i < theirs.size() ? theirs[i] : 0;
+        }
+        return originals[m.idx];
+    }
+
+    // A mirror row: the exact negation of the row it mirrors, as that row stands now.
+    bool mirrorRow(Active& a, Ledger& r) {
+        double amount = r.amount, price = r.price;
+        if (const int64_t o = originalOf(r)) {
+            Stmt& st = sql(sqls::rowFigures());
+            st.bind(1, o);
+            if (st.step()) amount = -st.real(0), price = st.real(1);
+        }
+        return keep(r, amount, price, a.key.cost, methods.byBatch(r.goods), false);
+    }
+
+    bool shortOf(const Ledger& r, double q, double had) {
+        Stmt& g = sql(sqls::goodsName());
+        g.bind(1, r.goods);
+        const QString name = g.step() ? g.text(0) : QString();
+        const double short_ = had >= 0 ? -q : had - q;
+        refusal = QStringLiteral("红冲后%1的单据“%2”将库存不足：%3缺%4，不能红冲！")
+                      .arg(r.date.left(10), r.billNo.trimmed(), name, QString::number(roundTo(short_, 6), 'g', 15));
+        return false;
     }
 
     bool book(Active& a, Ledger& r) {
         if (r.inout == 3) return revalueRow(a, r);
         const bool byBatch = methods.byBatch(r.goods);
-        double price = r.price;
-        std::optional<double> amount;
+        if (r.undone && reversalOf(r.type, r.bill).first == 2) return mirrorRow(a, r);
         const CostRule rule = ruleOf(r);
+        const unsigned generation = a.generation;
+        MoveFacts f;
+        f.own = r.price;
+        f.ownAmount = r.amount;
         switch (rule) {
-            case CostRule::Own:
-            case CostRule::Revalue:
-                amount = r.amount;
-                break;
             case CostRule::Running:
             case CostRule::Quoted:
-                if (byBatch) {
-                    price = batchPriceAt(r);
-                } else if (rule == CostRule::Quoted) {
-                    price = quotedCost(r).value_or(a.key.cost);
-                } else {
-                    price = a.key.cost;
-                }
+                if (byBatch) f.batch = batchPriceAt(r);
+                if (rule == CostRule::Quoted) f.quoted = quotedCost(r);
                 break;
             case CostRule::TransferIn: {
-                const std::vector<Ledger> other = rowsOf(r.type, r.bill, r.sub, r.inout == 1 ? 2 : 1);
-                amount = other.empty() ? r.amount : other.front().amount;
-                if (!other.empty()) price = other.front().price;
+                const std::vector<Ledger> other = rowsOf(r.type, r.bill, r.sub, r.inout == 1 ? 2 : 1, r.undone);
+                if (!other.empty()) f.sender = {other.front().amount, other.front().price};
                 break;
             }
             case CostRule::KitIn: {
                 double parts = 0;
-                for (const Ledger& p : rowsOf(r.type, r.bill, -1, 2))
+                for (const Ledger& p : rowsOf(r.type, r.bill, -1, 2, r.undone))
                     if (p.sub > 0) parts += p.amount;
-                amount = roundMoney(parts);
-                price = std::fabs(r.qty) > kTinyQty ? roundPrice(*amount / r.qty) : 0.0;
+                f.parts = parts;
                 break;
             }
             case CostRule::KitPart:
-                amount = partShare(r);
-                price = std::fabs(r.qty) > kTinyQty ? roundPrice(*amount / r.qty) : 0.0;
+            case CostRule::KitPartAtCost:
+                f.share = partShare(r, rule);
+                break;
+            case CostRule::Own:
+            case CostRule::Revalue:
                 break;
         }
-        const Booking b = bookMove(a.key, r.stm, r.inout, r.qty, price, amount ? &*amount : nullptr);
+        // Its own key started again from an earlier row, this one with it: booked there in its turn.
+        if (a.generation != generation) return true;
+        const MoveValue v = valueOf(rule, r.qty, a.key.cost, f);
+        const double* amount = v.amount ? &*v.amount : nullptr;
+        if (r.undone) {
+            // A reversed bill's move: booked where it stood, as the key stands there, and the key left as
+            // if it had never been posted.
+            StockKey as = a.key;
+            const Booking b = bookMove(as, r.stm, r.inout, r.qty, v.price, amount);
+            if (undoingNow.count({r.type, r.bill})) a.lost[r.stm] += r.delta();
+            return keep(r, b.amount, b.price, b.costBefore, byBatch);
+        }
+        const Booking b = bookMove(a.key, r.stm, r.inout, r.qty, v.price, amount);
+        if (refuseShortage && r.delta() < 0) {
+            const double q = a.key.row(r.stm).qty;
+            const double had = q + a.lost[r.stm];
+            if (q < -kShortQty && q < had - kShortQty) return shortOf(r, q, had);
+        }
         return keep(r, b.amount, b.price, b.costBefore, byBatch);
     }
 
     bool run() {
         while (!queue.empty()) {
-            const auto [idx, at] = queue.top();
+            const Next n = queue.top();
             queue.pop();
-            Active& a = *active[at];
-            Ledger& r = a.moves[a.next++];
-            if (a.next < a.moves.size()) queue.push({a.moves[a.next].idx, at});
+            Active& a = *active[n.at];
+            if (n.generation != a.generation || a.next >= a.moves.size() || a.moves[a.next].idx != n.idx) continue;
+            // A copy: booking it may start its own key again from an earlier row (a part's sibling).
+            Ledger r = a.moves[a.next++];
+            if (a.next < a.moves.size()) queue.push({a.moves[a.next].idx, n.at, a.generation});
             if (!book(a, r)) return false;
         }
         for (const auto& a : active) {
@@ -425,16 +707,15 @@ struct Recoster::Impl {
         for (const auto& [type, bill] : profitBills) {
             const BillType* t = goodsBillType(type);
             if (!t || !describedTable(L(t->header)).has(t->profit.profit)) continue;
-            Stmt& c = sql(QStringLiteral("SELECT total(Amount) FROM StorLog WHERE BillType = ?1 AND BillID = ?2 AND InOutType IN (1, 2)"));
+            Stmt& c = sql(sqls::billCost());
             c.bind(1, int64_t(type)).bind(2, bill);
             c.step();
             const double cost = roundMoney(c.real(0));
-            Stmt& h = sql(QStringLiteral("SELECT %1 FROM %2 WHERE IDX = ?1").arg(L(t->profit.sold), L(t->header)));
+            Stmt& h = sql(statement(type, 6, [&] { return sqls::sold(*t); }));
             h.bind(1, bill);
             const double sold = h.step() ? h.real(0) : 0.0;
             const double profit = roundMoney(sold - cost);
-            Stmt& up = sql(QStringLiteral("UPDATE %1 SET %2 = ?1, %3 = ?2, %4 = ?3 WHERE IDX = ?4")
-                               .arg(L(t->header), L(t->profit.cost), L(t->profit.profit), L(t->profit.rate)));
+            Stmt& up = sql(statement(type, 7, [&] { return sqls::profit(*t); }));
             up.bind(1, cost).bind(2, profit).bind(3, std::fabs(sold) > kTinyQty ? roundTo(profit / sold * 100, 2) : 0.0).bind(4, bill);
             up.step();
         }
@@ -447,6 +728,11 @@ Recoster::~Recoster() = default;
 
 void Recoster::start(int64_t goods, int64_t stm, int64_t from) { d->activate(goods, stm, from); }
 
+void Recoster::undoing(int billType, int64_t bill, bool refuseShortage) {
+    d->undoingNow.insert({billType, bill});
+    d->refuseShortage = d->refuseShortage || refuseShortage;
+}
+
 bool Recoster::run(QString* error) {
     if (d->run()) return true;
     *error = d->refusal;
@@ -455,7 +741,13 @@ bool Recoster::run(QString* error) {
 
 double Recoster::finalCost(int64_t goods, int64_t stm) const {
     const auto it = d->byKey.find({goods, d->perWarehouse ? stm : 0});
-    return it == d->byKey.end() ? 0.0 : it->second->key.cost;
+    return it == d->byKey.end() ? 0.0 : d->active[it->second]->key.cost;
+}
+
+std::vector<Recoster::KeyCost> Recoster::reached() const {
+    std::vector<KeyCost> out;
+    for (const auto& a : d->active) out.push_back({a->goods, a->stm, a->key.cost});
+    return out;
 }
 
 namespace {
@@ -505,21 +797,31 @@ void mendCostsBefore(sqlite3* db, bool perWarehouse) {
     }
 }
 
+struct Undo {
+    bool done = false;                     // the reversal is a true undo now
+    std::vector<Recoster::KeyCost> costs;  // probe: the keys it reaches, at what the true undo leaves them
+};
+
 // An older red reversal made a true undo: the reversing bill's rows become the mirror of the reversed
-// bill's, both are marked undone, and the later moves are booked again. False, with nothing changed,
-// where that would change a closed month.
-bool mendReversal(sqlite3* db, bool perWarehouse, const QDate& closedEnd, const BillType& t, int64_t reversed, int64_t reversing) {
-    if (exists(db, QStringLiteral("SELECT 1 FROM StorLog WHERE BillType = ?1 AND BillID = ?2 AND Undone <> 0"), int64_t(t.type), reversed)) return false;
+// bill's, both are marked undone, and the later moves are booked again. Nothing changed where that would
+// change a closed month. `probe`: the true undo is booked whatever the closed months and undone again,
+// answering the keys it reaches at what it leaves them.
+Undo mendReversal(sqlite3* db, bool perWarehouse, const QDate& closedEnd, const BillType& t, int64_t reversed, int64_t reversing, bool probe) {
+    Undo undo;
+    if (exists(db, QStringLiteral("SELECT 1 FROM StorLog INDEXED BY IX_StorLog_BillLine WHERE BillType = ?1 AND BillID = ?2 AND Undone <> 0"), int64_t(t.type),
+               reversed))
+        return undo;
     QString number, date;
     {
         Stmt h(db, QStringLiteral("SELECT BILLNUMBER, BILLDATE FROM %1 WHERE IDX = ?1").arg(L(t.header)));
         h.bind(1, reversing);
-        if (!h.step()) return false;
+        if (!h.step()) return undo;
         number = h.text(0);
         date = h.text(1);
         Stmt o(db, QStringLiteral("SELECT BILLDATE FROM %1 WHERE IDX = ?1").arg(L(t.header)));
         o.bind(1, reversed);
-        if (!o.step() || (closedEnd.isValid() && o.text(0).left(10) <= closedEnd.toString(QStringLiteral("yyyy-MM-dd")))) return false;
+        if (!o.step()) return undo;
+        if (!probe && closedEnd.isValid() && o.text(0).left(10) <= closedEnd.toString(QStringLiteral("yyyy-MM-dd"))) return undo;
     }
     exec(db, "SAVEPOINT mend_reversal");
     try {
@@ -574,7 +876,7 @@ bool mendReversal(sqlite3* db, bool perWarehouse, const QDate& closedEnd, const 
                 r.inOutType = int(st.int64(9));
                 r.billType = t.type;
                 r.amount = -st.real(10);
-                r.costBefore = 0.0;
+                r.costBefore = 0.0;  // booked by the re-costing below
                 if (!st.isNull(11)) r.costRule = int(st.int64(11));
                 r.undone = true;
                 ledger.write(r);
@@ -588,23 +890,48 @@ bool mendReversal(sqlite3* db, bool perWarehouse, const QDate& closedEnd, const 
             value.step();
         }
         exec(db, QStringLiteral("UPDATE StorLog SET Undone = 1 WHERE BillType = ?1 AND BillID = ?2"), int64_t(t.type), reversed);
-        Recoster again(db, perWarehouse, closedEnd);
+        Recoster again(db, perWarehouse, probe ? QDate() : closedEnd);
         for (const auto& [key, idx] : starts) again.start(key.first, key.second, idx);
         QString refused;
-        if (!again.run(&refused)) {
+        const bool ran = again.run(&refused);
+        if (!ran || probe) {
+            if (probe && ran) undo.costs = again.reached();
             exec(db, "ROLLBACK TO mend_reversal");
             exec(db, "RELEASE mend_reversal");
-            return false;
+            return undo;
         }
-        for (const auto& [key, idx] : starts)
-            exec(db, QStringLiteral("UPDATE StorLog SET CostBefore = ?1 WHERE BillType = ?2 AND BillID = ?3 AND GoodID = ?4 AND StmID = ?5"),
-                 again.finalCost(key.first, key.second), int64_t(t.type), reversing, key.first, key.second);
         exec(db, "RELEASE mend_reversal");
-        return true;
+        undo.done = true;
+        return undo;
     } catch (...) {
         exec(db, "ROLLBACK TO mend_reversal");
         exec(db, "RELEASE mend_reversal");
         throw;
+    }
+}
+
+// Sets the key of `goods` (in `stm`, costed per warehouse) to `cost` by a revaluation row of no bill dated
+// `date`, as a revaluation bill would (each stock row of the key its row, its change of value).
+void revalueByMend(sqlite3* db, bool perWarehouse, int64_t goods, int64_t stm, double cost, const QString& date) {
+    StmtCache sql(db);
+    StockKey key = readStockKey(sql, perWarehouse, goods, stm);
+    if (key.rows.empty()) return;
+    const double was = key.cost;
+    const std::vector<double> changes = revalueKey(key, cost);
+    writeStockKey(sql, goods, key);
+    LedgerWriter ledger(sql);
+    for (size_t i = 0; i < key.rows.size(); ++i) {
+        LedgerRow r;
+        r.billDate = date;
+        r.goodId = goods;
+        r.stmId = key.rows[i].stm;
+        r.number = key.rows[i].qty;
+        r.unitPrice = roundPrice(cost);
+        r.inOutType = 3;
+        r.amount = changes[i];
+        r.costBefore = was;
+        r.costRule = int(CostRule::Revalue);
+        ledger.write(r);
     }
 }
 
@@ -619,14 +946,7 @@ QDate closedMonthEnd(sqlite3* db) {
 void mendLedger(sqlite3* db, bool perWarehouse) {
     // A set still being made has no server tables yet (and no older ledger).
     if (!tableInfo(db, QStringLiteral("PostingMend")).exists()) return;
-    // Asked at every audit: on the writer, through its kept statement.
-    if (StmtCache* kept = WriteQueue::statements(db)) {
-        Stmt& pending = (*kept)(QStringLiteral("SELECT 1 FROM PostingMend LIMIT 1"));
-        const ResetOnExit done{pending.get()};
-        if (!pending.step()) return;
-    } else if (!exists(db, QStringLiteral("SELECT 1 FROM PostingMend LIMIT 1"))) {
-        return;
-    }
+    if (!exists(db, QStringLiteral("SELECT 1 FROM PostingMend LIMIT 1"))) return;
     mendRules(db);
     mendCostsBefore(db, perWarehouse);
     // Every older reversal, in the order it was posted.
@@ -634,16 +954,81 @@ void mendLedger(sqlite3* db, bool perWarehouse) {
     std::vector<std::tuple<int64_t, const BillType*, int64_t, int64_t>> pairs;  // first row of the reversal, type, reversed, reversing
     for (const BillType& t : allGoodsBillTypes()) {
         if (!t.reversible || t.effect == StockEffect::None || !describedTable(L(t.header)).has("ISHONGCHONG")) continue;
-        Stmt st(db, QStringLiteral("SELECT H.IDX, H.hcidx, (SELECT min(L.IDX) FROM StorLog L WHERE L.BillType = ?1 AND L.BillID = H.hcidx) FROM %1 H "
-                                   "WHERE H.ishongchong = 1 AND H.hcidx > 0")
+        Stmt st(db, QStringLiteral("SELECT H.IDX, H.hcidx, (SELECT min(L.IDX) FROM StorLog L INDEXED BY IX_StorLog_BillLine WHERE L.BillType = ?1 "
+                                   "AND L.BillID = H.hcidx) FROM %1 H WHERE H.ishongchong = 1 AND H.hcidx > 0")
                         .arg(L(t.header)));
         st.bind(1, int64_t(t.type));
         while (st.step())
             if (!st.isNull(2)) pairs.emplace_back(st.int64(2), &t, st.int64(0), st.int64(1));
     }
     std::sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return std::get<0>(a) < std::get<0>(b); });
-    for (const auto& [first, t, reversed, reversing] : pairs) mendReversal(db, perWarehouse, closedEnd, *t, reversed, reversing);
+    // A key a closed month keeps from its true undo is brought to what that undo leaves it at, by a
+    // revaluation dated the first open day, once every other reversal is mended.
+    std::map<std::pair<int64_t, int64_t>, double> kept;
+    for (const auto& [first, t, reversed, reversing] : pairs) {
+        if (mendReversal(db, perWarehouse, closedEnd, *t, reversed, reversing, false).done) continue;
+        // A transfer of a closed month whose goods went back by a transfer of today is no undo to make.
+        if (exists(db, QStringLiteral("SELECT 1 FROM StorLog INDEXED BY IX_StorLog_BillLine WHERE BillType = ?1 AND BillID = ?2 AND CostRule <> ?3"),
+                   int64_t(t->type), reversing, int64_t(CostRule::Own)))
+            continue;
+        for (const Recoster::KeyCost& k : mendReversal(db, perWarehouse, closedEnd, *t, reversed, reversing, true).costs) kept[{k.goods, k.stm}] = k.cost;
+    }
+    const QString firstOpen = closedEnd.isValid() ? closedEnd.addDays(1).toString(QStringLiteral("yyyy-MM-dd")) : QString();
+    for (const auto& [key, cost] : kept) {
+        StmtCache sql(db);
+        if (samePrice(readStockKey(sql, perWarehouse, key.first, key.second).cost, roundPrice(cost))) continue;
+        revalueByMend(db, perWarehouse, key.first, key.second, cost, firstOpen);
+    }
     exec(db, "DELETE FROM PostingMend");
 }
+
+void mendOnOpen(sqlite3* db, const QString& dbName, sqlite3* system) {
+    if (!tableInfo(db, QStringLiteral("PostingMend")).exists()) return;
+    if (!exists(db, QStringLiteral("SELECT 1 FROM PostingMend LIMIT 1"))) return;
+    bool perWarehouse = false;
+    if (system) {
+        Stmt st(system, QStringLiteral("SELECT isFenCang FROM DEIM_SYSACT WHERE DATABASENAME = ?1 COLLATE NOCASE"));
+        st.bind(1, dbName);
+        if (st.step()) perWarehouse = st.int64(0) != 0;
+    }
+    QElapsedTimer took;
+    took.start();
+    exec(db, "BEGIN IMMEDIATE");
+    try {
+        mendLedger(db, perWarehouse);
+        exec(db, "COMMIT");
+    } catch (const DbError& e) {
+        exec(db, "ROLLBACK");
+        logLine(QStringLiteral("帐套 %1 的库存流水修复失败，下次写入时重试：%2").arg(dbName, e.detail()));
+        return;
+    }
+    logLine(QStringLiteral("帐套 %1 的库存流水已修复（%2 ms）").arg(dbName).arg(took.elapsed()));
+}
+
+namespace {
+
+// The writer's work before each transaction: a set opened again forgets its remembered refusals (it may
+// be another file now: a backup restored), and an older ledger is mended.
+void beforeBatch(sqlite3* db, const Store& store, const QString& dbName, bool opened) {
+    if (dbName.compare(QLatin1String(Store::kSystemName), Qt::CaseInsensitive) == 0) return;
+    if (opened) {
+        std::lock_guard<std::mutex> g(refusals().m);
+        refusals().byFile.remove(fileOf(db));
+    }
+    if (!tableInfo(db, QStringLiteral("PostingMend")).exists()) return;
+    if (!exists(db, QStringLiteral("SELECT 1 FROM PostingMend LIMIT 1"))) return;
+    sqlite3* system = store.open(QString::fromLatin1(Store::kSystemName));
+    try {
+        mendOnOpen(db, dbName, system);
+    } catch (...) {
+        sqlite3_close(system);
+        throw;
+    }
+    sqlite3_close(system);
+}
+
+const bool registered = (WriteQueue::setBeforeBatch(&beforeBatch), true);
+
+}  // namespace
 
 }  // namespace belq::server::posting

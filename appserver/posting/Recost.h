@@ -1,16 +1,21 @@
 #pragma once
-// The re-costing of a red reversal: the books become those of a shop where the reversed bill was never
+// The re-costing of a red reversal: the books become those of a shop where the reversed bills were never
 // posted.
 //
-// The reversed bill's ledger rows and its reversing bill's mirror rows (the same quantities and amounts,
+// A reversed bill's ledger rows and its reversing bill's mirror rows (the same quantities and amounts,
 // negated) are marked undone (StorLog.Undone): they net to nothing, and no cost is made of them. Every
-// later move on every stock key (Costing.h) the reversed bill touched is booked again in posting order
-// (the ledger's IDX) by the cost arithmetic the audit runs (bookMove), each by the rule its audit kept on
-// its ledger row (CostRule): its own amount; the running cost; a quoted sale line's cost as re-costed; a
-// transfer's receiving half at what its sending half took; a kit at what its parts took; a part at its
-// share of the kit; a revaluation sets the cost; goods costed by batch at their batch's price. A move
-// whose figures change feeds the keys it reaches (a transfer's receiving row, an assembly's kit, a
-// disassembly's parts, the returns quoting a sale line), which are booked again from there.
+// later move on every stock key (Costing.h) a re-costing reaches is booked again in posting order (the
+// ledger's IDX) by the choice the audit makes (valueOf) and the cost arithmetic it runs (bookMove), each
+// by the rule its audit kept on its ledger row (CostRule).
+//
+// Which moves a re-costing reaches: on every stock key, every move from the earliest row at which
+// anything reaches the key: a row of the reversed bill, or a row whose figures depend on a move whose
+// figures changed (a transfer's receiving half on its sending half, an assembly's kit on its parts, a
+// disassembly's parts on the kit and, where they share by cost, on each other's costs, a return quoting
+// a sale line on that line); a key reached at a row earlier than the one it started from starts again
+// from there. Rows already undone inside the span are booked again too, without moving the key: a
+// reversed bill's row by its rule at the key as it stands there, its mirror as its exact negation. So
+// the books after any set of reversals are the same whatever their order.
 //
 // A key's state before its first move booked again is read back from the books: its quantities and
 // value now less every move since that is not undone (a reversed pair straddling that point nets to
@@ -19,7 +24,13 @@
 // What a move booked again changes is written where its audit wrote it: the ledger row (amount, unit
 // price, cost before), the line's booked cost, a kit's and its parts' costs, a batch's price when the
 // move opened it, a sale's cost and gross profit on its header; the stock rows at the end. A move of a
-// closed month whose figures would change refuses the whole reversal, naming the month.
+// closed month whose figures would change refuses the whole reversal, naming the month; in a set that
+// refuses negative stock, so does a later move the reversal leaves without stock, naming its bill, its
+// day and the quantity short. A refusal is remembered for the bill until a reversal or a month's closing
+// could change it (the books before the refused move), so that repeating it costs nothing.
+//
+// Every statement reads through the index it names (recostStatements), whatever statistics the set
+// holds: a re-costing costs what the moves since cost, and nothing of the rest of the set.
 
 #include "Costing.h"
 
@@ -27,12 +38,10 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
-#include <map>
 #include <memory>
 #include <optional>
-#include <set>
-#include <vector>
 
 namespace belq::server::posting {
 
@@ -47,11 +56,19 @@ public:
     ~Recoster();
     // Books again the moves of the key of `goods` in `stm` from ledger row `from` on.
     void start(int64_t goods, int64_t stm, int64_t from);
-    // Runs; false with the refusal when a figure of a closed month would change (nothing is undone here:
-    // the caller's transaction is).
+    // The bill being reversed now: with `refuseShortage` (a set that refuses negative stock), a later
+    // move that its reversal leaves without stock refuses the reversal.
+    void undoing(int billType, int64_t bill, bool refuseShortage);
+    // Runs; false with the refusal (nothing is undone here: the caller's transaction is).
     bool run(QString* error);
     // The key's cost at the end (0 for a key never started).
     double finalCost(int64_t goods, int64_t stm) const;
+    struct KeyCost {
+        int64_t goods, stm;  // stm 0: the goods' one key (costed per goods)
+        double cost;
+    };
+    // Every key the run reached, at its cost at the end.
+    std::vector<KeyCost> reached() const;
 
 private:
     struct Impl;
@@ -61,9 +78,28 @@ private:
 // The last day of the last closed month (invalid: none closed).
 QDate closedMonthEnd(sqlite3* db);
 
+// The refusal a reversal of the bill met, while nothing that could change it has happened since (a
+// reversal, a month closed or reopened, the set opened again): `refusal`, and the books' state it is
+// remembered under (`generation`, read before the reversal writes anything) by rememberRefusal.
+struct KnownRefusal {
+    QString generation;
+    std::optional<QString> refusal;
+};
+KnownRefusal knownRefusal(sqlite3* db, int billType, int64_t bill);
+void rememberRefusal(sqlite3* db, int billType, int64_t bill, const QString& generation, const QString& refusal);
+
 // Mends a ledger an older layout wrote, once (the PostingMend row): every row gets its cost rule and the
 // cost before it, and every red reversal an older server posted becomes a true undo where the books
-// allow it (no closed month changes). Runs inside the caller's write transaction.
+// allow it (no closed month changes); where a closed month keeps one, the closed month stays as it is and
+// a revaluation dated the first open day brings each key it reaches to what the true undo gives. Runs
+// inside the caller's write transaction.
 void mendLedger(sqlite3* db, bool perWarehouse);
+
+// Mends the ledger of the account set the writer connection `db` has just opened, in a transaction of
+// its own, when it waits for it (said in the log). The writer calls it (WriteQueue's opening hook).
+void mendOnOpen(sqlite3* db, const QString& dbName, sqlite3* system);
+
+// The statements of a re-costing, each as it runs (for a test of their query plans).
+QStringList recostStatements();
 
 }  // namespace belq::server::posting

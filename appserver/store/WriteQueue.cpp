@@ -157,6 +157,15 @@ void refuseUnderWriter(const char* what) {
     if (holdsWriter()) throw WriterHeld(what);
 }
 
+namespace {
+std::atomic<WriteQueue::BeforeBatch>& beforeBatch() {
+    static std::atomic<WriteQueue::BeforeBatch> hook{nullptr};
+    return hook;
+}
+}  // namespace
+
+void WriteQueue::setBeforeBatch(BeforeBatch hook) { beforeBatch().store(hook); }
+
 StmtCache* WriteQueue::statements(sqlite3* db) { return running && running->db == db ? running->statements.get() : nullptr; }
 
 int WriteQueue::waiting(const Store& store, const QString& dbName) {
@@ -191,7 +200,16 @@ bool runOnWriter(const Store& store, const QString& dbName, const std::function<
     // of a large write). The commands that join it each undo their own writes through a savepoint.
     const bool first = !w.batch;
     if (first) {
+        const bool opened = !w.db;
         db = w.connection(store, dbName);
+        if (const WriteQueue::BeforeBatch hook = beforeBatch().load(); hook) {
+            try {
+                hook(db, store, dbName, opened);
+            } catch (...) {
+                if (!sqlite3_get_autocommit(db) && !settleConnection(db)) w.drop();
+                throw;
+            }
+        }
         try {
             exec(db, "BEGIN IMMEDIATE");
         } catch (const DbError& e) {

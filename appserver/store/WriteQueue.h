@@ -56,6 +56,13 @@ public:
     // connection or thread. Whoever takes one leaves it reset and unbound when done with it: a kept
     // statement must hold no read open past the command, nor pointers into the command's values.
     static StmtCache* statements(sqlite3* db);
+
+    // Work the writer of an account set runs before it begins a transaction for a command, with the
+    // writer held and no transaction open, each time: the posting mends an older ledger there once, in a
+    // transaction of its own (posting/Recost.h mendOnOpen), and keeps nothing else. `opened`: the
+    // connection was opened for this command (a set opened, restored or upgraded). Set once at start.
+    using BeforeBatch = void (*)(sqlite3* db, const Store& store, const QString& dbName, bool opened);
+    static void setBeforeBatch(BeforeBatch hook);
 };
 
 // A write of an account set by a call whose transaction runs elsewhere or none (the registration copy

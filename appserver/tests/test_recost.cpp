@@ -7,8 +7,10 @@
 #include "LiveBooks.h"
 #include "ReportCalls.h"
 
+#include "posting/Recost.h"
 #include "store/Store.h"
 
+#include <QFile>
 #include <QRandomGenerator>
 #include <QTest>
 
@@ -417,6 +419,49 @@ private slots:
         QCOMPARE(num(QStringLiteral("SELECT count(*) FROM StorLog WHERE CostRule IS NULL OR CostBefore IS NULL")), 0.0);
         QVERIFY(reverseOf(c, typeOf(2), later.idx).ok);
         QCOMPARE(stockOf({held}, false), QStringList{QStringLiteral("0:10.000000 100.00 10.000000")});
+    }
+
+    // Every statement of a re-costing reads through the index it names, whatever statistics the books
+    // keep: planned on a copy of the books, under statistics that make the ledger look tiny and the
+    // returns' index by quoted line useless (as ANALYZE leaves them where one goods has every return),
+    // and under the books' own, none of them reads a table or index whole.
+    void recostingReadsThroughItsIndexes() {
+        const QString copy = server.dataDir() + QStringLiteral("/plans.db");
+        QFile::remove(copy);
+        sqlite3* db = nullptr;
+        QCOMPARE(sqlite3_open(copy.toUtf8().constData(), &db), SQLITE_OK);
+        sqlite3_backup* b = sqlite3_backup_init(db, "main", f->db, "main");
+        QVERIFY(b);
+        QCOMPARE(sqlite3_backup_step(b, -1), SQLITE_DONE);
+        sqlite3_backup_finish(b);
+        const auto run = [&](const QString& sql) { QCOMPARE(sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK); };
+        const QStringList statements = server::posting::recostStatements();
+        QVERIFY(statements.size() > 20);
+        for (const bool skewed : {true, false}) {
+            run(QStringLiteral("ANALYZE"));
+            if (skewed) {
+                run(QStringLiteral("DELETE FROM sqlite_stat1"));
+                run(
+                    QStringLiteral("INSERT INTO sqlite_stat1 VALUES ('StorLog', NULL, '8'), ('StorLog', 'IX_StorLog_BillLine', '8 8 8 8'), "
+                                   "('StorLog', 'IX_StorLog_GoodsMoves', '8 8 1'), ('StorLog', 'IX_StorLog_Goods', '8 1 1 1'), "
+                                   "('DEIM_SALERECEDESUB', NULL, '1000000'), ('DEIM_SALERECEDESUB', 'IX_DEIM_SALERECEDESUB_Quote', '1000000 1000000')"));
+            }
+            run(QStringLiteral("ANALYZE sqlite_schema"));
+            for (const QString& text : statements) {
+                sqlite3_stmt* st = nullptr;
+                const QByteArray plan = (QStringLiteral("EXPLAIN QUERY PLAN ") + text).toUtf8();
+                QVERIFY2(sqlite3_prepare_v2(db, plan.constData(), -1, &st, nullptr) == SQLITE_OK, qPrintable(text + QLatin1Char(' ') + sqlite3_errmsg(db)));
+                QStringList steps;
+                while (sqlite3_step(st) == SQLITE_ROW) steps << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3)));
+                sqlite3_finalize(st);
+                for (const QString& step : std::as_const(steps))
+                    QVERIFY2(!step.startsWith(QLatin1String("SCAN")), qPrintable(text + QStringLiteral("\n  ") + steps.join(QStringLiteral("\n  "))));
+                if (text.contains(QLatin1String("CROSS JOIN StorLog")))
+                    QVERIFY2(steps.size() >= 2 && steps[0].contains(QLatin1String("_Quote")), qPrintable(steps.join(QStringLiteral("\n  "))));
+            }
+        }
+        sqlite3_close(db);
+        QFile::remove(copy);
     }
 
     // A generated history of several hundred bills of every kind, with mistakes reversed later (and

@@ -1498,7 +1498,7 @@ private slots:
         exec(w, "DELETE FROM GridItem WHERE ListID IN (7, 8) AND FieldName = 'beunitpricebill'");
         exec(w, "UPDATE GridItem SET ItemName = '单价', ShowName = '单价' WHERE ListID IN (7, 8) AND FieldName = 'UNITPRICEBILL'");
         exec(w, "UPDATE GridItem SET ItemIndex = ItemIndex - 1 WHERE ListID IN (7, 8) AND ItemIndex >= 8");
-        exec(w, QStringLiteral("PRAGMA user_version = %1").arg(kAccountSchemaVersion - 1));
+        exec(w, "PRAGMA user_version = 21");  // the layout before the other bills' grid prices
         pool.close(QStringLiteral("Others"));
         h = pool.get(QStringLiteral("Others"));
         QCOMPARE(accountSchemaVersion(h), kAccountSchemaVersion);
