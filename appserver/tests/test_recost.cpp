@@ -3,8 +3,7 @@
 // goods (and kits) of their own: once with the mistaken bill and its reversal, once without it; both
 // must then hold the same stock, values, costs and booked line costs, and the stock value must be what
 // the stock ledger booked and the cost of sales what the profit reports read from the lines.
-#include "BillCalls.h"
-#include "LiveBooks.h"
+#include "RecostBooks.h"
 #include "ReportCalls.h"
 
 #include "posting/Recost.h"
@@ -20,135 +19,12 @@
 
 using namespace belq;
 using namespace belq::test;
-using belq::server::posting::BillType;
 
-namespace {
-
-using Answer = BillAnswer;
-
-Answer auditOf(Client& c, const BillType& t, int idx, const Variant& packet = Variant()) { return postBillAnswer(c.main, t.audit, t.auditMethod, idx, packet); }
-Answer reverseOf(Client& c, const BillType& t, int idx) { return postBillAnswer(c.main, t.unaudit, t.unauditMethod, idx); }
-
-}  // namespace
-
-class RecostTest : public LiveBooks {
+class RecostTest : public RecostBooks {
     Q_OBJECT
-    int64_t w1 = 0, w2 = 0, partner = 0;
-
-    // The goods one history runs on: two goods costed by moving average, one by batch and a kit made of
-    // two of the first and one of the second.
-    struct Family {
-        int64_t a = 0, b = 0, batch = 0, kit = 0;
-        QList<int64_t> all() const { return {a, b, batch, kit}; }
-    };
-    Family newFamily() {
-        Family f;
-        f.a = nextGoods(QStringLiteral("RA"), QStringLiteral("甲"));
-        f.b = nextGoods(QStringLiteral("RB"), QStringLiteral("乙"));
-        f.batch = nextGoods(QStringLiteral("RC"), QStringLiteral("丙"), 10003);
-        f.kit = nextGoods(QStringLiteral("RK"), QStringLiteral("套件"));
-        return f;
-    }
-
-    void settings(bool perWarehouse, bool negative) {
-        f->exec(QStringLiteral("UPDATE DEIM_SYSACT SET isFenCang = %1, isDOWNZROE = %2").arg(perWarehouse ? 1 : 0).arg(negative ? 1 : 0), f->sys);
-    }
-
-    // A bill saved and audited; its IDX, or the refusal.
-    Answer posted(Client& c, int type, Fields header, const std::vector<Fields>& lines, const Variant& costs = Variant()) {
-        const BillType& t = typeOf(type);
-        const Answer s = saveNewBill(c.main, type, header, lines);
-        if (!s.ok) return s;
-        Answer a = auditOf(c, t, s.idx, costs);
-        a.idx = s.idx;
-        return a;
-    }
-    Fields head(int type, int64_t out, int64_t in) { return todaysHeader(typeOf(type), partner, out, in); }
-    Fields lineOf(int type, int sno, int64_t goods, double q, double price) { return billLine(typeOf(type), sno, goods, q, price); }
-    int64_t firstLine(int type, int bill) {
-        return int64_t(f->num(QStringLiteral("SELECT min(IDX) FROM %1 WHERE MAINTABLEIDX = %2").arg(QLatin1String(typeOf(type).lines)).arg(bill)));
-    }
-    double num(const QString& sql) { return f->num(sql); }
-
-    Answer buy(Client& c, int64_t g, int64_t stm, double q, double price, const QString& batch = QString()) {
-        Fields l = lineOf(2, 1, g, q, price);
-        if (!batch.isEmpty()) l.append({QStringLiteral("Batch"), Variant(batch)});
-        return posted(c, 2, head(2, 0, stm), {l});
-    }
-    Answer sell(Client& c, int64_t g, int64_t stm, double q, int64_t batch = 0) {
-        Fields l = lineOf(14, 1, g, q, 20);
-        if (batch) l.append({QString::fromLatin1(typeOf(14).batchId), Variant(batch)});
-        return posted(c, 14, head(14, stm, 0), {l});
-    }
-    // A sales return of `q` quoting the first line of sale `sale`.
-    Answer giveBack(Client& c, int64_t g, int64_t stm, double q, int sale) {
-        Fields l = lineOf(16, 1, g, q, 20);
-        l.append({QStringLiteral("SALESUBIDX"), Variant(firstLine(14, sale))});
-        return posted(c, 16, head(16, 0, stm), {l});
-    }
-    Answer transfer(Client& c, int64_t g, int64_t from, int64_t to, double q, int64_t batch = 0) {
-        Fields l = lineOf(12, 1, g, q, 0);
-        if (batch) l.append({QString::fromLatin1(typeOf(12).batchId), Variant(batch)});
-        return posted(c, 12, head(12, from, to), {l});
-    }
-    // `kits` kits assembled of two a and one b each out of `from` into `to`.
-    Answer assemble(Client& c, const Family& fam, int64_t from, int64_t to, double kits) {
-        Fields h = head(208, from, to);
-        h += Fields{{QStringLiteral("GOODIDX"), Variant(fam.kit)}, {QStringLiteral("NUM"), Variant(kits)}};
-        return posted(c, 208, h, {lineOf(208, 1, fam.a, 2 * kits, 0), lineOf(208, 2, fam.b, kits, 0)});
-    }
-    Answer takeApart(Client& c, const Family& fam, int64_t from, int64_t to, double kits) {
-        Fields h = head(209, from, to);
-        h += Fields{{QStringLiteral("GOODIDX"), Variant(fam.kit)}, {QStringLiteral("NUM"), Variant(kits)}};
-        return posted(c, 209, h, {lineOf(209, 1, fam.a, 2 * kits, 1), lineOf(209, 2, fam.b, kits, 1)});
-    }
-    int64_t batchOf(int64_t g, const QString& code) {
-        return int64_t(num(QStringLiteral("SELECT IDX FROM DEIM_INPRICETAB WHERE GOODSIDX = %1 AND BATCHCODE = '%2' ORDER BY IDX LIMIT 1").arg(g).arg(code)));
-    }
-
-    // The books of some goods as a clerk's figures show them: per stock key, quantity, value and cost.
-    QStringList stockOf(const QList<int64_t>& goods, bool perWarehouse) {
-        QStringList out;
-        for (int64_t g : goods) {
-            server::Stmt st(
-                f->db, perWarehouse
-                           ? QStringLiteral("SELECT STMIDX, STORAGENUMBER, AMOUNT, COSTPRICE FROM BEIM_STOINFOR WHERE GOODSIDX = %1 "
-                                            "AND (STORAGENUMBER <> 0 OR AMOUNT <> 0) ORDER BY STMIDX")
-                                 .arg(g)
-                           : QStringLiteral("SELECT 0, total(STORAGENUMBER), total(AMOUNT), max(COSTPRICE) FROM BEIM_STOINFOR WHERE GOODSIDX = %1").arg(g));
-            while (st.step())
-                out << QStringLiteral("%1:%2 %3 %4").arg(st.int64(0)).arg(st.real(1), 0, 'f', 6).arg(st.real(2), 0, 'f', 2).arg(st.real(3), 0, 'f', 6);
-        }
-        return out;
-    }
-    // The stock's value less what the stock ledger booked, per goods (0 where they agree).
-    double unbooked(int64_t g) {
-        return num(QStringLiteral("SELECT total(AMOUNT) FROM BEIM_STOINFOR WHERE GOODSIDX = %1").arg(g)) -
-               num(QStringLiteral("SELECT total(CASE InOutType WHEN 2 THEN -Amount ELSE Amount END) FROM StorLog WHERE GoodID = %1").arg(g));
-    }
-    // The cost of sales of a goods as the profit reports read it (each audited sales line's quantity at
-    // its booked cost, rounded to the cent, less the returns') less the stock ledger's cost of sales.
-    double profitOffLedger(int64_t g) {
-        const auto lines = [&](int type) {
-            const BillType& t = typeOf(type);
-            return num(QStringLiteral("SELECT total(round(L.CostPrice * L.%1, 2)) FROM %2 L JOIN %3 H ON H.IDX = L.MAINTABLEIDX "
-                                      "WHERE L.%4 = %5 AND H.AUDIT <> 0 AND coalesce(H.ISCANCLE, 0) = 0")
-                           .arg(QLatin1String(t.qty), QLatin1String(t.lines), QLatin1String(t.header), QLatin1String(t.goods))
-                           .arg(g));
-        };
-        const double ledger = num(QStringLiteral("SELECT total(CASE BillType WHEN 14 THEN Amount ELSE -Amount END) FROM StorLog "
-                                                 "WHERE GoodID = %1 AND BillType IN (14, 16)")
-                                      .arg(g));
-        return lines(14) - lines(16) - ledger;
-    }
 
 private slots:
-    void initTestCase() {
-        QVERIFY2(startBooks(), "AppServer did not start");
-        w1 = newWarehouse(QStringLiteral("一号仓"));
-        w2 = newWarehouse(QStringLiteral("二号仓"));
-        partner = newPartner(QStringLiteral("RP"), QStringLiteral("往来"));
-    }
+    void initTestCase() { QVERIFY2(startRecostBooks(), "AppServer did not start"); }
     void cleanup() { settings(false, false); }
 
     // A purchase entered twice and one copy reversed, by a clerk without any price right, on a new

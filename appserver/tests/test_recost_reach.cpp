@@ -1,0 +1,583 @@
+// A red reversal's re-costing reaches every move its changes reach, whatever the order it meets them in,
+// against a live server: a warehouse first reached through a late move is booked again from its
+// earliest changed move, bills reversed inside a mistake's span give the same books in either order, a
+// part's share of a kit follows the parts' costs as re-costed, a revaluation that changed no value still
+// sets the cost, a reversal that would leave a later bill without stock is refused where stock may not
+// go negative, and an older reversal a closed month kept from its mend leaves no value against its
+// stock.
+#include "RecostBooks.h"
+#include "ReportCalls.h"
+
+#include <QRegularExpression>
+#include <QTest>
+
+#include <cmath>
+
+using namespace belq;
+using namespace belq::test;
+
+namespace {
+
+constexpr double kMistyped = 1e6;
+
+}  // namespace
+
+class RecostReachTest : public RecostBooks {
+    Q_OBJECT
+    int clerk = 0;  // sees no price and only his own bills
+
+    // The first day of the month before the last one: bills may be dated back into the last month.
+    static QDate openedOn() {
+        const QDate lastMonth = QDate::currentDate().addMonths(-1);
+        return QDate(lastMonth.year(), lastMonth.month(), 1).addMonths(-1);
+    }
+    static QDate lastMonthDay(int day) {
+        const QDate lastMonth = QDate::currentDate().addMonths(-1);
+        return QDate(lastMonth.year(), lastMonth.month(), day);
+    }
+    void closeLastMonth() {
+        const QDate lastMonth = QDate::currentDate().addMonths(-1);
+        const QDate begin(lastMonth.year(), lastMonth.month(), 1), end(lastMonth.year(), lastMonth.month(), lastMonth.daysInMonth());
+        f->exec(QStringLiteral("INSERT INTO MonthClose (YEARMONTH, BEGINDATE, ENDDATE) VALUES (%1, '%2', '%3')")
+                    .arg(end.year() * 100 + end.month())
+                    .arg(begin.toString(Qt::ISODate), end.toString(Qt::ISODate)));
+    }
+
+    // Every row of a query, its columns as text.
+    QStringList dump(const QString& sql) {
+        QStringList out;
+        server::Stmt st(f->db, sql);
+        while (st.step()) {
+            QStringList columns;
+            for (int i = 0; i < sqlite3_column_count(st.get()); ++i) columns << st.text(i);
+            out << columns.join(u'|');
+        }
+        return out;
+    }
+    // Everything a posting of a goods may write: its ledger and stock rows, the headers and lines of
+    // every bill in its ledger, and how many bills of the kinds the histories post there are.
+    QStringList booksOf(int64_t g) {
+        QStringList out = dump(QStringLiteral("SELECT * FROM StorLog WHERE GoodID = %1 ORDER BY IDX").arg(g));
+        out += dump(QStringLiteral("SELECT * FROM BEIM_STOINFOR WHERE GOODSIDX = %1 ORDER BY STMIDX").arg(g));
+        std::vector<std::pair<int, int64_t>> bills;
+        {
+            server::Stmt st(f->db, QStringLiteral("SELECT DISTINCT BillType, BillID FROM StorLog WHERE GoodID = %1 ORDER BY BillType, BillID").arg(g));
+            while (st.step()) bills.emplace_back(int(st.int64(0)), st.int64(1));
+        }
+        for (const auto& [type, bill] : bills) {
+            const BillType& t = typeOf(type);
+            out += dump(QStringLiteral("SELECT * FROM %1 WHERE IDX = %2").arg(QLatin1String(t.header)).arg(bill));
+            out += dump(QStringLiteral("SELECT * FROM %1 WHERE MAINTABLEIDX = %2 ORDER BY IDX").arg(QLatin1String(t.lines)).arg(bill));
+            out += dump(QStringLiteral("SELECT * FROM RecePayLog WHERE BillType = %1 AND BillID = %2 ORDER BY IDX").arg(type).arg(bill));
+        }
+        for (int type : {2, 12, 14, 16}) out += dump(QStringLiteral("SELECT %1, count(*), max(IDX) FROM %2").arg(type).arg(QLatin1String(typeOf(type).header)));
+        return out;
+    }
+
+    // What a bill booked, with the goods of a family named by their place in it: its ledger rows, the
+    // costs on its lines, a kit's cost and a sale's cost and gross profit.
+    QStringList figuresOf(int type, int64_t bill, const Family& fam) {
+        const auto role = [&](int64_t g) {
+            return g == fam.a ? QStringLiteral("a") : g == fam.b ? QStringLiteral("b") : g == fam.kit ? QStringLiteral("kit") : QString::number(g);
+        };
+        const BillType& t = typeOf(type);
+        QStringList out;
+        {
+            server::Stmt st(
+                f->db,
+                QStringLiteral("SELECT GoodID, StmID, InOutType, Number, Amount, UnitPrice FROM StorLog WHERE BillType = %1 AND BillID = %2 ORDER BY IDX")
+                    .arg(type)
+                    .arg(bill));
+            while (st.step())
+                out << QStringLiteral("row %1@%2 %3 %4 %5 at %6")
+                           .arg(role(st.int64(0)))
+                           .arg(st.int64(1))
+                           .arg(st.int64(2))
+                           .arg(st.real(3), 0, 'f', 6)
+                           .arg(st.real(4), 0, 'f', 2)
+                           .arg(st.real(5), 0, 'f', 4);
+        }
+        const auto column = [&](const char* name, const char* table, const QString& where) {
+            server::Stmt st(f->db, QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY IDX").arg(QLatin1String(name), QLatin1String(table), where));
+            while (st.step()) out << QStringLiteral("%1 %2").arg(QLatin1String(name)).arg(st.real(0), 0, 'f', 4);
+        };
+        const QString lines = QStringLiteral("MAINTABLEIDX = %1").arg(bill), header = QStringLiteral("IDX = %1").arg(bill);
+        if (t.costColumn) column(t.costColumn, t.lines, lines);
+        if (t.kit.goods) {
+            column(t.kit.price, t.header, header);
+            column(t.kit.amount, t.header, header);
+            column(t.kit.amount, t.lines, lines);
+        }
+        if (t.profit.cost) {
+            column(t.profit.cost, t.header, header);
+            column(t.profit.profit, t.header, header);
+        }
+        return out;
+    }
+
+    // A reversing bill of `bill` of type `type`.
+    int64_t reversingOf(int type, int64_t bill) {
+        return int64_t(num(QStringLiteral("SELECT hcidx FROM %1 WHERE IDX = %2").arg(QLatin1String(typeOf(type).header)).arg(bill)));
+    }
+    // The amounts of a bill's ledger rows of one goods, in posting order.
+    QList<double> amountsOf(int type, int64_t bill, int64_t g) {
+        QList<double> out;
+        server::Stmt st(
+            f->db, QStringLiteral("SELECT Amount FROM StorLog WHERE BillType = %1 AND BillID = %2 AND GoodID = %3 ORDER BY IDX").arg(type).arg(bill).arg(g));
+        while (st.step()) out << std::round(st.real(0) * 100) / 100;
+        return out;
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY2(startRecostBooks(), "AppServer did not start");
+        f->exec(QStringLiteral("UPDATE DEIM_SYSACT SET OPENTIME = '%1'").arg(openedOn().toString(Qt::ISODate)), f->sys);
+        clerk =
+            int(f->insert(QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, PWD, SYS, CNL, LOOKPRICE, LOOKOTHERBILL, LOOKDanwei, "
+                                         "LOOKGoods, LOOKCangku, LOOKZhanghu) VALUES ('rr_blind', 'rr_blind', '', 0, 0, 0, 0, 1, 1, 1, 1)")));
+        for (int object : {2, 6, 12, 14, 16, 208})
+            f->exec(QStringLiteral("INSERT INTO STM_OPRATORPURVIEW (OBJECTIDX, OPRATORIDX, PURVIEWIDX) VALUES (%1, %2, 1023)").arg(object).arg(clerk));
+        f->exec(QStringLiteral("INSERT INTO STM_USRPRICE (USERIDX) VALUES (%1)").arg(clerk));
+    }
+    void cleanup() {
+        settings(false, false);
+        f->exec(QStringLiteral("DELETE FROM MonthClose"));
+    }
+
+    // Costed per warehouse, a sale from W returned by quote into W2 after a transfer from W to W2 (or two
+    // sales returned there in the opposite order, or a kit assembled there of what they brought): the
+    // mistyped purchase in W reversed, W2 is booked again from the transfer's receiving half, the
+    // earliest of its moves the reversal changed, not from the return that reached it first. Each
+    // history runs as admin and as a clerk without any price right who sees only his own bills; the
+    // clerk's next material return into W2 comes back at the standing cost.
+    void lateKeyBookedFromItsEarliestMove() {
+        enum Kind { Buy, BuyPartsThere, Wrong, Sell, Move, GiveBack, KitThere, Undo };
+        struct Step {
+            Kind kind;
+            double q = 0;
+            int sale = 0;  // GiveBack: which sale of the history it quotes (0 the first)
+        };
+        struct Held {
+            char goods;  // 'a', 'b', 'k' (the kit)
+            bool there;  // in W2, else in W
+            double qty, value;
+        };
+        struct Case {
+            const char* what;
+            QList<Step> steps;
+            QList<Held> held;  // every stock row of the family's goods, by goods then warehouse
+        };
+        const Case cases[] = {
+            {"a sale returned into W2 after a transfer",
+             {{Buy, 10}, {Wrong}, {Sell, 1}, {Move, 5}, {GiveBack, 1, 0}, {Undo}},
+             {{'a', false, 4, 40}, {'a', true, 6, 60}}},
+            {"two sales returned into W2 in the opposite order",
+             {{Buy, 10}, {Wrong}, {Sell, 1}, {Sell, 1}, {GiveBack, 1, 1}, {GiveBack, 1, 0}, {Undo}},
+             {{'a', false, 8, 80}, {'a', true, 2, 20}}},
+            {"a kit assembled in W2 of what the transfer and the return brought",
+             {{Buy, 10}, {BuyPartsThere, 10}, {Wrong}, {Sell, 1}, {Move, 5}, {GiveBack, 1, 0}, {KitThere, 1}, {Undo}},
+             {{'a', false, 4, 40}, {'a', true, 4, 40}, {'b', true, 9, 270}, {'k', true, 1, 50}}},
+        };
+        settings(true, false);
+        for (const Case& k : cases)
+            for (bool byClerk : {false, true}) {
+                const QString what = QString::fromUtf8(k.what) + (byClerk ? QStringLiteral(", by the clerk: ") : QStringLiteral(", by admin: "));
+                const Family fam = newFamily();
+                Client admin(server.port());
+                admin.bind();
+                Client blind(server.port());
+                blind.bind(clerk);
+                Client& c = byClerk ? blind : admin;
+                int mistaken = 0;
+                QList<int> sales, moves;
+                for (const Step& s : k.steps) {
+                    Answer a;
+                    switch (s.kind) {
+                        case Buy:
+                            a = buy(c, fam.a, w1, s.q, 10);
+                            break;
+                        case BuyPartsThere:
+                            a = buy(c, fam.b, w2, s.q, 30);
+                            break;
+                        case Wrong:
+                            a = buy(c, fam.a, w1, 1, kMistyped);
+                            mistaken = a.idx;
+                            break;
+                        case Sell:
+                            a = sell(c, fam.a, w1, s.q);
+                            sales << a.idx;
+                            break;
+                        case Move:
+                            a = transfer(c, fam.a, w1, w2, s.q);
+                            moves << a.idx;
+                            break;
+                        case GiveBack:
+                            a = giveBack(c, fam.a, w2, s.q, sales.value(s.sale));
+                            break;
+                        case KitThere:
+                            a = assemble(c, fam, w2, w2, s.q);
+                            break;
+                        case Undo:
+                            a = reverseOf(c, typeOf(2), mistaken);
+                            break;
+                    }
+                    QVERIFY2(a.ok, qPrintable(what + QStringLiteral("step %1: ").arg(int(s.kind)) + a.error));
+                }
+                QStringList expected;
+                for (const Held& h : k.held)
+                    expected
+                        << QStringLiteral("%1:%2 %3 %4").arg(h.there ? w2 : w1).arg(h.qty, 0, 'f', 6).arg(h.value, 0, 'f', 2).arg(h.value / h.qty, 0, 'f', 6);
+                const QStringList held = stockOf({fam.a, fam.b, fam.kit}, true);
+                QVERIFY2(held == expected, qPrintable(what + QStringLiteral("\n  held:     ") + held.join(QStringLiteral("  ")) +
+                                                      QStringLiteral("\n  expected: ") + expected.join(QStringLiteral("  "))));
+                // Both halves of a transfer book what the goods cost in W.
+                for (int moved : moves)
+                    QVERIFY2(
+                        amountsOf(12, moved, fam.a) == (QList<double>{50, 50}),
+                        qPrintable(what + QStringLiteral("the transfer's halves: %1")
+                                              .arg(dump(QStringLiteral("SELECT InOutType, Amount FROM StorLog WHERE BillType = 12 AND BillID = %1").arg(moved))
+                                                       .join(QStringLiteral(", ")))));
+                for (int64_t g : {fam.a, fam.b, fam.kit}) {
+                    QVERIFY2(std::fabs(unbooked(g)) < 0.001, qPrintable(what + QStringLiteral("stock less ledger %1").arg(unbooked(g))));
+                    QVERIFY2(std::fabs(profitOffLedger(g)) < 0.001, qPrintable(what + QStringLiteral("profit's cost less ledger %1").arg(profitOffLedger(g))));
+                }
+                const Answer back = posted(blind, 6, head(6, 0, w2), {lineOf(6, 1, fam.a, 1, 0)});
+                QVERIFY2(back.ok, qPrintable(what + back.error));
+                QVERIFY2(amountsOf(6, back.idx, fam.a) == QList<double>{10},
+                         qPrintable(what + QStringLiteral("the clerk's material return booked %1").arg(amountsOf(6, back.idx, fam.a).value(0))));
+            }
+    }
+
+    // The same history with a sale from W2 dated in the closed month between the transfer's receiving
+    // half and the return: the reversal would change that sale's cost, and is refused naming the month,
+    // with nothing changed.
+    void lateKeyMeetsClosedMonth() {
+        settings(true, false);
+        const int64_t g = nextGoods(QStringLiteral("RCM"), QStringLiteral("迟到月结"));
+        Client c(server.port());
+        c.bind();
+        const Answer bought = buy(c, g, w1, 10, 10);
+        const Answer wrong = buy(c, g, w1, 1, kMistyped);
+        const Answer sale = sell(c, g, w1, 1);
+        const Answer moved = transfer(c, g, w1, w2, 5);
+        const Answer closedSale = posted(c, 14, dated(head(14, w2, 0), lastMonthDay(20)), {lineOf(14, 1, g, 1, 20)});
+        QVERIFY2(bought.ok && wrong.ok && sale.ok && moved.ok && closedSale.ok,
+                 qPrintable(bought.error + wrong.error + sale.error + moved.error + closedSale.error));
+        const Answer back = giveBack(c, g, w2, 1, sale.idx);
+        QVERIFY2(back.ok, qPrintable(back.error));
+        closeLastMonth();
+        const QStringList before = booksOf(g);
+        const Answer undo = reverseOf(c, typeOf(2), wrong.idx);
+        const QDate month = lastMonthDay(1);
+        QVERIFY2(!undo.ok, "the reversal changing a sale of the closed month was accepted");
+        QCOMPARE(undo.error, QStringLiteral("红冲将改变已月结的%1年%2月的成本，不能红冲！").arg(month.year()).arg(month.month()));
+        QCOMPARE(booksOf(g), before);
+    }
+
+    // A sale reversed inside a mistake's span, then the mistake reversed; the other order in another
+    // family; and a family never mistaken, whose sale alone is reversed: every bill the three share
+    // books the same in each (ledger rows, line costs, the kit's cost, the sale's cost and gross
+    // profit), and so do their stock and the profit report by goods.
+    void reversalsInEitherOrderAgree() {
+        enum Shop { SaleFirst, MistakeFirst, NeverMistaken, Shops };
+        const char* names[Shops] = {"the sale reversed first", "the mistake reversed first", "never mistaken"};
+        for (bool perWarehouse : {false, true}) {
+            settings(perWarehouse, false);
+            const QString setting = perWarehouse ? QStringLiteral("per warehouse: ") : QStringLiteral("per goods: ");
+            Family fam[Shops];
+            QList<std::pair<int, int64_t>> shared[Shops];  // the bills the three share, in posting order
+            Client c(server.port());
+            c.bind();
+            for (int shop = 0; shop < Shops; ++shop) {
+                fam[shop] = newFamily();
+                const Family& x = fam[shop];
+                QList<std::pair<int, int64_t>>& bills = shared[shop];
+                QStringList refused;
+                const auto keep = [&](int type, const Answer& a) {
+                    if (!a.ok) refused << QStringLiteral("type %1: %2").arg(type).arg(a.error);
+                    bills << std::make_pair(type, int64_t(a.idx));
+                };
+                keep(2, buy(c, x.a, w1, 10, 10));
+                keep(2, buy(c, x.b, w1, 10, 10));
+                Answer wrong;
+                if (shop != NeverMistaken) {
+                    wrong = buy(c, x.a, w1, 1, kMistyped);
+                    QVERIFY2(wrong.ok, qPrintable(wrong.error));
+                }
+                const Answer sale = sell(c, x.a, w1, 2);
+                keep(14, sale);
+                keep(2, buy(c, x.a, w1, 10, 12));
+                keep(14, sell(c, x.a, w1, 3));
+                keep(208, assemble(c, x, w1, w1, 1));
+                keep(2, buy(c, x.a, w1, 5, 11));
+                const auto undo = [&](int type, int idx) {
+                    const Answer r = reverseOf(c, typeOf(type), idx);
+                    if (!r.ok) refused << QStringLiteral("reversal of type %1: %2").arg(type).arg(r.error);
+                };
+                if (shop == MistakeFirst) undo(2, wrong.idx);
+                undo(14, sale.idx);
+                if (shop == SaleFirst) undo(2, wrong.idx);
+                QVERIFY2(refused.isEmpty(), qPrintable(setting + QString::fromUtf8(names[shop]) + QStringLiteral(": ") + refused.join(QStringLiteral("; "))));
+                bills << std::make_pair(14, reversingOf(14, sale.idx));
+            }
+            const QDate today = QDate::currentDate();
+            const ReportAnswer byGoods = reportAnswer(
+                twoDatesCall(c.main, "QQURYGetProfitByGoodsMtb", 1, Variant(today.addYears(-1)), Variant(today.addDays(1)), Variant(int32_t(-1))), 7, 4);
+            QVERIFY2(byGoods.ok, qPrintable(byGoods.error));
+            const auto reportedCost = [&](int64_t g) {
+                const QString code = f->text(QStringLiteral("SELECT GOODCODE FROM BEIM_GOODS WHERE IDX = %1").arg(g));
+                const int k = byGoods.col("GOODCODE"), cost = byGoods.col("COST");
+                for (const VariantList& row : byGoods.rows.rows)
+                    if (row[size_t(k)].toString() == code) return QString::number(row[size_t(cost)].toDouble(), 'f', 2);
+                return QStringLiteral("none");
+            };
+            const auto booksOfShop = [&](int shop) {
+                const Family& x = fam[shop];
+                QStringList out;
+                for (const auto& [type, bill] : shared[shop]) {
+                    out << QStringLiteral("-- bill of type %1").arg(type);
+                    out += figuresOf(type, bill, x);
+                }
+                const QStringList stock = stockOf({x.a, x.b, x.kit}, perWarehouse);
+                for (const QString& s : stock) out << QStringLiteral("stock ") + s.mid(s.indexOf(u':') + 1);
+                out << QStringLiteral("reported cost of a: ") + reportedCost(x.a);
+                return out;
+            };
+            const QStringList truth = booksOfShop(NeverMistaken);
+            for (int shop : {SaleFirst, MistakeFirst}) {
+                const QStringList books = booksOfShop(shop);
+                QStringList differ;
+                for (qsizetype i = 0; i < std::max(books.size(), truth.size()); ++i)
+                    if (books.value(i) != truth.value(i)) differ << books.value(i) + QStringLiteral("  against  ") + truth.value(i);
+                QVERIFY2(differ.isEmpty(),
+                         qPrintable(setting + QString::fromUtf8(names[shop]) + QStringLiteral(":\n  ") + differ.join(QStringLiteral("\n  "))));
+                for (int64_t g : fam[shop].all()) {
+                    QVERIFY2(std::fabs(unbooked(g)) < 0.001, qPrintable(setting + QStringLiteral("stock less ledger %1").arg(unbooked(g))));
+                    QVERIFY2(std::fabs(profitOffLedger(g)) < 0.001,
+                             qPrintable(setting + QStringLiteral("profit's cost less ledger %1").arg(profitOffLedger(g))));
+                }
+            }
+        }
+    }
+
+    // A kit assembled before a mistyped purchase of one of its parts is taken apart with the parts'
+    // prices left empty, then the mistake is reversed: the kit's cost is shared again by the parts'
+    // re-costed costs, not by the mistaken ones its audit used.
+    void disassemblySharedByRecostedCosts() {
+        for (bool perWarehouse : {false, true}) {
+            settings(perWarehouse, false);
+            const QString setting = perWarehouse ? QStringLiteral("per warehouse: ") : QStringLiteral("per goods: ");
+            const Family fam = newFamily();
+            Client c(server.port());
+            c.bind();
+            QVERIFY(buy(c, fam.a, w1, 10, 10).ok);
+            QVERIFY(buy(c, fam.b, w1, 10, 80).ok);
+            const Answer kit = assemble(c, fam, w1, w1, 1);
+            QVERIFY2(kit.ok, qPrintable(kit.error));
+            QCOMPARE(num(QStringLiteral("SELECT %1 FROM %2 WHERE IDX = %3")
+                             .arg(QLatin1String(typeOf(208).kit.amount), QLatin1String(typeOf(208).header))
+                             .arg(kit.idx)),
+                     100.0);
+            const Answer wrong = buy(c, fam.a, w1, 1, kMistyped);
+            const Answer apart = takeApart(c, fam, w1, w1, 1, 0);
+            QVERIFY2(wrong.ok && apart.ok, qPrintable(wrong.error + apart.error));
+            const Answer undo = reverseOf(c, typeOf(2), wrong.idx);
+            QVERIFY2(undo.ok, qPrintable(undo.error));
+            const int64_t stm = perWarehouse ? w1 : 0;
+            QCOMPARE(stockOf({fam.a, fam.b}, perWarehouse),
+                     (QStringList{QStringLiteral("%1:10.000000 100.00 10.000000").arg(stm), QStringLiteral("%1:10.000000 800.00 80.000000").arg(stm)}));
+            QVERIFY2(amountsOf(209, apart.idx, fam.a) == QList<double>{20} && amountsOf(209, apart.idx, fam.b) == QList<double>{80},
+                     qPrintable(setting + QStringLiteral("the parts booked %1 and %2")
+                                              .arg(amountsOf(209, apart.idx, fam.a).value(0))
+                                              .arg(amountsOf(209, apart.idx, fam.b).value(0))));
+            for (int64_t g : fam.all()) QVERIFY2(std::fabs(unbooked(g)) < 0.001, qPrintable(setting + QStringLiteral("stock less ledger %1").arg(unbooked(g))));
+        }
+    }
+
+    // Costed per goods, a revaluation naming no warehouse sets the cost of a sold-out goods though it
+    // changes no value: the sale reversed (before or after a material return of 1), the ten units back
+    // and the one returned are held at the revalued cost.
+    void revaluationOfNoChangeSetsTheCost() {
+        settings(false, false);
+        for (bool returnFirst : {true, false}) {
+            const QString what = returnFirst ? QStringLiteral("returned, then reversed: ") : QStringLiteral("reversed, then returned: ");
+            const int64_t g = nextGoods(QStringLiteral("RVN"), QStringLiteral("调价无值"));
+            Client c(server.port());
+            c.bind();
+            QVERIFY(buy(c, g, w1, 10, 10).ok);
+            const Answer sale = sell(c, g, w1, 10);
+            QVERIFY2(sale.ok, qPrintable(sale.error));
+            const Answer revalued = posted(c, 11, head(11, 0, 0), {lineOf(11, 1, g, 0, 50)});
+            QVERIFY2(revalued.ok, qPrintable(revalued.error));
+            const auto materialBack = [&] { return posted(c, 6, head(6, 0, w1), {lineOf(6, 1, g, 1, 0)}); };
+            Answer back;
+            if (returnFirst) back = materialBack();
+            const Answer undo = reverseOf(c, typeOf(14), sale.idx);
+            if (!returnFirst) back = materialBack();
+            QVERIFY2(back.ok && undo.ok, qPrintable(what + back.error + undo.error));
+            const QStringList held = stockOf({g}, false);
+            QVERIFY2(held == QStringList{QStringLiteral("0:11.000000 550.00 50.000000")}, qPrintable(what + held.join(QStringLiteral("  "))));
+            QVERIFY2(std::fabs(unbooked(g)) < 0.001, qPrintable(what + QStringLiteral("stock less ledger %1").arg(unbooked(g))));
+        }
+    }
+
+    // Where stock may not go negative, a reversal that would leave a later bill without the stock it
+    // took is refused: 10 @ 10 and 10 @ 10 bought, 15 sold, 10 @ 12 bought, and the second purchase
+    // reversed would take the sale 5 short. The refusal names the sale, its date and the 5 short, and
+    // nothing changes.
+    void reversalLeavingLaterBillShortRefused() {
+        const QDate bought = QDate::currentDate().addDays(-3), sold = bought.addDays(1), boughtAgain = sold.addDays(1);
+        for (bool perWarehouse : {false, true}) {
+            settings(perWarehouse, false);
+            const QString setting = perWarehouse ? QStringLiteral("per warehouse: ") : QStringLiteral("per goods: ");
+            const int64_t g = nextGoods(QStringLiteral("RSH"), QStringLiteral("红冲缺货"));
+            Client c(server.port());
+            c.bind();
+            const Answer first = posted(c, 2, dated(head(2, 0, w1), bought), {lineOf(2, 1, g, 10, 10)});
+            const Answer second = posted(c, 2, dated(head(2, 0, w1), bought), {lineOf(2, 1, g, 10, 10)});
+            const Answer sale = posted(c, 14, dated(head(14, w1, 0), sold), {lineOf(14, 1, g, 15, 20)});
+            const Answer third = posted(c, 2, dated(head(2, 0, w1), boughtAgain), {lineOf(2, 1, g, 10, 12)});
+            QVERIFY2(first.ok && second.ok && sale.ok && third.ok, qPrintable(first.error + second.error + sale.error + third.error));
+            const QStringList before = booksOf(g);
+            const Answer undo = reverseOf(c, typeOf(2), second.idx);
+            QVERIFY2(!undo.ok, qPrintable(setting + QStringLiteral("the reversal was accepted, leaving %1").arg(stockOf({g}, perWarehouse).join(u' '))));
+            const QString number = f->billNumber(typeOf(14).header, sale.idx).trimmed();
+            const QString day = sold.toString(QStringLiteral("yyyy-MM-dd"));
+            QVERIFY2(!number.isEmpty() && undo.error.contains(number),
+                     qPrintable(setting + QStringLiteral("the sale %1 not named: ").arg(number) + undo.error));
+            QVERIFY2(undo.error.contains(day), qPrintable(setting + QStringLiteral("the sale's date %1 not named: ").arg(day) + undo.error));
+            QString rest = undo.error;
+            rest.remove(number).remove(day);
+            static const QRegularExpression fiveShort(QStringLiteral("(^|[^0-9.])5(\\.0+)?($|[^0-9.])"));
+            QVERIFY2(rest.contains(fiveShort), qPrintable(setting + QStringLiteral("the 5 short not named: ") + undo.error));
+            QCOMPARE(booksOf(g), before);
+        }
+    }
+
+    // The same history where stock may go negative: the reversal is taken, and the books are those of a
+    // shop where the second purchase was never posted.
+    void reversalLeavingLaterBillShortAllowedWithNegativeStock() {
+        const QDate bought = QDate::currentDate().addDays(-3), sold = bought.addDays(1), boughtAgain = sold.addDays(1);
+        for (bool perWarehouse : {false, true}) {
+            settings(perWarehouse, true);
+            const QString setting = perWarehouse ? QStringLiteral("per warehouse: ") : QStringLiteral("per goods: ");
+            Client c(server.port());
+            c.bind();
+            QList<std::pair<int, int64_t>> shared[2];
+            int64_t goods[2] = {0, 0};
+            int second = 0;
+            for (int shop = 0; shop < 2; ++shop) {
+                const int64_t g = goods[shop] = nextGoods(QStringLiteral("RSN"), QStringLiteral("负库存红冲"));
+                const Answer first = posted(c, 2, dated(head(2, 0, w1), bought), {lineOf(2, 1, g, 10, 10)});
+                Answer again;
+                if (shop == 0) {
+                    again = posted(c, 2, dated(head(2, 0, w1), bought), {lineOf(2, 1, g, 10, 10)});
+                    second = again.idx;
+                }
+                const Answer sale = posted(c, 14, dated(head(14, w1, 0), sold), {lineOf(14, 1, g, 15, 20)});
+                const Answer third = posted(c, 2, dated(head(2, 0, w1), boughtAgain), {lineOf(2, 1, g, 10, 12)});
+                QVERIFY2(first.ok && (shop == 1 || again.ok) && sale.ok && third.ok, qPrintable(first.error + again.error + sale.error + third.error));
+                shared[shop] = {{2, first.idx}, {14, sale.idx}, {2, third.idx}};
+            }
+            const Answer undo = reverseOf(c, typeOf(2), second);
+            QVERIFY2(undo.ok, qPrintable(setting + undo.error));
+            QCOMPARE(stockOf({goods[0]}, perWarehouse), stockOf({goods[1]}, perWarehouse));
+            for (int i = 0; i < shared[0].size(); ++i) {
+                Family one, other;
+                one.a = goods[0];
+                other.a = goods[1];
+                QCOMPARE(figuresOf(shared[0][i].first, shared[0][i].second, one), figuresOf(shared[1][i].first, shared[1][i].second, other));
+            }
+            QVERIFY2(std::fabs(unbooked(goods[0])) < 0.001, qPrintable(setting + QStringLiteral("stock less ledger %1").arg(unbooked(goods[0]))));
+            QVERIFY2(std::fabs(profitOffLedger(goods[0])) < 0.001,
+                     qPrintable(setting + QStringLiteral("profit's cost less ledger %1").arg(profitOffLedger(goods[0]))));
+        }
+    }
+
+    // An upgraded set whose older server reversed a mistyped purchase in last month by plain negation,
+    // after a sale had taken stock at the mistaken cost, and last month closed: the mend cannot make
+    // that reversal a true undo inside the closed month, so it leaves the month as it is and brings the
+    // goods to what the undo gives (90 units worth 900.00) by a revaluation dated the first open day. The
+    // next sale of 5 at 40 costs 50.00 and makes 150.00.
+    void olderReversalKeptByClosedMonthMended() {
+        settings(false, false);
+        const BillType& sales = typeOf(14);
+        const int64_t g = nextGoods(QStringLiteral("ROM"), QStringLiteral("旧红冲月结"));
+        Client c(server.port());
+        c.bind();
+        const Answer bought = posted(c, 2, dated(head(2, 0, w1), lastMonthDay(10)), {lineOf(2, 1, g, 100, 10)});
+        const Answer wrong = posted(c, 2, dated(head(2, 0, w1), lastMonthDay(11)), {lineOf(2, 1, g, 1, kMistyped)});
+        const Answer sale = posted(c, 14, dated(head(14, w1, 0), lastMonthDay(12)), {lineOf(14, 1, g, 10, 20)});
+        QVERIFY2(bought.ok && wrong.ok && sale.ok, qPrintable(bought.error + wrong.error + sale.error));
+        // What the sale booked at the mistaken cost, which the older server's reversal left standing.
+        const QString saleRow = QStringLiteral("BillType = 14 AND BillID = %1").arg(sale.idx);
+        const double saleAmount = num(QStringLiteral("SELECT Amount FROM StorLog WHERE ") + saleRow);
+        const double salePrice = num(QStringLiteral("SELECT UnitPrice FROM StorLog WHERE ") + saleRow);
+        const QStringList saleHeader =
+            dump(QStringLiteral("SELECT %1, %2, %3 FROM %4 WHERE IDX = %5")
+                     .arg(QLatin1String(sales.profit.cost), QLatin1String(sales.profit.profit), QLatin1String(sales.profit.rate), QLatin1String(sales.header))
+                     .arg(sale.idx));
+        QCOMPARE(saleAmount, 99108.91);
+        const Answer undo = reverseOf(c, typeOf(2), wrong.idx);
+        QVERIFY2(undo.ok, qPrintable(undo.error));
+        // The older layout: the reversing bill dated in last month, its rows the plain negation of the
+        // purchase's, nothing undone, no rule nor cost before kept, the sale as it was booked and the
+        // stock at what those rows sum to.
+        const int64_t rev = reversingOf(2, wrong.idx);
+        f->exec(QStringLiteral("UPDATE %1 SET BILLDATE = (SELECT BILLDATE FROM %2 WHERE IDX = %3) WHERE IDX = %4")
+                    .arg(QLatin1String(typeOf(2).header), QLatin1String(sales.header))
+                    .arg(sale.idx)
+                    .arg(rev));
+        f->exec(
+            QStringLiteral("UPDATE StorLog SET BillDate = (SELECT BillDate FROM StorLog WHERE %1) WHERE BillType = 2 AND BillID = %2").arg(saleRow).arg(rev));
+        f->exec(QStringLiteral("UPDATE StorLog SET Amount = %1, UnitPrice = %2 WHERE %3").arg(saleAmount, 0, 'f', 2).arg(salePrice, 0, 'g', 17).arg(saleRow));
+        f->exec(QStringLiteral("UPDATE %1 SET %2 = %3 WHERE MAINTABLEIDX = %4")
+                    .arg(QLatin1String(sales.lines), QLatin1String(sales.costColumn))
+                    .arg(salePrice, 0, 'g', 17)
+                    .arg(sale.idx));
+        const QStringList headerFigures = saleHeader.value(0).split(u'|');
+        f->exec(QStringLiteral("UPDATE %1 SET %2 = %3, %4 = %5, %6 = %7 WHERE IDX = %8")
+                    .arg(QLatin1String(sales.header), QLatin1String(sales.profit.cost), headerFigures.value(0), QLatin1String(sales.profit.profit),
+                         headerFigures.value(1), QLatin1String(sales.profit.rate), headerFigures.value(2))
+                    .arg(sale.idx));
+        f->exec(QStringLiteral("UPDATE StorLog SET CostRule = NULL, CostBefore = NULL, Undone = 0 WHERE GoodID = %1").arg(g));
+        const double ledger = num(QStringLiteral("SELECT total(CASE InOutType WHEN 2 THEN -Amount ELSE Amount END) FROM StorLog WHERE GoodID = %1").arg(g));
+        QCOMPARE(std::round(ledger * 100) / 100, -98108.91);
+        f->exec(
+            QStringLiteral("UPDATE BEIM_STOINFOR SET AMOUNT = %1, COSTPRICE = round(%1 / STORAGENUMBER, 2) WHERE GOODSIDX = %2").arg(ledger, 0, 'f', 2).arg(g));
+        QCOMPARE(stockOf({g}, false), QStringList{QStringLiteral("0:90.000000 -98108.91 -1090.100000")});
+        closeLastMonth();
+        f->exec(QStringLiteral("INSERT INTO PostingMend (PENDING) VALUES (1)"));
+
+        // The first bill posted after the upgrade, of another goods.
+        const int64_t other = nextGoods(QStringLiteral("ROM"), QStringLiteral("旧红冲月结"));
+        const Answer first = buy(c, other, w1, 1, 1);
+        QVERIFY2(first.ok, qPrintable(first.error));
+        const QStringList mended = stockOf({g}, false);
+        const QDate today = QDate::currentDate();
+        const QString firstOpenDay = QDate(today.year(), today.month(), 1).toString(QStringLiteral("yyyy-MM-dd"));
+        const QStringList revaluations = dump(QStringLiteral("SELECT BillDate, Amount FROM StorLog WHERE GoodID = %1 AND InOutType = 3 ORDER BY IDX").arg(g));
+        const double against = num(QStringLiteral("SELECT count(*) FROM BEIM_STOINFOR WHERE GOODSIDX = %1 AND "
+                                                  "((STORAGENUMBER > 0 AND AMOUNT < 0) OR (STORAGENUMBER < 0 AND AMOUNT > 0))")
+                                       .arg(g));
+        const Answer next = sell(c, g, w1, 5, 0, 40);
+        QVERIFY2(next.ok, qPrintable(next.error));
+        const double nextCost = num(QStringLiteral("SELECT Amount FROM StorLog WHERE BillType = 14 AND BillID = %1").arg(next.idx));
+        const double nextProfit =
+            num(QStringLiteral("SELECT %1 FROM %2 WHERE IDX = %3").arg(QLatin1String(sales.profit.profit), QLatin1String(sales.header)).arg(next.idx));
+
+        QCOMPARE(mended, QStringList{QStringLiteral("0:90.000000 900.00 10.000000")});
+        QCOMPARE(against, 0.0);
+        QVERIFY2(revaluations.size() == 1 && revaluations[0].startsWith(firstOpenDay),
+                 qPrintable(QStringLiteral("revaluation rows: ") + revaluations.join(QStringLiteral(", "))));
+        // The closed month keeps what it booked.
+        QCOMPARE(num(QStringLiteral("SELECT Amount FROM StorLog WHERE ") + saleRow), saleAmount);
+        QCOMPARE(nextCost, 50.0);
+        QCOMPARE(nextProfit, 150.0);
+        QCOMPARE(num(QStringLiteral("SELECT count(*) FROM PostingMend")), 0.0);
+        QVERIFY2(std::fabs(unbooked(g)) < 0.001, qPrintable(QStringLiteral("stock less ledger %1").arg(unbooked(g))));
+    }
+};
+
+QTEST_GUILESS_MAIN(RecostReachTest)
+#include "test_recost_reach.moc"
