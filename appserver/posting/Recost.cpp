@@ -385,6 +385,7 @@ struct Recoster::Impl {
                     changed += was != before.end() ? was->second.change : r.change();
                 }
                 revalued.erase(r.idx);
+                booked.erase(r.idx);
                 a.moves.push_back(std::move(r));
             }
         }
@@ -456,8 +457,10 @@ struct Recoster::Impl {
         if (b != booked.end()) return b->second;
         const auto k = byKey.find({p.goods, perWarehouse ? p.stm : 0});
         if (k != byKey.end()) {
+            // The key stands before the part where the part is being booked or is the next to book.
             const Active& a = *active[k->second];
-            if (a.from <= p.idx && a.next < a.moves.size() && a.moves[a.next].idx <= p.idx) return a.key.cost;
+            if (a.from <= p.idx && ((a.next > 0 && a.moves[a.next - 1].idx == p.idx) || (a.next < a.moves.size() && a.moves[a.next].idx == p.idx)))
+                return a.key.cost;
         }
         return p.costBefore.value_or(0.0);
     }
