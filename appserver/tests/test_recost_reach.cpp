@@ -577,6 +577,55 @@ private slots:
         QCOMPARE(num(QStringLiteral("SELECT count(*) FROM PostingMend")), 0.0);
         QVERIFY2(std::fabs(unbooked(g)) < 0.001, qPrintable(QStringLiteral("stock less ledger %1").arg(unbooked(g))));
     }
+
+    // A reversal refused because its re-costing met a closed month costs the whole re-costing once (10,000
+    // later moves); repeated, it is refused at once with the same words (the server's CPU time for ten
+    // repeats stays below half that of the first), until the month is reopened, when it goes through.
+    void refusedReversalRepeatedCostsNothing() {
+        settings(false, true);
+        const int64_t g = nextGoods(QStringLiteral("RRR"), QStringLiteral("反复红冲"));
+        Client c(server.port());
+        c.bind();
+        QVERIFY(buy(c, g, w1, 3000, 10).ok);
+        const Answer wrong = buy(c, g, w1, 1, kMistyped);
+        QVERIFY2(wrong.ok, qPrintable(wrong.error));
+        for (int bill = 0; bill < 20; ++bill) {
+            std::vector<Fields> lines;
+            for (int sno = 1; sno <= 500; ++sno) lines.push_back(lineOf(14, sno, g, 0.25, 20));
+            const Answer sold = posted(c, 14, head(14, w1, 0), lines);
+            QVERIFY2(sold.ok, qPrintable(sold.error));
+        }
+        const Answer closedSale = posted(c, 14, dated(head(14, w1, 0), lastMonthDay(20)), {lineOf(14, 1, g, 1, 20)});
+        QVERIFY2(closedSale.ok, qPrintable(closedSale.error));
+        QVERIFY(buy(c, g, w1, 10, 12).ok);
+        closeLastMonth();
+        const QStringList before = booksOf(g);
+        const QDate month = lastMonthDay(1);
+        const QString refusal = QStringLiteral("红冲将改变已月结的%1年%2月的成本，不能红冲！").arg(month.year()).arg(month.month());
+        const double start = server.cpuMs();
+        const Answer first = reverseOf(c, typeOf(2), wrong.idx);
+        const double firstMs = server.cpuMs() - start;
+        QVERIFY(!first.ok);
+        QCOMPARE(first.error, refusal);
+        QCOMPARE(booksOf(g), before);
+        // A colleague's bill in between changes nothing the refusal stands on.
+        QVERIFY(buy(c, nextGoods(QStringLiteral("RRR"), QStringLiteral("同事")), w1, 1, 5).ok);
+        const QStringList between = booksOf(g);
+        const double again = server.cpuMs();
+        for (int i = 0; i < 10; ++i) {
+            const Answer repeated = reverseOf(c, typeOf(2), wrong.idx);
+            QVERIFY(!repeated.ok);
+            QCOMPARE(repeated.error, refusal);
+        }
+        const double repeatedMs = server.cpuMs() - again;
+        QVERIFY2(repeatedMs < firstMs / 2,
+                 qPrintable(QStringLiteral("ten repeats took %1 ms of the server's CPU, the first %2 ms").arg(repeatedMs).arg(firstMs)));
+        QCOMPARE(booksOf(g), between);
+        f->exec(QStringLiteral("DELETE FROM MonthClose"));
+        const Answer reopened = reverseOf(c, typeOf(2), wrong.idx);
+        QVERIFY2(reopened.ok, qPrintable(reopened.error));
+        QCOMPARE(num(QStringLiteral("SELECT Amount FROM StorLog WHERE BillType = 14 AND BillID = %1").arg(closedSale.idx)), 10.0);
+    }
 };
 
 QTEST_GUILESS_MAIN(RecostReachTest)
