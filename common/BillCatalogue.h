@@ -21,8 +21,9 @@ enum class Ledger { None, Receivable, Payable };
 
 // A header total that is the sum of a line column: the server computes it from the stored lines at every
 // save, each line's value carried to four decimals and the sum held to `places` decimals (four, as the
-// bill windows' footer sums keep them). A total of money (two places, or the amount a goods bill books on
-// a partner's ledger) is the figure the books keep: the stored values summed and rounded to the cent once.
+// bill windows' footer sums keep them). A total of money (of a money column by its name, FigureKind.h; two
+// places; or the amount a goods bill books on a partner's ledger) is the figure the books keep: the stored
+// values summed and rounded to the cent once.
 struct LineTotal {
     const char* header = nullptr;  // the header column (null: an unused place)
     const char* line = nullptr;    // the line column it sums

@@ -92,4 +92,15 @@ double figureDisplayValue(FigureKind kind, double value) {
     }
 }
 
+double storedFigureValue(FigureKind kind, double value) {
+    switch (kind) {
+        case FigureKind::Money:
+            return roundMoney(value);
+        case FigureKind::Price:
+            return roundPrice(value);
+        default:
+            return value;
+    }
+}
+
 }  // namespace belq

@@ -28,4 +28,9 @@ int figureDecimals(FigureKind kind);
 // their decimals, quantities to six places, anything else as it is.
 double figureDisplayValue(FigureKind kind, double value);
 
+// The value a figure of the kind is stored with: money at its cents (roundMoney), a price at the places
+// prices keep (roundPrice), a quantity and anything else as it is. A bill's save stores every figure it
+// writes so (a line amount computed as 9 x 6.80 is 61.2, never 61.199999999999996).
+double storedFigureValue(FigureKind kind, double value);
+
 }  // namespace belq

@@ -1,5 +1,6 @@
 #include "Figures.h"
 
+#include "FigureKind.h"
 #include "Rounding.h"
 #include "store/Store.h"
 
@@ -98,6 +99,38 @@ bool checkDeltaFigures(sqlite3* db, const QString& table, const DeltaPacket& del
         }
     }
     return true;
+}
+
+DeltaPacket figuresAsKept(const QString& table, const DeltaPacket& delta) {
+    DeltaPacket out = delta;
+    const TableInfo& columns = describedTable(table);
+    std::vector<std::pair<size_t, FigureKind>> figures;
+    for (int i = 0; i < delta.fields.size(); ++i) {
+        const QString& name = delta.fields[i].name;
+        if (!columns.isDecimal(name.toUpper())) continue;
+        const FigureKind kind = figureKindOfField(name);
+        if (kind != FigureKind::None) figures.emplace_back(size_t(i), kind);
+    }
+    if (figures.empty()) return out;
+    for (DeltaRow& r : out.rows) {
+        if (r.kind == ChangeKind::Delete) continue;
+        for (const auto& [i, kind] : figures) {
+            if (i >= r.current.size()) continue;
+            Variant& v = r.current[i];
+            double d = 0;
+            if (v.kind() == VariantKind::Double) {
+                d = v.toDouble();
+            } else if (v.kind() == VariantKind::Text) {
+                bool ok = false;
+                d = v.toString().trimmed().toDouble(&ok);
+                if (!ok) continue;
+            } else {
+                continue;  // none, or a whole number: kept as it is at every kind's places
+            }
+            v = Variant(storedFigureValue(kind, d));
+        }
+    }
+    return out;
 }
 
 bool checkLineFigures(sqlite3* db, const BillType& t, int64_t bill, QString* error) {

@@ -41,6 +41,14 @@ bool keptQuantity(double q);
 // delta passes `header` true. False with the text.
 bool checkDeltaFigures(sqlite3* db, const QString& table, const DeltaPacket& delta, bool header, const QString& where, QString* error);
 
+// The delta as the books keep its figures: the value of every figure column (a decimal column of `table`
+// by its declared type, of the figure kind its name tells: FigureKind.h) in the inserted and modified rows
+// as storedFigureValue keeps it, money at its cents, a price at its places, a quantity as it came; other
+// columns as they came. A figure sent as a text that reads as a number becomes that number. Every delta a
+// bill's save writes passes here after checkDeltaFigures, so that no line keeps the binary residue of
+// the arithmetic that computed it (9 x 6.80 is stored as 61.2) beside a header total at the cent.
+DeltaPacket figuresAsKept(const QString& table, const DeltaPacket& delta);
+
 // Checks the stored lines of a goods bill after its save wrote them: signs, quantity bound and
 // quantity × price. False with the text.
 bool checkLineFigures(sqlite3* db, const BillType& t, int64_t bill, QString* error);

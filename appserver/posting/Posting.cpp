@@ -9,6 +9,7 @@
 #include "Recost.h"
 
 #include "BillCatalogue.h"
+#include "FigureKind.h"
 #include "Rounding.h"
 #include "core/Command.h"
 #include "posting/BillCode.h"
@@ -806,8 +807,9 @@ const DeltaPacket* deltaOf(const Variant& v) {
 struct LineTotalsSql {
     QString sum, update;
     QList<const bills::LineTotal*> totals;
-    // Per total: a figure of money (held to the cent, or the amount a goods bill books on a partner's
-    // ledger), kept as the books keep it: the stored lines summed and rounded once (billMoney).
+    // Per total: a figure of money (a sum of a money column, FigureKind.h; one held to the cent; the
+    // amount a goods bill books on a partner's ledger), kept as the books keep it: the stored lines
+    // summed and rounded to the cent once (billMoney).
     QList<bool> money;
 };
 
@@ -824,7 +826,8 @@ const LineTotalsSql* lineTotalsSql(const BillType& t) {
             for (const bills::LineTotal& total : k->totals) {
                 if (!total.header || !describedTable(headerTable(*type)).has(total.header)) continue;
                 s.totals << &total;
-                s.money << (total.places == 2 || (type->money != MoneyEffect::None && type->amount && qstricmp(total.line, type->amount) == 0));
+                s.money << (total.places == 2 || figureKindOfField(QString::fromLatin1(total.line)) == FigureKind::Money ||
+                            (type->money != MoneyEffect::None && type->amount && qstricmp(total.line, type->amount) == 0));
                 cols += (cols.isEmpty() ? QString() : QStringLiteral(", ")) + L(total.line);
                 sets += (sets.isEmpty() ? QString() : QStringLiteral(", ")) + QStringLiteral("%1 = ?%2").arg(L(total.header)).arg(s.totals.size() + 1);
             }
@@ -842,8 +845,8 @@ const LineTotalsSql* lineTotalsSql(const BillType& t) {
 // The header totals that are sums of the lines, from the lines as stored now: every save writes them, so
 // that a header never keeps totals of lines another save changed since. A total of money is the figure the
 // bill books (the lines' stored amounts summed, rounded to the cent once: billMoney without a rebate, the
-// rebate being a column of its own); the others carry each line to four places, as the windows' footers
-// do. Its two statements stay prepared on the writer connection from save to save (WriteQueue::statements).
+// rebate being a column of its own); the others (quantities) carry each line to four places, as the
+// windows' footers do. Its two statements stay prepared on the writer connection from save to save (WriteQueue::statements).
 void keepLineTotals(sqlite3* db, const BillType& t, int64_t bill) {
     const LineTotalsSql* q = lineTotalsSql(t);
     if (!q) return;
@@ -1029,6 +1032,13 @@ bool saveBill(sqlite3* db, const Identity& who, int type, const Variant& headerV
     if (header && !checkDeltaFigures(db, headerTable(*t), *header, true, QString(), error)) return false;
     if (lines && !checkDeltaFigures(db, lineTable(*t), *lines, false, QString(), error)) return false;
     if (settled && !checkDeltaFigures(db, L(t->cash->settled), *settled, false, QStringLiteral("结算明细"), error)) return false;
+    // What is written of them is as the books keep it: money at its cents, prices at their places
+    // (figuresAsKept); the header totals the save computes from the lines are at the cent too
+    // (keepLineTotals).
+    DeltaPacket headerKept, linesKept, settledKept;
+    if (header) header = &(headerKept = figuresAsKept(headerTable(*t), *header));
+    if (lines) lines = &(linesKept = figuresAsKept(lineTable(*t), *lines));
+    if (settled) settled = &(settledKept = figuresAsKept(L(t->cash->settled), *settled));
     QStringList serverOwned = {QStringLiteral("IDX"),       QStringLiteral("AUDIT"),      QStringLiteral("ISCANCLE"),    QStringLiteral("ISHONGCHONG"),
                                QStringLiteral("HCIDX"),     QStringLiteral("AUDITMANID"), QStringLiteral("AUDITMAN"),    QStringLiteral("AUDITDATE"),
                                QStringLiteral("BILLMANID"), QStringLiteral("BILLMAN"),    QStringLiteral("BILLTYPEIDX"), QStringLiteral("ISSTOP"),

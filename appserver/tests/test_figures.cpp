@@ -11,6 +11,7 @@
 #include "core/Command.h"
 #include "query/ReportRunner.h"
 
+#include "BillCatalogue.h"
 #include "Rounding.h"
 
 #include <QTest>
@@ -274,10 +275,11 @@ private slots:
         QVERIFY2(answered > 60, qPrintable(QString::number(answered)));
     }
 
-    // A bill's header keeps as its total what the bill books: 90 lines of 10.00005 and 10 of 10 come to
-    // 1000.0045, which the payable takes as 1000.00 (carried line by line to four places they would make
-    // 1000.009). The header, the payable, the journal and the totals by bill agree; with a rebate the
-    // header's total less the rebate is what the payable takes.
+    // A bill's header keeps as its total what the bill books: 90 lines of 1 at 10.00005 (each amount
+    // stored at its cent, 10.00) and 10 of 10 come to 1000.00, which the payable takes (carried line by
+    // line to four places the amounts as sent would make 1000.009). The header, the payable, the journal
+    // and the totals by bill agree; with a rebate the header's total less the rebate is what the payable
+    // takes.
     void headerTotalIsWhatTheBillBooks() {
         Client c(server.port());
         c.bind();
@@ -316,6 +318,157 @@ private slots:
                 QCOMPARE(found, 1);
             }
         }
+    }
+
+    // Every money figure a save stores is at its cents, whatever arithmetic the window did: a clerk who may
+    // see no price saves lines as his window computes them (9 at 6.80 comes to 9 x 6.80 =
+    // 61.199999999999996), and each money column of the lines, the settled rows and the header, the totals
+    // the server sums among them, holds the figure at the cent exactly (61.2; 7 x 12.0771 = 84.5397 is
+    // 84.54; 3 x 0.335 = 1.0050000000000001 is 1.01, rounded on its decimal digits), while prices keep
+    // their places (12.0771, 6.8 / 3 to twelve) and quantities theirs (0.333333).
+    void savedMoneyIsAtItsCents() {
+        const int clerk =
+            int(f->insert(QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, PWD, SYS, CNL, LOOKPRICE, LOOKOTHERBILL, LOOKDanwei, "
+                                         "LOOKGoods, LOOKCangku, LOOKZhanghu) VALUES ('fig_blind', 'fig_blind', '', 0, 0, 0, 1, 1, 1, 1, 1)")));
+        for (int type : {14, 2, 16, 8, 19})
+            f->exec(QStringLiteral("INSERT INTO STM_OPRATORPURVIEW (OBJECTIDX, OPRATORIDX, PURVIEWIDX) VALUES (%1, %2, 1023)").arg(type).arg(clerk));
+        f->exec(QStringLiteral("INSERT INTO STM_USRPRICE (USERIDX) VALUES (%1)").arg(clerk));
+        const int64_t account = f->insert(QStringLiteral("INSERT INTO BEIM_PAYMENTACCOUNT (GATHERINGPAYMENTACCOUNT, ACCOUNTCODE) VALUES ('分位账户', 'FW')"));
+        Client c(server.port());
+        c.bind(clerk);
+        QVERIFY(9 * 6.8 != 61.2 && 3 * 0.1 != 0.3);  // what the window's arithmetic sends is not at the cent
+
+        // A goods line as the window computes it: `q` at `price`, discount `agio`; the line's amounts
+        // before and after the discount as products, unrounded.
+        auto goodsLine = [&](int type, int sno, double q, double price, double agio) {
+            const server::posting::BillType& t = typeOf(type);
+            const bills::BillKind* k = bills::billKind(type);
+            Fields l{{QStringLiteral("IDX"), Variant(int64_t(-sno))},
+                     {QStringLiteral("SNO"), Variant(int64_t(sno))},
+                     {QString::fromLatin1(t.goods), Variant(half)},
+                     {QString::fromLatin1(t.qty), Variant(q)},
+                     {QStringLiteral("numbill"), Variant(q)},
+                     {QStringLiteral("unitrate"), Variant(1.0)},
+                     {QStringLiteral("beunitpricebill"), Variant(price)},
+                     {QStringLiteral("AGIO"), Variant(agio)},
+                     {QStringLiteral("UNITPRICEBILL"), Variant(price * agio)},
+                     {QString::fromLatin1(t.price), Variant(price)},
+                     {QString::fromLatin1(t.amount), Variant(q * price * agio)}};
+            // The columns the header's money totals sum beside the amount: before the discount, and after it.
+            const char* before = k->totals[1].line;
+            const char* after = k->totals[2].line;
+            if (qstricmp(before, t.amount) != 0) l.append({QString::fromLatin1(before), Variant(price * q)});
+            if (after && qstricmp(after, t.amount) != 0 && qstricmp(after, before) != 0) l.append({QString::fromLatin1(after), Variant(q * price * agio)});
+            return l;
+        };
+        struct Check {
+            int sno;  // 0: the header
+            const char* column;
+            double kept;
+        };
+        struct Case {
+            const char* what;
+            int type;
+            Fields header;  // beside the type's partner and warehouses
+            std::vector<Fields> lines;
+            std::vector<Check> checks;
+        };
+        const Case cases[] = {
+            {"sale of 9 at 6.80",
+             14,
+             {{QStringLiteral("FAVOURMONEY"), Variant(0.1 + 0.2)}},
+             {goodsLine(14, 1, 9, 6.8, 1)},
+             {{1, "AFAGIOPRICE", 61.2},
+              {1, "AFDISCOUNTMONEY", 61.2},
+              {1, "UNITPRICE", 6.8},
+              {1, "NUMBER", 9},
+              {0, "SUNMONEY", 61.2},
+              {0, "AFDISCNTMONEY", 61.2},
+              {0, "FAVOURMONEY", 0.3}}},
+            {"purchase at four-place prices, a third at 6.80 and a sixth of a unit",
+             2,
+             {},
+             {goodsLine(2, 1, 7, 12.0771, 1), goodsLine(2, 2, 3, 0.335, 1), goodsLine(2, 3, 3, 6.8 / 3, 1), goodsLine(2, 4, 0.333333, 3, 1)},
+             {{1, "CalMoney", 84.54},
+              {1, "AFDISCOUTPRICE", 84.54},
+              {1, "UNITPRICE", 12.0771},
+              {2, "AFDISCOUTPRICE", 1.01},
+              {3, "AFDISCOUTPRICE", 6.8},
+              {3, "UNITPRICE", 2.266666666667},
+              {4, "AFDISCOUTPRICE", 1.0},
+              {4, "NUMBER", 0.333333},
+              {0, "SUMMONEY", 93.35},
+              {0, "AFDISCOUNTMONEY", 93.35}}},
+            {"sales return of 3 at 0.10 less 5%",
+             16,
+             {},
+             {goodsLine(16, 1, 3, 0.1, 0.95)},
+             {{1, "SUMONEY", 0.3}, {1, "AFDISCOUNTMONEY", 0.29}, {0, "SUMONEY", 0.3}, {0, "AFDISCOUNTMONEY", 0.29}}},
+            {"other issue of 9 at 6.80",
+             8,
+             {},
+             {goodsLine(8, 1, 9, 6.8, 1)},
+             {{1, "SumMoney", 61.2}, {1, "AFDISCOUNTMONEY", 61.2}, {0, "SUMMONEY", 61.2}, {0, "AFDISCOUNTMONEY", 61.2}}},
+        };
+        QStringList faults;
+        auto hold = [&](const QString& what, const char* table, const QString& where, const char* column, double kept) {
+            const double stored = f->num(QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(QLatin1String(column), QLatin1String(table), where));
+            if (stored != kept)
+                faults << QStringLiteral("%1: %2.%3 is %4, not %5")
+                              .arg(what, QLatin1String(table), QLatin1String(column))
+                              .arg(stored, 0, 'g', 17)
+                              .arg(kept, 0, 'g', 17);
+        };
+        int64_t sale = 0, bought = 0;
+        for (const Case& k : cases) {
+            const server::posting::BillType& t = typeOf(k.type);
+            Fields header = todaysHeader(t, partner, wh, wh);
+            header << k.header;
+            const BillAnswer a = saveNewBill(c.main, k.type, header, k.lines);
+            if (!a.ok) {
+                faults << QStringLiteral("%1: not saved: %2").arg(QLatin1String(k.what), a.error);
+                continue;
+            }
+            if (k.type == 14) sale = a.idx;
+            if (k.type == 2) bought = a.idx;
+            for (const Check& ch : k.checks) {
+                const QString where = ch.sno ? QStringLiteral("MAINTABLEIDX = %1 AND SNO = %2").arg(a.idx).arg(ch.sno) : QStringLiteral("IDX = %1").arg(a.idx);
+                hold(QLatin1String(k.what), ch.sno ? t.lines : t.header, where, ch.column, ch.kept);
+            }
+        }
+
+        // A line an older save left at four places (84.5397) and its bill saved again now: the header's
+        // totals of money are the lines summed and rounded to the cent once (93.35), not carried to four
+        // places (93.3497).
+        QVERIFY(bought > 0);
+        f->exec(QStringLiteral("UPDATE DEIM_STOCKSUB SET CalMoney = 7 * 12.0771 WHERE MAINTABLEIDX = %1 AND SNO = 1").arg(bought));
+        const BillAnswer again =
+            saveBill(c.main, 2,
+                     Variant(oneRowDelta(ChangeKind::Modify, {{QStringLiteral("IDX"), Variant(bought)}, {QStringLiteral("REMARK"), Variant(QString())}},
+                                         {{QStringLiteral("REMARK"), Variant(QStringLiteral("再存"))}})),
+                     Variant(), int(bought));
+        QVERIFY2(again.ok, qPrintable(again.error));
+        hold(QStringLiteral("purchase saved again over an older line"), "DEIM_STOCKMTB", QStringLiteral("IDX = %1").arg(bought), "SUMMONEY", 93.35);
+
+        // A receipt of 3 x 0.10 into the account that settles the sale: its line, settled row and header.
+        QVERIFY(sale > 0);
+        audit(c, 14, int(sale));
+        const Variant settled(
+            insertRows({{{QStringLiteral("BILLNUMBER"), Variant(f->billNumber(typeOf(14).header, sale))}, {QStringLiteral("RECEMONEY"), Variant(3 * 0.1)}}}));
+        const FixtureFields h{{QStringLiteral("BILLDATE"), Variant(QDate::currentDate())},
+                              {QStringLiteral("PAYUNITIDX"), Variant(partner)},
+                              {QStringLiteral("DepartID"), Variant(int64_t(1))},
+                              {QStringLiteral("OperID"), Variant(int64_t(1))}};
+        const VariantList r = saveMoneyBill(c.main, "UBANKUpdateGather", QDate::currentDate(), h,
+                                            {{{QStringLiteral("ACCOUNTIDX"), Variant(account)}, {QStringLiteral("SUMMONEY"), Variant(3 * 0.1)}}}, settled);
+        QVERIFY2(r[7].toBool(), qPrintable(r[8].toString()));
+        const int receipt = r[6].toInt();
+        hold(QStringLiteral("receipt"), "DEIM_GATHERSUB", QStringLiteral("MAINTABLEIDX = %1").arg(receipt), "SUMMONEY", 0.3);
+        hold(QStringLiteral("receipt"), "DEIM_RECEMONEYBILL", QStringLiteral("MAINTABLEIDX = %1").arg(receipt), "RECEMONEY", 0.3);
+        // The sale books 61.20 less its rebate of 0.30: 60.60 of it is left open.
+        hold(QStringLiteral("receipt"), "DEIM_RECEMONEYBILL", QStringLiteral("MAINTABLEIDX = %1").arg(receipt), "LEAVEMONEY", 60.6);
+        hold(QStringLiteral("receipt"), "DEIM_GATHERMTB", QStringLiteral("IDX = %1").arg(receipt), "SUMMONEY", 0.3);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
 
     // A figure column is a float column even when every row holds a whole number, and a computed

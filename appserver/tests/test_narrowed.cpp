@@ -194,17 +194,18 @@ private slots:
         Client own(server.port());
         own.bind(salesman);
         QVERIFY(bill(own, 14, customer, shop, {{goodsA1, 3, 3.6}, {goodsA2, 2, 6.8}}));
-        // Three purchases whose line amount carries four places, and a sale of two such lines.
+        // Three purchases whose line amount is computed to four places, and a sale of two such lines: each
+        // amount is stored at its cent.
         for (int i = 0; i < 3; ++i) QVERIFY(bill(admin, 2, fourPlaces, store, {{goodsA2, 1, 10.0049}}));
         fourPlacesSale = bill(admin, 14, otherCustomer, store, {{goodsA1, 1, 10.004}, {goodsA2, 1, 10.004}});
         QVERIFY(fourPlacesSale);
 
-        // The rebated customer's bills (what each books in brackets): a sale of 3 × 3.3335 (list 3.70)
-        // and 1 × 59.6449 of goods the salesman may not use, less 0.50 (69.6454 → 69.65 - 0.50 = 69.15);
-        // the salesman's sale of 6.8025 and 3.4025 less 0.21 (10.205 → 10.21 - 0.21 = 10.00); a return
-        // of 1 × 3.3325 less 0.03 (3.33 - 0.03 = 3.30 off); a sale of 2 × 1.0025 less 0.01 (2.00), reversed.
-        // And a purchase from a granted supplier of 2 × 2.3345 and 1 × 35.0049 less 0.67 (39.6739 →
-        // 39.67 - 0.67 = 39.00).
+        // The rebated customer's bills (what each books in brackets, of line amounts stored at their cents):
+        // a sale of 3 × 3.3335 (list 3.70) and 1 × 59.6449 of goods the salesman may not use, less 0.50
+        // (10.00 + 59.64 - 0.50 = 69.14); the salesman's sale of 6.8025 and 3.4025 less 0.21 (6.80 + 3.40 -
+        // 0.21 = 9.99); a return of 1 × 3.3325 less 0.03 (3.33 - 0.03 = 3.30 off); a sale of 2 × 1.0025 less
+        // 0.01 (2.01 - 0.01 = 2.00), reversed. And a purchase from a granted supplier of 2 × 2.3345 and
+        // 1 × 35.0049 less 0.67 (4.67 + 35.00 - 0.67 = 39.00).
         rebated = newPartner(QStringLiteral("NC3"), QStringLiteral("南街商店"));
         rebatedSupplier = newPartner(QStringLiteral("NS3"), QStringLiteral("东方贸易"));
         rep = f->insert(QStringLiteral("INSERT INTO BEIM_EMPLOYEE (EMPLOYEENUMBER, EMPLOYEENAME) VALUES ('N9', '南街业务员')"));
@@ -311,8 +312,9 @@ private slots:
 
     // One bill, one amount: three purchases of one line at 10.0049 each owe 10.00 on the payable, and
     // the reports count each bill so: 30.00 for the supplier, 10.00 a bill in the journal; the detail
-    // shows each line's net amount in money (10.00), as the reports by goods count it. A sale of two lines at 10.004 is owed 20.01, and its gross profit by
-    // bill, by customer and by salesman counts 20.01 of sales for it.
+    // shows each line's net amount in money (10.00), as the reports by goods count it. A sale of two lines
+    // at 10.004 (each stored as 10.00) is owed 20.00, and its gross profit by bill, by customer and by
+    // salesman counts 20.00 of sales for it.
     void oneBillOneAmount() {
         const ReportAnswer ledger = twoDates(1, "QQURYGetShouldPaySub", 0, Variant(int32_t(fourPlaces)), Variant(QString()));
         QVERIFY2(ledger.ok, qPrintable(ledger.error));
@@ -334,19 +336,19 @@ private slots:
         const QString sale = f->billNumber(typeOf(14).header, fourPlacesSale);
         const ReportAnswer receivable = twoDates(1, "QQURYGetShouldReceveSub", 0, Variant(int32_t(otherCustomer)), Variant(QString()));
         QVERIFY(receivable.ok);
-        QCOMPARE(figuresBy(receivable.rows, {QStringLiteral("BILLNUMBER")}, "ADDMONEY").value(sale), 20.01);
+        QCOMPARE(figuresBy(receivable.rows, {QStringLiteral("BILLNUMBER")}, "ADDMONEY").value(sale), 20.00);
         const QString bill = QString::number(fourPlacesSale);
         QCOMPARE(figuresBy(twoDates(1, "QQURYGetXiaoshouMaoliBill", 0, Variant(int32_t(-1)), Variant(int32_t(-1))).rows, {QStringLiteral("MAINTABLEIDX")},
                            "SUMMONEY")
                      .value(bill),
-                 20.01);
+                 20.00);
         QCOMPARE(figuresBy(twoDates(1, "QQURYGetRestockProfitMtb", 0, Variant(int32_t(otherCustomer))).rows, {QStringLiteral("MAINTABLEIDX")}, "SUMMONEY")
                      .value(bill),
-                 20.01);
+                 20.00);
         // The customer's other sale: 6 × 3.40 + 5 × 6.50.
         QCOMPARE(figuresBy(twoDates(1, "QQURYGetSaleProfitHZ", 0, Variant()).rows, {QStringLiteral("TRADEUNITIDX")}, "SUMMONEY")
                      .value(QString::number(otherCustomer)),
-                 52.9 + 20.01);
+                 52.9 + 20.00);
     }
 
     // Every report and query that shows a bill's or a partner's money counts each of the rebated
@@ -394,25 +396,25 @@ private slots:
              {"TRADEUNITIDX"},
              unit,
              "ADDMONEY",
-             81.15},
+             81.13},
             {"receivable ledger",
              dates("QQURYGetShouldReceveSub", 0, Variant(int32_t(rebated)), Variant(QString())),
              {"TRADEUNITIDX"},
              unit,
              "DECREEMONEY",
              5.30},
-            {"receivable ledger", dates("QQURYGetShouldReceveSub", 0, Variant(int32_t(rebated)), Variant(QString())), {"BILLNUMBER"}, sale, "ADDMONEY", 69.15},
+            {"receivable ledger", dates("QQURYGetShouldReceveSub", 0, Variant(int32_t(rebated)), Variant(QString())), {"BILLNUMBER"}, sale, "ADDMONEY", 69.14},
             {"balances",
              dates("QQURYGetShouldReceAndPayx", user, Variant(int32_t(3)), Variant(QStringLiteral("南街商店"))),
              {"TRADEUNITIDX"},
              unit,
              "SHOUDRECEVE",
-             75.85},
-            {"receivable summary", dates("QQURYGetShoudReceveMtb", 0, Variant()), {"TRADEUNITIDX"}, unit, "SUMMONEY", 79.15},
-            {"receivable detail", dates("QQURYGetShoudReceveSub", 0, Variant(int32_t(rebated))), {"BILLNUMBER"}, sale, "HAPPENMONEY", 69.15},
-            {"reconciliation", dates("QQURYGetShouldReceveSubGood", 0, Variant(int32_t(rebated)), Variant(), true), {"BILLNUMBER"}, sale, "HAPPENMONEY", 69.15},
-            {"settlement per bill", dates("QQURYGetShouKuanQK", user, Variant()), {"BILLNUMBER"}, sale, "AFDISCNTMONEY", 69.15},
-            {"a receipt's open bills", openBills("QBANKGetGatherSaleMtb", rebated), {"BILLNUMBER"}, sale, "WJJE", 69.15},
+             75.83},
+            {"receivable summary", dates("QQURYGetShoudReceveMtb", 0, Variant()), {"TRADEUNITIDX"}, unit, "SUMMONEY", 79.13},
+            {"receivable detail", dates("QQURYGetShoudReceveSub", 0, Variant(int32_t(rebated))), {"BILLNUMBER"}, sale, "HAPPENMONEY", 69.14},
+            {"reconciliation", dates("QQURYGetShouldReceveSubGood", 0, Variant(int32_t(rebated)), Variant(), true), {"BILLNUMBER"}, sale, "HAPPENMONEY", 69.14},
+            {"settlement per bill", dates("QQURYGetShouKuanQK", user, Variant()), {"BILLNUMBER"}, sale, "AFDISCNTMONEY", 69.14},
+            {"a receipt's open bills", openBills("QBANKGetGatherSaleMtb", rebated), {"BILLNUMBER"}, sale, "WJJE", 69.14},
             {"payable ledger",
              dates("QQURYGetShouldPaySub", 0, Variant(int32_t(rebatedSupplier)), Variant(QString())),
              {"BILLNUMBER"},
@@ -425,40 +427,40 @@ private slots:
             {"purchases by bill", numbered(26), {"BillNumber"}, purchase, "SUMMONEY", 39.00},
             {"purchases by supplier", numbered(25), {"IDX"}, supplierKey, "SUMMONEY", 39.00},
             {"settlement per bill", dates("QQURYGetShouKuanQK", user, Variant()), {"BILLNUMBER"}, back, "LeftJieSuan", -3.30},
-            {"journal", numbered(193), {"BillNumber"}, sale, "SUMMONEY", 69.15},
-            {"journal", numbered(193), {"BillNumber"}, ownSale, "SUMMONEY", 10.00},
+            {"journal", numbered(193), {"BillNumber"}, sale, "SUMMONEY", 69.14},
+            {"journal", numbered(193), {"BillNumber"}, ownSale, "SUMMONEY", 9.99},
             {"journal", numbered(193), {"BillNumber"}, back, "SUMMONEY", 3.30},
             {"journal", numbered(193), {"BillNumber"}, reversed, "SUMMONEY", 2.00},
-            {"journal", numbered(193), {"UnitName", "BillTypeIDX"}, QStringLiteral("南街商店|14"), "SUMMONEY", 79.15},
-            {"sales by bill", numbered(38), {"BillNumber"}, sale, "SUMMONEY", 69.15},
-            {"sales by customer", numbered(37), {"IDX"}, unit, "SUMMONEY", 79.15},
+            {"journal", numbered(193), {"UnitName", "BillTypeIDX"}, QStringLiteral("南街商店|14"), "SUMMONEY", 79.13},
+            {"sales by bill", numbered(38), {"BillNumber"}, sale, "SUMMONEY", 69.14},
+            {"sales by customer", numbered(37), {"IDX"}, unit, "SUMMONEY", 79.13},
             // Of one goods, a bill counts with those lines only: the rebate belongs to none of them.
             {"sales by bill of one goods", numbered(38, conditionPacket({{5, QString::number(goodsA1)}})), {"BillNumber"}, sale, "SUMMONEY", 10.00},
             {"returns by bill", numbered(44), {"BillNumber"}, back, "SUMMONEY", 3.30},
             {"returns by customer", numbered(43), {"IDX"}, unit, "SUMMONEY", 3.30},
             {"sales detail", numbered(42), {"BillNumber"}, sale, "SUMMONEY", 10.00 + 59.64, true},
-            {"gross profit by customer", dates("QQURYGetSaleProfitHZ", 0, Variant()), {"TRADEUNITIDX"}, unit, "SUMMONEY", 75.85},
+            {"gross profit by customer", dates("QQURYGetSaleProfitHZ", 0, Variant()), {"TRADEUNITIDX"}, unit, "SUMMONEY", 75.83},
             {"gross profit of a customer's bills",
              dates("QQURYGetRestockProfitMtb", 0, Variant(int32_t(rebated))),
              {"MAINTABLEIDX"},
              saleIdx,
              "SUMMONEY",
-             69.15},
+             69.14},
             {"gross profit of a customer's bills", dates("QQURYGetRestockProfitMtb", 0, Variant(int32_t(rebated))), {"billnumber"}, back, "SUMMONEY", -3.30},
-            {"gross profit by salesman", dates("QQURYGetProfitByEmplyMtb", 0, Variant()), {"IDX"}, seller, "SUMMONEY", 75.85},
-            {"gross profit of a salesman's bills", dates("QQURYGetRestockProfitSub", 0, Variant(int32_t(rep))), {"billnumber"}, sale, "summoney", 69.15},
+            {"gross profit by salesman", dates("QQURYGetProfitByEmplyMtb", 0, Variant()), {"IDX"}, seller, "SUMMONEY", 75.83},
+            {"gross profit of a salesman's bills", dates("QQURYGetRestockProfitSub", 0, Variant(int32_t(rep))), {"billnumber"}, sale, "summoney", 69.14},
             {"gross profit per sales bill",
              dates("QQURYGetXiaoshouMaoliBill", 0, Variant(int32_t(-1)), Variant(int32_t(rebated))),
              {"TRADEUNITIDX"},
              unit,
              "SUMMONEY",
-             75.85},
+             75.83},
             {"gross profit per sales bill",
              dates("QQURYGetXiaoshouMaoliBill", 0, Variant(int32_t(-1)), Variant(int32_t(-1))),
              {"billnumber"},
              sale,
              "SUMMONEY",
-             69.15},
+             69.14},
             {"gross profit by goods and customer",
              dates("QQURYGetSaleProfitMX", -1, everyGoods()),
              {"GOODSIDX", "TRADEUNITIDX"},
@@ -466,11 +468,11 @@ private slots:
              "SUMMONEY",
              59.64,
              true},
-            {"business status, sales", dates("QQURYGetFareStatusItem", 1, Variant(int32_t(-1)), Variant(int32_t(-1))), {"BILLNUMBER"}, sale, "ADDMONEY", 69.15},
+            {"business status, sales", dates("QQURYGetFareStatusItem", 1, Variant(int32_t(-1)), Variant(int32_t(-1))), {"BILLNUMBER"}, sale, "ADDMONEY", 69.14},
             {"business status, sales", dates("QQURYGetFareStatusItem", 1, Variant(int32_t(-1)), Variant(int32_t(-1))), {"BILLNUMBER"}, back, "DEMONEY", 3.30},
-            {"ranking by customer", dates("QSELEGetCustorSaleConpo", 0, Variant()), {"DWIDX"}, unit, "ZEHOUJINE", 75.85},
-            {"ranking by customer", dates("QSELEGetCustorSaleConpo", 0, Variant()), {"DWIDX"}, unit, "ZEKOUJINE", 1.76},
-            {"ranking by salesman", dates("QSELEGetOperatorSaleConpo", 0, Variant()), {"YWYBH"}, seller, "ZEHOUJINE", 75.85},
+            {"ranking by customer", dates("QSELEGetCustorSaleConpo", 0, Variant()), {"DWIDX"}, unit, "ZEHOUJINE", 75.83},
+            {"ranking by customer", dates("QSELEGetCustorSaleConpo", 0, Variant()), {"DWIDX"}, unit, "ZEKOUJINE", 1.78},
+            {"ranking by salesman", dates("QSELEGetOperatorSaleConpo", 0, Variant()), {"YWYBH"}, seller, "ZEHOUJINE", 75.83},
         };
         QStringList wrong;
         for (const Case& k : cases) {
@@ -487,8 +489,8 @@ private slots:
         }
         // The sale keeps on its header the sales value it books.
         const QString header = QStringLiteral("SELECT %2 FROM DEIM_SALEBILLMTB WHERE IDX = %1").arg(rebatedSale);
-        if (const double sold = f->num(header.arg(QStringLiteral("SELLPRICE"))); std::fabs(sold - 69.15) > 1e-9)
-            wrong << QStringLiteral("the sale's header SELLPRICE: %1, expected 69.15").arg(sold);
+        if (const double sold = f->num(header.arg(QStringLiteral("SELLPRICE"))); std::fabs(sold - 69.14) > 1e-9)
+            wrong << QStringLiteral("the sale's header SELLPRICE: %1, expected 69.14").arg(sold);
         for (const QString& w : wrong) qWarning("%s", qPrintable(w));
         QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("%1 of %2 figures disagree").arg(wrong.size()).arg(cases.size())));
     }
