@@ -20,7 +20,8 @@
 
 namespace belq::server::posting {
 
-namespace {
+// The re-costing's own types and statements (named: the re-costing's class keeps them as members).
+namespace recosting {
 
 constexpr double kTinyQty = 1e-9;
 constexpr double kShortQty = 1e-6;
@@ -207,7 +208,9 @@ QString fileOf(sqlite3* db) {
     return QString::fromUtf8(f ? f : "");
 }
 
-}  // namespace
+}  // namespace recosting
+
+using namespace recosting;
 
 KnownRefusal knownRefusal(sqlite3* db, int billType, int64_t bill) {
     KnownRefusal known{refusalGeneration(db), std::nullopt};
@@ -800,105 +803,125 @@ void mendCostsBefore(sqlite3* db, bool perWarehouse) {
     }
 }
 
-struct Undo {
-    bool done = false;                     // the reversal is a true undo now
-    std::vector<Recoster::KeyCost> costs;  // probe: the keys it reaches, at what the true undo leaves them
+// An older red reversal of bill `reversed` of type `t`, by bill `reversing`.
+struct Pair {
+    const BillType* t;
+    int64_t reversed, reversing;
 };
 
-// An older red reversal made a true undo: the reversing bill's rows become the mirror of the reversed
-// bill's, both are marked undone, and the later moves are booked again. Nothing changed where that would
-// change a closed month. `probe`: the true undo is booked whatever the closed months and undone again,
-// answering the keys it reaches at what it leaves them.
-Undo mendReversal(sqlite3* db, bool perWarehouse, const QDate& closedEnd, const BillType& t, int64_t reversed, int64_t reversing, bool probe) {
-    Undo undo;
+// Rewrites an older reversal as a true undo's rows: the reversing bill's rows become the mirror of the
+// reversed bill's, both marked undone, and the stock's value follows. Adds where the re-costing starts
+// to `starts`. False, with nothing written, for a pair undone already or whose bills are gone, and
+// (unless `probe`) one whose reversed bill lies in a closed month.
+bool rewritePair(sqlite3* db, const QDate& closedEnd, const Pair& pair, bool probe, std::map<std::pair<int64_t, int64_t>, int64_t>* starts) {
+    const BillType& t = *pair.t;
+    const int64_t reversed = pair.reversed, reversing = pair.reversing;
     if (exists(db, QStringLiteral("SELECT 1 FROM StorLog INDEXED BY IX_StorLog_BillLine WHERE BillType = ?1 AND BillID = ?2 AND Undone <> 0"), int64_t(t.type),
                reversed))
-        return undo;
+        return false;
     QString number, date;
     {
         Stmt h(db, QStringLiteral("SELECT BILLNUMBER, BILLDATE FROM %1 WHERE IDX = ?1").arg(L(t.header)));
         h.bind(1, reversing);
-        if (!h.step()) return undo;
+        if (!h.step()) return false;
         number = h.text(0);
         date = h.text(1);
         Stmt o(db, QStringLiteral("SELECT BILLDATE FROM %1 WHERE IDX = ?1").arg(L(t.header)));
         o.bind(1, reversed);
-        if (!o.step()) return undo;
-        if (!probe && closedEnd.isValid() && o.text(0).left(10) <= closedEnd.toString(QStringLiteral("yyyy-MM-dd"))) return undo;
+        if (!o.step()) return false;
+        if (!probe && closedEnd.isValid() && o.text(0).left(10) <= closedEnd.toString(QStringLiteral("yyyy-MM-dd"))) return false;
     }
+    // The lines of the reversing bill are the reversed bill's, copied in order.
+    const QString order = describedTable(L(t.lines)).has("SNO") ? QStringLiteral("SNO, IDX") : QStringLiteral("IDX");
+    std::vector<int64_t> from, to;
+    for (auto [bill, keys] : {std::pair<int64_t, std::vector<int64_t>*>{reversed, &from}, {reversing, &to}}) {
+        Stmt st(db, QStringLiteral("SELECT IDX FROM %1 WHERE MAINTABLEIDX = ?1 ORDER BY %2").arg(L(t.lines), order));
+        st.bind(1, bill);
+        while (st.step()) keys->push_back(st.int64(0));
+    }
+    std::map<int64_t, int64_t> lineOf;
+    for (size_t i = 0; i < from.size() && i < to.size(); ++i) lineOf[from[i]] = to[i];
+    // The stock's value loses what the old rows booked and takes what the mirror books.
+    std::map<std::pair<int64_t, int64_t>, double> adjust;
+    {
+        Stmt st(db, QStringLiteral("SELECT GoodID, StmID, InOutType, Amount FROM StorLog WHERE BillType = ?1 AND BillID = ?2"));
+        st.bind(1, int64_t(t.type)).bind(2, reversing);
+        while (st.step()) adjust[{st.int64(0), st.int64(1)}] -= st.int64(2) == 2 ? -st.real(3) : st.real(3);
+    }
+    exec(db, QStringLiteral("DELETE FROM StorLog WHERE BillType = ?1 AND BillID = ?2"), int64_t(t.type), reversing);
+    {
+        Stmt st(db, QStringLiteral("SELECT IDX, GoodID, StmID, InOutType, Amount FROM StorLog WHERE BillType = ?1 AND BillID = ?2 AND InOutType IN (1, 2)"));
+        st.bind(1, int64_t(t.type)).bind(2, reversed);
+        while (st.step()) {
+            adjust[{st.int64(1), st.int64(2)}] -= st.int64(3) == 2 ? -st.real(4) : st.real(4);
+            auto& s = (*starts)[{st.int64(1), st.int64(2)}];
+            if (!s || st.int64(0) < s) s = st.int64(0);
+        }
+    }
+    {
+        Stmt st(db, QStringLiteral("SELECT SubID, GoodID, StmID, OperID, Batch, BatchID, Number, UnitPrice, TradeID, InOutType, Amount, CostRule "
+                                   "FROM StorLog WHERE BillType = ?1 AND BillID = ?2 AND InOutType IN (1, 2) ORDER BY IDX"));
+        st.bind(1, int64_t(t.type)).bind(2, reversed);
+        LedgerWriter ledger(db);
+        while (st.step()) {
+            LedgerRow r;
+            r.billNo = number;
+            r.billDate = date;
+            r.billId = reversing;
+            r.subId = lineOf.count(st.int64(0)) ? lineOf[st.int64(0)] : int64_t(0);
+            r.goodId = st.int64(1);
+            r.stmId = st.int64(2);
+            r.operId = st.int64(3);
+            r.batch = st.text(4);
+            r.batchId = st.int64(5);
+            r.number = -st.real(6);
+            r.unitPrice = st.real(7);
+            r.tradeId = st.int64(8);
+            r.inOutType = int(st.int64(9));
+            r.billType = t.type;
+            r.amount = -st.real(10);
+            r.costBefore = 0.0;  // booked by the re-costing below
+            if (!st.isNull(11)) r.costRule = int(st.int64(11));
+            r.undone = true;
+            ledger.write(r);
+        }
+    }
+    Stmt value(db, QStringLiteral("UPDATE BEIM_STOINFOR SET AMOUNT = round(coalesce(AMOUNT, round(STORAGENUMBER * COSTPRICE, 2)) + ?1, 2) "
+                                  "WHERE GOODSIDX = ?2 AND STMIDX = ?3"));
+    for (const auto& [key, change] : adjust) {
+        value.reset();
+        value.bind(1, change).bind(2, key.first).bind(3, key.second);
+        value.step();
+    }
+    exec(db, QStringLiteral("UPDATE StorLog SET Undone = 1 WHERE BillType = ?1 AND BillID = ?2"), int64_t(t.type), reversed);
+    return true;
+}
+
+struct Undo {
+    bool done = false;                     // the reversals are true undoes now
+    std::vector<Recoster::KeyCost> costs;  // probe: the keys they reach, at what the true undo leaves them
+};
+
+// Older red reversals made true undoes together: their rows rewritten (rewritePair), and the later moves
+// booked again in one re-costing. Nothing changed where that would change a closed month. `probe`: the
+// true undo is booked whatever the closed months and undone again, answering the keys it reaches at
+// what it leaves them.
+Undo mendReversals(sqlite3* db, bool perWarehouse, const QDate& closedEnd, const std::vector<Pair>& pairs, bool probe) {
+    Undo undo;
     exec(db, "SAVEPOINT mend_reversal");
     try {
-        // The lines of the reversing bill are the reversed bill's, copied in order.
-        const QString order = describedTable(L(t.lines)).has("SNO") ? QStringLiteral("SNO, IDX") : QStringLiteral("IDX");
-        std::vector<int64_t> from, to;
-        for (auto [bill, keys] : {std::pair<int64_t, std::vector<int64_t>*>{reversed, &from}, {reversing, &to}}) {
-            Stmt st(db, QStringLiteral("SELECT IDX FROM %1 WHERE MAINTABLEIDX = ?1 ORDER BY %2").arg(L(t.lines), order));
-            st.bind(1, bill);
-            while (st.step()) keys->push_back(st.int64(0));
-        }
-        std::map<int64_t, int64_t> lineOf;
-        for (size_t i = 0; i < from.size() && i < to.size(); ++i) lineOf[from[i]] = to[i];
-        // The stock's value loses what the old rows booked and takes what the mirror books.
-        std::map<std::pair<int64_t, int64_t>, double> adjust;
-        {
-            Stmt st(db, QStringLiteral("SELECT GoodID, StmID, InOutType, Amount FROM StorLog WHERE BillType = ?1 AND BillID = ?2"));
-            st.bind(1, int64_t(t.type)).bind(2, reversing);
-            while (st.step()) adjust[{st.int64(0), st.int64(1)}] -= st.int64(2) == 2 ? -st.real(3) : st.real(3);
-        }
-        exec(db, QStringLiteral("DELETE FROM StorLog WHERE BillType = ?1 AND BillID = ?2"), int64_t(t.type), reversing);
         std::map<std::pair<int64_t, int64_t>, int64_t> starts;
-        {
-            Stmt st(db,
-                    QStringLiteral("SELECT IDX, GoodID, StmID, InOutType, Amount FROM StorLog WHERE BillType = ?1 AND BillID = ?2 AND InOutType IN (1, 2)"));
-            st.bind(1, int64_t(t.type)).bind(2, reversed);
-            while (st.step()) {
-                adjust[{st.int64(1), st.int64(2)}] -= st.int64(3) == 2 ? -st.real(4) : st.real(4);
-                auto& s = starts[{st.int64(1), st.int64(2)}];
-                if (!s) s = st.int64(0);
-            }
-        }
-        {
-            Stmt st(db, QStringLiteral("SELECT SubID, GoodID, StmID, OperID, Batch, BatchID, Number, UnitPrice, TradeID, InOutType, Amount, CostRule "
-                                       "FROM StorLog WHERE BillType = ?1 AND BillID = ?2 AND InOutType IN (1, 2) ORDER BY IDX"));
-            st.bind(1, int64_t(t.type)).bind(2, reversed);
-            LedgerWriter ledger(db);
-            while (st.step()) {
-                LedgerRow r;
-                r.billNo = number;
-                r.billDate = date;
-                r.billId = reversing;
-                r.subId = lineOf.count(st.int64(0)) ? lineOf[st.int64(0)] : int64_t(0);
-                r.goodId = st.int64(1);
-                r.stmId = st.int64(2);
-                r.operId = st.int64(3);
-                r.batch = st.text(4);
-                r.batchId = st.int64(5);
-                r.number = -st.real(6);
-                r.unitPrice = st.real(7);
-                r.tradeId = st.int64(8);
-                r.inOutType = int(st.int64(9));
-                r.billType = t.type;
-                r.amount = -st.real(10);
-                r.costBefore = 0.0;  // booked by the re-costing below
-                if (!st.isNull(11)) r.costRule = int(st.int64(11));
-                r.undone = true;
-                ledger.write(r);
-            }
-        }
-        Stmt value(db, QStringLiteral("UPDATE BEIM_STOINFOR SET AMOUNT = round(coalesce(AMOUNT, round(STORAGENUMBER * COSTPRICE, 2)) + ?1, 2) "
-                                      "WHERE GOODSIDX = ?2 AND STMIDX = ?3"));
-        for (const auto& [key, change] : adjust) {
-            value.reset();
-            value.bind(1, change).bind(2, key.first).bind(3, key.second);
-            value.step();
-        }
-        exec(db, QStringLiteral("UPDATE StorLog SET Undone = 1 WHERE BillType = ?1 AND BillID = ?2"), int64_t(t.type), reversed);
-        Recoster again(db, perWarehouse, probe ? QDate() : closedEnd);
-        for (const auto& [key, idx] : starts) again.start(key.first, key.second, idx);
-        QString refused;
-        const bool ran = again.run(&refused);
-        if (!ran || probe) {
+        bool any = false;
+        for (const Pair& pair : pairs) any = rewritePair(db, closedEnd, pair, probe, &starts) || any;
+        bool ran = any;
+        if (any) {
+            Recoster again(db, perWarehouse, probe ? QDate() : closedEnd);
+            for (const auto& [key, idx] : starts) again.start(key.first, key.second, idx);
+            QString refused;
+            ran = again.run(&refused);
             if (probe && ran) undo.costs = again.reached();
+        }
+        if (!ran || probe) {
             exec(db, "ROLLBACK TO mend_reversal");
             exec(db, "RELEASE mend_reversal");
             return undo;
@@ -954,7 +977,7 @@ void mendLedger(sqlite3* db, bool perWarehouse) {
     mendCostsBefore(db, perWarehouse);
     // Every older reversal, in the order it was posted.
     const QDate closedEnd = closedMonthEnd(db);
-    std::vector<std::tuple<int64_t, const BillType*, int64_t, int64_t>> pairs;  // first row of the reversal, type, reversed, reversing
+    std::vector<std::pair<int64_t, Pair>> pairs;  // first row of the reversal, the pair
     for (const BillType& t : allGoodsBillTypes()) {
         if (!t.reversible || t.effect == StockEffect::None || !describedTable(L(t.header)).has("ISHONGCHONG")) continue;
         Stmt st(db, QStringLiteral("SELECT H.IDX, H.hcidx, (SELECT min(L.IDX) FROM StorLog L INDEXED BY IX_StorLog_BillLine WHERE L.BillType = ?1 "
@@ -962,19 +985,27 @@ void mendLedger(sqlite3* db, bool perWarehouse) {
                         .arg(L(t.header)));
         st.bind(1, int64_t(t.type));
         while (st.step())
-            if (!st.isNull(2)) pairs.emplace_back(st.int64(2), &t, st.int64(0), st.int64(1));
+            if (!st.isNull(2)) pairs.push_back({st.int64(2), Pair{&t, st.int64(0), st.int64(1)}});
     }
-    std::sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return std::get<0>(a) < std::get<0>(b); });
+    std::sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<Pair> all;
+    for (const auto& [first, pair] : pairs) all.push_back(pair);
+    // All of them in one re-costing; where a closed month stands in the way of that, one by one in the
+    // order they were posted.
+    if (!all.empty() && mendReversals(db, perWarehouse, closedEnd, all, false).done) all.clear();
     // A key a closed month keeps from its true undo is brought to what that undo leaves it at, by a
     // revaluation dated the first open day, once every other reversal is mended.
     std::map<std::pair<int64_t, int64_t>, double> kept;
-    for (const auto& [first, t, reversed, reversing] : pairs) {
-        if (mendReversal(db, perWarehouse, closedEnd, *t, reversed, reversing, false).done) continue;
+    for (const Pair& pair : all) {
+        if (exists(db, QStringLiteral("SELECT 1 FROM StorLog INDEXED BY IX_StorLog_BillLine WHERE BillType = ?1 AND BillID = ?2 AND Undone <> 0"),
+                   int64_t(pair.t->type), pair.reversed))
+            continue;
+        if (mendReversals(db, perWarehouse, closedEnd, {pair}, false).done) continue;
         // A transfer of a closed month whose goods went back by a transfer of today is no undo to make.
         if (exists(db, QStringLiteral("SELECT 1 FROM StorLog INDEXED BY IX_StorLog_BillLine WHERE BillType = ?1 AND BillID = ?2 AND CostRule <> ?3"),
-                   int64_t(t->type), reversing, int64_t(CostRule::Own)))
+                   int64_t(pair.t->type), pair.reversing, int64_t(CostRule::Own)))
             continue;
-        for (const Recoster::KeyCost& k : mendReversal(db, perWarehouse, closedEnd, *t, reversed, reversing, true).costs) kept[{k.goods, k.stm}] = k.cost;
+        for (const Recoster::KeyCost& k : mendReversals(db, perWarehouse, closedEnd, {pair}, true).costs) kept[{k.goods, k.stm}] = k.cost;
     }
     const QString firstOpen = closedEnd.isValid() ? closedEnd.addDays(1).toString(QStringLiteral("yyyy-MM-dd")) : QString();
     for (const auto& [key, cost] : kept) {
