@@ -687,11 +687,11 @@ bool TGoodsBillForm::NewBill() {
 
 bool TGoodsBillForm::ConfirmNewBill() {
     if (kind_.newBillAsks == NewBillQuestion::LeaveLines) return !CdsDetail.active() || CanLeaveBill();
-    // A bill with unsaved changes: Yes saves it first, and a failed save keeps it on screen.
+    // A bill with unsaved changes: Yes keeps it on screen as it is (the user saves it himself, with the
+    // save's own choices and messages); only No drops it.
     if (CdsMain.active()) CdsMain.checkBrowseMode();
     const bool pending = CdsMain.active() && !CdsMain.readOnly() && CdsMain.changeCount() > 0 && (FBillIdx > 0 || !CdsDetail.isEmpty());
-    if (pending && TAppClient::ShowMsgBox(QStringLiteral("数据没有保存, 保存数据？"), windowTitle(), 4) == 6) return SaveBill();
-    return true;
+    return !pending || TAppClient::ShowMsgBox(QStringLiteral("数据没有保存, 保存数据？"), windowTitle(), 4) != 6;
 }
 
 bool TGoodsBillForm::ModifyBill() {

@@ -69,9 +69,9 @@ struct BillCopy {
 enum class ClickAppend { BelowLines, WhenEmpty, Never };
 
 // What "新增单据" asks before it replaces a bill that holds unsaved changes: "数据没有保存, 保存数据？"
-// about any change (Yes saves the bill first), or the leave question "是否确定退出单据？" about
-// changed lines (Yes drops them).
-enum class NewBillQuestion { SaveFirst, LeaveLines };
+// about any change (Yes keeps the bill on screen, saving nothing, for the user to save it himself; No
+// drops it), or the leave question "是否确定退出单据？" about changed lines (Yes drops them).
+enum class NewBillQuestion { SaveQuestion, LeaveLines };
 
 // What tells one goods bill from another.
 struct GoodsBillKind {
@@ -119,7 +119,7 @@ struct GoodsBillKind {
     QString gridHint{};  // the lines grid's tool tip
     ClickAppend clickAppend = ClickAppend::BelowLines;
     BillCopy copy{};
-    NewBillQuestion newBillAsks = NewBillQuestion::SaveFirst;
+    NewBillQuestion newBillAsks = NewBillQuestion::SaveQuestion;
 };
 
 class TGoodsBillForm;

@@ -1,8 +1,9 @@
-// Every goods bill window against a real AppServer, as the mouse uses it: a left click below the
-// lines appends one line, whichever column it hits (the frozen goods columns included), and the new
+// Every goods bill window against a real AppServer, as the mouse and the keys use it: a left click below
+// the lines appends one line, whichever column it hits (the frozen goods columns included), and the new
 // line's current cell is in the column clicked; the
 // disassembly appends only its first line, the assembly none. A line the user leaves without goods
-// goes. A new bill offers none of the state actions (删除, 作废, 反作废, 审核, 红冲).
+// goes. A new bill offers none of the state actions (删除, 作废, 反作废, 审核, 红冲). Enter follows the
+// line, a goods code typed into a line finds the goods, and 新增单据 drops no typed line unasked.
 #include "AppClient.h"
 #include "BillFixtures.h"
 #include "DBGrid.h"
@@ -22,6 +23,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QTest>
+#include <QToolButton>
 
 #include <memory>
 
@@ -84,6 +86,8 @@ class TestBillLines : public test::LiveBillTest {
 
     void bills() override {
         QVERIFY(test::insertGoods(931, QStringLiteral("货品931")));
+        QVERIFY(test::insertPartner(932, QStringLiteral("往来932")));
+        QVERIFY(test::insertWarehouse(933, QStringLiteral("仓933")));
         trading::Register();
         warehouse::Register();
         warehouse::registerWarehouseBills();
@@ -227,6 +231,99 @@ private slots:
         QTRY_COMPARE(cursorAt(w.get()), QStringLiteral("LINE 3 GOODNAME"));
         QCOMPARE(lines(w.get()), 3);
         QVERIFY2(test::shownTexts().isEmpty(), qPrintable(test::shownTexts().join(QLatin1Char('|'))));
+    }
+
+    // A line typed and not saved (goods picked, then 5 typed into its quantity, or into the revaluation's
+    // new price) is not dropped unasked: 新增单据 asks each bill's question first. The orders, the
+    // purchase return and the purchase bill ask the leave question, whose No keeps the bill as typed and
+    // whose Yes starts the empty new bill; the sales bill, the sales return and the warehouse bills ask
+    // whether to save, whose Yes keeps the bill on screen as typed and stores nothing, though its header
+    // would pass a save (the user saves it himself), and whose No starts the empty new bill. 单据查找 asks
+    // the leave question before the bill found replaces the typed one.
+    void newBillAsksBeforeDroppingTypedLines() {
+        sharedOpeners().selectTradeUnit = [](int& idx, QString& name) {
+            idx = 932;
+            name = QStringLiteral("往来932");
+            return true;
+        };
+        sharedOpeners().selectWarehouse = [](int& idx, QString& name) {
+            idx = 933;
+            name = QStringLiteral("仓933");
+            return true;
+        };
+        const QString leave = QStringLiteral("是否确定退出单据？"), save = QStringLiteral("数据没有保存, 保存数据？");
+        const struct {
+            const char* caption;
+            int type;
+            const char* typed;  // the cell 5 is typed into
+            bool leaveQuestion;
+        } cases[] = {{"采购订单", 1, "numbill", true},         {"销售订单", 15, "numbill", true},      {"采购退货", 10, "numbill", true},
+                     {"采购开单", 2, "numbill", true},         {"销售退货", 16, "numbill", false},     {"销售开单", 14, "numbill", false},
+                     {"领料单", 5, "numbill", false},          {"退料单", 6, "numbill", false},        {"其它收货", 7, "numbill", false},
+                     {"其它发货", 8, "numbill", false},        {"产品进仓", 9, "numbill", false},      {"库存调拨", 12, "numbill", false},
+                     {"库存调价", 11, "AFADJUSTPRICE", false}, {"库存盘点", 13, "ACTUALNUMBER", false}};
+        for (const auto& c : cases) {
+            const QString what = QString::fromUtf8(c.caption);
+            std::unique_ptr<TGoodsBillForm> bill(qobject_cast<TGoodsBillForm*>(sharedOpeners().bills.at(BillOpenerName(c.type))(false, -1, 0)));
+            QVERIFY2(bill, qPrintable(what));
+            bill->show();
+            QVERIFY(QTest::qWaitForWindowExposed(bill.get()));
+            // A header a save would take (what Yes must not do): the partner and the warehouse picked.
+            for (const QString& field : {QStringLiteral("ProvideName"), bill->kind().warehouseNameField})
+                if (auto* b = bill->findChild<QToolButton*>(QStringLiteral("btn") + field)) b->click();
+            for (const auto& [field, value] : {std::pair{"DepartID", 1}, std::pair{"OperID", 2}})
+                if (bill->CdsMain.fieldIndex(QString::fromLatin1(field)) >= 0) bill->SetHeaderValue(QString::fromLatin1(field), Variant(int32_t(value)));
+            sharedOpeners().findGoods = [](Variant& out) { out = Variant(test::pickedGoods({{.goods = 931, .price = 6}})); };
+            bill->AddPickedGoods();
+            sharedOpeners().findGoods = nullptr;
+            const QString typed = QString::fromLatin1(c.typed);
+            QVERIFY2(lines(bill.get()) == 1, qPrintable(what));
+            QVERIFY2(test::typeIntoCell(bill->GrdDetail, 0, typed, QStringLiteral("5")), qPrintable(what));
+            const auto typedLineKept = [&] {
+                return lines(bill.get()) == 1 && bill->CdsDetail.fieldByName(QStringLiteral("GoodID")).asInteger() == 931 &&
+                       bill->CdsDetail.fieldByName(typed).asFloat() == 5.0;
+            };
+            QVERIFY2(typedLineKept(), qPrintable(what));
+            const QString number = bill->edtBillNumber->text();
+
+            // The first answer keeps the bill as typed: No to the leave question, Yes to the save question.
+            msgbox::script::clearShown();
+            msgbox::script::queue(c.leaveQuestion ? msgbox::No : msgbox::Yes);
+            QTest::mouseClick(bill->btnNew, Qt::LeftButton);
+            QVERIFY2(test::shownTexts() == QStringList{c.leaveQuestion ? leave : save},
+                     qPrintable(what + QLatin1String(": ") + test::shownTexts().join(QLatin1Char('|'))));
+            QCOMPARE(msgbox::script::last().caption, c.leaveQuestion ? QStringLiteral("提示信息") : bill->windowTitle());
+            QVERIFY2(typedLineKept(), qPrintable(what));
+            QCOMPARE(bill->edtBillNumber->text(), number);
+            QCOMPARE(bill->CurrentBillIdx(), -1);
+            const double stored = test::scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE BILLNUMBER = '%2'").arg(bill->kind().headerTable, number));
+            QCOMPARE(what + QLatin1Char(' ') + QString::number(stored), what + QStringLiteral(" 0"));
+
+            if (c.leaveQuestion) {
+                // The bill found by 单据查找 would take the place of the typed one: asked first, No keeps it.
+                int found = 0;
+                sharedOpeners().findBill = [&found](int) {
+                    ++found;
+                    return 921;
+                };
+                msgbox::script::clearShown();
+                msgbox::script::queue(msgbox::No);
+                bill->actFind->trigger();
+                sharedOpeners().findBill = nullptr;
+                QCOMPARE(found, 1);
+                QCOMPARE(test::shownTexts(), QStringList{leave});
+                QVERIFY2(typedLineKept(), qPrintable(what));
+                QCOMPARE(bill->edtBillNumber->text(), number);
+            }
+
+            // The other answer starts the empty new bill.
+            msgbox::script::clearShown();
+            msgbox::script::queue(c.leaveQuestion ? msgbox::Yes : msgbox::No);
+            QTest::mouseClick(bill->btnNew, Qt::LeftButton);
+            QCOMPARE(test::shownTexts(), QStringList{c.leaveQuestion ? leave : save});
+            QVERIFY2(bill->CdsDetail.isEmpty(), qPrintable(what));
+            QCOMPARE(bill->CurrentBillIdx(), -1);
+        }
     }
 
     // A click into the empty grid's code column, a goods code typed there, then Enter: in every goods
