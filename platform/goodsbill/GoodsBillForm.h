@@ -485,9 +485,10 @@ protected:
     QStringList unitPickList_;
 };
 
-// The bill types whose windows key the pickers' per-user search settings (TAppClient::TableFlag) by
-// their type while the user works in them.
-bool KeysPickerSettings(int billType);
+// The pickers' per-user search key (TAppClient::TableFlag) while the user works in a goods bill of
+// `billType`: the bill type for the bills that keep their own settings, else -1 (no key: the goods
+// picker searches the column a text was typed into).
+int PickerSettingsKey(int billType);
 
 // The shared steps of a bill opener and copier: rights, price flag, the window, its first bill.
 // `make` creates the window; answers it, or nullptr after a refusal or a failure (the window freed).

@@ -326,27 +326,35 @@ private slots:
         }
     }
 
-    // A click into the empty grid's code column, a goods code typed there, then Enter: in every goods
-    // bill the picker searches by the code and lists the goods, and a double-click on its row takes it
-    // into the line; also right after the user worked in a sale bill whose picker he set to search by
-    // name.
+    // A goods code typed into a line without goods, then Enter: in every goods bill whose Enter at the
+    // end of the last line adds a line, the picker searches by the code (the field the user keeps for
+    // the bill, untouched here) and lists the goods, and a double-click on its row takes it into the
+    // line. The code goes into the empty grid's code column the user clicked, and into the goods name
+    // column of the line that Enter at the end of the last line added (where the cursor then is); also
+    // right after the user worked in a sale bill whose picker he set to search by name.
     void typedCodeThroughThePicker() {
         const int partner = int(test::scalar(QStringLiteral("SELECT min(IDX) FROM BEIM_TRADEUNIT")));
         const int warehouse = int(test::scalar(QStringLiteral("SELECT min(IDX) FROM DEIM_STM")));
         QVERIFY(partner > 0 && warehouse > 0);
-        // A demo goods with its units, by its code.
-        const int goods = int(test::scalar(QStringLiteral("SELECT IDX FROM BEIM_GOODS WHERE TIAOMA = '6901234500011'")));
-        QVERIFY(goods > 0);
-        Variant found;
-        QVERIFY(QueryAccountSQL(QStringLiteral("SELECT GOODCODE FROM BEIM_GOODS WHERE IDX = %1").arg(goods), found) && found.packet());
-        const QString code = found.packet()->rows.front().front().toString().trimmed();
+        // Two demo goods with their units, by their codes: one for each line.
+        struct Goods {
+            int idx = 0;
+            QString code{};
+        } byLine[2];
+        for (const int n : {0, 1}) {
+            byLine[n].idx = int(test::scalar(QStringLiteral("SELECT IDX FROM BEIM_GOODS WHERE TIAOMA = '%1'").arg(n == 0 ? "6901234500011" : "6901234500028")));
+            QVERIFY(byLine[n].idx > 0);
+            Variant found;
+            QVERIFY(QueryAccountSQL(QStringLiteral("SELECT GOODCODE FROM BEIM_GOODS WHERE IDX = %1").arg(byLine[n].idx), found) && found.packet());
+            byLine[n].code = found.packet()->rows.front().front().toString().trimmed();
+        }
         sharedOpeners().findGoods = [](Variant& picked) { masterdata::RunFindGoods(picked); };
         std::unique_ptr<TGoodsBillForm> sale(qobject_cast<TGoodsBillForm*>(sharedOpeners().bills.at(BillOpenerName(14))(false, -1, 0)));
         QVERIFY(sale);
         QVERIFY(masterdata::KeptSearchField(14, QString(), true));
         QVERIFY(ExecAccountSQL(QStringLiteral("UPDATE UserCustom SET OperFlag1 = 'GoodName', OperName1 = N'货品名称' WHERE OPERID = 1 AND TableFlag = 14")));
         sale->show();
-        for (const int type : {2, 5, 6, 7, 8, 12}) {
+        for (const int type : {2, 1, 10, 15, 16, 9, 5, 6, 7, 8, 12}) {
             const QString bill = QString::number(type);
             std::unique_ptr<TGoodsBillForm> w(qobject_cast<TGoodsBillForm*>(sharedOpeners().bills.at(BillOpenerName(type))(false, -1, 0)));
             QVERIFY2(w, qPrintable(bill));
@@ -363,38 +371,51 @@ private slots:
             QApplication::setActiveWindow(w.get());
             w->CdsDetail.checkBrowseMode();
             w->RemoveBlankLines();
-            clickBelow(w.get(), QStringLiteral("GoodCode"));
-            QCOMPARE(lines(w.get()), 1);
             DBGrid* g = w->GrdDetail;
-            QTest::keyClick(g, code.at(0).toLatin1());
-            QVERIFY2(w->GridEditing(), qPrintable(bill));
-            QTest::keyClicks(QApplication::focusWidget(), code.mid(1));
-            QString searchedBy;
-            int listed = -1;
-            msgbox::script::clearShown();
-            test::onModal([&](QWidget* d) {
-                QPointer<masterdata::TFRM_FINDGOODS> p = qobject_cast<masterdata::TFRM_FINDGOODS*>(d);
-                if (!p) return d->close(), void();
-                searchedBy = p->SearchField();
-                listed = p->cdsMain.recordCount();
-                if (listed > 0) {
-                    QWidget* port = p->GrdMain->viewport();
-                    const QPoint at =
-                        p->GrdMain->visualRect(p->GrdMain->model()->index(0, p->GrdMain->modelColumnOfField(QStringLiteral("GOODCODE")))).center();
-                    QTest::mouseClick(port, Qt::LeftButton, {}, at);
-                    QTest::mouseDClick(port, Qt::LeftButton, {}, at);
+            for (const int n : {1, 2}) {
+                const QString where = QStringLiteral("%1 line %2").arg(bill).arg(n);
+                if (n == 1) {
+                    clickBelow(w.get(), QStringLiteral("GoodCode"));
+                } else {
+                    // Enter in the price of the last line adds a line, the cursor in its goods name.
+                    QApplication::setActiveWindow(w.get());
+                    g->setFocus();
+                    g->setCurrentIndex(g->model()->index(0, g->modelColumnOfField(w->kind().enterPriceField)));
+                    QTest::keyClick(g, Qt::Key_Return);
+                    QTRY_COMPARE(cursorAt(w.get()), QStringLiteral("LINE 2 GOODNAME"));
                 }
-                if (p && p->isVisible()) p->CloseWindow();  // the row was not taken
-            });
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-            QTRY_VERIFY2(listed >= 0, qPrintable(bill));
-            QCOMPARE(bill + QLatin1Char(' ') + searchedBy, bill + QStringLiteral(" GoodCode"));
-            QVERIFY2(listed >= 1, qPrintable(bill));
-            QVERIFY2(test::shownTexts().isEmpty(), qPrintable(bill + test::shownTexts().join(QLatin1Char('|'))));
-            QCOMPARE(lines(w.get()), 1);
-            w->CdsDetail.first();
-            QCOMPARE(bill + QLatin1Char(' ') + QString::number(w->CdsDetail.fieldByName(QStringLiteral("GoodID")).asInteger()),
-                     bill + QLatin1Char(' ') + QString::number(goods));
+                QCOMPARE(lines(w.get()), n);
+                const QString& code = byLine[n - 1].code;
+                QTest::keyClick(g, code.at(0).toLatin1());
+                QVERIFY2(w->GridEditing(), qPrintable(where));
+                QTest::keyClicks(QApplication::focusWidget(), code.mid(1));
+                QString searchedBy;
+                int listed = -1;
+                msgbox::script::clearShown();
+                test::onModal([&](QWidget* d) {
+                    QPointer<masterdata::TFRM_FINDGOODS> p = qobject_cast<masterdata::TFRM_FINDGOODS*>(d);
+                    if (!p) return d->close(), void();
+                    searchedBy = p->SearchField();
+                    listed = p->cdsMain.recordCount();
+                    if (listed > 0) {
+                        QWidget* port = p->GrdMain->viewport();
+                        const QPoint at =
+                            p->GrdMain->visualRect(p->GrdMain->model()->index(0, p->GrdMain->modelColumnOfField(QStringLiteral("GOODCODE")))).center();
+                        QTest::mouseClick(port, Qt::LeftButton, {}, at);
+                        QTest::mouseDClick(port, Qt::LeftButton, {}, at);
+                    }
+                    if (p && p->isVisible()) p->CloseWindow();  // the row was not taken
+                });
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                QTRY_VERIFY2(listed >= 0, qPrintable(where));
+                QCOMPARE(where + QLatin1Char(' ') + searchedBy, where + QStringLiteral(" GoodCode"));
+                QVERIFY2(listed >= 1, qPrintable(where));
+                QVERIFY2(test::shownTexts().isEmpty(), qPrintable(where + test::shownTexts().join(QLatin1Char('|'))));
+                QCOMPARE(lines(w.get()), n);
+                w->CdsDetail.last();
+                QCOMPARE(where + QLatin1Char(' ') + QString::number(w->CdsDetail.fieldByName(QStringLiteral("GoodID")).asInteger()),
+                         where + QLatin1Char(' ') + QString::number(byLine[n - 1].idx));
+            }
             w->CdsDetail.cancelUpdates();
         }
         sharedOpeners().findGoods = nullptr;
