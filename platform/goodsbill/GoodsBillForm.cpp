@@ -148,8 +148,7 @@ TGoodsBillForm::TGoodsBillForm(const GoodsBillKind& kind, QWidget* parent) : TFR
     // cleared it meanwhile); any other bill clears it, so that a goods code typed into its code cell
     // searches the codes, whatever another bill's settings keep.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-        if (now && AppClient && isVisible() && (now == this || isAncestorOf(now)))
-            AppClient->TableFlag = KeysPickerSettings(kind_.billType) ? kind_.billType : -1;
+        if (now && AppClient && isVisible() && (now == this || isAncestorOf(now))) AppClient->TableFlag = PickerSettingsKey(kind_.billType);
     });
 
     // The save, audit, reversal and void actions run the window's own handlers (with their messages).
@@ -687,11 +686,11 @@ bool TGoodsBillForm::NewBill() {
 
 bool TGoodsBillForm::ConfirmNewBill() {
     if (kind_.newBillAsks == NewBillQuestion::LeaveLines) return !CdsDetail.active() || CanLeaveBill();
-    // A bill with unsaved changes: Yes saves it first, and a failed save keeps it on screen.
+    // A bill with unsaved changes: Yes keeps it on screen as it is (the user saves it himself, with the
+    // save's own choices and messages); only No drops it.
     if (CdsMain.active()) CdsMain.checkBrowseMode();
     const bool pending = CdsMain.active() && !CdsMain.readOnly() && CdsMain.changeCount() > 0 && (FBillIdx > 0 || !CdsDetail.isEmpty());
-    if (pending && TAppClient::ShowMsgBox(QStringLiteral("数据没有保存, 保存数据？"), windowTitle(), 4) == 6) return SaveBill();
-    return true;
+    return !pending || TAppClient::ShowMsgBox(QStringLiteral("数据没有保存, 保存数据？"), windowTitle(), 4) != 6;
 }
 
 bool TGoodsBillForm::ModifyBill() {
@@ -1234,7 +1233,7 @@ void TGoodsBillForm::BarcodeEntered() {
     struct Restore {
         TGoodsBillForm* w;
         ~Restore() {
-            AppClient->TableFlag = w->kind_.billType;
+            AppClient->TableFlag = PickerSettingsKey(w->kind_.billType);
             w->mergeFlag = false;
         }
     } restore{this};
@@ -2134,19 +2133,27 @@ TGoodsBillForm* prepareGoodsBill(int billType, int mask, const std::function<TGo
 }
 }  // namespace
 
-bool KeysPickerSettings(int billType) {
-    // The purchasing and sales bills, and of the warehouse bills the finished-product receipt.
+int PickerSettingsKey(int billType) {
+    // The bills whose Enter at the end of the last line adds a line and leaves the cursor in its goods
+    // name: the purchasing and sales bills and the warehouse bills but the revaluation, the count and
+    // the kit bills. What is typed there is searched by the field the user keeps for the bill (the code
+    // until he chooses another), whichever goods column it went into.
     switch (billType) {
         case 1:
         case 2:
+        case 5:
+        case 6:
+        case 7:
+        case 8:
         case 9:
         case 10:
+        case 12:
         case 14:
         case 15:
         case 16:
-            return true;
+            return billType;
         default:
-            return false;
+            return -1;
     }
 }
 

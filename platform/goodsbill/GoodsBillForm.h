@@ -69,9 +69,9 @@ struct BillCopy {
 enum class ClickAppend { BelowLines, WhenEmpty, Never };
 
 // What "新增单据" asks before it replaces a bill that holds unsaved changes: "数据没有保存, 保存数据？"
-// about any change (Yes saves the bill first), or the leave question "是否确定退出单据？" about
-// changed lines (Yes drops them).
-enum class NewBillQuestion { SaveFirst, LeaveLines };
+// about any change (Yes keeps the bill on screen, saving nothing, for the user to save it himself; No
+// drops it), or the leave question "是否确定退出单据？" about changed lines (Yes drops them).
+enum class NewBillQuestion { SaveQuestion, LeaveLines };
 
 // What tells one goods bill from another.
 struct GoodsBillKind {
@@ -119,7 +119,7 @@ struct GoodsBillKind {
     QString gridHint{};  // the lines grid's tool tip
     ClickAppend clickAppend = ClickAppend::BelowLines;
     BillCopy copy{};
-    NewBillQuestion newBillAsks = NewBillQuestion::SaveFirst;
+    NewBillQuestion newBillAsks = NewBillQuestion::SaveQuestion;
 };
 
 class TGoodsBillForm;
@@ -485,9 +485,10 @@ protected:
     QStringList unitPickList_;
 };
 
-// The bill types whose windows key the pickers' per-user search settings (TAppClient::TableFlag) by
-// their type while the user works in them.
-bool KeysPickerSettings(int billType);
+// The pickers' per-user search key (TAppClient::TableFlag) while the user works in a goods bill of
+// `billType`: the bill type for the bills that keep their own settings, else -1 (no key: the goods
+// picker searches the column a text was typed into).
+int PickerSettingsKey(int billType);
 
 // The shared steps of a bill opener and copier: rights, price flag, the window, its first bill.
 // `make` creates the window; answers it, or nullptr after a refusal or a failure (the window freed).

@@ -917,8 +917,7 @@ QWidget* ShowWarehouseBill(int billType, bool openExisting, int billIdx) {
     const WarehouseBillSpec* spec = WarehouseBillSpecOf(billType);
     if (!spec) return nullptr;
     QWidget* w = goodsbill::OpenGoodsBill(billType, openExisting, billIdx, [spec] { return new TWarehouseBillForm(*spec); });
-    // The warehouse bills leave the table flag alone.
-    if (AppClient) AppClient->TableFlag = -1;
+    if (AppClient) AppClient->TableFlag = goodsbill::PickerSettingsKey(billType);
     return w;
 }
 
@@ -926,7 +925,7 @@ QWidget* CopyWarehouseBill(int billType, int sourceIdx) {
     const WarehouseBillSpec* spec = WarehouseBillSpecOf(billType);
     if (!spec) return nullptr;
     QWidget* w = goodsbill::CopyGoodsBill(billType, sourceIdx, [spec] { return new TWarehouseBillForm(*spec); });
-    if (AppClient) AppClient->TableFlag = -1;
+    if (AppClient) AppClient->TableFlag = goodsbill::PickerSettingsKey(billType);
     return w;
 }
 

@@ -416,25 +416,30 @@ private slots:
         QVERIFY(freeSql_.isEmpty());  // no counter update by free SQL
     }
 
-    void newBillQuestionYesSaves() {
+    // Yes to the question of a new bill keeps the bill on screen as typed and sends nothing (the user
+    // saves it himself); No drops it, and nothing is sent either.
+    void newBillQuestionYesKeepsTheBill() {
         std::unique_ptr<TFM_SALEBILL> w(open<TFM_SALEBILL>());
         fillHeader(w.get());
         pickerGives(7, 10002);
         w->AddPickedGoods();
+        const QString number = w->edtBillNumber->text();
         mb::script::clearShown();
         mb::script::queue(mb::Yes);
-        QVERIFY(w->NewBill());
+        QVERIFY(!w->NewBill());
+        QCOMPARE(mb::script::shown().size(), 1);
         QCOMPARE(mb::script::shown().first().text, QStringLiteral("数据没有保存, 保存数据？"));
-        QCOMPARE(saves_.size(), 1);
+        QCOMPARE(saves_.size(), 0);
         QCOMPARE(w->CurrentBillIdx(), -1);
-        QVERIFY(w->CdsDetail.isEmpty());
+        QCOMPARE(w->CdsDetail.recordCount(), 1);
+        QCOMPARE(w->CdsDetail.fieldByName(QStringLiteral("GoodID")).asInteger(), 7);
+        QCOMPARE(w->edtBillNumber->text(), number);
         // No: the changes are dropped, nothing is sent.
-        w->SetHeaderValue(QStringLiteral("REMARK"), Variant(QStringLiteral("x")));
-        fillHeader(w.get());
-        w->AddPickedGoods();
         mb::script::queue(mb::No);
         QVERIFY(w->NewBill());
-        QCOMPARE(saves_.size(), 1);
+        QCOMPARE(mb::script::shown().size(), 2);
+        QVERIFY(w->CdsDetail.isEmpty());
+        QCOMPARE(saves_.size(), 0);
     }
 
     void navigationNotices() {

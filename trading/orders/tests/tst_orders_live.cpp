@@ -459,69 +459,6 @@ private slots:
         QVERIFY(order->isVisible());
     }
 
-    // A line typed and not saved (5 × 6) is not dropped unasked: 新增单据 asks each bill's question
-    // first. The orders, the purchase return and the purchase bill ask the leave question, whose No keeps
-    // the bill as typed and whose Yes starts the empty new bill; the sales bill and the sales return ask
-    // whether to save, and drop the lines on No. 单据查找 asks the leave question before the bill found
-    // replaces the typed one.
-    void newBillAsksBeforeDroppingTypedLines() {
-        const QString leave = QStringLiteral("是否确定退出单据？"), save = QStringLiteral("数据没有保存, 保存数据？");
-        const struct {
-            const char* caption;
-            QWidget* (*open)(bool, int);
-            bool leaveQuestion;
-        } bills[] = {{"采购订单", &ShowStockOrder, true}, {"销售订单", &ShowSaleOrder, true},   {"采购退货", &ShowReStock, true},
-                     {"采购开单", &ShowStock, true},      {"销售退货", &ShowRecedeSale, false}, {"销售开单", &ShowSaleBill, false}};
-        for (const auto& b : bills) {
-            const QString what = QString::fromUtf8(b.caption);
-            std::unique_ptr<QWidget> w(b.open(false, -1));
-            auto* bill = qobject_cast<TGoodsBillForm*>(w.get());
-            QVERIFY2(bill, qPrintable(what));
-            bill->show();
-            QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-            writeBill(bill, {913}, 6);
-            QVERIFY2(test::typeIntoCell(bill->GrdDetail, 0, QStringLiteral("numbill"), QStringLiteral("5")), qPrintable(what));
-            QCOMPARE(line(bill, "numbill"), 5.0);
-            const QString number = bill->edtBillNumber->text();
-
-            mb::script::clearShown();
-            mb::script::queue(mb::No);
-            QTest::mouseClick(bill->btnNew, Qt::LeftButton);
-            QVERIFY2(shownTexts() == QStringList{b.leaveQuestion ? leave : save}, qPrintable(what + QLatin1String(": ") + shownTexts().join(QLatin1Char('|'))));
-            QCOMPARE(mb::script::last().caption, b.leaveQuestion ? QStringLiteral("提示信息") : bill->windowTitle());
-            if (!b.leaveQuestion) {
-                // No to the save question: the new bill, empty.
-                QVERIFY2(bill->CdsDetail.isEmpty(), qPrintable(what));
-                continue;
-            }
-            QVERIFY2(bill->CdsDetail.recordCount() == 1, qPrintable(what));
-            QCOMPARE(line(bill, "numbill"), 5.0);
-            QCOMPARE(bill->edtBillNumber->text(), number);
-
-            // The bill found by 单据查找 would take the place of the typed one: asked first, No keeps it.
-            int found = 0;
-            sharedOpeners().findBill = [&found](int) {
-                ++found;
-                return 921;
-            };
-            mb::script::clearShown();
-            mb::script::queue(mb::No);
-            bill->actFind->trigger();
-            sharedOpeners().findBill = nullptr;
-            QCOMPARE(found, 1);
-            QCOMPARE(shownTexts(), QStringList{leave});
-            QVERIFY2(bill->CdsDetail.recordCount() == 1, qPrintable(what));
-            QCOMPARE(bill->edtBillNumber->text(), number);
-
-            mb::script::clearShown();
-            mb::script::queue(mb::Yes);
-            QTest::mouseClick(bill->btnNew, Qt::LeftButton);
-            QCOMPARE(shownTexts(), QStringList{leave});
-            QVERIFY2(bill->CdsDetail.isEmpty(), qPrintable(what));
-            QCOMPARE(bill->CurrentBillIdx(), -1);
-        }
-    }
-
     // Both orders and both returns show the administrator their price: 单价 (before discount, the price a
     // line's user types) in either style, the discount and the price after it in the discount style.
     void ordersAndReturnsShowTheirPrices() {

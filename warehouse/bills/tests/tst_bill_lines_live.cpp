@@ -1,8 +1,9 @@
-// Every goods bill window against a real AppServer, as the mouse uses it: a left click below the
-// lines appends one line, whichever column it hits (the frozen goods columns included), and the new
+// Every goods bill window against a real AppServer, as the mouse and the keys use it: a left click below
+// the lines appends one line, whichever column it hits (the frozen goods columns included), and the new
 // line's current cell is in the column clicked; the
 // disassembly appends only its first line, the assembly none. A line the user leaves without goods
-// goes. A new bill offers none of the state actions (删除, 作废, 反作废, 审核, 红冲).
+// goes. A new bill offers none of the state actions (删除, 作废, 反作废, 审核, 红冲). Enter follows the
+// line, a goods code typed into a line finds the goods, and 新增单据 drops no typed line unasked.
 #include "AppClient.h"
 #include "BillFixtures.h"
 #include "DBGrid.h"
@@ -22,6 +23,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QTest>
+#include <QToolButton>
 
 #include <memory>
 
@@ -84,6 +86,8 @@ class TestBillLines : public test::LiveBillTest {
 
     void bills() override {
         QVERIFY(test::insertGoods(931, QStringLiteral("货品931")));
+        QVERIFY(test::insertPartner(932, QStringLiteral("往来932")));
+        QVERIFY(test::insertWarehouse(933, QStringLiteral("仓933")));
         trading::Register();
         warehouse::Register();
         warehouse::registerWarehouseBills();
@@ -229,27 +233,128 @@ private slots:
         QVERIFY2(test::shownTexts().isEmpty(), qPrintable(test::shownTexts().join(QLatin1Char('|'))));
     }
 
-    // A click into the empty grid's code column, a goods code typed there, then Enter: in every goods
-    // bill the picker searches by the code and lists the goods, and a double-click on its row takes it
-    // into the line; also right after the user worked in a sale bill whose picker he set to search by
-    // name.
+    // A line typed and not saved (goods picked, then 5 typed into its quantity, or into the revaluation's
+    // new price) is not dropped unasked: 新增单据 asks each bill's question first. The orders, the
+    // purchase return and the purchase bill ask the leave question, whose No keeps the bill as typed and
+    // whose Yes starts the empty new bill; the sales bill, the sales return and the warehouse bills ask
+    // whether to save, whose Yes keeps the bill on screen as typed and stores nothing, though its header
+    // would pass a save (the user saves it himself), and whose No starts the empty new bill. 单据查找 asks
+    // the leave question before the bill found replaces the typed one.
+    void newBillAsksBeforeDroppingTypedLines() {
+        sharedOpeners().selectTradeUnit = [](int& idx, QString& name) {
+            idx = 932;
+            name = QStringLiteral("往来932");
+            return true;
+        };
+        sharedOpeners().selectWarehouse = [](int& idx, QString& name) {
+            idx = 933;
+            name = QStringLiteral("仓933");
+            return true;
+        };
+        const QString leave = QStringLiteral("是否确定退出单据？"), save = QStringLiteral("数据没有保存, 保存数据？");
+        const struct {
+            const char* caption;
+            int type;
+            const char* typed;  // the cell 5 is typed into
+            bool leaveQuestion;
+        } cases[] = {{"采购订单", 1, "numbill", true},         {"销售订单", 15, "numbill", true},      {"采购退货", 10, "numbill", true},
+                     {"采购开单", 2, "numbill", true},         {"销售退货", 16, "numbill", false},     {"销售开单", 14, "numbill", false},
+                     {"领料单", 5, "numbill", false},          {"退料单", 6, "numbill", false},        {"其它收货", 7, "numbill", false},
+                     {"其它发货", 8, "numbill", false},        {"产品进仓", 9, "numbill", false},      {"库存调拨", 12, "numbill", false},
+                     {"库存调价", 11, "AFADJUSTPRICE", false}, {"库存盘点", 13, "ACTUALNUMBER", false}};
+        for (const auto& c : cases) {
+            const QString what = QString::fromUtf8(c.caption);
+            std::unique_ptr<TGoodsBillForm> bill(qobject_cast<TGoodsBillForm*>(sharedOpeners().bills.at(BillOpenerName(c.type))(false, -1, 0)));
+            QVERIFY2(bill, qPrintable(what));
+            bill->show();
+            QVERIFY(QTest::qWaitForWindowExposed(bill.get()));
+            // A header a save would take (what Yes must not do): the partner and the warehouse picked.
+            for (const QString& field : {QStringLiteral("ProvideName"), bill->kind().warehouseNameField})
+                if (auto* b = bill->findChild<QToolButton*>(QStringLiteral("btn") + field)) b->click();
+            for (const auto& [field, value] : {std::pair{"DepartID", 1}, std::pair{"OperID", 2}})
+                if (bill->CdsMain.fieldIndex(QString::fromLatin1(field)) >= 0) bill->SetHeaderValue(QString::fromLatin1(field), Variant(int32_t(value)));
+            sharedOpeners().findGoods = [](Variant& out) { out = Variant(test::pickedGoods({{.goods = 931, .price = 6}})); };
+            bill->AddPickedGoods();
+            sharedOpeners().findGoods = nullptr;
+            const QString typed = QString::fromLatin1(c.typed);
+            QVERIFY2(lines(bill.get()) == 1, qPrintable(what));
+            QVERIFY2(test::typeIntoCell(bill->GrdDetail, 0, typed, QStringLiteral("5")), qPrintable(what));
+            const auto typedLineKept = [&] {
+                return lines(bill.get()) == 1 && bill->CdsDetail.fieldByName(QStringLiteral("GoodID")).asInteger() == 931 &&
+                       bill->CdsDetail.fieldByName(typed).asFloat() == 5.0;
+            };
+            QVERIFY2(typedLineKept(), qPrintable(what));
+            const QString number = bill->edtBillNumber->text();
+
+            // The first answer keeps the bill as typed: No to the leave question, Yes to the save question.
+            msgbox::script::clearShown();
+            msgbox::script::queue(c.leaveQuestion ? msgbox::No : msgbox::Yes);
+            QTest::mouseClick(bill->btnNew, Qt::LeftButton);
+            QVERIFY2(test::shownTexts() == QStringList{c.leaveQuestion ? leave : save},
+                     qPrintable(what + QLatin1String(": ") + test::shownTexts().join(QLatin1Char('|'))));
+            QCOMPARE(msgbox::script::last().caption, c.leaveQuestion ? QStringLiteral("提示信息") : bill->windowTitle());
+            QVERIFY2(typedLineKept(), qPrintable(what));
+            QCOMPARE(bill->edtBillNumber->text(), number);
+            QCOMPARE(bill->CurrentBillIdx(), -1);
+            const double stored = test::scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE BILLNUMBER = '%2'").arg(bill->kind().headerTable, number));
+            QCOMPARE(what + QLatin1Char(' ') + QString::number(stored), what + QStringLiteral(" 0"));
+
+            if (c.leaveQuestion) {
+                // The bill found by 单据查找 would take the place of the typed one: asked first, No keeps it.
+                int found = 0;
+                sharedOpeners().findBill = [&found](int) {
+                    ++found;
+                    return 921;
+                };
+                msgbox::script::clearShown();
+                msgbox::script::queue(msgbox::No);
+                bill->actFind->trigger();
+                sharedOpeners().findBill = nullptr;
+                QCOMPARE(found, 1);
+                QCOMPARE(test::shownTexts(), QStringList{leave});
+                QVERIFY2(typedLineKept(), qPrintable(what));
+                QCOMPARE(bill->edtBillNumber->text(), number);
+            }
+
+            // The other answer starts the empty new bill.
+            msgbox::script::clearShown();
+            msgbox::script::queue(c.leaveQuestion ? msgbox::Yes : msgbox::No);
+            QTest::mouseClick(bill->btnNew, Qt::LeftButton);
+            QCOMPARE(test::shownTexts(), QStringList{c.leaveQuestion ? leave : save});
+            QVERIFY2(bill->CdsDetail.isEmpty(), qPrintable(what));
+            QCOMPARE(bill->CurrentBillIdx(), -1);
+        }
+    }
+
+    // A goods code typed into a line without goods, then Enter: in every goods bill whose Enter at the
+    // end of the last line adds a line, the picker searches by the code (the field the user keeps for
+    // the bill, untouched here) and lists the goods, and a double-click on its row takes it into the
+    // line. The code goes into the empty grid's code column the user clicked, and into the goods name
+    // column of the line that Enter at the end of the last line added (where the cursor then is); also
+    // right after the user worked in a sale bill whose picker he set to search by name.
     void typedCodeThroughThePicker() {
         const int partner = int(test::scalar(QStringLiteral("SELECT min(IDX) FROM BEIM_TRADEUNIT")));
         const int warehouse = int(test::scalar(QStringLiteral("SELECT min(IDX) FROM DEIM_STM")));
         QVERIFY(partner > 0 && warehouse > 0);
-        // A demo goods with its units, by its code.
-        const int goods = int(test::scalar(QStringLiteral("SELECT IDX FROM BEIM_GOODS WHERE TIAOMA = '6901234500011'")));
-        QVERIFY(goods > 0);
-        Variant found;
-        QVERIFY(QueryAccountSQL(QStringLiteral("SELECT GOODCODE FROM BEIM_GOODS WHERE IDX = %1").arg(goods), found) && found.packet());
-        const QString code = found.packet()->rows.front().front().toString().trimmed();
+        // Two demo goods with their units, by their codes: one for each line.
+        struct Goods {
+            int idx = 0;
+            QString code{};
+        } byLine[2];
+        for (const int n : {0, 1}) {
+            byLine[n].idx = int(test::scalar(QStringLiteral("SELECT IDX FROM BEIM_GOODS WHERE TIAOMA = '%1'").arg(n == 0 ? "6901234500011" : "6901234500028")));
+            QVERIFY(byLine[n].idx > 0);
+            Variant found;
+            QVERIFY(QueryAccountSQL(QStringLiteral("SELECT GOODCODE FROM BEIM_GOODS WHERE IDX = %1").arg(byLine[n].idx), found) && found.packet());
+            byLine[n].code = found.packet()->rows.front().front().toString().trimmed();
+        }
         sharedOpeners().findGoods = [](Variant& picked) { masterdata::RunFindGoods(picked); };
         std::unique_ptr<TGoodsBillForm> sale(qobject_cast<TGoodsBillForm*>(sharedOpeners().bills.at(BillOpenerName(14))(false, -1, 0)));
         QVERIFY(sale);
         QVERIFY(masterdata::KeptSearchField(14, QString(), true));
         QVERIFY(ExecAccountSQL(QStringLiteral("UPDATE UserCustom SET OperFlag1 = 'GoodName', OperName1 = N'货品名称' WHERE OPERID = 1 AND TableFlag = 14")));
         sale->show();
-        for (const int type : {2, 5, 6, 7, 8, 12}) {
+        for (const int type : {2, 1, 10, 15, 16, 9, 5, 6, 7, 8, 12}) {
             const QString bill = QString::number(type);
             std::unique_ptr<TGoodsBillForm> w(qobject_cast<TGoodsBillForm*>(sharedOpeners().bills.at(BillOpenerName(type))(false, -1, 0)));
             QVERIFY2(w, qPrintable(bill));
@@ -266,38 +371,51 @@ private slots:
             QApplication::setActiveWindow(w.get());
             w->CdsDetail.checkBrowseMode();
             w->RemoveBlankLines();
-            clickBelow(w.get(), QStringLiteral("GoodCode"));
-            QCOMPARE(lines(w.get()), 1);
             DBGrid* g = w->GrdDetail;
-            QTest::keyClick(g, code.at(0).toLatin1());
-            QVERIFY2(w->GridEditing(), qPrintable(bill));
-            QTest::keyClicks(QApplication::focusWidget(), code.mid(1));
-            QString searchedBy;
-            int listed = -1;
-            msgbox::script::clearShown();
-            test::onModal([&](QWidget* d) {
-                QPointer<masterdata::TFRM_FINDGOODS> p = qobject_cast<masterdata::TFRM_FINDGOODS*>(d);
-                if (!p) return d->close(), void();
-                searchedBy = p->SearchField();
-                listed = p->cdsMain.recordCount();
-                if (listed > 0) {
-                    QWidget* port = p->GrdMain->viewport();
-                    const QPoint at =
-                        p->GrdMain->visualRect(p->GrdMain->model()->index(0, p->GrdMain->modelColumnOfField(QStringLiteral("GOODCODE")))).center();
-                    QTest::mouseClick(port, Qt::LeftButton, {}, at);
-                    QTest::mouseDClick(port, Qt::LeftButton, {}, at);
+            for (const int n : {1, 2}) {
+                const QString where = QStringLiteral("%1 line %2").arg(bill).arg(n);
+                if (n == 1) {
+                    clickBelow(w.get(), QStringLiteral("GoodCode"));
+                } else {
+                    // Enter in the price of the last line adds a line, the cursor in its goods name.
+                    QApplication::setActiveWindow(w.get());
+                    g->setFocus();
+                    g->setCurrentIndex(g->model()->index(0, g->modelColumnOfField(w->kind().enterPriceField)));
+                    QTest::keyClick(g, Qt::Key_Return);
+                    QTRY_COMPARE(cursorAt(w.get()), QStringLiteral("LINE 2 GOODNAME"));
                 }
-                if (p && p->isVisible()) p->CloseWindow();  // the row was not taken
-            });
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-            QTRY_VERIFY2(listed >= 0, qPrintable(bill));
-            QCOMPARE(bill + QLatin1Char(' ') + searchedBy, bill + QStringLiteral(" GoodCode"));
-            QVERIFY2(listed >= 1, qPrintable(bill));
-            QVERIFY2(test::shownTexts().isEmpty(), qPrintable(bill + test::shownTexts().join(QLatin1Char('|'))));
-            QCOMPARE(lines(w.get()), 1);
-            w->CdsDetail.first();
-            QCOMPARE(bill + QLatin1Char(' ') + QString::number(w->CdsDetail.fieldByName(QStringLiteral("GoodID")).asInteger()),
-                     bill + QLatin1Char(' ') + QString::number(goods));
+                QCOMPARE(lines(w.get()), n);
+                const QString& code = byLine[n - 1].code;
+                QTest::keyClick(g, code.at(0).toLatin1());
+                QVERIFY2(w->GridEditing(), qPrintable(where));
+                QTest::keyClicks(QApplication::focusWidget(), code.mid(1));
+                QString searchedBy;
+                int listed = -1;
+                msgbox::script::clearShown();
+                test::onModal([&](QWidget* d) {
+                    QPointer<masterdata::TFRM_FINDGOODS> p = qobject_cast<masterdata::TFRM_FINDGOODS*>(d);
+                    if (!p) return d->close(), void();
+                    searchedBy = p->SearchField();
+                    listed = p->cdsMain.recordCount();
+                    if (listed > 0) {
+                        QWidget* port = p->GrdMain->viewport();
+                        const QPoint at =
+                            p->GrdMain->visualRect(p->GrdMain->model()->index(0, p->GrdMain->modelColumnOfField(QStringLiteral("GOODCODE")))).center();
+                        QTest::mouseClick(port, Qt::LeftButton, {}, at);
+                        QTest::mouseDClick(port, Qt::LeftButton, {}, at);
+                    }
+                    if (p && p->isVisible()) p->CloseWindow();  // the row was not taken
+                });
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                QTRY_VERIFY2(listed >= 0, qPrintable(where));
+                QCOMPARE(where + QLatin1Char(' ') + searchedBy, where + QStringLiteral(" GoodCode"));
+                QVERIFY2(listed >= 1, qPrintable(where));
+                QVERIFY2(test::shownTexts().isEmpty(), qPrintable(where + test::shownTexts().join(QLatin1Char('|'))));
+                QCOMPARE(lines(w.get()), n);
+                w->CdsDetail.last();
+                QCOMPARE(where + QLatin1Char(' ') + QString::number(w->CdsDetail.fieldByName(QStringLiteral("GoodID")).asInteger()),
+                         where + QLatin1Char(' ') + QString::number(byLine[n - 1].idx));
+            }
             w->CdsDetail.cancelUpdates();
         }
         sharedOpeners().findGoods = nullptr;
