@@ -1588,7 +1588,9 @@ bool reverseBill(sqlite3* db, const Settings& s, const Identity& who, const Bill
         }
         // A re-costing refused before stays refused until something before the move it met changes.
     }
-    const KnownRefusal known = t.effect != StockEffect::None ? knownRefusal(db, t.type, idx) : KnownRefusal{};
+    const KnownRefusal known = t.effect != StockEffect::None
+                                   ? knownRefusal(db, t.type, idx, QStringLiteral("%1%2").arg(int(s.perWarehouse)).arg(int(s.allowNegative)))
+                                   : KnownRefusal{};
     if (known.refusal) return out->error = *known.refusal, false;
 
     // The original's stock moves, as its audit booked them (never the lines as they stand now).

@@ -177,10 +177,14 @@ bool keepsReversals(const BillType& t) { return t.effect != StockEffect::None &&
 bool samePrice(double a, double b) { return std::fabs(a - b) <= 1e-9 * std::max(1.0, std::fabs(b)); }
 
 // Whether the bill of type `type` is a reversing bill (ishongchong 2).
-bool reversingBill(sqlite3* db, int type, int64_t bill) {
+bool reversingBill(StmtCache& sql, int type, int64_t bill) {
     const BillType* t = goodsBillType(type);
     if (!t || !describedTable(L(t->header)).has("ISHONGCHONG")) return false;
-    return exists(db, QStringLiteral("SELECT 1 FROM %1 WHERE IDX = ?1 AND ishongchong = 2").arg(L(t->header)), bill);
+    Stmt& st = sql(QStringLiteral("SELECT 1 FROM %1 WHERE IDX = ?1 AND ishongchong = 2").arg(L(t->header)));
+    st.bind(1, bill);
+    const bool found = st.step();
+    st.reset();
+    return found;
 }
 
 // The reversals a refusal depends on, and the months closed: a refusal stands while both stay.
@@ -212,8 +216,8 @@ QString fileOf(sqlite3* db) {
 
 using namespace recosting;
 
-KnownRefusal knownRefusal(sqlite3* db, int billType, int64_t bill) {
-    KnownRefusal known{refusalGeneration(db), std::nullopt};
+KnownRefusal knownRefusal(sqlite3* db, int billType, int64_t bill, const QString& settings) {
+    KnownRefusal known{settings + QLatin1Char('|') + refusalGeneration(db), std::nullopt};
     std::lock_guard<std::mutex> g(refusals().m);
     const auto file = refusals().byFile.find(fileOf(db));
     if (file == refusals().byFile.end()) return known;
@@ -231,7 +235,7 @@ void rememberRefusal(sqlite3* db, int billType, int64_t bill, const QString& gen
     refusals().byFile[fileOf(db)][{billType, bill}] = {generation, refusal};
 }
 
-CostRule defaultCostRule(sqlite3* db, int billType, int inout, int64_t line, bool reversing) {
+CostRule defaultCostRule(StmtCache& sql, int billType, int inout, int64_t line, bool reversing) {
     if (inout == 3) return CostRule::Revalue;
     if (reversing) return CostRule::Own;
     const BillType* t = goodsBillType(billType);
@@ -245,9 +249,13 @@ CostRule defaultCostRule(sqlite3* db, int billType, int inout, int64_t line, boo
             return inout == 1 ? CostRule::KitPart : CostRule::Running;
         case StockEffect::In:
             if (inout != 1 || t->inCost == InCost::LinePrice) return inout == 1 ? CostRule::Own : CostRule::Running;
-            if (t->inCost == InCost::ReturnCost && t->quote.lineColumn && line > 0 &&
-                exists(db, QStringLiteral("SELECT 1 FROM %1 WHERE IDX = ?1 AND %2 > 0").arg(L(t->lines), L(t->quote.lineColumn)), line))
-                return CostRule::Quoted;
+            if (t->inCost == InCost::ReturnCost && t->quote.lineColumn && line > 0) {
+                Stmt& st = sql(QStringLiteral("SELECT 1 FROM %1 WHERE IDX = ?1 AND %2 > 0").arg(L(t->lines), L(t->quote.lineColumn)));
+                st.bind(1, line);
+                const bool quoted = st.step();
+                st.reset();
+                if (quoted) return CostRule::Quoted;
+            }
             return CostRule::Running;
         default:
             return CostRule::Running;
@@ -326,7 +334,7 @@ struct Recoster::Impl {
 
     CostRule ruleOf(const Ledger& r) {
         if (r.rule) return CostRule(*r.rule);
-        return defaultCostRule(db, r.type, r.inout, r.sub, reversalOf(r.type, r.bill).first == 2);
+        return defaultCostRule(sql, r.type, r.inout, r.sub, reversalOf(r.type, r.bill).first == 2);
     }
 
     std::pair<int, int64_t> reversalOf(int type, int64_t bill) {
@@ -758,36 +766,37 @@ std::vector<Recoster::KeyCost> Recoster::reached() const {
 
 namespace {
 
-// The rows of an older ledger get their cost rule, from their bill type and direction.
-void mendRules(sqlite3* db) {
-    std::vector<std::tuple<int64_t, int, int64_t, int, int64_t>> rows;  // IDX, bill type, bill, direction, line
-    {
-        Stmt st(db, QStringLiteral("SELECT IDX, BillType, BillID, InOutType, SubID FROM StorLog WHERE CostRule IS NULL"));
-        while (st.step()) rows.emplace_back(st.int64(0), int(st.int64(1)), st.int64(2), int(st.int64(3)), st.int64(4));
-    }
-    std::map<std::pair<int, int64_t>, bool> reversing;
-    Stmt up(db, QStringLiteral("UPDATE StorLog SET CostRule = ?1 WHERE IDX = ?2"));
-    for (const auto& [idx, type, bill, inout, line] : rows) {
-        auto it = reversing.find({type, bill});
-        if (it == reversing.end()) it = reversing.emplace(std::make_pair(type, bill), reversingBill(db, type, bill)).first;
-        up.reset();
-        up.bind(1, int64_t(defaultCostRule(db, type, inout, line, it->second))).bind(2, idx);
-        up.step();
-    }
-}
-
-// The cost before each row of an older ledger that did not keep it: the ledger booked again from its
-// first row in posting order through the costing routine (Costing.h), each move at the amount it booked.
-void mendCostsBefore(sqlite3* db, bool perWarehouse) {
+// The rows of an older ledger get their cost rule, from their bill type and direction, and the cost
+// before each row that did not keep it: the ledger booked again from its first row in posting order
+// through the costing routine (Costing.h), each move at the amount it booked. One pass, one write a row.
+void mendRulesAndCosts(sqlite3* db, bool perWarehouse) {
+    StmtCache sql(db);
     std::map<std::pair<int64_t, int64_t>, StockKey> keys;
-    std::vector<std::pair<int64_t, double>> fills;
+    std::map<std::pair<int, int64_t>, bool> reversing;
+    struct Fill {
+        int64_t idx;
+        std::optional<int> rule;
+        std::optional<double> before;
+    };
+    std::vector<Fill> fills;
     {
-        Stmt st(db, QStringLiteral("SELECT IDX, GoodID, StmID, InOutType, Number, UnitPrice, Amount, CostBefore FROM StorLog ORDER BY GoodID, IDX"));
+        Stmt st(db,
+                QStringLiteral("SELECT IDX, GoodID, StmID, InOutType, Number, UnitPrice, Amount, CostBefore, CostRule, BillType, BillID, SubID FROM StorLog "
+                               "INDEXED BY IX_StorLog_GoodsMoves ORDER BY GoodID, IDX"));
         while (st.step()) {
             StockKey& k = keys[{st.int64(1), perWarehouse ? st.int64(2) : 0}];
             k.perWarehouse = perWarehouse;
-            if (st.isNull(7)) fills.emplace_back(st.int64(0), k.cost);
             const int inout = int(st.int64(3));
+            Fill fill{st.int64(0), std::nullopt, std::nullopt};
+            if (st.isNull(7)) fill.before = k.cost;
+            if (st.isNull(8)) {
+                const int type = int(st.int64(9));
+                const int64_t bill = st.int64(10);
+                auto it = reversing.find({type, bill});
+                if (it == reversing.end()) it = reversing.emplace(std::make_pair(type, bill), reversingBill(sql, type, bill)).first;
+                fill.rule = int(defaultCostRule(sql, type, inout, st.int64(11), it->second));
+            }
+            if (fill.rule || fill.before) fills.push_back(fill);
             const double amount = st.real(6);
             if (inout == 3)
                 revalueKey(k, st.real(5));
@@ -795,10 +804,18 @@ void mendCostsBefore(sqlite3* db, bool perWarehouse) {
                 bookMove(k, st.int64(2), inout, st.real(4), st.real(5), &amount);
         }
     }
-    Stmt up(db, QStringLiteral("UPDATE StorLog SET CostBefore = ?1 WHERE IDX = ?2"));
-    for (const auto& [idx, cost] : fills) {
+    Stmt up(db, QStringLiteral("UPDATE StorLog SET CostRule = coalesce(CostRule, ?1), CostBefore = coalesce(CostBefore, ?2) WHERE IDX = ?3"));
+    for (const Fill& f : fills) {
         up.reset();
-        up.bind(1, cost).bind(2, idx);
+        if (f.rule)
+            up.bind(1, int64_t(*f.rule));
+        else
+            up.bindNull(1);
+        if (f.before)
+            up.bind(2, *f.before);
+        else
+            up.bindNull(2);
+        up.bind(3, f.idx);
         up.step();
     }
 }
@@ -973,8 +990,7 @@ void mendLedger(sqlite3* db, bool perWarehouse) {
     // A set still being made has no server tables yet (and no older ledger).
     if (!tableInfo(db, QStringLiteral("PostingMend")).exists()) return;
     if (!exists(db, QStringLiteral("SELECT 1 FROM PostingMend LIMIT 1"))) return;
-    mendRules(db);
-    mendCostsBefore(db, perWarehouse);
+    mendRulesAndCosts(db, perWarehouse);
     // Every older reversal, in the order it was posted.
     const QDate closedEnd = closedMonthEnd(db);
     std::vector<std::pair<int64_t, Pair>> pairs;  // first row of the reversal, the pair

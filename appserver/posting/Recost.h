@@ -48,7 +48,7 @@ namespace belq::server::posting {
 // The cost rule of a ledger row that an older layout wrote without one, from its bill type and
 // direction (the audit of that type costs it so); `reversing`: the row of a reversing bill posted by an
 // older layout, which keeps its booked amount.
-CostRule defaultCostRule(sqlite3* db, int billType, int inout, int64_t line, bool reversing);
+CostRule defaultCostRule(StmtCache& sql, int billType, int inout, int64_t line, bool reversing);
 
 class Recoster {
 public:
@@ -79,13 +79,15 @@ private:
 QDate closedMonthEnd(sqlite3* db);
 
 // The refusal a reversal of the bill met, while nothing that could change it has happened since (a
-// reversal, a month closed or reopened, the set opened again): `refusal`, and the books' state it is
+// reversal, a month closed or reopened, a setting changed, the set opened again): `refusal`, and the books' state it is
 // remembered under (`generation`, read before the reversal writes anything) by rememberRefusal.
 struct KnownRefusal {
     QString generation;
     std::optional<QString> refusal;
 };
-KnownRefusal knownRefusal(sqlite3* db, int billType, int64_t bill);
+// `settings`: the account set's settings the refusal depends on (costing per warehouse, negative stock),
+// as the caller reads them now.
+KnownRefusal knownRefusal(sqlite3* db, int billType, int64_t bill, const QString& settings);
 void rememberRefusal(sqlite3* db, int billType, int64_t bill, const QString& generation, const QString& refusal);
 
 // Mends a ledger an older layout wrote, once (the PostingMend row): every row gets its cost rule and the

@@ -424,7 +424,7 @@ private slots:
     // Where stock may not go negative, a reversal that would leave a later bill without the stock it
     // took is refused: 10 @ 10 and 10 @ 10 bought, 15 sold, 10 @ 12 bought, and the second purchase
     // reversed would take the sale 5 short. The refusal names the sale, its date and the 5 short, and
-    // nothing changes.
+    // nothing changes; the same reversal asked again once the set lets stock go negative is taken.
     void reversalLeavingLaterBillShortRefused() {
         const QDate bought = QDate::currentDate().addDays(-3), sold = bought.addDays(1), boughtAgain = sold.addDays(1);
         for (bool perWarehouse : {false, true}) {
@@ -451,6 +451,11 @@ private slots:
             static const QRegularExpression fiveShort(QStringLiteral("(^|[^0-9.])5(\\.0+)?($|[^0-9.])"));
             QVERIFY2(rest.contains(fiveShort), qPrintable(setting + QStringLiteral("the 5 short not named: ") + undo.error));
             QCOMPARE(booksOf(g), before);
+            // Asked again, it is refused again; once the set lets stock go negative, it is taken.
+            QCOMPARE(reverseOf(c, typeOf(2), second.idx).error, undo.error);
+            settings(perWarehouse, true);
+            const Answer allowed = reverseOf(c, typeOf(2), second.idx);
+            QVERIFY2(allowed.ok, qPrintable(setting + QStringLiteral("refused once negative stock is allowed: ") + allowed.error));
         }
     }
 

@@ -549,7 +549,7 @@ bool mendPart(const Options& o, std::vector<MendFigure>& figures) {
             x.mended = f.num(QStringLiteral("SELECT count(*) FROM PostingMend")) == 0 &&
                        f.num(QStringLiteral("SELECT count(*) FROM StorLog WHERE CostRule IS NULL OR CostBefore IS NULL")) == 0;
         }
-        static const QRegularExpression onMend(QStringLiteral("mend|ledger|StorLog|PostingMend"), QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression onMend(QStringLiteral("mend|ledger|StorLog|PostingMend|库存流水"), QRegularExpression::CaseInsensitiveOption);
         for (const QString& l : QString::fromUtf8(server.stderrText().mid(logBefore)).split(QLatin1Char('\n')))
             if (l.contains(onMend)) x.logged << l.trimmed();
         printf("(b) %-13s start to the first audit: %.1f ms as it was, %.1f ms with the mend%s\n", name, x.plain.auditMs, x.mend.auditMs,
