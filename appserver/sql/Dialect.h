@@ -33,7 +33,11 @@ constexpr int kMaxTranslateMs = 5000;
 // One T-SQL batch (one or several statements, with or without ';') -> SQLite statements.
 Translation translate(const QString& tsql);
 
-// Registers the functions the translated statements call. Call once per connection.
+// Registers the functions the translated statements call, and over SQLite's own printf, format and
+// searches (instr, replace, like, glob, trim, ltrim and rtrim with a set of characters) the same functions
+// within the bound of one call's work, which charindex keeps too: a call that would work far beyond the
+// connection's bound of one value (SQLITE_LIMIT_LENGTH) is refused before it starts. Call once per
+// connection.
 bool registerFunctions(sqlite3* db);
 
 // Whether `name` is one of the registered functions and whether it is internal: an internal function

@@ -790,14 +790,63 @@ void fnReplicate(sqlite3_context* ctx, int, sqlite3_value** argv) {
     resultText(ctx, s.repeated(static_cast<int>(n)));
 }
 
-// printf(FORMAT, ...) and format(FORMAT, ...) within the connection's bound of one value
-// (SQLITE_LIMIT_LENGTH): SQLite's own stops writing at the bound but still walks a conversion's whole
-// width or precision ('%.*c' with 900000000 repeats its character 900 million times, some seconds that
-// no progress handler interrupts, and answers NULL). A width or precision beyond the bound answers
-// "string or blob too big" at once; any other call is SQLite's own printf, run on a connection of the
-// thread's own with the same arguments and bound.
-bool printfWithinBound(int argc, sqlite3_value** argv, qint64 bound) {
-    if (argc < 1 || sqlite3_value_type(argv[0]) == SQLITE_NULL) return true;
+// ---------------------------------------------------------------------------------------------------
+// One call's work within the connection's bound of one value
+//
+// No progress handler is asked while one function call runs, so a call may not work much longer than a
+// pass over the values it reads and builds, which the connection bounds (SQLITE_LIMIT_LENGTH, 16 MB in
+// free SQL). SQLite checks each value it builds against that bound, but some calls work far longer than
+// their values are long: a search tries its pattern at every place of the text (instr, replace, like,
+// glob, trim and its kin with a set of characters, charindex: up to the text's length times the
+// pattern's, hours on values of the bound), and SQLite's printf walks the whole width of a conversion it
+// has stopped writing at the bound. Such a function is registered with its work (Fn::work), reckoned
+// from its arguments before any of it is done, and a call beyond the bound is refused at once: a
+// conversion wider than the bound of one value as too big, a search of more than kWorkPerValueByte
+// comparisons per byte of the bound (64 M on 16 MB, a tenth of a second or so, no longer than building
+// one value of the bound takes) in the server's words, naming the function. Every other call does what
+// the function does.
+
+constexpr qint64 kWorkPerValueByte = 4;
+constexpr qint64 kBeyondValue = -1;  // the call would build a value beyond the bound
+
+struct Fn {
+    const char* name;
+    int args;
+    void (*fn)(sqlite3_context*, int, sqlite3_value**);
+    bool pure;
+    bool internal = false;  // changes the schema: never callable from client SQL
+    // The comparisons a call makes at most, or kBeyondValue, given the bound of one value; none: the call
+    // works in proportion to the values it reads and builds.
+    qint64 (*work)(int argc, sqlite3_value** argv, qint64 bound) = nullptr;
+};
+
+// The bytes of a value as the functions compare it (a blob's own, a number's text), without changing
+// its type.
+qint64 valueBytes(sqlite3_value* v) { return isNull(v) ? 0 : sqlite3_value_bytes(v); }
+
+// A search of argument `pattern` at every place of argument `text`.
+template <int text, int pattern>
+qint64 searchWork(int, sqlite3_value** argv, qint64) {
+    return valueBytes(argv[text]) * valueBytes(argv[pattern]);
+}
+
+// like(pattern, text [, escape]) and glob(pattern, text): what stands before the pattern's first
+// `wildcard` (% or *) is compared once, what follows it at every place of the text.
+template <char wildcard>
+qint64 patternWork(int, sqlite3_value** argv, qint64) {
+    const qint64 bytes = valueBytes(argv[0]);
+    // A blob is read as it is: reading it as text would make it one.
+    const void* p = sqlite3_value_type(argv[0]) == SQLITE_BLOB ? sqlite3_value_blob(argv[0]) : sqlite3_value_text(argv[0]);
+    const void* at = p ? std::memchr(p, wildcard, size_t(bytes)) : nullptr;
+    const qint64 after = at ? bytes - (static_cast<const char*>(at) - static_cast<const char*>(p)) : 0;
+    return bytes + valueBytes(argv[1]) * after;
+}
+
+// printf(FORMAT, ...) and format(FORMAT, ...): a width or precision beyond the bound is beyond it
+// ('%.*c' with 900000000 would repeat its character 900 million times and answer NULL); any other call
+// writes at most the bound.
+qint64 printfWork(int argc, sqlite3_value** argv, qint64 bound) {
+    if (argc < 1 || sqlite3_value_type(argv[0]) == SQLITE_NULL) return 0;
     const auto* f = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
     int next = 1;  // the next argument a conversion or a '*' takes
     auto number = [&](const char*& p) -> qint64 {
@@ -816,26 +865,25 @@ bool printfWithinBound(int argc, sqlite3_value** argv, qint64 bound) {
         ++p;
         if (*p == '%') continue;
         while (*p && std::strchr("-+ 0#,!", *p)) ++p;
-        if (number(p) > bound) return false;
+        if (number(p) > bound) return kBeyondValue;
         if (*p == '.') {
             ++p;
-            if (number(p) > bound) return false;
+            if (number(p) > bound) return kBeyondValue;
         }
         while (*p == 'l') ++p;
         if (!*p) break;
         ++next;
     }
-    return true;
+    return 0;
 }
 
-void fnPrintf(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-    sqlite3* db = sqlite3_context_db_handle(ctx);
-    const int bound = sqlite3_limit(db, SQLITE_LIMIT_LENGTH, -1);
-    if (!printfWithinBound(argc, argv, bound)) return sqlite3_result_error_toobig(ctx);
-    // The thread's own connection, with SQLite's printf, and its statement for each count of arguments.
+// SQLite's own function `name` on the arguments, run on a connection of the thread's own, where no
+// function of the dialect replaces it, with the bounds of the caller's connection.
+void runSqliteOwn(sqlite3_context* ctx, const char* name, int argc, sqlite3_value** argv) {
+    // The thread's own connection and its statement for each function and count of arguments.
     struct Helper {
         sqlite3* db = nullptr;
-        QHash<int, sqlite3_stmt*> statements;
+        QHash<QByteArray, sqlite3_stmt*> statements;
         ~Helper() {
             for (sqlite3_stmt* st : std::as_const(statements)) sqlite3_finalize(st);
             sqlite3_close(db);
@@ -847,26 +895,69 @@ void fnPrintf(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         helper.db = nullptr;
         return sqlite3_result_error_nomem(ctx);
     }
-    sqlite3_stmt*& st = helper.statements[argc];
+    const QByteArray key = QByteArray(name) + '/' + QByteArray::number(argc);
+    sqlite3_stmt*& st = helper.statements[key];
     if (!st) {
-        QByteArray sql = "SELECT printf(";
+        QByteArray sql = "SELECT " + QByteArray(name) + "(";
         for (int i = 1; i <= argc; ++i) sql += (i > 1 ? ", ?" : "?") + QByteArray::number(i);
         sql += ")";
         if (sqlite3_prepare_v2(helper.db, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK) {
-            helper.statements.remove(argc);
+            helper.statements.remove(key);
             return resultError(ctx, QString::fromUtf8(sqlite3_errmsg(helper.db)));
         }
     }
-    sqlite3_limit(helper.db, SQLITE_LIMIT_LENGTH, bound);
+    sqlite3* caller = sqlite3_context_db_handle(ctx);
+    for (const int limit : {SQLITE_LIMIT_LENGTH, SQLITE_LIMIT_LIKE_PATTERN_LENGTH}) sqlite3_limit(helper.db, limit, sqlite3_limit(caller, limit, -1));
     for (int i = 0; i < argc; ++i) sqlite3_bind_value(st, i + 1, argv[i]);
     if (sqlite3_step(st) == SQLITE_ROW)
         sqlite3_result_value(ctx, sqlite3_column_value(st, 0));
     else if (sqlite3_errcode(helper.db) == SQLITE_TOOBIG)
         sqlite3_result_error_toobig(ctx);
+    else if (sqlite3_errcode(helper.db) == SQLITE_NOMEM)
+        sqlite3_result_error_nomem(ctx);
     else
         resultError(ctx, QString::fromUtf8(sqlite3_errmsg(helper.db)));
     sqlite3_reset(st);
     sqlite3_clear_bindings(st);
+}
+
+// The SQLite function the call's entry names.
+void fnSqliteOwn(sqlite3_context* ctx, int argc, sqlite3_value** argv) { runSqliteOwn(ctx, static_cast<const Fn*>(sqlite3_user_data(ctx))->name, argc, argv); }
+
+// like(pattern, text [, escape]) and glob(pattern, text), which the server's searches call on every row
+// they read: SQLite's own comparison (sqlite3_strlike, sqlite3_strglob) for texts and numbers with no
+// escape or an escape of one byte that is no wildcard; any other call (a blob, a pattern longer than the
+// connection allows, any other escape) SQLite's own function.
+template <bool glob>
+void fnMatch(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    const char* name = glob ? "glob" : "like";
+    for (int i = 0; i < argc; ++i)
+        if (sqlite3_value_type(argv[i]) == SQLITE_BLOB) return runSqliteOwn(ctx, name, argc, argv);
+    if (valueBytes(argv[0]) > sqlite3_limit(sqlite3_context_db_handle(ctx), SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1)) return runSqliteOwn(ctx, name, argc, argv);
+    unsigned escape = 0;
+    if (argc == 3) {
+        if (isNull(argv[2])) return sqlite3_result_null(ctx);
+        const unsigned char* e = sqlite3_value_text(argv[2]);
+        if (!e || sqlite3_value_bytes(argv[2]) != 1 || e[0] == 0 || e[0] >= 0x80 || e[0] == '%' || e[0] == '_') return runSqliteOwn(ctx, name, argc, argv);
+        escape = e[0];
+    }
+    const auto* pattern = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
+    if (!pattern || !text) return sqlite3_result_null(ctx);
+    sqlite3_result_int(ctx, (glob ? sqlite3_strglob(pattern, text) : sqlite3_strlike(pattern, text, escape)) == 0);
+}
+
+// A function registered with its work: the call is refused before any of it is done when its work is
+// beyond the bound, else it runs.
+void fnBounded(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    const Fn& f = *static_cast<const Fn*>(sqlite3_user_data(ctx));
+    const qint64 bound = sqlite3_limit(sqlite3_context_db_handle(ctx), SQLITE_LIMIT_LENGTH, -1);
+    const qint64 work = f.work(argc, argv, bound);
+    if (work == kBeyondValue) return sqlite3_result_error_toobig(ctx);
+    if (work > kWorkPerValueByte * bound)
+        return resultError(
+            ctx, QStringLiteral("语句中的值过大：函数 %1 的一次调用在这样长的值上要做的比较超出服务器的限制，请缩短其中的值").arg(QLatin1String(f.name)));
+    f.fn(ctx, argc, argv);
 }
 
 #ifdef BELQ_HAVE_PINYIN_CORE
@@ -1011,14 +1102,6 @@ void fnSetDefault(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_int(ctx, 1);
 }
 
-struct Fn {
-    const char* name;
-    int args;
-    void (*fn)(sqlite3_context*, int, sqlite3_value**);
-    bool pure;
-    bool internal = false;  // changes the schema: never callable from client SQL
-};
-
 const Fn* functionTable(size_t* count);
 
 }  // namespace
@@ -1029,7 +1112,8 @@ bool registerFunctions(sqlite3* db) {
     for (size_t i = 0; i < n; ++i) {
         const Fn& f = fns[i];
         const int flags = SQLITE_UTF8 | (f.pure ? SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS : 0) | (f.internal ? SQLITE_DIRECTONLY : 0);
-        if (sqlite3_create_function_v2(db, f.name, f.args, flags, nullptr, f.fn, nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+        void* data = f.work ? const_cast<Fn*>(&f) : nullptr;
+        if (sqlite3_create_function_v2(db, f.name, f.args, flags, data, f.work ? fnBounded : f.fn, nullptr, nullptr, nullptr) != SQLITE_OK) return false;
     }
     return true;
 }
@@ -1064,12 +1148,21 @@ const Fn* functionTable(size_t* count) {
         {"tsql_left", 2, fnLeft, true},
         {"tsql_right", 2, fnRight, true},
         {"substring", 3, fnSubstring, true},
-        {"charindex", 2, fnCharindex, true},
-        {"charindex", 3, fnCharindex, true},
+        {"charindex", 2, fnCharindex, true, false, searchWork<1, 0>},
+        {"charindex", 3, fnCharindex, true, false, searchWork<1, 0>},
         {"space", 1, fnSpace, true},
         {"replicate", 2, fnReplicate, true},
-        {"printf", -1, fnPrintf, true},
-        {"format", -1, fnPrintf, true},
+        // SQLite's own functions within the bound of one call's work (fnBounded)
+        {"printf", -1, fnSqliteOwn, true, false, printfWork},
+        {"format", -1, fnSqliteOwn, true, false, printfWork},
+        {"instr", 2, fnSqliteOwn, true, false, searchWork<0, 1>},
+        {"replace", 3, fnSqliteOwn, true, false, searchWork<0, 1>},
+        {"trim", 2, fnSqliteOwn, true, false, searchWork<0, 1>},
+        {"ltrim", 2, fnSqliteOwn, true, false, searchWork<0, 1>},
+        {"rtrim", 2, fnSqliteOwn, true, false, searchWork<0, 1>},
+        {"like", 2, fnMatch<false>, true, false, patternWork<'%'>},
+        {"like", 3, fnMatch<false>, true, false, patternWork<'%'>},
+        {"glob", 2, fnMatch<true>, true, false, patternWork<'*'>},
 #ifdef BELQ_HAVE_PINYIN_CORE
         {"fun_GetPY", 1, fnGetPy, true},
 #endif

@@ -41,7 +41,11 @@
 // thread for ever. In client and executor modes no text or blob a statement makes or reads may exceed
 // kFreeSqlValueBytes (16 MB; SQLite answers "too big" before it builds one), and the call's statements
 // hold at most kFreeSqlHeapBytes (128 MB) of SQLite's memory, within the server's bound for all
-// statements together (store/SqliteHeap.h); the refusals read "语句中的值过大…" and "服务器内存不足…".
+// statements together (store/SqliteHeap.h); the refusals read "语句中的值过大…" and "服务器内存不足…". No
+// progress handler is asked while one function call runs: a search's call (instr, replace, like, glob,
+// trim and its kin with a set of characters, charindex) is refused before it starts when the comparisons
+// it could make (the text's length times the pattern's, for like and glob the pattern's from its first
+// wildcard) exceed four times that bound ("语句中的值过大：函数 instr …", sql/Functions.cpp).
 // Its answer draws on the shared answer budget (store/Packet.h). Every refusal of the guard is in the
 // server's words (errorText, store/Store.h: "拒绝执行：语句中有不允许的操作", "语句执行时间过长…"; the
 // views and triggers it could not make, scopeSetupError); a fault of the statement itself (a syntax

@@ -5,7 +5,7 @@
 // stock rows and goods units of his scope only, whatever schema name he writes, and no predicate of
 // his is evaluated on a row outside it (no error tells him a hidden row exists); shared grid layouts,
 // keys, goods prices and category names stay sound whoever writes them; and no call grows the server
-// past its memory bound.
+// past its memory bound, nor works for long in one function call.
 #include "BillCalls.h"
 #include "DemoFiles.h"
 #include "LiveAppServer.h"
@@ -1076,6 +1076,12 @@ private slots:
                             "UPDATE BEIM_GOODS SET GOODSPEC = substr(printf('%.*c', 900000000, 'x'), 1, 9) WHERE IDX = %1")
                  .arg(g2),
              QStringLiteral("语句中的值过大")},
+            // One search whose work is hours on values within the bound: refused before it starts.
+            {"written search",
+             QStringLiteral("UPDATE BEIM_GOODS SET GOODSPEC = 'half done' WHERE IDX = %1;\n"
+                            "UPDATE BEIM_GOODS SET GOODSPEC = instr(printf('%.*c', 4000000, 'a'), printf('%.*cb', 400000, 'a')) WHERE IDX = %1")
+                 .arg(g2),
+             QStringLiteral("语句中的值过大：函数 instr ")},
         };
         Client admin(server.port());
         admin.bind();
@@ -1209,6 +1215,40 @@ private slots:
         QVERIFY2(after - before < 96 * 1024, qPrintable(QStringLiteral("resident grew by %1 MB").arg((after - before) / 1024)));
 #endif
         QCOMPARE(scalar(k, QStringLiteral("select length(printf('%.*c', 1000000, 'x'))")), QStringLiteral("1000000"));
+    }
+
+    // A search in one call works at most in proportion to the bound of one value, which no progress
+    // handler reaches while the call runs: one whose text's length times its pattern's is beyond it (a
+    // pattern that matches at every place of the text but its last byte) is refused before it starts, in
+    // the server's words naming the function, whichever search it is; an ordinary search answers, and so
+    // does one within its work on a value of the bound.
+    void workOfACallIsBounded() {
+        Client k(server.port());
+        k.bind(clerk);
+        const struct {
+            const char* function;
+            const char* sql;
+        } calls[] = {
+            {"instr", "SELECT instr(printf('%.*c', 4000000, 'a'), printf('%.*cb', 400000, 'a'))"},
+            {"replace", "SELECT length(replace(printf('%.*c', 4000000, 'a'), printf('%.*cb', 400000, 'a'), ''))"},
+            {"like", "SELECT CASE WHEN printf('%.*c', 4000000, 'a') LIKE printf('%%%.*cb', 2000, 'a') THEN 1 ELSE 0 END"},
+            {"glob", "SELECT glob(printf('*%.*cb', 2000, 'a'), printf('%.*c', 4000000, 'a'))"},
+            {"trim", "SELECT length(trim(printf('%.*c', 4000000, 'a'), printf('%.*ca', 1000, 'b')))"},
+            {"charindex", "SELECT charindex(printf('b%.*c', 1000, 'a'), printf('%.*c', 4000000, 'a'))"},
+        };
+        for (const auto& t : calls) {
+            // What the refused call cost the server: its CPU time, whatever else the machine runs.
+            const double before = server.cpuMs();
+            const FreeSqlAnswer a = freeSqlAnswer(k, true, QString::fromLatin1(t.sql));
+            QVERIFY2(!a.ok, t.function);
+            QVERIFY2(a.error.startsWith(QStringLiteral("语句中的值过大：函数 %1 ").arg(QLatin1String(t.function))), qPrintable(a.error));
+            QVERIFY2(server.cpuMs() - before < 2000, qPrintable(QStringLiteral("%1: %2 ms").arg(QLatin1String(t.function)).arg(server.cpuMs() - before)));
+        }
+        QCOMPARE(scalar(k, QStringLiteral("SELECT instr(N'货品名称 A-100', 'A-1')")), QStringLiteral("6"));
+        QCOMPARE(scalar(k, QStringLiteral("SELECT charindex('-', 'A-100')")), QStringLiteral("2"));
+        QCOMPARE(scalar(k, QStringLiteral("SELECT CASE WHEN 'A_100' LIKE 'a!_1%' ESCAPE '!' THEN 1 ELSE 0 END")), QStringLiteral("1"));
+        QCOMPARE(scalar(k, QStringLiteral("SELECT replace(trim('--A-100--', '-'), '-', '/')")), QStringLiteral("A/100"));
+        QCOMPARE(scalar(k, QStringLiteral("SELECT instr(printf('%.*cb', 16000000, 'a'), 'ab')")), QStringLiteral("16000000"));
     }
 
     // Goods prices are finite and within the bound of every figure on a bill.

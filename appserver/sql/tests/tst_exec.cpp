@@ -2,6 +2,7 @@
 #include "appserver/sql/Dialect.h"
 
 #include <QDate>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <sqlite3.h>
@@ -150,6 +151,8 @@ private slots:
     void dateLiterals();
     void isnumericAndLaterConversions();
     void externalSourcesRefused();
+    void searchesAnswerAsSqlite();
+    void callBeyondItsWorkIsRefused();
 
 private:
     sqlite3* db_ = nullptr;
@@ -502,6 +505,140 @@ void ExecTest::externalSourcesRefused() {
     QCOMPARE(execBatch(db_, sql, &err), -1);
     QVERIFY2(err.contains(QStringLiteral("not supported")), qPrintable(err));
     QVERIFY(translate("SELECT * FROM OPENROWSET('x', 'y', 'z')").error.contains(QStringLiteral("OPENROWSET is not supported")));
+}
+
+// The one value of a plain SQLite statement: its type and text, or the error.
+QString answer(sqlite3* db, const QString& sql) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK)
+        return QStringLiteral("error: ") + QString::fromUtf8(sqlite3_errmsg(db));
+    QString out;
+    if (sqlite3_step(st) == SQLITE_ROW) {
+        static const char* types[] = {"", "integer", "real", "text", "blob", "null"};
+        const int type = sqlite3_column_type(st, 0);
+        const QByteArray bytes(static_cast<const char*>(sqlite3_column_blob(st, 0)), sqlite3_column_bytes(st, 0));
+        out = QString::fromLatin1(types[type]) + QLatin1Char(' ') + (type == SQLITE_BLOB ? QString::fromLatin1(bytes.toHex()) : QString::fromUtf8(bytes));
+    } else {
+        out = QStringLiteral("error: ") + QString::fromUtf8(sqlite3_errmsg(db));
+    }
+    sqlite3_finalize(st);
+    return out;
+}
+
+// The searches the dialect registers over SQLite's own (to bound one call's work) answer every ordinary
+// call as SQLite's own do: texts, numbers, blobs, NULLs, escapes, characters beyond ASCII and the errors.
+void ExecTest::searchesAnswerAsSqlite() {
+    sqlite3* own = nullptr;
+    QCOMPARE(sqlite3_open(":memory:", &own), SQLITE_OK);
+    const char* calls[] = {
+        "instr('goods name 12', 'name')",
+        "instr('货品名称', '名称')",
+        "instr('abc', '')",
+        "instr(NULL, 'a')",
+        "instr('a', NULL)",
+        "instr(x'00616263', x'6263')",
+        "instr(x'616263', 'bc')",
+        "instr(12345, 34)",
+        "instr('abc', 'x')",
+        "replace('a-b-c', '-', '+')",
+        "replace('a-b', '', 'x')",
+        "replace(NULL, 'a', 'b')",
+        "replace('abc', 'b', NULL)",
+        "replace(x'616263', 'b', 'x')",
+        "replace(1212, 2, 3)",
+        "replace('仓库一仓库', '仓库', '库')",
+        "trim('xxaxx', 'x')",
+        "ltrim('xyaxy', 'yx')",
+        "rtrim('axyx', 'xy')",
+        "trim('  a  ', NULL)",
+        "trim('  a  ')",
+        "ltrim(' a ')",
+        "rtrim(' a ')",
+        "trim('库a库', '库')",
+        "trim(x'61626162', 'a')",
+        "trim(123321, 13)",
+        "'Abc' LIKE 'a%'",
+        "'abc' LIKE '_B_'",
+        "'货品' LIKE '货%'",
+        "'ÄB' LIKE 'äb'",
+        "NULL LIKE 'a'",
+        "'a' LIKE NULL",
+        "'a%c' LIKE 'a\\%c' ESCAPE '\\'",
+        "'abc' LIKE 'a\\%' ESCAPE '\\'",
+        "'a_c' LIKE 'a!_c' ESCAPE '!'",
+        "'abc' LIKE 'a%' ESCAPE '%'",
+        "'a%' LIKE 'a%%' ESCAPE '%'",
+        "'abc' LIKE 'a_c' ESCAPE '_'",
+        "'abc' LIKE 'abc' ESCAPE NULL",
+        "'abc' LIKE 'abc' ESCAPE 'ab'",
+        "'abc' LIKE 'abc' ESCAPE ''",
+        "'abc' LIKE 'abc' ESCAPE '库'",
+        "'a库c' LIKE 'a库_' ESCAPE '库'",
+        "x'616263' LIKE 'abc'",
+        "'abc' LIKE x'616263'",
+        "123 LIKE '1%'",
+        "12.5 LIKE '%.5'",
+        "'abc' GLOB 'a*'",
+        "'Abc' GLOB 'a*'",
+        "'abc' GLOB '[a-c]?c'",
+        "'a*c' GLOB 'a[*]c'",
+        "x'616263' GLOB 'a*'",
+        "NULL GLOB '*'",
+        "printf('%d-%s', 5, 'x')",
+        "format('%.3f', 2)",
+        "printf(NULL)",
+        "printf('%5.2s|', 'abc')",
+    };
+    QStringList differ;
+    for (const char* call : calls) {
+        const QString sql = QStringLiteral("SELECT ") + QString::fromUtf8(call);
+        const QString expected = answer(own, sql);
+        if (const QString got = answer(db_, sql); got != expected) differ << QStringLiteral("%1: %2, SQLite's own %3").arg(sql, got, expected);
+    }
+    // A pattern longer than the connection allows.
+    for (sqlite3* db : {own, db_}) sqlite3_limit(db, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, 4);
+    for (const char* call : {"'abcdef' LIKE 'abcdef'", "'abcdef' GLOB 'abcdef'", "'abc' LIKE 'abc' ESCAPE '!'", "NULL LIKE 'abcdef'"}) {
+        const QString sql = QStringLiteral("SELECT ") + QString::fromUtf8(call);
+        if (const QString got = answer(db_, sql); got != answer(own, sql)) differ << sql + QStringLiteral(": ") + got;
+    }
+    for (sqlite3* db : {own, db_}) sqlite3_limit(db, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, 50000);
+    sqlite3_close(own);
+    QVERIFY2(differ.isEmpty(), qPrintable(differ.join(u'\n')));
+}
+
+// One call may compare at most four bytes per byte of the connection's bound of one value: a search past
+// that is refused before it starts, naming the function, and one within it answers.
+void ExecTest::callBeyondItsWorkIsRefused() {
+    const int before = sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, 1000);  // 4000 comparisons
+    const auto restore = qScopeGuard([&] { sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, before); });
+    const QString text = QStringLiteral("printf('%.*c', 990, 'a')");
+    const struct {
+        const char* function;
+        QString beyond, within, answers;
+    } cases[] = {
+        // the text's length times the pattern's
+        {"instr", QStringLiteral("instr(%1, 'aaaab')"), QStringLiteral("instr(%1, 'aab')"), QStringLiteral("0")},
+        {"replace", QStringLiteral("length(replace(%1, 'aaaab', ''))"), QStringLiteral("length(replace(%1, 'aab', ''))"), QStringLiteral("990")},
+        {"trim", QStringLiteral("length(trim(%1, 'bcdea'))"), QStringLiteral("length(trim(%1, 'ba'))"), QStringLiteral("0")},
+        {"ltrim", QStringLiteral("length(ltrim(%1, 'bcdea'))"), QStringLiteral("length(ltrim(%1, 'ba'))"), QStringLiteral("0")},
+        {"rtrim", QStringLiteral("length(rtrim(%1, 'bcdea'))"), QStringLiteral("length(rtrim(%1, 'ba'))"), QStringLiteral("0")},
+        {"charindex", QStringLiteral("charindex('aaaab', %1)"), QStringLiteral("charindex('aab', %1)"), QStringLiteral("0")},
+        // what follows the pattern's first wildcard, at every place; what stands before it, once
+        {"like", QStringLiteral("CASE WHEN %1 LIKE '%aaab' THEN 1 ELSE 0 END"), QStringLiteral("CASE WHEN %1 LIKE 'aaaaaaaa%b' THEN 1 ELSE 0 END"),
+         QStringLiteral("0")},
+        {"like", QStringLiteral("CASE WHEN %1 LIKE 'a%aaab' ESCAPE '!' THEN 1 ELSE 0 END"),
+         QStringLiteral("CASE WHEN %1 LIKE '%a' ESCAPE '!' THEN 1 ELSE 0 END"), QStringLiteral("1")},
+        {"glob", QStringLiteral("glob('*aaab', %1)"), QStringLiteral("glob('aaaaaaaa*b', %1)"), QStringLiteral("0")},
+    };
+    for (const auto& c : cases) {
+        const QStringList refused = rows(db_, QStringLiteral("SELECT ") + c.beyond.arg(text));
+        QVERIFY2(refused.size() == 1 && refused[0].contains(QStringLiteral("语句中的值过大：函数 %1 ").arg(QLatin1String(c.function))),
+                 qPrintable(c.beyond + QStringLiteral(": ") + refused.join(u'|')));
+        QCOMPARE(rows(db_, QStringLiteral("SELECT ") + c.within.arg(text)), QStringList{c.answers});
+    }
+    // A conversion wider than the bound of one value is too big.
+    QCOMPARE(rows(db_, "SELECT printf('%.*c', 1001, 'x')"), QStringList{"ERROR: string or blob too big"});
+    QCOMPARE(rows(db_, "SELECT length(printf('%.*c', 990, 'x'))"), QStringList{"990"});
 }
 
 QTEST_GUILESS_MAIN(ExecTest)
