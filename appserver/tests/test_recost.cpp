@@ -571,6 +571,7 @@ private slots:
             double left = 0;       // a sale: what its returns may still take
             int64_t goods = 0;     // which goods of the family (0 a, 1 b, 2 batch, 3 kit)
             int64_t stm = 0;
+            double qty = 0;  // what it moved (of the goods its warehouse names)
         };
         std::vector<Done> done;
         std::map<int64_t, int> outstanding;  // goods of the family -> mistakes not reversed yet
@@ -578,6 +579,7 @@ private slots:
         std::map<QString, int> refused;      // the shortage refusals met, by text
         int bills = 0, reversals = 0, spanBefore = 0, spanAfter = 0, otherWarehouse = 0, partsAtCost = 0, quiet = 0;
         QString failure;
+        QStringList belowNothing;  // where negative stock is refused: moves a reversal left below nothing
         const auto goodsOf = [&](int shop, int which) {
             const Family& f2 = fam[shop];
             return which == 0 ? f2.a : which == 1 ? f2.b : which == 2 ? f2.batch : f2.kit;
@@ -593,6 +595,24 @@ private slots:
             if (a.ok || !refusing || !(a.error.contains(QStringLiteral("不足")) || (a.error.isEmpty() && !a.packet.isNull()))) return false;
             ++refused[what + (a.error.isEmpty() ? QStringLiteral(": shortage rows, no text") : QStringLiteral(": ") + a.error)];
             return true;
+        };
+        // Where the set refuses negative stock, a reversal that would leave a later move without its
+        // stock is refused: after one made no move that stands went below nothing, in any warehouse or
+        // batch of the family's goods (each goods named when it first goes lower).
+        std::map<int64_t, double> lows;
+        const auto noneBelowNothing = [&](const QString& after) {
+            if (!refusing) return;
+            for (int shop = 0; shop < 2; ++shop)
+                for (int64_t g : fam[shop].all()) {
+                    const double low = lowestStock(g, g == fam[shop].batch);
+                    if (low >= lows[g] - 1e-6) continue;
+                    lows[g] = low;
+                    belowNothing << QStringLiteral("after %1, a move of shop %2's goods %3 went down to %4")
+                                        .arg(after)
+                                        .arg(shop)
+                                        .arg(fam[shop].all().indexOf(g))
+                                        .arg(low);
+                }
         };
         const auto reversible = [](const Done& d) { return !d.reversed && !d.quoted && d.type != 11 && d.type != 13; };
         // A bill of both shops reversed, in the shop without mistakes first: whether it was.
@@ -618,6 +638,7 @@ private slots:
             }
             d.reversed = true;
             ++reversals;
+            noneBelowNothing(QStringLiteral("the reversal of a bill of type %1").arg(d.type));
             return true;
         };
         // A mistake reversed; with the span shape a bill of both shops posted since, on goods the mistake
@@ -645,19 +666,32 @@ private slots:
             m.reversed = true;
             --outstanding[m.goods];
             ++reversals;
+            noneBelowNothing(QStringLiteral("the reversal of a mistake of type %1").arg(m.type));
             if (inside < done.size() && !before && reverseBoth(done[inside])) done[inside].spanned = true, ++spanAfter;
         };
         for (int step = 0; step < steps && failure.isEmpty(); ++step) {
             // Now and then a reversal: a mistake of shop 0, or a bill of both shops.
             if (step > 5 && rnd.bounded(5) == 0) {
-                // Where negative stock is refused, half of them take a bill that brought goods in, whose
-                // reversal a later bill may have needed.
+                // Where negative stock is refused, half of them take a bill that brought in goods its
+                // warehouse still holds but a later bill needed (the stock went below what it brought in
+                // since): taking it away leaves today's stock above nothing, not every move since.
                 std::vector<size_t> open, in;
                 for (size_t i = 0; i < done.size(); ++i) {
-                    if (!reversible(done[i])) continue;
+                    const Done& d = done[i];
+                    if (!reversible(d)) continue;
                     open.push_back(i);
-                    const int type = done[i].type;
-                    if (refusing && !done[i].mistake && (type == 2 || type == 6 || type == 7 || type == 16)) in.push_back(i);
+                    if (!refusing || d.mistake || !(d.type == 2 || d.type == 6 || d.type == 7 || d.type == 16)) continue;
+                    const int64_t g = goodsOf(1, int(d.goods));
+                    const double held = num(QStringLiteral("SELECT STORAGENUMBER FROM BEIM_STOINFOR WHERE GOODSIDX = %1 AND STMIDX = %2").arg(g).arg(d.stm));
+                    const double lowest =
+                        num(QStringLiteral("SELECT min(q) FROM (SELECT IDX, sum(CASE InOutType WHEN 1 THEN Number WHEN 2 THEN -Number ELSE 0 END) "
+                                           "OVER (ORDER BY IDX) AS q FROM StorLog WHERE GoodID = %1 AND StmID = %2 AND Undone = 0) "
+                                           "WHERE IDX >= (SELECT min(IDX) FROM StorLog WHERE BillType = %3 AND BillID = %4)")
+                                .arg(g)
+                                .arg(d.stm)
+                                .arg(d.type)
+                                .arg(d.idx[1]));
+                    if (held >= d.qty && lowest < d.qty) in.push_back(i);
                 }
                 if (!open.empty()) {
                     const std::vector<size_t>& from = !in.empty() && rnd.bounded(2) == 0 ? in : open;
@@ -691,6 +725,7 @@ private slots:
             d.mistake = mistake;
             d.goods = which;
             d.stm = stm;
+            d.qty = q;
             const QString code = QStringLiteral("G%1").arg(step);
             size_t quoted = done.size();
             int64_t backTo = 0;
@@ -703,13 +738,14 @@ private slots:
                     if (done[i].type != 14 || done[i].mistake || done[i].reversed || done[i].goods != which || done[i].left < 1) continue;
                     sales.push_back(i);
                     for (size_t j = 0; j < i; ++j)
-                        if (done[j].mistake && !done[j].reversed && done[j].goods == which && done[j].stm == done[i].stm) {
+                        if (done[j].mistake && !done[j].reversed && (done[j].type == 2 || done[j].type == 7) && done[j].goods == which &&
+                            done[j].stm == done[i].stm) {
                             spanned.push_back(i);
                             break;
                         }
                 }
                 if (sales.empty()) continue;
-                const std::vector<size_t>& from = shapes.otherWarehouse && !spanned.empty() && rnd.bounded(2) == 0 ? spanned : sales;
+                const std::vector<size_t>& from = shapes.otherWarehouse && !spanned.empty() && rnd.bounded(4) != 0 ? spanned : sales;
                 quoted = from[rnd.bounded(int(from.size()))];
                 backTo = done[quoted].stm;
                 if (shapes.otherWarehouse && rnd.bounded(2)) {
@@ -766,7 +802,7 @@ private slots:
                         a = sell(*c[shop], g, stm, q), d.type = 14, d.left = q;
                         break;
                     case GiveBack:
-                        a = giveBack(*c[shop], g, backTo, 1, done[quoted].idx[shop]), d.type = 16, d.stm = backTo;
+                        a = giveBack(*c[shop], g, backTo, 1, done[quoted].idx[shop]), d.type = 16, d.stm = backTo, d.qty = 1;
                         break;
                     case BuyBack:
                         a = posted(*c[shop], 10, head(10, stm, 0), {lineOf(10, 1, g, 1, 10)}), d.type = 10;
@@ -775,7 +811,7 @@ private slots:
                         a = posted(*c[shop], 5, head(5, stm, 0), {lineOf(5, 1, g, q, 0)}), d.type = 5;
                         break;
                     case Return:
-                        a = posted(*c[shop], 6, head(6, 0, stm), {lineOf(6, 1, g, 1, 0)}), d.type = 6;
+                        a = posted(*c[shop], 6, head(6, 0, stm), {lineOf(6, 1, g, 1, 0)}), d.type = 6, d.qty = 1;
                         break;
                     case In:
                         a = posted(*c[shop], 7, head(7, 0, stm), {lineOf(7, 1, g, q, price)}), d.type = 7;
@@ -902,14 +938,7 @@ private slots:
                               : firstDifference[1].isEmpty() ? firstDifference[0]
                                                              : firstDifference[0] + QStringLiteral("\n    ") + firstDifference[1]);
         }
-        // Where the set refuses negative stock no move that stands went below nothing: a reversal
-        // leaving a later bill without its stock is refused.
-        if (refusing)
-            for (int shop = 0; shop < 2; ++shop)
-                for (int64_t g : fam[shop].all()) {
-                    const double low = lowestStock(g, g == fam[shop].batch);
-                    if (low < -1e-6) wrong << QStringLiteral("shop %1, goods %2: the stock went down to %3 at a move that stands").arg(shop).arg(g).arg(low);
-                }
+        wrong += belowNothing;
         // The profit reports as a clerk opens them: by goods, each goods' cost is the stock ledger's
         // cost of its sales; by customer, the partner's is.
         const QDate today = QDate::currentDate();
@@ -943,7 +972,14 @@ private slots:
         const double partnerCost = reported(byPartner, "TRADEUNITIDX", Variant(partner));
         if (std::fabs(partnerCost - partnerLedger) >= 0.001)
             wrong << QStringLiteral("by customer: %1 against the ledger's %2").arg(partnerCost).arg(partnerLedger);
-        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("\n  "))));
+        // The whole of each difference as a warning (a failure's message is cut short), their first
+        // lines in the failure.
+        QStringList heads;
+        for (const QString& w : wrong) {
+            qWarning("%s", qPrintable(w));
+            heads << w.section(QLatin1Char('\n'), 0, 0).left(200);
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(heads.join(QStringLiteral("\n  "))));
     }
 };
 
