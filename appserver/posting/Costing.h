@@ -49,10 +49,11 @@ enum class CostRule : int {
     TransferIn = 4,     // the receiving half of a transfer: what its sending half took
     KitIn = 5,          // an assembled goods: what its parts took
     KitPart = 6,        // a part of a disassembly: its share of what the goods left at, by a kept weight (the
-                        // amounts typed by a user who may see prices, or the parts' quantities)
+                        // amounts typed by a user who may see prices)
     Revalue = 7,        // a revaluation row: sets the cost
-    KitPartAtCost = 8,  // a part of a disassembly sharing by the parts' own costs: its weight is its quantity
-                        // at its cost before the bill, taken again whenever that cost is
+    KitPartAtCost = 8,  // a part of a disassembly sharing by the parts' own costs (its quantity at its cost
+                        // before the bill; where a cost is negative or they add up to nothing, by the
+                        // quantities), taken again whenever those costs are
 };
 
 // What the books give for a move besides the stock key it moves (the key's running cost is the key's):

@@ -1337,8 +1337,9 @@ bool movesOf(sqlite3* db, Poster& p, const BillType& t, const Row& h, const std:
             return sum > kEps;
         };
         if (!(pricesSeen && spread([](const Move& m) { return m.qty * m.price; })) &&
-            !spread([&](const Move& m) { return m.qty * p.costOf(m.goods, m.stm); }, CostRule::KitPartAtCost) && !spread([](const Move& m) { return m.qty; }))
-            spread([](const Move&) { return 1.0; });
+            !spread([&](const Move& m) { return m.qty * p.costOf(m.goods, m.stm); }, CostRule::KitPartAtCost) &&
+            !spread([](const Move& m) { return m.qty; }, CostRule::KitPartAtCost))
+            spread([](const Move&) { return 1.0; }, CostRule::KitPartAtCost);
     }
     return true;
 }

@@ -485,15 +485,24 @@ struct Recoster::Impl {
         for (const Ledger& p : rows)
             if (p.sub > 0) parts.push_back(p);
         const std::vector<Ledger> kit = rowsOf(r.type, r.bill, 0, 2, r.undone);
+        // Kept weights (typed by a user who may see prices); else, as the audit spreads them, the parts'
+        // quantities at their costs where none is negative and they add up to more than nothing, else
+        // their quantities (shareAmounts shares by count where those add up to nothing).
         std::vector<double> weights;
-        double sum = 0;
-        for (const Ledger& p : parts) {
-            const double weight = rule == CostRule::KitPartAtCost ? p.qty * costBeforeOf(p) : p.weight.value_or(p.amount);
-            weights.push_back(weight), sum += weight;
-        }
-        if (!(sum > 0)) {
+        const auto spread = [&](const auto& weightOf) {
             weights.clear();
-            for (const Ledger& p : parts) weights.push_back(std::max(0.0, p.qty));
+            double sum = 0;
+            for (const Ledger& p : parts) {
+                const double w = weightOf(p);
+                if (!std::isfinite(w) || w < 0) return false;
+                weights.push_back(w), sum += w;
+            }
+            return sum > kTinyQty;
+        };
+        if (rule == CostRule::KitPart) {
+            if (!spread([](const Ledger& p) { return p.weight.value_or(p.amount); })) spread([](const Ledger& p) { return std::max(0.0, p.qty); });
+        } else if (!spread([&](const Ledger& p) { return p.qty * costBeforeOf(p); })) {
+            spread([](const Ledger& p) { return std::max(0.0, p.qty); });
         }
         const std::vector<double> amounts = shareAmounts(weights, kit.empty() ? 0.0 : kit.front().amount);
         double mine = r.amount;
