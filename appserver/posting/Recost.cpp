@@ -10,6 +10,7 @@
 
 #include <QElapsedTimer>
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -1041,9 +1042,9 @@ void mendLedger(sqlite3* db, bool perWarehouse) {
     exec(db, "DELETE FROM PostingMend");
 }
 
-void mendOnOpen(sqlite3* db, const QString& dbName, sqlite3* system) {
-    if (!tableInfo(db, QStringLiteral("PostingMend")).exists()) return;
-    if (!exists(db, QStringLiteral("SELECT 1 FROM PostingMend LIMIT 1"))) return;
+bool mendOnOpen(sqlite3* db, const QString& dbName, sqlite3* system) {
+    if (!tableInfo(db, QStringLiteral("PostingMend")).exists()) return true;
+    if (!exists(db, QStringLiteral("SELECT 1 FROM PostingMend LIMIT 1"))) return true;
     bool perWarehouse = false;
     if (system) {
         Stmt st(system, QStringLiteral("SELECT isFenCang FROM DEIM_SYSACT WHERE DATABASENAME = ?1 COLLATE NOCASE"));
@@ -1058,10 +1059,11 @@ void mendOnOpen(sqlite3* db, const QString& dbName, sqlite3* system) {
         exec(db, "COMMIT");
     } catch (const DbError& e) {
         exec(db, "ROLLBACK");
-        logLine(QStringLiteral("帐套 %1 的库存流水修复失败，下次写入时重试：%2").arg(dbName, e.detail()));
-        return;
+        logLine(QStringLiteral("帐套 %1 的库存流水修复失败，帐套再次打开时重试：%2").arg(dbName, e.detail()));
+        return false;
     }
     logLine(QStringLiteral("帐套 %1 的库存流水已修复（%2 ms）").arg(dbName).arg(took.elapsed()));
+    return true;
 }
 
 namespace {
@@ -1070,20 +1072,35 @@ namespace {
 // be another file now: a backup restored), and an older ledger is mended.
 void beforeBatch(sqlite3* db, const Store& store, const QString& dbName, bool opened) {
     if (dbName.compare(QLatin1String(Store::kSystemName), Qt::CaseInsensitive) == 0) return;
+    // The files whose mend failed since the writer opened them: tried again when it opens them again,
+    // not before every command.
+    static std::mutex failedLock;
+    static QSet<QString> failed;
+    const QString file = fileOf(db);
     if (opened) {
         std::lock_guard<std::mutex> g(refusals().m);
-        refusals().byFile.remove(fileOf(db));
+        refusals().byFile.remove(file);
+        std::lock_guard<std::mutex> f(failedLock);
+        failed.remove(file);
+    } else {
+        std::lock_guard<std::mutex> f(failedLock);
+        if (failed.contains(file)) return;
     }
     if (!tableInfo(db, QStringLiteral("PostingMend")).exists()) return;
     if (!exists(db, QStringLiteral("SELECT 1 FROM PostingMend LIMIT 1"))) return;
     sqlite3* system = store.open(QString::fromLatin1(Store::kSystemName));
+    bool mended = false;
     try {
-        mendOnOpen(db, dbName, system);
+        mended = mendOnOpen(db, dbName, system);
     } catch (...) {
         sqlite3_close(system);
         throw;
     }
     sqlite3_close(system);
+    if (!mended) {
+        std::lock_guard<std::mutex> f(failedLock);
+        failed.insert(file);
+    }
 }
 
 const bool registered = (WriteQueue::setBeforeBatch(&beforeBatch), true);

@@ -97,9 +97,11 @@ void rememberRefusal(sqlite3* db, int billType, int64_t bill, const QString& gen
 // inside the caller's write transaction.
 void mendLedger(sqlite3* db, bool perWarehouse);
 
-// Mends the ledger of the account set the writer connection `db` has just opened, in a transaction of
-// its own, when it waits for it (said in the log). The writer calls it (WriteQueue's opening hook).
-void mendOnOpen(sqlite3* db, const QString& dbName, sqlite3* system);
+// Mends the ledger of the account set on the writer connection `db`, in a transaction of its own, when it
+// waits for it (said in the log); false, everything undone and the failure logged, when it failed. The
+// writer runs it before its next transaction (WriteQueue::setBeforeBatch), and after a failure only
+// once it opens the set again.
+bool mendOnOpen(sqlite3* db, const QString& dbName, sqlite3* system);
 
 // The statements of a re-costing, each as it runs (for a test of their query plans).
 QStringList recostStatements();
