@@ -1587,8 +1587,8 @@ bool reverseBill(sqlite3* db, const Settings& s, const Identity& who, const Bill
             st.bind(1, idx);
             if (st.step()) return out->error = QStringLiteral("单据已被%1“%2”引用，不能红冲！").arg(QString::fromUtf8(q.caption), st.text(0).trimmed()), false;
         }
-        // A re-costing refused before stays refused until something before the move it met changes.
     }
+    // A re-costing refused before stays refused until something before the move it met changes.
     const KnownRefusal known = t.effect != StockEffect::None
                                    ? knownRefusal(db, t.type, idx, QStringLiteral("%1%2").arg(int(s.perWarehouse)).arg(int(s.allowNegative)))
                                    : KnownRefusal{};

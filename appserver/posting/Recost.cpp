@@ -177,15 +177,24 @@ bool keepsReversals(const BillType& t) { return t.effect != StockEffect::None &&
 
 bool samePrice(double a, double b) { return std::fabs(a - b) <= 1e-9 * std::max(1.0, std::fabs(b)); }
 
-// Whether the bill of type `type` is a reversing bill (ishongchong 2).
-bool reversingBill(StmtCache& sql, int type, int64_t bill) {
+// Whether the bill of type `type` is reversed (1) or reversing (2) or neither (0), and its other bill.
+std::pair<int, int64_t> reversalState(StmtCache& sql, int type, int64_t bill) {
+    std::pair<int, int64_t> r{0, 0};
     const BillType* t = goodsBillType(type);
-    if (!t || !describedTable(L(t->header)).has("ISHONGCHONG")) return false;
-    Stmt& st = sql(QStringLiteral("SELECT 1 FROM %1 WHERE IDX = ?1 AND ishongchong = 2").arg(L(t->header)));
+    if (!t || !sqls::keepsReversals(*t)) return r;
+    Stmt& st = sql(sqls::reversal(*t));
     st.bind(1, bill);
-    const bool found = st.step();
+    if (st.step()) r = {int(st.int64(0)), st.int64(1)};
     st.reset();
-    return found;
+    return r;
+}
+
+// Whether a ledger row is a disassembled part's (whose cost before a sibling's share reads).
+bool partRow(const Ledger& r) {
+    if (r.inout != 1) return false;
+    if (r.rule) return *r.rule == int(CostRule::KitPart) || *r.rule == int(CostRule::KitPartAtCost);
+    const BillType* t = goodsBillType(r.type);
+    return t && t->effect == StockEffect::Disassemble;
 }
 
 // The reversals a refusal depends on, and the months closed: a refusal stands while both stay.
@@ -311,7 +320,7 @@ struct Recoster::Impl {
         std::optional<double> costBefore;
     };
     std::map<int64_t, Before> before;
-    std::map<int64_t, double> booked;                       // ledger row -> the cost before it, as booked by this run
+    std::map<int64_t, double> booked;                       // a part's ledger row -> the cost before it, as booked by this run
     std::map<int64_t, double> batchPrices;                  // batches whose price the run moved
     std::map<int64_t, std::pair<double, double>> revalued;  // revaluation row -> amount, cost before
     std::set<std::pair<int, int64_t>> profitBills;
@@ -341,14 +350,7 @@ struct Recoster::Impl {
     std::pair<int, int64_t> reversalOf(int type, int64_t bill) {
         const auto it = reversals.find({type, bill});
         if (it != reversals.end()) return it->second;
-        std::pair<int, int64_t> r{0, 0};
-        const BillType* t = goodsBillType(type);
-        if (t && sqls::keepsReversals(*t)) {
-            Stmt& st = sql(statement(type, 5, [&] { return sqls::reversal(*t); }));
-            st.bind(1, bill);
-            if (st.step()) r = {int(st.int64(0)), st.int64(1)};
-        }
-        return reversals[{type, bill}] = r;
+        return reversals[{type, bill}] = reversalState(sql, type, bill);
     }
 
     // Starts booking the key of `goods` in `stm` again from ledger row `from` (again from there, where it
@@ -571,7 +573,7 @@ struct Recoster::Impl {
     }
 
     bool keep(Ledger& r, double amount, double price, double costBefore, bool byBatch, bool feeds = true) {
-        booked[r.idx] = costBefore;
+        if (partRow(r)) booked[r.idx] = costBefore;
         const bool figures = std::fabs(amount - r.amount) >= 0.005 || !samePrice(price, r.price);
         const bool beforeChanged = !r.costBefore || !samePrice(costBefore, *r.costBefore);
         if (!figures && !beforeChanged) return true;
@@ -763,11 +765,6 @@ bool Recoster::run(QString* error) {
     return false;
 }
 
-double Recoster::finalCost(int64_t goods, int64_t stm) const {
-    const auto it = d->byKey.find({goods, d->perWarehouse ? stm : 0});
-    return it == d->byKey.end() ? 0.0 : d->active[it->second]->key.cost;
-}
-
 std::vector<Recoster::KeyCost> Recoster::reached() const {
     std::vector<KeyCost> out;
     for (const auto& a : d->active) out.push_back({a->goods, a->stm, a->key.cost});
@@ -803,7 +800,7 @@ void mendRulesAndCosts(sqlite3* db, bool perWarehouse) {
                 const int type = int(st.int64(9));
                 const int64_t bill = st.int64(10);
                 auto it = reversing.find({type, bill});
-                if (it == reversing.end()) it = reversing.emplace(std::make_pair(type, bill), reversingBill(sql, type, bill)).first;
+                if (it == reversing.end()) it = reversing.emplace(std::make_pair(type, bill), reversalState(sql, type, bill).first == 2).first;
                 fill.rule = int(defaultCostRule(sql, type, inout, st.int64(11), it->second));
             }
             if (fill.rule || fill.before) fills.push_back(fill);

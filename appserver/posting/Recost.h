@@ -61,8 +61,6 @@ public:
     void undoing(int billType, int64_t bill, bool refuseShortage);
     // Runs; false with the refusal (nothing is undone here: the caller's transaction is).
     bool run(QString* error);
-    // The key's cost at the end (0 for a key never started).
-    double finalCost(int64_t goods, int64_t stm) const;
     struct KeyCost {
         int64_t goods, stm;  // stm 0: the goods' one key (costed per goods)
         double cost;
