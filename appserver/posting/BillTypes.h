@@ -164,6 +164,17 @@ struct KitColumns {
     const char* amount = nullptr;  // header and component lines: cost amount
 };
 
+// A line whose price is the read-only cost (a requisition, a material return, a transfer): the audit
+// and every re-costing write what its move booked into the line, so that the line shows what the books
+// took: the unit cost per base unit, the same per line unit (times the line's unit rate) and the amount;
+// the header totals follow (a transfer's line, its sending half's).
+struct CostLineColumns {
+    const char* price = nullptr;  // null: the line keeps its own price
+    const char* billPrice = nullptr;
+    const char* rate = nullptr;
+    const char* amount = nullptr;
+};
+
 // A sale's cost, sales value and gross profit, kept on its header by the audit.
 struct ProfitColumns {
     const char* cost = nullptr;  // null: the bill keeps none
@@ -264,6 +275,7 @@ struct BillType {
     bool openingStock = false;
     KitColumns kit{};
     ProfitColumns profit{};
+    CostLineColumns costLine{};
 };
 
 // Every bill type (the 16 goods bills, then the money bills); null for an unknown type.

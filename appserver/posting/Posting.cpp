@@ -245,38 +245,46 @@ struct Poster {
         return bound;
     }
 
-    // Stock and batches that the moves would take below zero: TStockShortageRow rows. A batch counts
-    // only as the batch of the move's goods in the move's warehouse (the audit refused any other), and a
-    // goods the caller may not use shows no stock figure.
-    bool shortages(const std::vector<Move>& moves, DataPacket* rows) {
+    // Stock (`stock`: where the account set refuses negative stock) and batches (`batches`: in every
+    // setting, goods costed by batch never go below nothing) that the moves would take below zero:
+    // TStockShortageRow rows, a batch's named by its goods and its batch number. A batch counts only as
+    // the batch of the move's goods in the move's warehouse (the audit refused any other), and a goods
+    // the caller may not use shows no stock figure.
+    bool shortages(const std::vector<Move>& moves, DataPacket* rows, bool stock, bool batches) {
         std::map<std::pair<int64_t, int64_t>, double> out;
         std::map<std::tuple<int64_t, int64_t, int64_t>, double> batchOut;  // (batch, goods, warehouse)
         for (const Move& m : moves) {
             if (m.delta() >= -kEps) continue;
-            out[{m.goods, m.stm}] += -m.delta();
-            if (m.batchId > 0 && methodOf(m.goods) == kBatchCost) batchOut[{m.batchId, m.goods, m.stm}] += -m.delta();
+            if (stock) out[{m.goods, m.stm}] += -m.delta();
+            if (batches && m.batchId > 0 && methodOf(m.goods) == kBatchCost) batchOut[{m.batchId, m.goods, m.stm}] += -m.delta();
         }
         rows->fields = {
             FieldDef{QStringLiteral("GOODNAME"), FieldType::WideString, 100, false}, FieldDef{QStringLiteral("GOODCODE"), FieldType::String, 30, false},
             FieldDef{QStringLiteral("GOODSPEC"), FieldType::WideString, 100, false}, FieldDef{QStringLiteral("OUTNUM"), FieldType::Float, 0, false},
             FieldDef{QStringLiteral("STORAGENUM"), FieldType::Float, 0, false},      FieldDef{QStringLiteral("QUENUM"), FieldType::Float, 0, false}};
-        auto addRow = [&](int64_t goods, double need, double have) {
+        auto addRow = [&](int64_t goods, double need, double have, const QString* batch) {
             Stmt& g = sql(QStringLiteral("SELECT GOODNAME, GOODCODE, GOODSPEC FROM BEIM_GOODS WHERE IDX = ?1"));
             g.bind(1, goods);
             const bool found = g.step();
             const bool seen = !scope || scope->allows(Granted::Goods, goods);
-            rows->rows.push_back({Variant(found ? g.text(0) : QString()), Variant(found ? g.text(1) : QString()), Variant(found ? g.text(2) : QString()),
-                                  Variant(need), seen ? Variant(have) : Variant(), seen ? Variant(need - have) : Variant()});
+            QString name = found ? g.text(0) : QString();
+            if (batch) name += QStringLiteral("批号“%1”").arg(batch->trimmed());
+            rows->rows.push_back({Variant(name), Variant(found ? g.text(1) : QString()), Variant(found ? g.text(2) : QString()), Variant(need),
+                                  seen ? Variant(have) : Variant(), seen ? Variant(need - have) : Variant()});
         };
         for (const auto& [key, need] : out) {
             const double have = stockOf(key.first, key.second);
-            if (need - have > kEps) addRow(key.first, need, have);
+            if (need - have > kEps) addRow(key.first, need, have, nullptr);
         }
         for (const auto& [key, need] : batchOut) {
             const auto& [batch, goods, stm] = key;
             double have = 0;
             batchRow(batch, goods, stm, &have, nullptr);
-            if (need - have > kEps) addRow(goods, need, have);
+            if (need - have <= kEps) continue;
+            Stmt& code = sql(QStringLiteral("SELECT BATCHCODE FROM DEIM_INPRICETAB WHERE IDX = ?1"));
+            code.bind(1, batch);
+            const QString named = code.step() ? code.text(0) : QString();
+            addRow(goods, need, have, &named);
         }
         return !rows->rows.empty();
     }
@@ -842,6 +850,8 @@ const LineTotalsSql* lineTotalsSql(const BillType& t) {
     return it == all.constEnd() ? nullptr : &it.value();
 }
 
+}  // namespace
+
 // The header totals that are sums of the lines, from the lines as stored now: every save writes them, so
 // that a header never keeps totals of lines another save changed since. A total of money is the figure the
 // bill books (the lines' stored amounts summed, rounded to the cent once: billMoney without a rebate, the
@@ -867,6 +877,24 @@ void keepLineTotals(sqlite3* db, const BillType& t, int64_t bill) {
     for (size_t i = 0; i < sums.size(); ++i) up.bind(int(i) + 2, q->money[int(i)] ? billMoney(sums[i], 0.0) : roundTo(sums[i], q->totals[int(i)]->places));
     up.step();
 }
+
+bool writeLineCost(StmtCache& sql, const BillType& t, int64_t line, int inout, double price, double amount) {
+    if (line <= 0) return false;
+    if (t.costColumn) {
+        Stmt& up = sql(QStringLiteral("UPDATE %1 SET %2 = ?1 WHERE IDX = ?2").arg(lineTable(t), L(t.costColumn)));
+        up.bind(1, price).bind(2, line);
+        up.step();
+    }
+    const CostLineColumns& c = t.costLine;
+    if (!c.price || (t.effect == StockEffect::Transfer && inout != 2)) return false;
+    Stmt& up = sql(QStringLiteral("UPDATE %1 SET %2 = ?1, %3 = ?1 * (CASE WHEN coalesce(%4, 0) > 0 THEN %4 ELSE 1 END), %5 = ?2 WHERE IDX = ?3")
+                       .arg(lineTable(t), L(c.price), L(c.billPrice), L(c.rate), L(c.amount)));
+    up.bind(1, price).bind(2, amount).bind(3, line);
+    up.step();
+    return true;
+}
+
+namespace {
 
 // Refuses edits of a bill that is audited, void or stopped (whatever its month).
 bool editable(sqlite3* db, const BillType& t, int64_t idx, QString* error) {
@@ -1408,8 +1436,9 @@ bool auditBill(sqlite3* db, const Settings& s, const Identity& who, const BillTy
         if (!movesOf(db, p, t, h, lines, typed, pricesSeen, &moves, &out->error)) return false;
         for (const Move& m : moves)
             if (m.delta() < 0 && p.methodOf(m.goods) == kBatchCost && m.batchId <= 0) return out->error = QStringLiteral("请输入批号！"), false;
-        if (!s.allowNegative && p.shortages(moves, &out->rows)) return out->shortage = true, false;
+        if (p.shortages(moves, &out->rows, !s.allowNegative, true)) return out->shortage = true, false;
         double componentCost = 0;
+        bool linesCosted = false;  // a line priced at the cost took what its move booked
         for (size_t i = 0; i < moves.size(); ++i) {
             Move& m = moves[i];
             if (t.effect == StockEffect::Transfer && m.inout == 1 && i > 0) {
@@ -1439,11 +1468,7 @@ bool auditBill(sqlite3* db, const Settings& s, const Identity& who, const BillTy
                 up.bind(1, m.price).bind(2, m.amount).bind(3, m.line);
                 up.step();
             }
-            if (m.line > 0 && t.costColumn) {
-                Stmt& up = p.sql(QStringLiteral("UPDATE %1 SET %2 = ?1 WHERE IDX = ?2").arg(lineTable(t), L(t.costColumn)));
-                up.bind(1, m.price).bind(2, m.line);
-                up.step();
-            }
+            if (writeLineCost(p.sql, t, m.line, m.inout, m.price, m.amount)) linesCosted = true;
             if (m.line > 0 && m.inout == 1 && t.effect != StockEffect::Transfer && t.effect != StockEffect::Count && m.batchId > 0 && t.batchId) {
                 Stmt& up = p.sql(QStringLiteral("UPDATE %1 SET %2 = ?1 WHERE IDX = ?2").arg(lineTable(t), L(t.batchId)));
                 up.bind(1, m.batchId).bind(2, m.line);
@@ -1451,6 +1476,7 @@ bool auditBill(sqlite3* db, const Settings& s, const Identity& who, const BillTy
             }
             if (t.effect == StockEffect::Assemble && m.line == 0 && m.batchId > 0) setHeader(db, t, idx, {{t.kit.batchId, Variant(m.batchId)}});
         }
+        if (linesCosted) keepLineTotals(db, t, idx);
         lowerQuoted(db, t, lines);
         postMoney(db, t, h, lines, date);
         // A sale keeps its cost, sales value (what it books) and gross profit on its header.
@@ -1673,7 +1699,9 @@ bool reverseBill(sqlite3* db, const Settings& s, const Identity& who, const Bill
         m.rule = b.rule;
         moves.push_back(m);
     }
-    if (!s.allowNegative && p.shortages(moves, &out->rows)) return out->shortage = true, false;
+    // A batch is checked here only for a transfer of a closed month (its goods go back today); otherwise
+    // the re-costing walks every later move of the batch and names the first it leaves short.
+    if (p.shortages(moves, &out->rows, !s.allowNegative, ofClosedMonth)) return out->shortage = true, false;
 
     if (ofClosedMonth) {
         // A transfer of a closed month: its goods go back by a transfer of today, at today's cost, from
@@ -1687,9 +1715,10 @@ bool reverseBill(sqlite3* db, const Settings& s, const Identity& who, const Bill
             take.facts.sender = {send.amount, send.price};
             take.rule = CostRule::TransferIn;
             p.apply(take);
-            if (t.costColumn && send.line > 0)
-                exec(db, QStringLiteral("UPDATE %1 SET %2 = ?1 WHERE IDX = ?2").arg(lineTable(t), L(t.costColumn)), send.price, send.line);
+            // The line shows what the goods went back at (the move out of the warehouse they came into).
+            writeLineCost(p.sql, t, send.line, 2, send.price, send.amount);
         }
+        keepLineTotals(db, t, rev);
     } else {
         // The reversing bill's moves change the stock's quantities and value by exactly the original's,
         // negated, and its mirror rows are written, undone with the original's; then every move the

@@ -77,6 +77,14 @@ bool stopOrder(sqlite3* db, const Identity& who, const BillType& t, int64_t idx,
 // every row, so that the caller can tie each new line to its header.
 int mainTableField(DeltaPacket& d);
 
+// The header totals that sum a bill's lines (the catalogue's `totals`), from the lines as stored now.
+void keepLineTotals(sqlite3* db, const BillType& t, int64_t bill);
+// Writes what a move of bill line `line` booked where the line keeps it: its unit cost (the type's
+// costColumn) and, on a line priced at the cost (costLine), its prices and amount, taken from the move
+// out of the sending warehouse of a transfer. True where the line's amount was written (its bill's
+// header totals are then to be kept again).
+bool writeLineCost(StmtCache& sql, const BillType& t, int64_t line, int inout, double price, double amount);
+
 // Whether the day lies in a closed month (on or before the end of the last month in MonthClose).
 bool inClosedMonth(sqlite3* db, const QDate& day);
 

@@ -2,6 +2,7 @@
 
 #include "BillTypes.h"
 #include "Ledger.h"
+#include "Posting.h"
 
 #include "Rounding.h"
 #include "core/Command.h"
@@ -123,11 +124,17 @@ const QString& batchRevalued() {
         "ORDER BY IDX DESC LIMIT 1");
     return s;
 }
-// The price a batch was opened at (its opening move's, else as stored).
+// The price a batch was opened at as stored, and its opening move's price and whether that move is
+// undone (null: the books keep no opening move).
 const QString& batchOpened() {
     static const QString s = QStringLiteral(
-        "SELECT coalesce((SELECT L.UnitPrice FROM StorLog L INDEXED BY IX_StorLog_BillLine WHERE L.BillType = B.BILLTYPE AND L.BillID = B.BILLIDX "
-        "AND L.BatchID = B.IDX AND L.InOutType = 1 ORDER BY L.IDX LIMIT 1), B.STOCKPRICE) FROM DEIM_INPRICETAB B WHERE B.IDX = ?1");
+        "SELECT B.STOCKPRICE, L.UnitPrice, L.Undone FROM DEIM_INPRICETAB B LEFT JOIN StorLog L INDEXED BY IX_StorLog_BillLine "
+        "ON L.BillType = B.BILLTYPE AND L.BillID = B.BILLIDX AND L.BatchID = B.IDX AND L.InOutType = 1 WHERE B.IDX = ?1 ORDER BY L.IDX LIMIT 1");
+    return s;
+}
+// What a batch holds now.
+const QString& batchHeld() {
+    static const QString s = QStringLiteral("SELECT USABLENUMBER, BATCHCODE FROM DEIM_INPRICETAB WHERE IDX = ?1");
     return s;
 }
 const QString& batchOpener() {
@@ -256,7 +263,8 @@ CostRule defaultCostRule(StmtCache& sql, int billType, int inout, int64_t line, 
         case StockEffect::Assemble:
             return inout == 1 ? CostRule::KitIn : CostRule::Running;
         case StockEffect::Disassemble:
-            return inout == 1 ? CostRule::KitPart : CostRule::Running;
+            // An older layout kept no part's weight: its parts share by their costs before the bill.
+            return inout == 1 ? CostRule::KitPartAtCost : CostRule::Running;
         case StockEffect::In:
             if (inout != 1 || t->inCost == InCost::LinePrice) return inout == 1 ? CostRule::Own : CostRule::Running;
             if (t->inCost == InCost::ReturnCost && t->quote.lineColumn && line > 0) {
@@ -275,6 +283,7 @@ CostRule defaultCostRule(StmtCache& sql, int billType, int inout, int64_t line, 
 QStringList recostStatements() {
     QStringList out{sqls::keyMoves(), sqls::lineRows(),      sqls::billRows(),    sqls::billMoves(),   sqls::rowFigures(), sqls::updateRow(),
                     sqls::billCost(), sqls::batchRevalued(), sqls::batchOpened(), sqls::batchOpener(), sqls::batchPrice(), sqls::goodsName()};
+    out << sqls::batchHeld();
     for (const BillType& t : allGoodsBillTypes()) {
         if (sqls::keepsReversals(t)) out << sqls::reversal(t);
         if (t.reversible && sqls::keepsReversals(t)) out << sqls::lastReversing(t);
@@ -303,6 +312,10 @@ struct Recoster::Impl {
         size_t next = 0;
         unsigned generation = 0;
         std::map<int64_t, double> lost;  // per warehouse: the quantity the bills being reversed now brought
+        // Goods costed by batch, per batch: what the moves from `from` on that stand moved (as the books
+        // hold them), what the batch holds before the next move (from the first move of it met), and
+        // what the bills being reversed now brought into it.
+        std::map<int64_t, double> batchMoved, batchHeld, batchLost;
     };
     std::vector<std::unique_ptr<Active>> active;
     std::map<std::pair<int64_t, int64_t>, size_t> byKey;
@@ -321,9 +334,10 @@ struct Recoster::Impl {
     };
     std::map<int64_t, Before> before;
     std::map<int64_t, double> booked;                       // a part's ledger row -> the cost before it, as booked by this run
-    std::map<int64_t, double> batchPrices;                  // batches whose price the run moved
+    std::map<int64_t, std::optional<double>> batchPrices;   // batches whose price the run found or moved (none: no move that stands priced it)
     std::map<int64_t, std::pair<double, double>> revalued;  // revaluation row -> amount, cost before
     std::set<std::pair<int, int64_t>> profitBills;
+    std::set<std::pair<int, int64_t>> totalBills;                          // bills whose lines priced at the cost took new amounts
     std::map<std::pair<int, int64_t>, std::pair<int, int64_t>> reversals;  // bill -> ishongchong, hcidx
     std::map<int64_t, int64_t> originals;                                  // a mirror row -> the reversed bill's row it mirrors
     std::set<std::pair<int, int64_t>> undoingNow;
@@ -381,6 +395,10 @@ struct Recoster::Impl {
         a.next = 0;
         a.moves.clear();
         a.lost.clear();
+        a.batchMoved.clear();
+        a.batchHeld.clear();
+        a.batchLost.clear();
+        const bool byBatch = methods.byBatch(a.goods);
         a.key = readStockKey(sql, perWarehouse, a.goods, a.stm);
         std::optional<double> startCost;
         bool first = true;
@@ -397,6 +415,7 @@ struct Recoster::Impl {
                 if (!r.undone) {
                     moved[r.stm] += r.delta();
                     changed += was != before.end() ? was->second.change : r.change();
+                    if (byBatch && r.batch > 0 && r.inout != 3) a.batchMoved[r.batch] += r.delta();
                 }
                 revalued.erase(r.idx);
                 booked.erase(r.idx);
@@ -451,8 +470,10 @@ struct Recoster::Impl {
 
     // The price of the batch a move of goods costed by batch draws on, as it stood at the move: as the
     // re-costing moved it (a batch it opened, a revaluation it booked again), else as the last
-    // revaluation of the batch before the move set it, else as the batch was opened.
-    double batchPriceAt(const Ledger& r) {
+    // revaluation of the batch before the move set it, else as the move that opened the batch booked
+    // it (as stored, where the books keep no such move). A batch whose opening move is undone has no
+    // price (none: the key's running cost): only a move that stands prices a batch.
+    std::optional<double> batchPriceAt(const Ledger& r) {
         const auto it = batchPrices.find(r.batch);
         if (it != batchPrices.end()) return it->second;
         Stmt& rev = sql(sqls::batchRevalued());
@@ -460,8 +481,10 @@ struct Recoster::Impl {
         if (rev.step()) return batchPrices[r.batch] = rev.real(0);
         Stmt& opened = sql(sqls::batchOpened());
         opened.bind(1, r.batch);
-        if (opened.step()) return batchPrices[r.batch] = opened.real(0);
-        return r.price;
+        if (!opened.step()) return r.price;
+        if (opened.isNull(1)) return batchPrices[r.batch] = opened.real(0);
+        if (opened.int64(2) != 0) return batchPrices[r.batch] = std::nullopt;
+        return batchPrices[r.batch] = opened.real(1);
     }
 
     // The cost a disassembled part's key held before the bill: as this run booked it, else as its key
@@ -477,6 +500,14 @@ struct Recoster::Impl {
                 return a.key.cost;
         }
         return p.costBefore.value_or(0.0);
+    }
+
+    // The first of a disassembly's parts on the key of part `p`: the cost before it is the cost before
+    // the bill (a later line of the same goods finds the key already moved by the earlier one).
+    const Ledger& firstOnKey(const std::vector<Ledger>& parts, const Ledger& p) const {
+        for (const Ledger& q : parts)
+            if (q.goods == p.goods && (!perWarehouse || q.stm == p.stm)) return q;
+        return p;
     }
 
     // A disassembly's part: its share of what the kit left at, in the proportions of the parts' weights:
@@ -504,7 +535,7 @@ struct Recoster::Impl {
         };
         if (rule == CostRule::KitPart) {
             if (!spread([](const Ledger& p) { return p.weight.value_or(p.amount); })) spread([](const Ledger& p) { return std::max(0.0, p.qty); });
-        } else if (!spread([&](const Ledger& p) { return p.qty * costBeforeOf(p); })) {
+        } else if (!spread([&](const Ledger& p) { return p.qty * costBeforeOf(firstOnKey(parts, p)); })) {
             spread([](const Ledger& p) { return std::max(0.0, p.qty); });
         }
         const std::vector<double> amounts = shareAmounts(weights, kit.empty() ? 0.0 : kit.front().amount);
@@ -526,11 +557,7 @@ struct Recoster::Impl {
     // Where the audit wrote the move's figures besides the ledger.
     void writeThrough(const Ledger& r, bool byBatch) {
         const BillType* t = goodsBillType(r.type);
-        if (t && t->costColumn && r.sub > 0) {
-            Stmt& up = sql(statement(r.type, 0, [&] { return sqls::lineCost(*t); }));
-            up.bind(1, r.price).bind(2, r.sub);
-            up.step();
-        }
+        if (t && writeLineCost(sql, *t, r.sub, r.inout, r.price, r.amount)) totalBills.insert({r.type, r.bill});
         if (t && t->kit.goods) {
             Stmt& up = sql(statement(r.type, r.sub > 0 ? 1 : 2, [&] { return sqls::kitCost(*t, r.sub > 0); }));
             up.bind(1, r.price).bind(2, r.amount).bind(3, r.sub > 0 ? r.sub : r.bill);
@@ -647,14 +674,37 @@ struct Recoster::Impl {
         return keep(r, amount, price, a.key.cost, methods.byBatch(r.goods), false);
     }
 
-    bool shortOf(const Ledger& r, double q, double had) {
+    // `batch`: the batch left short, named after the goods.
+    bool shortOf(const Ledger& r, double q, double had, const QString* batch = nullptr) {
         Stmt& g = sql(sqls::goodsName());
         g.bind(1, r.goods);
-        const QString name = g.step() ? g.text(0) : QString();
+        QString name = g.step() ? g.text(0) : QString();
+        if (batch) name += QStringLiteral("批号“%1”").arg(batch->trimmed());
         const double short_ = had >= 0 ? -q : had - q;
         refusal = QStringLiteral("红冲后%1的单据“%2”将库存不足：%3缺%4，不能红冲！")
                       .arg(r.date.left(10), r.billNo.trimmed(), name, QString::number(roundTo(short_, 6), 'g', 15));
         return false;
+    }
+
+    // Moves the batch of a move that stands by its quantity; false, with the refusal, where the move
+    // takes the batch below nothing and the bills being reversed now brought what it lacks.
+    bool batchMoves(Active& a, const Ledger& r) {
+        auto held = a.batchHeld.find(r.batch);
+        QString code;
+        const auto read = [&] {
+            Stmt& st = sql(sqls::batchHeld());
+            st.bind(1, r.batch);
+            const bool found = st.step();
+            code = found ? st.text(1) : QString();
+            return found ? st.real(0) : 0.0;
+        };
+        if (held == a.batchHeld.end()) held = a.batchHeld.emplace(r.batch, roundTo(read() - a.batchMoved[r.batch], 6)).first;
+        const double q = held->second = roundTo(held->second + r.delta(), 6);
+        if (r.delta() >= 0 || q >= -kShortQty) return true;
+        const double had = q + a.batchLost[r.batch];
+        if (q >= had - kShortQty) return true;
+        read();
+        return shortOf(r, q, had, &code);
     }
 
     bool book(Active& a, Ledger& r) {
@@ -701,10 +751,16 @@ struct Recoster::Impl {
             // if it had never been posted.
             StockKey as = a.key;
             const Booking b = bookMove(as, r.stm, r.inout, r.qty, v.price, amount);
-            if (undoingNow.count({r.type, r.bill})) a.lost[r.stm] += r.delta();
+            if (undoingNow.count({r.type, r.bill})) {
+                a.lost[r.stm] += r.delta();
+                if (byBatch && r.batch > 0) a.batchLost[r.batch] += r.delta();
+            }
             return keep(r, b.amount, b.price, b.costBefore, byBatch);
         }
         const Booking b = bookMove(a.key, r.stm, r.inout, r.qty, v.price, amount);
+        // Goods costed by batch never go below nothing, whatever the setting: a move the reversal leaves
+        // drawing on more than its batch holds refuses it, naming the batch.
+        if (byBatch && r.batch > 0 && !batchMoves(a, r)) return false;
         if (refuseShortage && r.delta() < 0) {
             const double q = a.key.row(r.stm).qty;
             const double had = q + a.lost[r.stm];
@@ -730,6 +786,7 @@ struct Recoster::Impl {
                 if (row.stored) row.qty = row.storedQty;
             writeStockKey(sql, a->goods, a->key);
         }
+        for (const auto& [type, bill] : totalBills) keepLineTotals(db, *goodsBillType(type), bill);
         for (const auto& [type, bill] : profitBills) {
             const BillType* t = goodsBillType(type);
             if (!t || !describedTable(L(t->header)).has(t->profit.profit)) continue;

@@ -583,6 +583,252 @@ private slots:
         QVERIFY2(std::fabs(unbooked(g)) < 0.001, qPrintable(QStringLiteral("stock less ledger %1").arg(unbooked(g))));
     }
 
+    // Goods costed by batch never go below nothing, whether the set refuses negative stock or allows it
+    // (per goods and per warehouse): a sale of 3 from a batch of 2 is refused with the shortage rows,
+    // naming the batch; a reversal that leaves a later bill drawing on more than its batch held is
+    // refused naming that bill, the batch and the quantity short, and writes nothing. In the last case
+    // the batch holds what it lacks again today (a return came back into it): only the move in the middle
+    // of the history is short.
+    void batchNeverBelowNothing() {
+        enum Case { SaleTooLarge, PurchaseUnderSale, ShortMidHistory };
+        for (bool perWarehouse : {false, true})
+            for (bool negative : {false, true})
+                for (Case k : {SaleTooLarge, PurchaseUnderSale, ShortMidHistory}) {
+                    settings(perWarehouse, negative);
+                    const QString what = QStringLiteral("case %1, %2, negative stock %3: ")
+                                             .arg(int(k))
+                                             .arg(perWarehouse ? QStringLiteral("per warehouse") : QStringLiteral("per goods"))
+                                             .arg(negative ? QStringLiteral("allowed") : QStringLiteral("refused"));
+                    const int64_t g = nextGoods(QStringLiteral("RBT"), QStringLiteral("批次货"), 10003);
+                    Client c(server.port());
+                    c.bind();
+                    const Answer x1 = buy(c, g, w1, k == ShortMidHistory ? 5 : 2, 10, QStringLiteral("X1"));
+                    // Other batches in the warehouse: its stock row never runs short, only X1 does.
+                    const Answer x2 = buy(c, g, w1, 10, 12, QStringLiteral("X2"));
+                    QVERIFY2(x1.ok && x2.ok, qPrintable(what + x1.error + x2.error));
+                    const int64_t batch = batchOf(g, QStringLiteral("X1"));
+                    if (k == SaleTooLarge) {
+                        const Answer sale = sell(c, g, w1, 3, batch);
+                        QVERIFY2(!sale.ok, qPrintable(what + QStringLiteral("a sale of 3 from a batch of 2 was audited")));
+                        const DataPacket* rows = sale.packet.packet();
+                        QVERIFY2(sale.error.isEmpty() && rows && rows->rows.size() == 1, qPrintable(what + sale.error));
+                        const auto col = [&](const char* n) { return rows->rows[0][size_t(rows->fieldIndex(QString::fromLatin1(n)))]; };
+                        QVERIFY2(col("GOODNAME").toString().contains(QStringLiteral("X1")), qPrintable(what + col("GOODNAME").toString()));
+                        QCOMPARE(col("OUTNUM").toDouble(), 3.0);
+                        QCOMPARE(col("STORAGENUM").toDouble(), 2.0);
+                        QCOMPARE(col("QUENUM").toDouble(), 1.0);
+                        QCOMPARE(num(QStringLiteral("SELECT USABLENUMBER FROM DEIM_INPRICETAB WHERE IDX = %1").arg(batch)), 2.0);
+                        continue;
+                    }
+                    const Answer sale = sell(c, g, w1, k == ShortMidHistory ? 5 : 2, batch);
+                    QVERIFY2(sale.ok, qPrintable(what + sale.error));
+                    if (k == ShortMidHistory) {
+                        Fields l = lineOf(16, 1, g, 5, 20);
+                        l.append({QStringLiteral("SALESUBIDX"), Variant(firstLine(14, sale.idx))});
+                        l.append({QString::fromLatin1(typeOf(16).batchId), Variant(batch)});
+                        const Answer back = posted(c, 16, head(16, 0, w1), {l});
+                        QVERIFY2(back.ok, qPrintable(what + back.error));
+                        QCOMPARE(num(QStringLiteral("SELECT USABLENUMBER FROM DEIM_INPRICETAB WHERE IDX = %1").arg(batch)), 5.0);
+                    }
+                    const QStringList before = booksOf(g);
+                    const Answer undo = reverseOf(c, typeOf(2), x1.idx);
+                    QVERIFY2(!undo.ok, qPrintable(what + QStringLiteral("the purchase of X1 was reversed under the sale")));
+                    const QString number = f->billNumber(typeOf(14).header, sale.idx).trimmed();
+                    QCOMPARE(undo.error, QStringLiteral("红冲后%1的单据“%2”将库存不足：批次货%3批号“X1”缺%4，不能红冲！")
+                                             .arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")), number)
+                                             .arg(goodsSeq)
+                                             .arg(k == ShortMidHistory ? 5 : 2));
+                    QCOMPARE(booksOf(g), before);
+                }
+    }
+
+    // A batch is priced only by a move that stands. Where a fault of an older build left a sale drawing
+    // on a batch whose purchase (mistyped at 1,000,000) is reversed, a re-costing reaching that sale
+    // books it at the goods' running cost, never at the reversed purchase's price.
+    void batchPricedOnlyByMoveThatStands() {
+        settings(false, true);
+        const int64_t g = nextGoods(QStringLiteral("RBP"), QStringLiteral("批次价"), 10003);
+        Client c(server.port());
+        c.bind();
+        const Answer x0 = buy(c, g, w1, 10, 10, QStringLiteral("X0"));
+        const Answer wrong = buy(c, g, w1, 2, kMistyped, QStringLiteral("X1"));
+        QVERIFY2(x0.ok && wrong.ok, qPrintable(x0.error + wrong.error));
+        const int64_t x1 = batchOf(g, QStringLiteral("X1"));
+        const Answer undo = reverseOf(c, typeOf(2), wrong.idx);
+        QVERIFY2(undo.ok, qPrintable(undo.error));
+        // The fault: the reversed batch holds 2 again, and a sale draws them.
+        f->exec(QStringLiteral("UPDATE DEIM_INPRICETAB SET USABLENUMBER = 2 WHERE IDX = %1").arg(x1));
+        const Answer sale = sell(c, g, w1, 2, x1);
+        QVERIFY2(sale.ok, qPrintable(sale.error));
+        // A re-costing reaching the sale: the first purchase reversed.
+        const Answer again = reverseOf(c, typeOf(2), x0.idx);
+        QVERIFY2(again.ok, qPrintable(again.error));
+        const double booked = num(QStringLiteral("SELECT Amount FROM StorLog WHERE BillType = 14 AND BillID = %1").arg(sale.idx));
+        QVERIFY2(std::fabs(booked) < 0.005, qPrintable(QStringLiteral("the sale booked %1").arg(booked, 0, 'f', 2)));
+        QCOMPARE(stockOf({g}, false), QStringList{QStringLiteral("0:-2.000000 0.00 0.000000")});
+        QVERIFY2(std::fabs(unbooked(g)) < 0.001, qPrintable(QStringLiteral("stock less ledger %1").arg(unbooked(g))));
+    }
+
+    // A disassembly naming the same part on two lines (a kit of 100.00 into a, a and b at costs 10, 10
+    // and 20, their prices left empty) books 25 + 25 + 50, and so it does after a reversal reaches it:
+    // of a mistyped purchase of a before it, or of a duplicate sale of a; per goods and per warehouse.
+    void disassemblyNamingAPartTwiceAddsUp() {
+        for (bool perWarehouse : {false, true})
+            for (bool mistyped : {true, false}) {
+                settings(perWarehouse, false);
+                const QString what = QStringLiteral("%1, %2: ")
+                                         .arg(perWarehouse ? QStringLiteral("per warehouse") : QStringLiteral("per goods"),
+                                              mistyped ? QStringLiteral("a mistyped purchase") : QStringLiteral("a duplicate sale"));
+                const Family fam = newFamily();
+                Client c(server.port());
+                c.bind();
+                QVERIFY(buy(c, fam.a, w1, 10, 10).ok);
+                QVERIFY(buy(c, fam.b, w1, 10, 20).ok);
+                QVERIFY(buy(c, fam.kit, w1, 1, 100).ok);
+                const Answer wrong = mistyped ? buy(c, fam.a, w1, 1, kMistyped) : sell(c, fam.a, w1, 1);
+                QVERIFY2(wrong.ok, qPrintable(what + wrong.error));
+                if (!mistyped) QVERIFY(sell(c, fam.a, w1, 1).ok);
+                Fields h = head(209, w1, w1);
+                h += Fields{{QStringLiteral("GOODIDX"), Variant(fam.kit)}, {QStringLiteral("NUM"), Variant(1.0)}};
+                const Answer apart = posted(c, 209, h, {lineOf(209, 1, fam.a, 1, 0), lineOf(209, 2, fam.a, 1, 0), lineOf(209, 3, fam.b, 1, 0)});
+                QVERIFY2(apart.ok, qPrintable(what + apart.error));
+                const auto parts = [&] {
+                    return dump(QStringLiteral("SELECT round(Amount, 2) FROM StorLog WHERE BillType = 209 AND BillID = %1 AND InOutType = 1 ORDER BY IDX")
+                                    .arg(apart.idx)) +
+                           dump(QStringLiteral("SELECT round(%1, 2) FROM %2 WHERE MAINTABLEIDX = %3 ORDER BY SNO")
+                                    .arg(QLatin1String(typeOf(209).kit.amount), QLatin1String(typeOf(209).lines))
+                                    .arg(apart.idx));
+                };
+                const QStringList shared{QStringLiteral("25.0"), QStringLiteral("25.0"), QStringLiteral("50.0"),
+                                         QStringLiteral("25.0"), QStringLiteral("25.0"), QStringLiteral("50.0")};
+                if (!mistyped) QCOMPARE(parts(), shared);
+                const Answer undo = reverseOf(c, typeOf(mistyped ? 2 : 14), wrong.idx);
+                QVERIFY2(undo.ok, qPrintable(what + undo.error));
+                QVERIFY2(parts() == shared, qPrintable(what + parts().join(u' ')));
+                for (int64_t g : fam.all())
+                    QVERIFY2(std::fabs(unbooked(g)) < 0.001, qPrintable(what + QStringLiteral("stock less ledger %1").arg(unbooked(g))));
+            }
+    }
+
+    // An upgraded set whose older server took a kit apart (1 of 1 @ 20 and 1 mistyped @ 1,000,000) into
+    // a and b (costing 10 and 30), then reversed the mistyped purchase by plain negation; its rows keep
+    // no rule, cost before nor part's weight. The mend makes the reversal a true undo: the kit left at
+    // 20.00, its parts share it by their costs before the bill, 5.00 + 15.00.
+    void olderDisassemblyMendedByCostsBefore() {
+        settings(false, false);
+        const Family fam = newFamily();
+        Client c(server.port());
+        c.bind();
+        QVERIFY(buy(c, fam.a, w1, 1, 10).ok);
+        QVERIFY(buy(c, fam.b, w1, 1, 30).ok);
+        QVERIFY(buy(c, fam.kit, w1, 1, 20).ok);
+        const Answer wrong = buy(c, fam.kit, w1, 1, kMistyped);
+        Fields h = head(209, w1, w1);
+        h += Fields{{QStringLiteral("GOODIDX"), Variant(fam.kit)}, {QStringLiteral("NUM"), Variant(1.0)}};
+        const Answer apart = posted(c, 209, h, {lineOf(209, 1, fam.a, 1, 0), lineOf(209, 2, fam.b, 1, 0)});
+        QVERIFY2(wrong.ok && apart.ok, qPrintable(wrong.error + apart.error));
+        // What the older server left: the disassembly as its audit booked it at the mistaken cost.
+        const BillType& t = typeOf(209);
+        const QString rows = QStringLiteral("BillType = 209 AND BillID = %1").arg(apart.idx);
+        const QStringList booked = dump(QStringLiteral("SELECT IDX, Amount, UnitPrice FROM StorLog WHERE %1 ORDER BY IDX").arg(rows));
+        const QStringList lines = dump(QStringLiteral("SELECT IDX, %1, %2 FROM %3 WHERE MAINTABLEIDX = %4")
+                                           .arg(QLatin1String(t.kit.price), QLatin1String(t.kit.amount), QLatin1String(t.lines))
+                                           .arg(apart.idx));
+        const QStringList header = dump(QStringLiteral("SELECT %1, %2 FROM %3 WHERE IDX = %4")
+                                            .arg(QLatin1String(t.kit.price), QLatin1String(t.kit.amount), QLatin1String(t.header))
+                                            .arg(apart.idx));
+        QVERIFY2(booked.size() == 3, qPrintable(booked.join(u' ')));
+        const Answer undo = reverseOf(c, typeOf(2), wrong.idx);
+        QVERIFY2(undo.ok, qPrintable(undo.error));
+        for (const QString& r : booked) {
+            const QStringList v = r.split(u'|');
+            f->exec(QStringLiteral("UPDATE StorLog SET Amount = %1, UnitPrice = %2 WHERE IDX = %3").arg(v[1], v[2], v[0]));
+        }
+        for (const QString& r : lines) {
+            const QStringList v = r.split(u'|');
+            f->exec(QStringLiteral("UPDATE %1 SET %2 = %3, %4 = %5 WHERE IDX = %6")
+                        .arg(QLatin1String(t.lines), QLatin1String(t.kit.price), v[1], QLatin1String(t.kit.amount), v[2], v[0]));
+        }
+        const QStringList kit = header.value(0).split(u'|');
+        f->exec(QStringLiteral("UPDATE %1 SET %2 = %3, %4 = %5 WHERE IDX = %6")
+                    .arg(QLatin1String(t.header), QLatin1String(t.kit.price), kit.value(0), QLatin1String(t.kit.amount), kit.value(1))
+                    .arg(apart.idx));
+        for (int64_t g : {fam.a, fam.b, fam.kit}) {
+            f->exec(QStringLiteral("UPDATE StorLog SET CostRule = NULL, CostBefore = NULL, ShareWeight = NULL, Undone = 0 WHERE GoodID = %1").arg(g));
+            const double ledger = num(QStringLiteral("SELECT total(CASE InOutType WHEN 2 THEN -Amount ELSE Amount END) FROM StorLog WHERE GoodID = %1").arg(g));
+            f->exec(QStringLiteral("UPDATE BEIM_STOINFOR SET AMOUNT = %1, COSTPRICE = CASE WHEN STORAGENUMBER <> 0 THEN round(%1 / STORAGENUMBER, 6) "
+                                   "ELSE COSTPRICE END WHERE GOODSIDX = %2")
+                        .arg(ledger, 0, 'f', 2)
+                        .arg(g));
+        }
+        f->exec(QStringLiteral("INSERT INTO PostingMend (PENDING) VALUES (1)"));
+        QVERIFY(buy(c, nextGoods(QStringLiteral("RMD"), QStringLiteral("旧拆卸")), w1, 1, 1).ok);
+        QCOMPARE(num(QStringLiteral("SELECT count(*) FROM PostingMend")), 0.0);
+        QCOMPARE(amountsOf(209, apart.idx, fam.kit), QList<double>{20});
+        QCOMPARE(amountsOf(209, apart.idx, fam.a), QList<double>{5});
+        QCOMPARE(amountsOf(209, apart.idx, fam.b), QList<double>{15});
+        QCOMPARE(stockOf({fam.a, fam.b}, false), (QStringList{QStringLiteral("0:2.000000 15.00 7.500000"), QStringLiteral("0:2.000000 45.00 22.500000")}));
+        for (int64_t g : {fam.a, fam.b, fam.kit}) QVERIFY2(std::fabs(unbooked(g)) < 0.001, qPrintable(QStringLiteral("stock less ledger %1").arg(unbooked(g))));
+    }
+
+    // A requisition, a material return and a transfer, whose line price is the cost, show on the line what
+    // the books took: the price the window filled (7) becomes the booked cost at the audit (the goods at
+    // (100 + 1,000,000) / 11 after a mistyped purchase), and after the mistake is reversed the line's unit
+    // price, price per line unit and amount are 10.00 a unit again, the header's total with them.
+    void linePricedAtCostShowsWhatTheBooksTook() {
+        struct Case {
+            int type;
+            const char* total;  // the header's total of the lines' amounts
+            int inout;          // the ledger row the line shows
+        };
+        const Case cases[] = {{5, "ALLMONEY", 2}, {6, "ALLMONEY", 1}, {12, "SUMMONEY", 2}};
+        settings(true, false);
+        for (const Case& k : cases) {
+            const QString what = QStringLiteral("type %1: ").arg(k.type);
+            const BillType& t = typeOf(k.type);
+            const int64_t g = nextGoods(QStringLiteral("RLC"), QStringLiteral("成本价行"));
+            Client c(server.port());
+            c.bind();
+            QVERIFY(buy(c, g, w1, 10, 10).ok);
+            const Answer wrong = buy(c, g, w1, 1, kMistyped);
+            QVERIFY2(wrong.ok, qPrintable(what + wrong.error));
+            Fields line = lineOf(k.type, 1, g, 5, 7);
+            for (auto& [name, value] : line)
+                if (name == QLatin1String("unitrate"))
+                    value = Variant(2.0);
+                else if (name == QLatin1String("numbill"))
+                    value = Variant(2.5);
+            line.append({QStringLiteral("UNITPRICEBILL"), Variant(14.0)});
+            const Answer bill = posted(c, k.type, head(k.type, k.type == 6 ? 0 : w1, k.type == 5 ? 0 : k.type == 6 ? w1 : w2), {line});
+            QVERIFY2(bill.ok, qPrintable(what + bill.error));
+            const auto shown = [&] {
+                return dump(QStringLiteral("SELECT printf('%.6f %.6f %.2f', UNITPRICE, UNITPRICEBILL, SUMMONEY) FROM %1 WHERE MAINTABLEIDX = %2")
+                                .arg(QLatin1String(t.lines))
+                                .arg(bill.idx)) +
+                       dump(QStringLiteral("SELECT printf('%.2f', %1) FROM %2 WHERE IDX = %3")
+                                .arg(QLatin1String(k.total), QLatin1String(t.header))
+                                .arg(bill.idx));
+            };
+            const auto booked = [&] {
+                const QStringList r = dump(QStringLiteral("SELECT UnitPrice, Amount FROM StorLog WHERE BillType = %1 AND BillID = %2 AND InOutType = %3")
+                                               .arg(k.type)
+                                               .arg(bill.idx)
+                                               .arg(k.inout))
+                                          .value(0)
+                                          .split(u'|');
+                const double price = r.value(0).toDouble(), amount = r.value(1).toDouble();
+                return QStringList{QString::asprintf("%.6f %.6f %.2f", price, price * 2, amount), QString::asprintf("%.2f", amount)};
+            };
+            QVERIFY2(std::fabs(num(QStringLiteral("SELECT UnitPrice FROM StorLog WHERE BillType = %1 AND BillID = %2").arg(k.type).arg(bill.idx)) - 7) > 1,
+                     qPrintable(what + QStringLiteral("booked at the window's price")));
+            QCOMPARE(shown(), booked());
+            const Answer undo = reverseOf(c, typeOf(2), wrong.idx);
+            QVERIFY2(undo.ok, qPrintable(what + undo.error));
+            QCOMPARE(shown(), (QStringList{QStringLiteral("10.000000 20.000000 50.00"), QStringLiteral("50.00")}));
+            QCOMPARE(shown(), booked());
+        }
+    }
+
     // A reversal refused because its re-costing met a closed month costs the whole re-costing once (10,000
     // later moves); repeated, it is refused at once with the same words (the server's CPU time for ten
     // repeats stays below half that of the first), until the month is reopened, when it goes through.
