@@ -22,12 +22,15 @@
 // nothing in both), at the cost its first move's ledger row kept (CostBefore).
 //
 // What a move booked again changes is written where its audit wrote it: the ledger row (amount, unit
-// price, cost before), the line's booked cost, a kit's and its parts' costs, a batch's price when the
-// move opened it, a sale's cost and gross profit on its header; the stock rows at the end. A move of a
-// closed month whose figures would change refuses the whole reversal, naming the month; in a set that
-// refuses negative stock, so does a later move the reversal leaves without stock, naming its bill, its
-// day and the quantity short. A refusal is remembered for the bill until a reversal or a month's closing
-// could change it (the books before the refused move), so that repeating it costs nothing.
+// price, cost before), the line's booked cost (a line priced at the cost: its prices and amount, and its
+// header's totals), a kit's and its parts' costs, a batch's price when the move opened it (a batch is
+// priced only by a move that stands), a sale's cost and gross profit on its header; the stock rows at
+// the end. A move of a closed month whose figures would change refuses the whole reversal, naming the
+// month; in a set that refuses negative stock, so does a later move the reversal leaves without stock,
+// naming its bill, its day and the quantity short, and in every set a later move the reversal leaves
+// drawing on more than its batch held, naming the batch too (goods costed by batch never go below
+// nothing). A refusal is remembered for the bill until a reversal or a month's closing could change it
+// (the books before the refused move), so that repeating it costs nothing.
 //
 // Every statement reads through the index it names (recostStatements), whatever statistics the set
 // holds: a re-costing costs what the moves since cost, and nothing of the rest of the set.
