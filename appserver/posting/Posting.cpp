@@ -177,7 +177,8 @@ struct Poster {
 
     // Whether the batch was opened by a bill that has since been red-reversed. Such a batch takes nothing
     // in and prices nothing that comes in: the reversal undid the purchase (or receipt) that set its
-    // price. What it may still hold of other bills goes out at the price it came in at.
+    // price. What it may still hold of other bills goes out at its price while the opening move stands
+    // (a transfer of a closed month goes back without undoing it), else at the running cost (batchPriced).
     bool batchClosed(int64_t batch) {
         Stmt& st = sql(QStringLiteral("SELECT BILLTYPE, BILLIDX FROM DEIM_INPRICETAB WHERE IDX = ?1"));
         st.bind(1, batch);
@@ -188,6 +189,20 @@ struct Poster {
         Stmt& h = sql(QStringLiteral("SELECT 1 FROM %1 WHERE IDX = ?1 AND ishongchong = 1").arg(L(opener->header)));
         h.bind(1, bill);
         return h.step();
+    }
+
+    // Whether a move that stands priced the batch, as the re-costing reads it: the move that opened it
+    // (where the books keep one) is not undone, or a revaluation of the batch priced it since.
+    bool batchPriced(int64_t goods, int64_t batch) {
+        Stmt& opened =
+            sql(QStringLiteral("SELECT L.Undone FROM DEIM_INPRICETAB B JOIN StorLog L INDEXED BY IX_StorLog_BillLine ON L.BillType = B.BILLTYPE "
+                               "AND L.BillID = B.BILLIDX AND L.BatchID = B.IDX AND L.InOutType = 1 WHERE B.IDX = ?1 ORDER BY L.IDX LIMIT 1"));
+        opened.bind(1, batch);
+        if (!opened.step() || opened.int64(0) == 0) return true;
+        Stmt& revalued =
+            sql(QStringLiteral("SELECT 1 FROM StorLog INDEXED BY IX_StorLog_GoodsMoves WHERE GoodID = ?1 AND InOutType = 3 AND BatchID = ?2 LIMIT 1"));
+        revalued.bind(1, goods).bind(2, batch);
+        return revalued.step();
     }
 
     // A returned line of goods costed by batch goes back into the batch it names in the receiving
@@ -300,7 +315,7 @@ struct Poster {
         StockKey key = readStockKey(sql, s.perWarehouse, m.goods, m.stm);
         MoveFacts facts = m.facts;
         facts.own = m.price;
-        if (batchGoods && batchExists) facts.batch = batchPrice;
+        if (batchGoods && batchExists && batchPriced(m.goods, m.batchId)) facts.batch = batchPrice;
         const MoveValue value = valueOf(m.rule, m.qty, key.cost, facts);
         m.price = value.price;
         // Batches of goods costed by batch.

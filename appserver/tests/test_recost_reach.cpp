@@ -642,11 +642,12 @@ private slots:
                 }
     }
 
-    // A batch is priced only by a move that stands. Where a fault of an older build left a sale drawing
-    // on a batch whose purchase (mistyped at 1,000,000) is reversed, a re-costing reaching that sale
-    // books it at the goods' running cost, never at the reversed purchase's price.
+    // A batch is priced only by a move that stands. X1 is opened by a purchase mistyped at 1,000,000, and
+    // a sales return of 2 of an X0 sale goes back into it at that price; the purchase is then reversed
+    // (nothing drew on X1): the return is booked again at the goods' running cost (10), and a sale of
+    // the 2 from X1 is audited at it too, never at the reversed purchase's price.
     void batchPricedOnlyByMoveThatStands() {
-        settings(false, true);
+        settings(false, false);
         const int64_t g = nextGoods(QStringLiteral("RBP"), QStringLiteral("批次价"), 10003);
         Client c(server.port());
         c.bind();
@@ -654,18 +655,20 @@ private slots:
         const Answer wrong = buy(c, g, w1, 2, kMistyped, QStringLiteral("X1"));
         QVERIFY2(x0.ok && wrong.ok, qPrintable(x0.error + wrong.error));
         const int64_t x1 = batchOf(g, QStringLiteral("X1"));
+        const Answer sold = sell(c, g, w1, 2, batchOf(g, QStringLiteral("X0")));
+        QVERIFY2(sold.ok, qPrintable(sold.error));
+        Fields l = lineOf(16, 1, g, 2, 20);
+        l.append({QStringLiteral("SALESUBIDX"), Variant(firstLine(14, sold.idx))});
+        l.append({QString::fromLatin1(typeOf(16).batchId), Variant(x1)});
+        const Answer back = posted(c, 16, head(16, 0, w1), {l});
+        QVERIFY2(back.ok, qPrintable(back.error));
         const Answer undo = reverseOf(c, typeOf(2), wrong.idx);
         QVERIFY2(undo.ok, qPrintable(undo.error));
-        // The fault: the reversed batch holds 2 again, and a sale draws them.
-        f->exec(QStringLiteral("UPDATE DEIM_INPRICETAB SET USABLENUMBER = 2 WHERE IDX = %1").arg(x1));
+        QCOMPARE(amountsOf(16, back.idx, g), QList<double>{20});
         const Answer sale = sell(c, g, w1, 2, x1);
         QVERIFY2(sale.ok, qPrintable(sale.error));
-        // A re-costing reaching the sale: the first purchase reversed.
-        const Answer again = reverseOf(c, typeOf(2), x0.idx);
-        QVERIFY2(again.ok, qPrintable(again.error));
-        const double booked = num(QStringLiteral("SELECT Amount FROM StorLog WHERE BillType = 14 AND BillID = %1").arg(sale.idx));
-        QVERIFY2(std::fabs(booked) < 0.005, qPrintable(QStringLiteral("the sale booked %1").arg(booked, 0, 'f', 2)));
-        QCOMPARE(stockOf({g}, false), QStringList{QStringLiteral("0:-2.000000 0.00 0.000000")});
+        QCOMPARE(amountsOf(14, sale.idx, g), QList<double>{20});
+        QCOMPARE(stockOf({g}, false), QStringList{QStringLiteral("0:8.000000 80.00 10.000000")});
         QVERIFY2(std::fabs(unbooked(g)) < 0.001, qPrintable(QStringLiteral("stock less ledger %1").arg(unbooked(g))));
     }
 
