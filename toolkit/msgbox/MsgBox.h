@@ -41,8 +41,9 @@ struct ShownBox {
 
 // The core: shows (or scripts) one box and returns the pressed button's code. A box closed without
 // a button (Esc, its title bar's ×) answers Cancel when the set has Cancel and OK when OK is its only
-// button. A Yes/No box cannot be closed so: it has no × and stays on Esc until the user presses Yes or
-// No, since either answer may be the one that drops his work ("数据没有保存, 保存数据？" drops the bill on
+// button. A Yes/No box cannot be closed so: it asks the window manager for no × and stays up through
+// Esc and a close of its window (a × the window manager draws all the same, Alt+F4) until the user
+// presses Yes or No, since either answer may be the one that drops his work ("数据没有保存, 保存数据？" drops the bill on
 // No, "是否确定退出单据？" on Yes) and the box cannot tell which. An empty caption becomes the
 // application's title (ApplicationTitle()): every box of the client carries one title.
 int showBox(const QString& text, const QString& caption, Icon icon, Buttons buttons, int kind, const char* routine);

@@ -135,7 +135,7 @@ private slots:
     }
 
     // The real box (offscreen): Esc on Retry/Cancel answers Cancel, a click on No answers 7. A Yes/No box
-    // has no × and stays up through Esc and a close of its window; then the button pressed answers.
+    // asks for no × and stays up through Esc and a close of its window; then the button pressed answers.
     void realBoxCodes() {
         script::end();
         whenBoxShows([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); });
