@@ -1722,7 +1722,11 @@ bool reverseBill(sqlite3* db, const Settings& s, const Identity& who, const Bill
         for (const Booked& b : booked) again.start(b.goods, b.stm, b.idx);
         if (!again.run(&out->error)) {
             rememberRefusal(db, t.type, idx, known.generation, out->error, again);
-            logLine(QStringLiteral("红冲“%1”被拒绝（重算成本读库存流水 %2 行）：%3").arg(h.text("BILLNUMBER").trimmed()).arg(again.rowsRead()).arg(out->error));
+            logLine(QStringLiteral("红冲“%1”被拒绝（重算成本读库存流水 %2 行，重记 %3 行）：%4")
+                        .arg(h.text("BILLNUMBER").trimmed())
+                        .arg(again.rowsRead())
+                        .arg(again.movesBooked())
+                        .arg(out->error));
             return false;
         }
     }

@@ -343,7 +343,8 @@ struct Recoster::Impl {
         bool operator>(const Next& o) const { return idx > o.idx; }
     };
     std::priority_queue<Next, std::vector<Next>, std::greater<Next>> queue;
-    size_t rowsRead = 0;  // the ledger rows the keys' loads read
+    size_t rowsRead = 0;     // the ledger rows the keys' loads read
+    size_t movesBooked = 0;  // the moves booked again
 
     // The figures of the ledger rows this run changed, as the books held them before it.
     struct Before {
@@ -779,7 +780,71 @@ struct Recoster::Impl {
         return keep(r, b.amount, b.price, b.costBefore, byBatch);
     }
 
+    // Decides before booking anything what a started key's own moves decide: where the moves of the key
+    // from its start up to its first move dated in a closed month depend on nothing but the key (moves at
+    // the running cost or at their own figures of goods not costed by batch, a transfer's receiving half
+    // after its sending half, the bills being reversed now, the stock never below nothing), no other
+    // key's change can reach them and they are booked here as the run would book them. False with the
+    // refusal where that move's figures change, or one of them is left short. Anything else is left to
+    // the run.
+    bool foresee() {
+        if (closedEnd.isEmpty()) return true;
+        for (const auto& owned : active) {
+            const Active& a = *owned;
+            size_t last = 0;
+            while (last < a.moves.size() && !closed(a.moves[last].date)) ++last;
+            if (last == a.moves.size()) continue;
+            StockKey key = a.key;
+            std::map<int64_t, double> lost;
+            std::map<std::pair<int64_t, int64_t>, std::pair<double, double>> sent;  // a transfer's line -> its sending half's figures
+            bool known = key.quantity() > -kTinyQty;
+            for (size_t i = 0; known && i <= last; ++i) {
+                const Ledger& r = a.moves[i];
+                const BillType* t = goodsBillType(r.type);
+                const bool now = undoingNow.count({r.type, r.bill}) > 0;
+                if (r.inout == 3 || !t || methods.byBatch(r.goods) || (r.undone && !now)) {
+                    known = false;
+                    break;
+                }
+                const CostRule rule = ruleOf(r);
+                MoveFacts f;
+                f.own = r.price;
+                f.ownAmount = r.amount;
+                if (rule == CostRule::TransferIn) {
+                    const auto s = sent.find({r.bill, r.sub});
+                    if (s == sent.end()) {
+                        known = false;
+                        break;
+                    }
+                    f.sender = s->second;
+                } else if (rule != CostRule::Running && rule != CostRule::Own) {
+                    known = false;
+                    break;
+                }
+                const MoveValue v = valueOf(rule, r.qty, key.cost, f);
+                const double* amount = v.amount ? &*v.amount : nullptr;
+                if (r.undone) {
+                    StockKey as = key;
+                    bookMove(as, r.stm, r.inout, r.qty, v.price, amount);
+                    lost[r.stm] += r.delta();
+                    continue;
+                }
+                const Booking b = bookMove(key, r.stm, r.inout, r.qty, v.price, amount);
+                if (t->effect == StockEffect::Transfer && r.inout == 2) sent[{r.bill, r.sub}] = {b.amount, b.price};
+                const double q = key.row(r.stm).qty;
+                if (refuseShortage && r.delta() < 0 && q < -kShortQty && q < q + lost[r.stm] - kShortQty) return shortOf(r, q, q + lost[r.stm]);
+                if (q < -kTinyQty || key.quantity() < -kTinyQty) {
+                    known = false;
+                    break;
+                }
+                if (i == last && (std::fabs(b.amount - r.amount) >= 0.005 || !samePrice(b.price, r.price))) return refusedAt = r.idx, refuse(r.date);
+            }
+        }
+        return true;
+    }
+
     bool run() {
+        if (!foresee()) return false;
         while (!queue.empty()) {
             const Next n = queue.top();
             queue.pop();
@@ -788,6 +853,7 @@ struct Recoster::Impl {
             // A copy: booking it may start its own key again from an earlier row (a part's sibling).
             Ledger r = a.moves[a.next++];
             if (a.next < a.moves.size()) queue.push({a.moves[a.next].idx, n.at, a.generation});
+            ++movesBooked;
             if (!book(a, r)) return false;
         }
         for (const auto& a : active) {
@@ -843,6 +909,8 @@ std::vector<Recoster::Reach> Recoster::reach() const {
 int64_t Recoster::refusedAt() const { return d->refusedAt; }
 
 size_t Recoster::rowsRead() const { return d->rowsRead; }
+
+size_t Recoster::movesBooked() const { return d->movesBooked; }
 
 std::vector<Recoster::KeyCost> Recoster::reached() const {
     std::vector<KeyCost> out;

@@ -63,8 +63,11 @@ public:
     // The bill being reversed now: with `refuseShortage` (a set that refuses negative stock), a later
     // move that its reversal leaves without stock refuses the reversal.
     void undoing(int billType, int64_t bill, bool refuseShortage);
-    // Runs; false with the refusal (nothing is undone here: the caller's transaction is). A run that
-    // went through forgets the remembered refusals it could change (knownRefusal).
+    // Runs; false with the refusal (nothing is undone here: the caller's transaction is). What a started
+    // key's own moves decide is decided before anything is booked: its first move dated in a closed
+    // month whose figures change, or a move before it left short, where every move of the key up to it
+    // depends on the key alone. A run that went through forgets the remembered refusals it could change
+    // (knownRefusal).
     bool run(QString* error);
     struct KeyCost {
         int64_t goods, stm;  // stm 0: the goods' one key (costed per goods)
@@ -82,6 +85,8 @@ public:
     // The ledger rows its keys' loads read: a key reached again at an earlier row reads only the rows
     // between the two, until one of its moves is booked.
     size_t rowsRead() const;
+    // The moves it booked again (none where a refusal was decided before booking).
+    size_t movesBooked() const;
 
 private:
     struct Impl;

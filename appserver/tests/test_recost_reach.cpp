@@ -691,6 +691,11 @@ private slots:
             QVERIFY2(runs() == before + ran, qPrintable(when + QStringLiteral(": the re-costing ran %1 times, expected %2").arg(runs() - before).arg(ran)));
         };
         refused(QStringLiteral("first"), 1);
+        // Every move of the warehouse up to the closed month's sale depends on the warehouse alone: the
+        // refusal was decided before anything was booked.
+        const QString logged = QString::fromUtf8(server.stderrText());
+        const QString line = logged.mid(logged.indexOf(QStringLiteral("红冲“%1”被拒绝").arg(number))).section(u'\n', 0, 0);
+        QVERIFY2(line.contains(QStringLiteral("重记 0 行")), qPrintable(line));
         for (int i = 0; i < 3; ++i) {
             const Answer mine = buy(blind, own, w1, 1, 5);
             QVERIFY2(mine.ok, qPrintable(mine.error));
