@@ -714,9 +714,9 @@ private slots:
         refused(QStringLiteral("repeated after that"), 2);
     }
 
-    // A reversal refused because its re-costing met a closed month costs the whole re-costing once (10,000
-    // later moves); repeated, it is refused at once with the same words (the server's CPU time for ten
-    // repeats stays below half that of the first), until the month is reopened, when it goes through.
+    // A reversal refused because its re-costing met a closed month (10,000 later moves) runs the
+    // re-costing once; repeated, it is refused at once with the same words without running it again (the
+    // server logs the one refused run), until the month is reopened, when it goes through.
     void refusedReversalRepeatedCostsNothing() {
         settings(false, true);
         const int64_t g = nextGoods(QStringLiteral("RRR"), QStringLiteral("反复红冲"));
@@ -735,27 +735,26 @@ private slots:
         QVERIFY2(closedSale.ok, qPrintable(closedSale.error));
         QVERIFY(buy(c, g, w1, 10, 12).ok);
         closeLastMonth();
-        const QStringList before = booksOf(g);
+        const QStringList books = booksOf(g);
         const QDate month = lastMonthDay(1);
         const QString refusal = QStringLiteral("红冲将改变已月结的%1年%2月的成本，不能红冲！").arg(month.year()).arg(month.month());
-        const double start = server.cpuMs();
+        const QString number = f->billNumber(typeOf(2).header, wrong.idx).trimmed();
+        const auto runs = [&] { return QString::fromUtf8(server.stderrText()).count(QStringLiteral("红冲“%1”被拒绝").arg(number)); };
+        const qsizetype before = runs();
         const Answer first = reverseOf(c, typeOf(2), wrong.idx);
-        const double firstMs = server.cpuMs() - start;
         QVERIFY(!first.ok);
         QCOMPARE(first.error, refusal);
-        QCOMPARE(booksOf(g), before);
+        QCOMPARE(booksOf(g), books);
+        QCOMPARE(runs(), before + 1);
         // A colleague's bill in between changes nothing the refusal stands on.
         QVERIFY(buy(c, nextGoods(QStringLiteral("RRR"), QStringLiteral("同事")), w1, 1, 5).ok);
         const QStringList between = booksOf(g);
-        const double again = server.cpuMs();
         for (int i = 0; i < 10; ++i) {
             const Answer repeated = reverseOf(c, typeOf(2), wrong.idx);
             QVERIFY(!repeated.ok);
             QCOMPARE(repeated.error, refusal);
         }
-        const double repeatedMs = server.cpuMs() - again;
-        QVERIFY2(repeatedMs < firstMs / 2,
-                 qPrintable(QStringLiteral("ten repeats took %1 ms of the server's CPU, the first %2 ms").arg(repeatedMs).arg(firstMs)));
+        QCOMPARE(runs(), before + 1);
         QCOMPARE(booksOf(g), between);
         f->exec(QStringLiteral("DELETE FROM MonthClose"));
         const Answer reopened = reverseOf(c, typeOf(2), wrong.idx);
