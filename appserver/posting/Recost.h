@@ -13,9 +13,10 @@
 // figures changed (a transfer's receiving half on its sending half, an assembly's kit on its parts, a
 // disassembly's parts on the kit and, where they share by cost, on each other's costs, a return quoting
 // a sale line on that line); a key reached at a row earlier than the one it started from starts again
-// from there (the rows between only, while none of its moves is booked yet). Rows already undone inside the span are booked again too, without moving the key:
-// a reversed bill's row by its rule at the key as it stands there, its mirror as its exact negation. So the books after any set of reversals are the same
-// whatever their order.
+// from there (reading the rows between only, while none of its moves is booked yet). Rows already
+// undone inside the span are booked again too, without moving the key: a reversed bill's row by its
+// rule at the key as it stands there, its mirror as its exact negation. So the books after any set of
+// reversals are the same whatever their order.
 //
 // A key's state before its first move booked again is read back from the books: its quantities and
 // value now less every move since that is not undone (a reversed pair straddling that point nets to
@@ -75,9 +76,10 @@ public:
     };
     // Every key the run reached, at its cost at the end.
     std::vector<KeyCost> reached() const;
+    // Every key the run reached, from the earliest ledger row it booked it again from.
     struct Reach {
         int64_t goods, stm;  // stm 0: the goods' one key (costed per goods)
-        int64_t from;        // the earliest ledger row it was booked again from
+        int64_t from;
     };
     std::vector<Reach> reach() const;
     // The ledger row a refused run met its refusal at.
