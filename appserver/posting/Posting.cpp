@@ -12,6 +12,7 @@
 #include "FigureKind.h"
 #include "Rounding.h"
 #include "core/Command.h"
+#include "core/Log.h"
 #include "posting/BillCode.h"
 #include "store/DeltaValues.h"
 #include "store/Packet.h"
@@ -1764,7 +1765,12 @@ bool reverseBill(sqlite3* db, const Settings& s, const Identity& who, const Bill
         again.undoing(t.type, idx, !s.allowNegative);
         for (const Booked& b : booked) again.start(b.goods, b.stm, b.idx);
         if (!again.run(&out->error)) {
-            rememberRefusal(db, t.type, idx, known.generation, out->error);
+            rememberRefusal(db, t.type, idx, known.generation, out->error, again);
+            logLine(QStringLiteral("红冲“%1”被拒绝（重算成本读库存流水 %2 行，重记 %3 行）：%4")
+                        .arg(h.text("BILLNUMBER").trimmed())
+                        .arg(again.rowsRead())
+                        .arg(again.movesBooked())
+                        .arg(out->error));
             return false;
         }
     }

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <mutex>
 #include <queue>
 #include <set>
@@ -79,6 +80,12 @@ Ledger read(const Stmt& st) {
 const QString& keyMoves() {
     static const QString s =
         QStringLiteral("SELECT %1 FROM StorLog INDEXED BY IX_StorLog_GoodsMoves WHERE GoodID = ?1 AND IDX >= ?2 ORDER BY IDX").arg(kColumns);
+    return s;
+}
+// The moves of a goods between two ledger rows (from ?2 up to ?3), in posting order.
+const QString& keyMovesBefore() {
+    static const QString s =
+        QStringLiteral("SELECT %1 FROM StorLog INDEXED BY IX_StorLog_GoodsMoves WHERE GoodID = ?1 AND IDX >= ?2 AND IDX < ?3 ORDER BY IDX").arg(kColumns);
     return s;
 }
 // The rows of a bill line of one direction, undone or not (?5).
@@ -172,11 +179,6 @@ QString sold(const BillType& t) { return QStringLiteral("SELECT %1 FROM %2 WHERE
 QString profit(const BillType& t) {
     return QStringLiteral("UPDATE %1 SET %2 = ?1, %3 = ?2, %4 = ?3 WHERE IDX = ?4").arg(L(t.header), L(t.profit.cost), L(t.profit.profit), L(t.profit.rate));
 }
-// The last reversing bill of a type (the reversals' generation).
-QString lastReversing(const BillType& t) {
-    return QStringLiteral("SELECT coalesce(max(IDX), 0) FROM %1 INDEXED BY IX_%1_Reversed WHERE ishongchong <> 0 AND ishongchong = 2").arg(L(t.header));
-}
-
 // Whether a bill type's statements apply: its header keeps reversals.
 bool keepsReversals(const BillType& t) { return t.effect != StockEffect::None && describedTable(L(t.header)).has("ISHONGCHONG"); }
 
@@ -204,21 +206,22 @@ bool partRow(const Ledger& r) {
     return t && t->effect == StockEffect::Disassemble;
 }
 
-// The reversals a refusal depends on, and the months closed: a refusal stands while both stay.
-QString refusalGeneration(sqlite3* db) {
-    QString g = closedMonthEnd(db).toString(QStringLiteral("yyyy-MM-dd"));
-    for (const BillType& t : allGoodsBillTypes()) {
-        if (!t.reversible || !sqls::keepsReversals(t)) continue;
-        Stmt st(db, sqls::lastReversing(t));
-        if (st.step()) g += QLatin1Char(':') + QString::number(st.int64(0));
-    }
-    return g;
-}
+// The months closed: a refusal stands while they stay (and the settings it was met under).
+QString refusalGeneration(sqlite3* db) { return closedMonthEnd(db).toString(QStringLiteral("yyyy-MM-dd")); }
 
+// A refusal remembered for a bill: what it was met under, the keys its re-costing reached (each from the
+// earliest row it reached it at) and the ledger row it met the refusal at. It depends on nothing but the
+// moves of those keys up to that row.
+struct Remembered {
+    QString generation;
+    QString refusal;
+    std::vector<Recoster::Reach> reach;
+    int64_t refusedAt = 0;
+};
 struct Refusals {
     std::mutex m;
-    // file -> (bill type, bill) -> (generation, refusal)
-    QHash<QString, std::map<std::pair<int, int64_t>, std::pair<QString, QString>>> byFile;
+    // file -> (bill type, bill) -> the refusal
+    QHash<QString, std::map<std::pair<int, int64_t>, Remembered>> byFile;
 };
 Refusals& refusals() {
     static Refusals r;
@@ -227,6 +230,29 @@ Refusals& refusals() {
 QString fileOf(sqlite3* db) {
     const char* f = sqlite3_db_filename(db, "main");
     return QString::fromUtf8(f ? f : "");
+}
+
+// A re-costing went through that booked `reached` again, each key from its row on: a remembered refusal
+// whose re-costing reached one of those keys and met its refusal at that row or later (a key of a goods
+// costed per goods standing for each of its warehouses') may not stand any more, and is forgotten.
+void forgetRefusalsReaching(sqlite3* db, const std::vector<Recoster::Reach>& reached) {
+    if (reached.empty()) return;
+    std::multimap<int64_t, const Recoster::Reach*> byGoods;
+    for (const Recoster::Reach& r : reached) byGoods.emplace(r.goods, &r);
+    std::lock_guard<std::mutex> g(refusals().m);
+    const auto file = refusals().byFile.find(fileOf(db));
+    if (file == refusals().byFile.end()) return;
+    std::erase_if(*file, [&](const auto& entry) {
+        const Remembered& known = entry.second;
+        for (const Recoster::Reach& k : known.reach) {
+            const auto [first, last] = byGoods.equal_range(k.goods);
+            for (auto it = first; it != last; ++it) {
+                const Recoster::Reach& r = *it->second;
+                if ((r.stm == k.stm || r.stm == 0 || k.stm == 0) && r.from <= known.refusedAt) return true;
+            }
+        }
+        return false;
+    });
 }
 
 }  // namespace recosting
@@ -240,16 +266,16 @@ KnownRefusal knownRefusal(sqlite3* db, int billType, int64_t bill, const QString
     if (file == refusals().byFile.end()) return known;
     const auto it = file->find({billType, bill});
     if (it == file->end()) return known;
-    if (it->second.first == known.generation)
-        known.refusal = it->second.second;
+    if (it->second.generation == known.generation)
+        known.refusal = it->second.refusal;
     else
         file->erase(it);
     return known;
 }
 
-void rememberRefusal(sqlite3* db, int billType, int64_t bill, const QString& generation, const QString& refusal) {
+void rememberRefusal(sqlite3* db, int billType, int64_t bill, const QString& generation, const QString& refusal, const Recoster& refused) {
     std::lock_guard<std::mutex> g(refusals().m);
-    refusals().byFile[fileOf(db)][{billType, bill}] = {generation, refusal};
+    refusals().byFile[fileOf(db)][{billType, bill}] = Remembered{generation, refusal, refused.reach(), refused.refusedAt()};
 }
 
 CostRule defaultCostRule(StmtCache& sql, int billType, int inout, int64_t line, bool reversing) {
@@ -281,12 +307,12 @@ CostRule defaultCostRule(StmtCache& sql, int billType, int inout, int64_t line, 
 }
 
 QStringList recostStatements() {
-    QStringList out{sqls::keyMoves(), sqls::lineRows(),      sqls::billRows(),    sqls::billMoves(),   sqls::rowFigures(), sqls::updateRow(),
-                    sqls::billCost(), sqls::batchRevalued(), sqls::batchOpened(), sqls::batchOpener(), sqls::batchPrice(), sqls::goodsName()};
+    QStringList out{sqls::keyMoves(),    sqls::keyMovesBefore(), sqls::lineRows(), sqls::billRows(),      sqls::billMoves(),
+                    sqls::rowFigures(),  sqls::updateRow(),      sqls::billCost(), sqls::batchRevalued(), sqls::batchOpened(),
+                    sqls::batchOpener(), sqls::batchPrice(),     sqls::goodsName()};
     out << sqls::batchHeld();
     for (const BillType& t : allGoodsBillTypes()) {
         if (sqls::keepsReversals(t)) out << sqls::reversal(t);
-        if (t.reversible && sqls::keepsReversals(t)) out << sqls::lastReversing(t);
         const BillType* from = goodsBillType(t.quote.from);
         if (from && from->costColumn && t.quote.lineColumn) out << sqls::quotedCost(t, *from);
         if (t.inCost == InCost::ReturnCost && t.quote.lineColumn && goodsBillType(t.quote.from)) out << sqls::quotingReturns(t);
@@ -308,7 +334,7 @@ struct Recoster::Impl {
     struct Active {
         int64_t goods = 0, stm = 0, from = 0;
         StockKey key;
-        std::vector<Ledger> moves;
+        std::deque<Ledger> moves;
         size_t next = 0;
         unsigned generation = 0;
         std::map<int64_t, double> lost;  // per warehouse: the quantity the bills being reversed now brought
@@ -316,6 +342,10 @@ struct Recoster::Impl {
         // hold them), what the batch holds before the next move (from the first move of it met), and
         // what the bills being reversed now brought into it.
         std::map<int64_t, double> batchMoved, batchHeld, batchLost;
+        // What its moves from `from` on that stand moved, as the books held them before this run: the
+        // quantity per warehouse and the value.
+        std::map<int64_t, double> moved;
+        double changed = 0;
     };
     std::vector<std::unique_ptr<Active>> active;
     std::map<std::pair<int64_t, int64_t>, size_t> byKey;
@@ -326,6 +356,8 @@ struct Recoster::Impl {
         bool operator>(const Next& o) const { return idx > o.idx; }
     };
     std::priority_queue<Next, std::vector<Next>, std::greater<Next>> queue;
+    size_t rowsRead = 0;     // the ledger rows the keys' loads read
+    size_t movesBooked = 0;  // the moves booked again
 
     // The figures of the ledger rows this run changed, as the books held them before it.
     struct Before {
@@ -343,6 +375,7 @@ struct Recoster::Impl {
     std::set<std::pair<int, int64_t>> undoingNow;
     bool refuseShortage = false;
     QString refusal;
+    int64_t refusedAt = 0;  // the ledger row the refusal met
 
     Impl(sqlite3* d, bool pw, const QDate& closed)
         : db(d), perWarehouse(pw), closedEnd(closed.isValid() ? closed.toString(QStringLiteral("yyyy-MM-dd")) : QString()), sql(d) {}
@@ -367,8 +400,10 @@ struct Recoster::Impl {
         return reversals[{type, bill}] = reversalState(sql, type, bill);
     }
 
-    // Starts booking the key of `goods` in `stm` again from ledger row `from` (again from there, where it
-    // started later).
+    // Starts booking the key of `goods` in `stm` again from ledger row `from`. A key reached at a row
+    // earlier than the one it starts from starts from there: while none of its moves is booked yet, by
+    // reading only the moves between the two rows; once some are, by reading its moves again (a
+    // disassembly's part met after a sibling's key went past it: rare).
     void activate(int64_t goods, int64_t stm, int64_t from) {
         const std::pair<int64_t, int64_t> k{goods, perWarehouse ? stm : 0};
         Active* a = nullptr;
@@ -376,19 +411,47 @@ struct Recoster::Impl {
         if (it != byKey.end()) {
             a = active[it->second].get();
             if (a->from <= from) return;
+            if (a->next == 0)
+                extend(*a, from);
+            else
+                load(*a, from);
         } else {
             byKey.emplace(k, active.size());
             active.push_back(std::make_unique<Active>());
             a = active.back().get();
             a->goods = k.first;
             a->stm = k.second;
+            load(*a, from);
         }
-        load(*a, from);
         if (!a->moves.empty()) queue.push({a->moves.front().idx, byKey[k], a->generation});
     }
 
-    // The key before `from`: the books now less every move since that is not undone, as the books held
-    // them before this run, at the cost the row at `from` kept.
+    // The key's moves from ledger row `from` up to `to` (0: to the end), in posting order; what those
+    // that stand moved, as the books held them before this run, is added to the key's `moved` and
+    // `changed`.
+    std::vector<Ledger> readMoves(Active& a, int64_t from, int64_t to) {
+        std::vector<Ledger> out;
+        Stmt& st = sql(to > 0 ? sqls::keyMovesBefore() : sqls::keyMoves());
+        st.bind(1, a.goods).bind(2, from);
+        if (to > 0) st.bind(3, to);
+        while (st.step()) {
+            ++rowsRead;
+            Ledger r = sqls::read(st);
+            if (perWarehouse && r.stm != a.stm) continue;
+            if (!r.undone) {
+                const auto was = before.find(r.idx);
+                a.moved[r.stm] += r.delta();
+                a.changed += was != before.end() ? was->second.change : r.change();
+                if (r.batch > 0 && r.inout != 3 && methods.byBatch(r.goods)) a.batchMoved[r.batch] += r.delta();
+            }
+            revalued.erase(r.idx);
+            booked.erase(r.idx);
+            out.push_back(std::move(r));
+        }
+        return out;
+    }
+
+    // Books the key again from `from` on: all its moves read again.
     void load(Active& a, int64_t from) {
         ++a.generation;
         a.from = from;
@@ -398,32 +461,34 @@ struct Recoster::Impl {
         a.batchMoved.clear();
         a.batchHeld.clear();
         a.batchLost.clear();
-        const bool byBatch = methods.byBatch(a.goods);
+        a.moved.clear();
+        a.changed = 0;
+        for (Ledger& r : readMoves(a, from, 0)) a.moves.push_back(std::move(r));
+        settle(a);
+    }
+
+    // Books the key, none of whose moves is booked yet, from the earlier row `from` on: the moves
+    // between it and the row it started from are read and put before the others.
+    void extend(Active& a, int64_t from) {
+        ++a.generation;
+        std::vector<Ledger> earlier = readMoves(a, from, a.from);
+        a.from = from;
+        for (auto r = earlier.rbegin(); r != earlier.rend(); ++r) a.moves.push_front(std::move(*r));
+        settle(a);
+    }
+
+    // The key before `from`: the books now less every move since that is not undone, as the books held
+    // them before this run, at the cost its first move kept.
+    void settle(Active& a) {
         a.key = readStockKey(sql, perWarehouse, a.goods, a.stm);
         std::optional<double> startCost;
-        bool first = true;
-        std::map<int64_t, double> moved;
-        double changed = 0;
-        {
-            Stmt& st = sql(sqls::keyMoves());
-            st.bind(1, a.goods).bind(2, from);
-            while (st.step()) {
-                Ledger r = sqls::read(st);
-                if (perWarehouse && r.stm != a.stm) continue;
-                const auto was = before.find(r.idx);
-                if (first) startCost = was != before.end() ? was->second.costBefore : r.costBefore, first = false;
-                if (!r.undone) {
-                    moved[r.stm] += r.delta();
-                    changed += was != before.end() ? was->second.change : r.change();
-                    if (byBatch && r.batch > 0 && r.inout != 3) a.batchMoved[r.batch] += r.delta();
-                }
-                revalued.erase(r.idx);
-                booked.erase(r.idx);
-                a.moves.push_back(std::move(r));
-            }
+        if (!a.moves.empty()) {
+            const Ledger& r = a.moves.front();
+            const auto was = before.find(r.idx);
+            startCost = was != before.end() ? was->second.costBefore : r.costBefore;
         }
-        const double total = roundMoney(a.key.value() - changed);
-        for (const auto& [stm2, q] : moved) {
+        const double total = roundMoney(a.key.value() - a.changed);
+        for (const auto& [stm2, q] : a.moved) {
             StockRow& row = a.key.row(stm2);
             row.qty = roundTo(row.qty - q, 6);
         }
@@ -604,7 +669,7 @@ struct Recoster::Impl {
         const bool figures = std::fabs(amount - r.amount) >= 0.005 || !samePrice(price, r.price);
         const bool beforeChanged = !r.costBefore || !samePrice(costBefore, *r.costBefore);
         if (!figures && !beforeChanged) return true;
-        if (figures && closed(r.date)) return refuse(r.date);
+        if (figures && closed(r.date)) return refusedAt = r.idx, refuse(r.date);
         before.emplace(r.idx, Before{r.change(), r.costBefore});
         Stmt& up = sql(sqls::updateRow());
         up.bind(1, amount).bind(2, price).bind(3, costBefore).bind(4, r.idx);
@@ -681,6 +746,7 @@ struct Recoster::Impl {
         QString name = g.step() ? g.text(0) : QString();
         if (batch) name += QStringLiteral("批号“%1”").arg(batch->trimmed());
         const double short_ = had >= 0 ? -q : had - q;
+        refusedAt = r.idx;
         refusal = QStringLiteral("红冲后%1的单据“%2”将库存不足：%3缺%4，不能红冲！")
                       .arg(r.date.left(10), r.billNo.trimmed(), name, QString::number(roundTo(short_, 6), 'g', 15));
         return false;
@@ -769,7 +835,71 @@ struct Recoster::Impl {
         return keep(r, b.amount, b.price, b.costBefore, byBatch);
     }
 
+    // Decides before booking anything what a started key's own moves decide: where the moves of the key
+    // from its start up to its first move dated in a closed month depend on nothing but the key (moves at
+    // the running cost or at their own figures of goods not costed by batch, a transfer's receiving half
+    // after its sending half, the bills being reversed now, the stock never below nothing), no other
+    // key's change can reach them and they are booked here as the run would book them. False with the
+    // refusal where that move's figures change, or one of them is left short. Anything else is left to
+    // the run.
+    bool foresee() {
+        if (closedEnd.isEmpty()) return true;
+        for (const auto& owned : active) {
+            const Active& a = *owned;
+            size_t last = 0;
+            while (last < a.moves.size() && !closed(a.moves[last].date)) ++last;
+            if (last == a.moves.size()) continue;
+            StockKey key = a.key;
+            std::map<int64_t, double> lost;
+            std::map<std::pair<int64_t, int64_t>, std::pair<double, double>> sent;  // a transfer's line -> its sending half's figures
+            bool known = key.quantity() > -kTinyQty;
+            for (size_t i = 0; known && i <= last; ++i) {
+                const Ledger& r = a.moves[i];
+                const BillType* t = goodsBillType(r.type);
+                const bool now = undoingNow.count({r.type, r.bill}) > 0;
+                if (r.inout == 3 || !t || methods.byBatch(r.goods) || (r.undone && !now)) {
+                    known = false;
+                    break;
+                }
+                const CostRule rule = ruleOf(r);
+                MoveFacts f;
+                f.own = r.price;
+                f.ownAmount = r.amount;
+                if (rule == CostRule::TransferIn) {
+                    const auto s = sent.find({r.bill, r.sub});
+                    if (s == sent.end()) {
+                        known = false;
+                        break;
+                    }
+                    f.sender = s->second;
+                } else if (rule != CostRule::Running && rule != CostRule::Own) {
+                    known = false;
+                    break;
+                }
+                const MoveValue v = valueOf(rule, r.qty, key.cost, f);
+                const double* amount = v.amount ? &*v.amount : nullptr;
+                if (r.undone) {
+                    StockKey as = key;
+                    bookMove(as, r.stm, r.inout, r.qty, v.price, amount);
+                    lost[r.stm] += r.delta();
+                    continue;
+                }
+                const Booking b = bookMove(key, r.stm, r.inout, r.qty, v.price, amount);
+                if (t->effect == StockEffect::Transfer && r.inout == 2) sent[{r.bill, r.sub}] = {b.amount, b.price};
+                const double q = key.row(r.stm).qty;
+                if (refuseShortage && r.delta() < 0 && q < -kShortQty && q < q + lost[r.stm] - kShortQty) return shortOf(r, q, q + lost[r.stm]);
+                if (q < -kTinyQty || key.quantity() < -kTinyQty) {
+                    known = false;
+                    break;
+                }
+                if (i == last && (std::fabs(b.amount - r.amount) >= 0.005 || !samePrice(b.price, r.price))) return refusedAt = r.idx, refuse(r.date);
+            }
+        }
+        return true;
+    }
+
     bool run() {
+        if (!foresee()) return false;
         while (!queue.empty()) {
             const Next n = queue.top();
             queue.pop();
@@ -778,6 +908,7 @@ struct Recoster::Impl {
             // A copy: booking it may start its own key again from an earlier row (a part's sibling).
             Ledger r = a.moves[a.next++];
             if (a.next < a.moves.size()) queue.push({a.moves[a.next].idx, n.at, a.generation});
+            ++movesBooked;
             if (!book(a, r)) return false;
         }
         for (const auto& a : active) {
@@ -817,10 +948,25 @@ void Recoster::undoing(int billType, int64_t bill, bool refuseShortage) {
 }
 
 bool Recoster::run(QString* error) {
-    if (d->run()) return true;
+    if (d->run()) {
+        forgetRefusalsReaching(d->db, reach());
+        return true;
+    }
     *error = d->refusal;
     return false;
 }
+
+std::vector<Recoster::Reach> Recoster::reach() const {
+    std::vector<Reach> out;
+    for (const auto& a : d->active) out.push_back({a->goods, a->stm, a->from});
+    return out;
+}
+
+int64_t Recoster::refusedAt() const { return d->refusedAt; }
+
+size_t Recoster::rowsRead() const { return d->rowsRead; }
+
+size_t Recoster::movesBooked() const { return d->movesBooked; }
 
 std::vector<Recoster::KeyCost> Recoster::reached() const {
     std::vector<KeyCost> out;

@@ -13,9 +13,10 @@
 // figures changed (a transfer's receiving half on its sending half, an assembly's kit on its parts, a
 // disassembly's parts on the kit and, where they share by cost, on each other's costs, a return quoting
 // a sale line on that line); a key reached at a row earlier than the one it started from starts again
-// from there. Rows already undone inside the span are booked again too, without moving the key: a
-// reversed bill's row by its rule at the key as it stands there, its mirror as its exact negation. So
-// the books after any set of reversals are the same whatever their order.
+// from there (reading the rows between only, while none of its moves is booked yet). Rows already
+// undone inside the span are booked again too, without moving the key: a reversed bill's row by its
+// rule at the key as it stands there, its mirror as its exact negation. So the books after any set of
+// reversals are the same whatever their order.
 //
 // A key's state before its first move booked again is read back from the books: its quantities and
 // value now less every move since that is not undone (a reversed pair straddling that point nets to
@@ -29,8 +30,12 @@
 // month; in a set that refuses negative stock, so does a later move the reversal leaves without stock,
 // naming its bill, its day and the quantity short, and in every set a later move the reversal leaves
 // drawing on more than its batch held, naming the batch too (goods costed by batch never go below
-// nothing). A refusal is remembered for the bill until a reversal or a month's closing could change it
-// (the books before the refused move), so that repeating it costs nothing.
+// nothing). A refusal is remembered for the bill, with the keys its re-costing reached (each from its
+// earliest row) and the row it met the refusal at: it depends on the moves of those keys up to that row
+// alone (a bill posted since comes after it). It stands until a re-costing that goes through books one
+// of those keys again from that row or earlier, a month is closed or reopened, the settings change or
+// the set is opened again, so that repeating it costs nothing whoever posts or reverses other bills in
+// between.
 //
 // Every statement reads through the index it names (recostStatements), whatever statistics the set
 // holds: a re-costing costs what the moves since cost, and nothing of the rest of the set.
@@ -62,7 +67,11 @@ public:
     // The bill being reversed now: with `refuseShortage` (a set that refuses negative stock), a later
     // move that its reversal leaves without stock refuses the reversal.
     void undoing(int billType, int64_t bill, bool refuseShortage);
-    // Runs; false with the refusal (nothing is undone here: the caller's transaction is).
+    // Runs; false with the refusal (nothing is undone here: the caller's transaction is). What a started
+    // key's own moves decide is decided before anything is booked: its first move dated in a closed
+    // month whose figures change, or a move before it left short, where every move of the key up to it
+    // depends on the key alone. A run that went through forgets the remembered refusals it could change
+    // (knownRefusal).
     bool run(QString* error);
     struct KeyCost {
         int64_t goods, stm;  // stm 0: the goods' one key (costed per goods)
@@ -70,6 +79,19 @@ public:
     };
     // Every key the run reached, at its cost at the end.
     std::vector<KeyCost> reached() const;
+    // Every key the run reached, from the earliest ledger row it booked it again from.
+    struct Reach {
+        int64_t goods, stm;  // stm 0: the goods' one key (costed per goods)
+        int64_t from;
+    };
+    std::vector<Reach> reach() const;
+    // The ledger row a refused run met its refusal at.
+    int64_t refusedAt() const;
+    // The ledger rows its keys' loads read: a key reached again at an earlier row reads only the rows
+    // between the two, until one of its moves is booked.
+    size_t rowsRead() const;
+    // The moves it booked again (none where a refusal was decided before booking).
+    size_t movesBooked() const;
 
 private:
     struct Impl;
@@ -80,8 +102,9 @@ private:
 QDate closedMonthEnd(sqlite3* db);
 
 // The refusal a reversal of the bill met, while nothing that could change it has happened since (a
-// reversal, a month closed or reopened, a setting changed, the set opened again): `refusal`, and the books' state it is
-// remembered under (`generation`, read before the reversal writes anything) by rememberRefusal.
+// re-costing reaching its keys at or before its row, a month closed or reopened, a setting changed, the
+// set opened again): `refusal`, and the state it is remembered under (`generation`, read before the
+// reversal writes anything) by rememberRefusal.
 struct KnownRefusal {
     QString generation;
     std::optional<QString> refusal;
@@ -89,7 +112,8 @@ struct KnownRefusal {
 // `settings`: the account set's settings the refusal depends on (costing per warehouse, negative stock),
 // as the caller reads them now.
 KnownRefusal knownRefusal(sqlite3* db, int billType, int64_t bill, const QString& settings);
-void rememberRefusal(sqlite3* db, int billType, int64_t bill, const QString& generation, const QString& refusal);
+// `refused`: the re-costing that met it (the keys it reached, the row it met the refusal at).
+void rememberRefusal(sqlite3* db, int billType, int64_t bill, const QString& generation, const QString& refusal, const Recoster& refused);
 
 // Mends a ledger an older layout wrote, once (the PostingMend row): every row gets its cost rule and the
 // cost before it, and every red reversal an older server posted becomes a true undo where the books

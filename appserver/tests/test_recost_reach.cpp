@@ -4,9 +4,12 @@
 // part's share of a kit follows the parts' costs as re-costed, a revaluation that changed no value still
 // sets the cost, a reversal that would leave a later bill without stock is refused where stock may not
 // go negative, and an older reversal a closed month kept from its mend leaves no value against its
-// stock.
+// stock. A warehouse reached at ever earlier rows reads each of its rows once, and a refused reversal
+// repeated between other reversals that cannot change it answers from memory.
 #include "RecostBooks.h"
 #include "ReportCalls.h"
+
+#include "posting/Recost.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -835,6 +838,137 @@ private slots:
     // A reversal refused because its re-costing met a closed month costs the whole re-costing once (10,000
     // later moves); repeated, it is refused at once with the same words (the server's CPU time for ten
     // repeats stays below half that of the first), until the month is reopened, when it goes through.
+    // Costed per warehouse, 40 sales of one unit from W after a mistyped purchase, each returned into W2
+    // by a return quoting it: in one goods the returns follow the sales' order, in the other they quote
+    // the latest sale first, so that the re-costing meets W2 at an earlier row at every sale. Re-costing
+    // the mistake's reversal reads each ledger row of the goods a bounded number of times in both (not
+    // W2's rows again at every sale), and the reversal leaves both goods with the same books.
+    void returnsQuotingLatestSaleFirstReadOnce() {
+        constexpr int kSales = 40;
+        settings(true, true);
+        Client c(server.port());
+        c.bind();
+        QStringList books[2];
+        size_t read[2] = {0, 0};
+        int later[2] = {0, 0};
+        for (const bool latestFirst : {false, true}) {
+            const QString order = latestFirst ? QStringLiteral("latest sale first: ") : QStringLiteral("in sale order: ");
+            const int64_t g = nextGoods(QStringLiteral("RLF"), QStringLiteral("倒序退货"));
+            QVERIFY(buy(c, g, w1, 100, 10).ok);
+            const Answer wrong = buy(c, g, w1, 1, kMistyped);
+            QVERIFY2(wrong.ok, qPrintable(wrong.error));
+            QList<int> sales;
+            for (int i = 0; i < kSales; ++i) {
+                const Answer s = sell(c, g, w1, 1);
+                QVERIFY2(s.ok, qPrintable(order + s.error));
+                sales << s.idx;
+            }
+            for (int i = 0; i < kSales; ++i) {
+                const Answer back = giveBack(c, g, w2, 1, sales[latestFirst ? kSales - 1 - i : i]);
+                QVERIFY2(back.ok, qPrintable(order + back.error));
+            }
+            const int64_t wrongRow = int64_t(num(QStringLiteral("SELECT min(IDX) FROM StorLog WHERE BillType = 2 AND BillID = %1").arg(wrong.idx)));
+            later[latestFirst] = int(num(QStringLiteral("SELECT count(*) FROM StorLog WHERE GoodID = %1 AND IDX >= %2").arg(g).arg(wrongRow)));
+            // The re-costing of the mistake undone, as the reversal runs it, on the test's own connection and
+            // undone after.
+            f->exec(QStringLiteral("BEGIN"));
+            f->exec(QStringLiteral("UPDATE StorLog SET Undone = 1 WHERE IDX = %1").arg(wrongRow));
+            f->exec(QStringLiteral("UPDATE BEIM_STOINFOR SET STORAGENUMBER = STORAGENUMBER - 1, AMOUNT = AMOUNT - %1 WHERE GOODSIDX = %2 AND STMIDX = %3")
+                        .arg(kMistyped, 0, 'f', 2)
+                        .arg(g)
+                        .arg(w1));
+            {
+                server::posting::Recoster again(f->db, true, QDate());
+                again.undoing(2, wrong.idx, false);
+                again.start(g, w1, wrongRow);
+                QString refused;
+                const bool ran = again.run(&refused);
+                read[latestFirst] = again.rowsRead();
+                f->exec(QStringLiteral("ROLLBACK"));
+                QVERIFY2(ran, qPrintable(order + refused));
+            }
+            const Answer undo = reverseOf(c, typeOf(2), wrong.idx);
+            QVERIFY2(undo.ok, qPrintable(order + undo.error));
+            books[latestFirst] = stockOf({g}, true);
+            for (int sale : sales)
+                QVERIFY2(amountsOf(14, sale, g) == QList<double>{10},
+                         qPrintable(order + QStringLiteral("a sale booked %1").arg(amountsOf(14, sale, g).value(0))));
+            QVERIFY2(std::fabs(unbooked(g)) < 0.001, qPrintable(order + QStringLiteral("stock less ledger %1").arg(unbooked(g))));
+        }
+        const QStringList expected{QStringLiteral("%1:60.000000 600.00 10.000000").arg(w1), QStringLiteral("%1:40.000000 400.00 10.000000").arg(w2)};
+        QCOMPARE(books[false], expected);
+        QCOMPARE(books[true], expected);
+        // Each key reads the goods' rows from where it starts: W from the mistake, W2 from its first return.
+        QCOMPARE(later[false], later[true]);
+        for (const bool latestFirst : {false, true})
+            QVERIFY2(read[latestFirst] <= size_t(2 * later[latestFirst]),
+                     qPrintable(QStringLiteral("%1 read %2 ledger rows for the %3 rows from the mistake on (in sale order %4)")
+                                    .arg(latestFirst ? QStringLiteral("latest sale first") : QStringLiteral("in sale order"))
+                                    .arg(read[latestFirst])
+                                    .arg(later[latestFirst])
+                                    .arg(read[false])));
+    }
+
+    // A clerk's reversal refused by a closed month, repeated between reversals of one-unit purchases of
+    // his own other goods and of a colleague's purchase of the same goods posted after the refused move:
+    // none of them books the keys it reached at or before that move, so each repeat answers the same
+    // refusal from memory (the server logs the re-costing it refused once). A reversal of a transfer
+    // posted before that move books the goods' warehouse again from there: the next repeat runs the
+    // re-costing again, and is still refused.
+    void refusalRepeatedBetweenOwnReversalsAnswersFromMemory() {
+        settings(true, true);
+        const int64_t g = nextGoods(QStringLiteral("RMM"), QStringLiteral("拒绝记忆"));
+        const int64_t own = nextGoods(QStringLiteral("RMM"), QStringLiteral("自己的货品"));
+        Client admin(server.port());
+        admin.bind();
+        Client blind(server.port());
+        blind.bind(clerk);
+        // 100 units worth 2,000.00 with the mistake, at 20.00 whatever leaves at that cost; 10.00 without it.
+        QVERIFY(buy(admin, g, w1, 99, 10).ok);
+        const Answer wrong = buy(blind, g, w1, 1, 1010);
+        const Answer moved = transfer(admin, g, w1, w2, 5);
+        const Answer sale = sell(admin, g, w1, 3);
+        const Answer closedSale = posted(admin, 14, dated(head(14, w1, 0), lastMonthDay(20)), {lineOf(14, 1, g, 1, 20)});
+        QVERIFY2(wrong.ok && moved.ok && sale.ok && closedSale.ok, qPrintable(wrong.error + moved.error + sale.error + closedSale.error));
+        closeLastMonth();
+        const QString number = f->billNumber(typeOf(2).header, wrong.idx).trimmed();
+        const auto runs = [&] { return QString::fromUtf8(server.stderrText()).count(QStringLiteral("红冲“%1”被拒绝").arg(number)); };
+        const QDate month = lastMonthDay(1);
+        const QString refusal = QStringLiteral("红冲将改变已月结的%1年%2月的成本，不能红冲！").arg(month.year()).arg(month.month());
+        const qsizetype before = runs();
+        const auto refused = [&](const QString& when, qsizetype ran) {
+            const Answer again = reverseOf(blind, typeOf(2), wrong.idx);
+            QVERIFY2(!again.ok, qPrintable(when + QStringLiteral(": the reversal was accepted")));
+            QCOMPARE(again.error, refusal);
+            QVERIFY2(runs() == before + ran, qPrintable(when + QStringLiteral(": the re-costing ran %1 times, expected %2").arg(runs() - before).arg(ran)));
+        };
+        refused(QStringLiteral("first"), 1);
+        // Every move of the warehouse up to the closed month's sale depends on the warehouse alone: the
+        // refusal was decided before anything was booked.
+        const QString logged = QString::fromUtf8(server.stderrText());
+        const QString line = logged.mid(logged.indexOf(QStringLiteral("红冲“%1”被拒绝").arg(number))).section(u'\n', 0, 0);
+        QVERIFY2(line.contains(QStringLiteral("重记 0 行")), qPrintable(line));
+        for (int i = 0; i < 3; ++i) {
+            const Answer mine = buy(blind, own, w1, 1, 5);
+            QVERIFY2(mine.ok, qPrintable(mine.error));
+            const Answer undone = reverseOf(blind, typeOf(2), mine.idx);
+            QVERIFY2(undone.ok, qPrintable(undone.error));
+            refused(QStringLiteral("after the clerk's own reversal %1").arg(i + 1), 1);
+        }
+        const Answer after = buy(admin, g, w1, 2, 11);
+        QVERIFY2(after.ok, qPrintable(after.error));
+        const Answer afterUndone = reverseOf(admin, typeOf(2), after.idx);
+        QVERIFY2(afterUndone.ok, qPrintable(afterUndone.error));
+        refused(QStringLiteral("after a reversal of the goods past the refused move"), 1);
+        const Answer moveUndone = reverseOf(admin, typeOf(12), moved.idx);
+        QVERIFY2(moveUndone.ok, qPrintable(moveUndone.error));
+        refused(QStringLiteral("after the transfer before it was reversed"), 2);
+        refused(QStringLiteral("repeated after that"), 2);
+    }
+
+    // A reversal refused because its re-costing met a closed month (10,000 later moves) runs the
+    // re-costing once; repeated, it is refused at once with the same words without running it again (the
+    // server logs the one refused run), until the month is reopened, when it goes through.
     void refusedReversalRepeatedCostsNothing() {
         settings(false, true);
         const int64_t g = nextGoods(QStringLiteral("RRR"), QStringLiteral("反复红冲"));
@@ -853,27 +987,26 @@ private slots:
         QVERIFY2(closedSale.ok, qPrintable(closedSale.error));
         QVERIFY(buy(c, g, w1, 10, 12).ok);
         closeLastMonth();
-        const QStringList before = booksOf(g);
+        const QStringList books = booksOf(g);
         const QDate month = lastMonthDay(1);
         const QString refusal = QStringLiteral("红冲将改变已月结的%1年%2月的成本，不能红冲！").arg(month.year()).arg(month.month());
-        const double start = server.cpuMs();
+        const QString number = f->billNumber(typeOf(2).header, wrong.idx).trimmed();
+        const auto runs = [&] { return QString::fromUtf8(server.stderrText()).count(QStringLiteral("红冲“%1”被拒绝").arg(number)); };
+        const qsizetype before = runs();
         const Answer first = reverseOf(c, typeOf(2), wrong.idx);
-        const double firstMs = server.cpuMs() - start;
         QVERIFY(!first.ok);
         QCOMPARE(first.error, refusal);
-        QCOMPARE(booksOf(g), before);
+        QCOMPARE(booksOf(g), books);
+        QCOMPARE(runs(), before + 1);
         // A colleague's bill in between changes nothing the refusal stands on.
         QVERIFY(buy(c, nextGoods(QStringLiteral("RRR"), QStringLiteral("同事")), w1, 1, 5).ok);
         const QStringList between = booksOf(g);
-        const double again = server.cpuMs();
         for (int i = 0; i < 10; ++i) {
             const Answer repeated = reverseOf(c, typeOf(2), wrong.idx);
             QVERIFY(!repeated.ok);
             QCOMPARE(repeated.error, refusal);
         }
-        const double repeatedMs = server.cpuMs() - again;
-        QVERIFY2(repeatedMs < firstMs / 2,
-                 qPrintable(QStringLiteral("ten repeats took %1 ms of the server's CPU, the first %2 ms").arg(repeatedMs).arg(firstMs)));
+        QCOMPARE(runs(), before + 1);
         QCOMPARE(booksOf(g), between);
         f->exec(QStringLiteral("DELETE FROM MonthClose"));
         const Answer reopened = reverseOf(c, typeOf(2), wrong.idx);
