@@ -146,7 +146,7 @@ const QString& goodsName() {
 QString reversal(const BillType& t) { return QStringLiteral("SELECT coalesce(ishongchong, 0), coalesce(hcidx, 0) FROM %1 WHERE IDX = ?1").arg(L(t.header)); }
 // The cost a quoted sale line took out.
 QString quotedCost(const BillType& t, const BillType& from) {
-    return QStringLiteral("SELECT S.%1 FROM %2 R JOIN %3 S ON S.IDX = R.%4 WHERE R.IDX = ?1")
+    return QStringLiteral("SELECT S.%1, S.IDX FROM %2 R JOIN %3 S ON S.IDX = R.%4 WHERE R.IDX = ?1")
         .arg(L(from.costColumn), L(t.lines), L(from.lines), L(t.quote.lineColumn));
 }
 // The ledger rows of the returns of type `q` quoting a sale line (?1), through the returns' index by
@@ -330,6 +330,18 @@ struct Recoster::Impl {
     bool refuseShortage = false;
     QString refusal;
 
+    // The mend of an older ledger (keepClosedMonths): a closed month's move whose figures change keeps
+    // them on the books, while its key moves by what it books now; what it keeps apart from that is
+    // booked back on the first open day (keptDifferences).
+    bool keepClosed = false;
+    struct Kept {
+        int64_t goods, stm;
+        double difference;  // its change of value kept less the one booked now
+    };
+    std::map<int64_t, Kept> kept;
+    std::map<int64_t, std::pair<double, double>> keptFigures;  // such a row -> the amount and price booked now
+    std::map<std::pair<int, int64_t>, double> keptLineCosts;   // its bill line (type, line) -> the cost booked now
+
     Impl(sqlite3* d, bool pw, const QDate& closed)
         : db(d), perWarehouse(pw), closedEnd(closed.isValid() ? closed.toString(QStringLiteral("yyyy-MM-dd")) : QString()), sql(d) {}
 
@@ -434,8 +446,15 @@ struct Recoster::Impl {
             st.bind(3, int64_t(inout)).bind(4, int64_t(undone ? 1 : 0));
         else
             st.bind(3, sub).bind(4, int64_t(inout)).bind(5, int64_t(undone ? 1 : 0));
-        while (st.step()) rows.push_back(sqls::read(st));
+        while (st.step()) rows.push_back(asBooked(sqls::read(st)));
         return rows;
+    }
+
+    // A row as this run booked it: a closed month's row that keeps its figures carries those booked now.
+    Ledger asBooked(Ledger r) const {
+        const auto it = keptFigures.find(r.idx);
+        if (it != keptFigures.end()) r.amount = it->second.first, r.price = it->second.second;
+        return r;
     }
 
     // The cost a quoted sale line took out, as it stands (re-costed here when it was).
@@ -445,8 +464,9 @@ struct Recoster::Impl {
         if (!from || !from->costColumn || !t->quote.lineColumn || r.sub <= 0) return std::nullopt;
         Stmt& st = sql(statement(r.type, 4, [&] { return sqls::quotedCost(*t, *from); }));
         st.bind(1, r.sub);
-        if (st.step() && !st.isNull(0)) return st.real(0);
-        return std::nullopt;
+        if (!st.step() || st.isNull(0)) return std::nullopt;
+        const auto kept = keptLineCosts.find({from->type, st.int64(1)});
+        return kept != keptLineCosts.end() ? kept->second : st.real(0);
     }
 
     // The price of the batch a move of goods costed by batch draws on, as it stood at the move: as the
@@ -523,26 +543,30 @@ struct Recoster::Impl {
         return mine;
     }
 
-    // Where the audit wrote the move's figures besides the ledger.
-    void writeThrough(const Ledger& r, bool byBatch) {
+    // Where the audit wrote the move's figures besides the ledger (`onBooks` false: a closed month's
+    // move that keeps its figures, whose cost the run reads from memory).
+    void writeThrough(const Ledger& r, bool byBatch, bool onBooks = true) {
         const BillType* t = goodsBillType(r.type);
-        if (t && t->costColumn && r.sub > 0) {
+        if (!onBooks) {
+            if (t && t->costColumn && r.sub > 0) keptLineCosts[{r.type, r.sub}] = r.price;
+        } else if (t && t->costColumn && r.sub > 0) {
             Stmt& up = sql(statement(r.type, 0, [&] { return sqls::lineCost(*t); }));
             up.bind(1, r.price).bind(2, r.sub);
             up.step();
         }
-        if (t && t->kit.goods) {
+        if (onBooks && t && t->kit.goods) {
             Stmt& up = sql(statement(r.type, r.sub > 0 ? 1 : 2, [&] { return sqls::kitCost(*t, r.sub > 0); }));
             up.bind(1, r.price).bind(2, r.amount).bind(3, r.sub > 0 ? r.sub : r.bill);
             up.step();
         }
-        if (t && t->profit.profit) profitBills.insert({r.type, r.bill});
+        if (onBooks && t && t->profit.profit) profitBills.insert({r.type, r.bill});
         if (byBatch && r.inout == 1 && r.batch > 0 && !r.undone) {
             Stmt& opener = sql(sqls::batchOpener());
             opener.bind(1, r.batch).bind(2, int64_t(r.type)).bind(3, r.bill);
             if (opener.step()) {
                 const double price = std::fabs(r.qty) > kTinyQty ? roundPrice(r.amount / r.qty) : r.price;
                 batchPrices[r.batch] = price;
+                if (!onBooks) return;
                 Stmt& up = sql(sqls::batchPrice());
                 up.bind(1, price).bind(2, r.batch);
                 up.step();
@@ -574,19 +598,30 @@ struct Recoster::Impl {
 
     bool keep(Ledger& r, double amount, double price, double costBefore, bool byBatch, bool feeds = true) {
         if (partRow(r)) booked[r.idx] = costBefore;
+        if (keepClosed && kept.erase(r.idx)) {
+            keptFigures.erase(r.idx);
+            keptLineCosts.erase({r.type, r.sub});
+        }
         const bool figures = std::fabs(amount - r.amount) >= 0.005 || !samePrice(price, r.price);
         const bool beforeChanged = !r.costBefore || !samePrice(costBefore, *r.costBefore);
         if (!figures && !beforeChanged) return true;
-        if (figures && closed(r.date)) return refuse(r.date);
+        const bool keeps = figures && closed(r.date);
+        if (keeps && !keepClosed) return refuse(r.date);
         before.emplace(r.idx, Before{r.change(), r.costBefore});
         Stmt& up = sql(sqls::updateRow());
-        up.bind(1, amount).bind(2, price).bind(3, costBefore).bind(4, r.idx);
+        // A closed month's move kept: only the cost before it follows the key.
+        up.bind(1, keeps ? r.amount : amount).bind(2, keeps ? r.price : price).bind(3, costBefore).bind(4, r.idx);
         up.step();
+        const double keptChange = r.change();
         r.amount = amount;
         r.price = price;
         r.costBefore = costBefore;
+        if (keeps) {
+            kept[r.idx] = {r.goods, r.stm, keptChange - r.change()};
+            keptFigures[r.idx] = {amount, price};
+        }
         if (figures && r.inout != 3) {
-            writeThrough(r, byBatch);
+            writeThrough(r, byBatch, !keeps);
             if (feeds) feed(r);
         }
         return true;
@@ -643,6 +678,9 @@ struct Recoster::Impl {
             Stmt& st = sql(sqls::rowFigures());
             st.bind(1, o);
             if (st.step()) amount = -st.real(0), price = st.real(1);
+            st.reset();
+            const auto k = keptFigures.find(o);
+            if (k != keptFigures.end()) amount = -k->second.first, price = k->second.second;
         }
         return keep(r, amount, price, a.key.cost, methods.byBatch(r.goods), false);
     }
@@ -745,7 +783,39 @@ struct Recoster::Impl {
             up.bind(1, cost).bind(2, profit).bind(3, std::fabs(sold) > kTinyQty ? roundTo(profit / sold * 100, 2) : 0.0).bind(4, bill);
             up.step();
         }
+        if (keepClosed) bookKeptDifferences();
         return true;
+    }
+
+    // What the closed months' moves kept apart from what they book now, per stock row: booked back by a
+    // revaluation row of no bill dated the first open day, at the cost the key stands at, so that the
+    // ledger adds up to the stock, which stands where the moves booked now leave it.
+    void bookKeptDifferences() {
+        std::map<std::pair<int64_t, int64_t>, double> differences;
+        for (const auto& [idx, k] : kept) differences[{k.goods, k.stm}] += k.difference;
+        const QString firstOpen = QDate::fromString(closedEnd, QStringLiteral("yyyy-MM-dd")).addDays(1).toString(QStringLiteral("yyyy-MM-dd"));
+        LedgerWriter ledger(sql);
+        for (const auto& [key, difference] : differences) {
+            const double amount = roundMoney(-difference);
+            if (std::fabs(amount) < 0.005) continue;
+            const auto a = byKey.find({key.first, perWarehouse ? key.second : 0});
+            if (a == byKey.end()) continue;
+            const StockKey& k = active[a->second]->key;
+            double qty = 0;
+            for (const StockRow& row : k.rows)
+                if (row.stm == key.second) qty = row.qty;
+            LedgerRow r;
+            r.billDate = firstOpen;
+            r.goodId = key.first;
+            r.stmId = key.second;
+            r.number = qty;
+            r.unitPrice = roundPrice(k.cost);
+            r.inOutType = 3;
+            r.amount = amount;
+            r.costBefore = k.cost;
+            r.costRule = int(CostRule::Revalue);
+            ledger.write(r);
+        }
     }
 };
 
@@ -753,6 +823,8 @@ Recoster::Recoster(sqlite3* db, bool perWarehouse, const QDate& closedEnd) : d(s
 Recoster::~Recoster() = default;
 
 void Recoster::start(int64_t goods, int64_t stm, int64_t from) { d->activate(goods, stm, from); }
+
+void Recoster::keepClosedMonths() { d->keepClosed = !d->closedEnd.isEmpty(); }
 
 void Recoster::undoing(int billType, int64_t bill, bool refuseShortage) {
     d->undoingNow.insert({billType, bill});
@@ -776,7 +848,8 @@ namespace {
 // The rows of an older ledger get their cost rule, from their bill type and direction, and the cost
 // before each row that did not keep it: the ledger booked again from its first row in posting order
 // through the costing routine (Costing.h), each move at the amount it booked. One pass, one write a row.
-void mendRulesAndCosts(sqlite3* db, bool perWarehouse) {
+// Answers whether it filled any row.
+bool mendRulesAndCosts(sqlite3* db, bool perWarehouse) {
     StmtCache sql(db);
     std::map<std::pair<int64_t, int64_t>, StockKey> keys;
     std::map<std::pair<int, int64_t>, bool> reversing;
@@ -825,6 +898,7 @@ void mendRulesAndCosts(sqlite3* db, bool perWarehouse) {
         up.bind(3, f.idx);
         up.step();
     }
+    return !fills.empty();
 }
 
 // An older red reversal of bill `reversed` of type `t`, by bill `reversing`.
@@ -834,10 +908,11 @@ struct Pair {
 };
 
 // Rewrites an older reversal as a true undo's rows: the reversing bill's rows become the mirror of the
-// reversed bill's, both marked undone, and the stock's value follows. Adds where the re-costing starts
-// to `starts`. False, with nothing written, for a pair undone already or whose bills are gone, and
-// (unless `probe`) one whose reversed bill lies in a closed month.
-bool rewritePair(sqlite3* db, const QDate& closedEnd, const Pair& pair, bool probe, std::map<std::pair<int64_t, int64_t>, int64_t>* starts) {
+// reversed bill's, both marked undone, and the stock's value follows. A reversing bill of a closed month
+// keeps the figures its rows booked (the re-costing keeps them: Recoster::keepClosedMonths). Adds where
+// the re-costing starts to `starts`. False, with nothing written, for a pair undone already or whose
+// bills are gone.
+bool rewritePair(sqlite3* db, const QDate& closedEnd, const Pair& pair, std::map<std::pair<int64_t, int64_t>, int64_t>* starts) {
     const BillType& t = *pair.t;
     const int64_t reversed = pair.reversed, reversing = pair.reversing;
     if (exists(db, QStringLiteral("SELECT 1 FROM StorLog INDEXED BY IX_StorLog_BillLine WHERE BillType = ?1 AND BillID = ?2 AND Undone <> 0"), int64_t(t.type),
@@ -850,11 +925,9 @@ bool rewritePair(sqlite3* db, const QDate& closedEnd, const Pair& pair, bool pro
         if (!h.step()) return false;
         number = h.text(0);
         date = h.text(1);
-        Stmt o(db, QStringLiteral("SELECT BILLDATE FROM %1 WHERE IDX = ?1").arg(L(t.header)));
-        o.bind(1, reversed);
-        if (!o.step()) return false;
-        if (!probe && closedEnd.isValid() && o.text(0).left(10) <= closedEnd.toString(QStringLiteral("yyyy-MM-dd"))) return false;
+        if (!exists(db, QStringLiteral("SELECT 1 FROM %1 WHERE IDX = ?1").arg(L(t.header)), reversed)) return false;
     }
+    const bool closedReversing = closedEnd.isValid() && date.left(10) <= closedEnd.toString(QStringLiteral("yyyy-MM-dd"));
     // The lines of the reversing bill are the reversed bill's, copied in order.
     const QString order = describedTable(L(t.lines)).has("SNO") ? QStringLiteral("SNO, IDX") : QStringLiteral("IDX");
     std::vector<int64_t> from, to;
@@ -865,12 +938,17 @@ bool rewritePair(sqlite3* db, const QDate& closedEnd, const Pair& pair, bool pro
     }
     std::map<int64_t, int64_t> lineOf;
     for (size_t i = 0; i < from.size() && i < to.size(); ++i) lineOf[from[i]] = to[i];
-    // The stock's value loses what the old rows booked and takes what the mirror books.
+    // The stock's value loses what the old rows booked and what the reversed bill booked: undone rows
+    // move no stock.
     std::map<std::pair<int64_t, int64_t>, double> adjust;
+    std::vector<std::pair<double, double>> old;  // the reversing bill's moves' amounts and prices, in order
     {
-        Stmt st(db, QStringLiteral("SELECT GoodID, StmID, InOutType, Amount FROM StorLog WHERE BillType = ?1 AND BillID = ?2"));
+        Stmt st(db, QStringLiteral("SELECT GoodID, StmID, InOutType, Amount, UnitPrice FROM StorLog WHERE BillType = ?1 AND BillID = ?2 ORDER BY IDX"));
         st.bind(1, int64_t(t.type)).bind(2, reversing);
-        while (st.step()) adjust[{st.int64(0), st.int64(1)}] -= st.int64(2) == 2 ? -st.real(3) : st.real(3);
+        while (st.step()) {
+            adjust[{st.int64(0), st.int64(1)}] -= st.int64(2) == 2 ? -st.real(3) : st.real(3);
+            if (st.int64(2) != 3) old.emplace_back(st.real(3), st.real(4));
+        }
     }
     exec(db, QStringLiteral("DELETE FROM StorLog WHERE BillType = ?1 AND BillID = ?2"), int64_t(t.type), reversing);
     {
@@ -887,7 +965,7 @@ bool rewritePair(sqlite3* db, const QDate& closedEnd, const Pair& pair, bool pro
                                    "FROM StorLog WHERE BillType = ?1 AND BillID = ?2 AND InOutType IN (1, 2) ORDER BY IDX"));
         st.bind(1, int64_t(t.type)).bind(2, reversed);
         LedgerWriter ledger(db);
-        while (st.step()) {
+        for (size_t i = 0; st.step(); ++i) {
             LedgerRow r;
             r.billNo = number;
             r.billDate = date;
@@ -904,6 +982,7 @@ bool rewritePair(sqlite3* db, const QDate& closedEnd, const Pair& pair, bool pro
             r.inOutType = int(st.int64(9));
             r.billType = t.type;
             r.amount = -st.real(10);
+            if (closedReversing && i < old.size()) r.amount = old[i].first, r.unitPrice = old[i].second;
             r.costBefore = 0.0;  // booked by the re-costing below
             if (!st.isNull(11)) r.costRule = int(st.int64(11));
             r.undone = true;
@@ -921,68 +1000,25 @@ bool rewritePair(sqlite3* db, const QDate& closedEnd, const Pair& pair, bool pro
     return true;
 }
 
-struct Undo {
-    bool done = false;                     // the reversals are true undoes now
-    std::vector<Recoster::KeyCost> costs;  // probe: the keys they reach, at what the true undo leaves them
-};
-
-// Older red reversals made true undoes together: their rows rewritten (rewritePair), and the later moves
-// booked again in one re-costing. Nothing changed where that would change a closed month. `probe`: the
-// true undo is booked whatever the closed months and undone again, answering the keys it reaches at
-// what it leaves them.
-Undo mendReversals(sqlite3* db, bool perWarehouse, const QDate& closedEnd, const std::vector<Pair>& pairs, bool probe) {
-    Undo undo;
-    exec(db, "SAVEPOINT mend_reversal");
-    try {
-        std::map<std::pair<int64_t, int64_t>, int64_t> starts;
-        bool any = false;
-        for (const Pair& pair : pairs) any = rewritePair(db, closedEnd, pair, probe, &starts) || any;
-        bool ran = any;
-        if (any) {
-            Recoster again(db, perWarehouse, probe ? QDate() : closedEnd);
-            for (const auto& [key, idx] : starts) again.start(key.first, key.second, idx);
-            QString refused;
-            ran = again.run(&refused);
-            if (probe && ran) undo.costs = again.reached();
-        }
-        if (!ran || probe) {
-            exec(db, "ROLLBACK TO mend_reversal");
-            exec(db, "RELEASE mend_reversal");
-            return undo;
-        }
-        exec(db, "RELEASE mend_reversal");
-        undo.done = true;
-        return undo;
-    } catch (...) {
-        exec(db, "ROLLBACK TO mend_reversal");
-        exec(db, "RELEASE mend_reversal");
-        throw;
-    }
+bool undone(sqlite3* db, const Pair& pair) {
+    return exists(db, QStringLiteral("SELECT 1 FROM StorLog INDEXED BY IX_StorLog_BillLine WHERE BillType = ?1 AND BillID = ?2 AND Undone <> 0"),
+                  int64_t(pair.t->type), pair.reversed);
 }
 
-// Sets the key of `goods` (in `stm`, costed per warehouse) to `cost` by a revaluation row of no bill dated
-// `date`, as a revaluation bill would (each stock row of the key its row, its change of value).
-void revalueByMend(sqlite3* db, bool perWarehouse, int64_t goods, int64_t stm, double cost, const QString& date) {
-    StmtCache sql(db);
-    StockKey key = readStockKey(sql, perWarehouse, goods, stm);
-    if (key.rows.empty()) return;
-    const double was = key.cost;
-    const std::vector<double> changes = revalueKey(key, cost);
-    writeStockKey(sql, goods, key);
-    LedgerWriter ledger(sql);
-    for (size_t i = 0; i < key.rows.size(); ++i) {
-        LedgerRow r;
-        r.billDate = date;
-        r.goodId = goods;
-        r.stmId = key.rows[i].stm;
-        r.number = key.rows[i].qty;
-        r.unitPrice = roundPrice(cost);
-        r.inOutType = 3;
-        r.amount = changes[i];
-        r.costBefore = was;
-        r.costRule = int(CostRule::Revalue);
-        ledger.write(r);
-    }
+// Older red reversals made true undoes together: their rows rewritten (rewritePair), and the later moves
+// booked again in one re-costing, a closed month's moves keeping their figures and what they keep apart
+// booked back on the first open day (Recoster::keepClosedMonths). Answers whether it rewrote any.
+bool mendReversals(sqlite3* db, bool perWarehouse, const QDate& closedEnd, const std::vector<Pair>& pairs) {
+    std::map<std::pair<int64_t, int64_t>, int64_t> starts;
+    bool any = false;
+    for (const Pair& pair : pairs) any = rewritePair(db, closedEnd, pair, &starts) || any;
+    if (!any) return false;
+    Recoster again(db, perWarehouse, closedEnd);
+    again.keepClosedMonths();
+    for (const auto& [key, idx] : starts) again.start(key.first, key.second, idx);
+    QString refused;
+    if (!again.run(&refused)) throw DbError(QStringLiteral("库存流水修复未完成：%1").arg(refused));
+    return true;
 }
 
 }  // namespace
@@ -993,53 +1029,43 @@ QDate closedMonthEnd(sqlite3* db) {
     return QDate::fromString(st.text(0).left(10), QStringLiteral("yyyy-MM-dd"));
 }
 
-void mendLedger(sqlite3* db, bool perWarehouse) {
+bool mendLedger(sqlite3* db, bool perWarehouse) {
     // A set still being made has no server tables yet (and no older ledger).
-    if (!tableInfo(db, QStringLiteral("PostingMend")).exists()) return;
-    if (!exists(db, QStringLiteral("SELECT 1 FROM PostingMend LIMIT 1"))) return;
-    mendRulesAndCosts(db, perWarehouse);
-    // Every older reversal, in the order it was posted.
+    if (!tableInfo(db, QStringLiteral("PostingMend")).exists()) return false;
+    if (!exists(db, QStringLiteral("SELECT 1 FROM PostingMend LIMIT 1"))) return false;
+    bool changed = mendRulesAndCosts(db, perWarehouse);
+    // Every older reversal, in the order it was posted. A transfer of a closed month whose goods went back
+    // by a transfer of today (its rows costed by their own rules) is no reversal to undo.
     const QDate closedEnd = closedMonthEnd(db);
     std::vector<std::pair<int64_t, Pair>> pairs;  // first row of the reversal, the pair
     for (const BillType& t : allGoodsBillTypes()) {
         if (!t.reversible || t.effect == StockEffect::None || !describedTable(L(t.header)).has("ISHONGCHONG")) continue;
         Stmt st(db, QStringLiteral("SELECT H.IDX, H.hcidx, (SELECT min(L.IDX) FROM StorLog L INDEXED BY IX_StorLog_BillLine WHERE L.BillType = ?1 "
-                                   "AND L.BillID = H.hcidx) FROM %1 H WHERE H.ishongchong = 1 AND H.hcidx > 0")
+                                   "AND L.BillID = H.hcidx) FROM %1 H WHERE H.ishongchong = 1 AND H.hcidx > 0 AND NOT EXISTS (SELECT 1 FROM StorLog L "
+                                   "INDEXED BY IX_StorLog_BillLine WHERE L.BillType = ?1 AND L.BillID = H.hcidx AND L.CostRule <> ?2)")
                         .arg(L(t.header)));
-        st.bind(1, int64_t(t.type));
+        st.bind(1, int64_t(t.type)).bind(2, int64_t(CostRule::Own));
         while (st.step())
             if (!st.isNull(2)) pairs.push_back({st.int64(2), Pair{&t, st.int64(0), st.int64(1)}});
     }
     std::sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<Pair> all;
     for (const auto& [first, pair] : pairs) all.push_back(pair);
-    // All of them in one re-costing; where a closed month stands in the way of that, one by one in the
-    // order they were posted.
-    if (!all.empty() && mendReversals(db, perWarehouse, closedEnd, all, false).done) all.clear();
-    // A key a closed month keeps from its true undo is brought to what that undo leaves it at, by a
-    // revaluation dated the first open day, once every other reversal is mended.
-    std::map<std::pair<int64_t, int64_t>, double> kept;
-    for (const Pair& pair : all) {
-        if (exists(db, QStringLiteral("SELECT 1 FROM StorLog INDEXED BY IX_StorLog_BillLine WHERE BillType = ?1 AND BillID = ?2 AND Undone <> 0"),
-                   int64_t(pair.t->type), pair.reversed))
-            continue;
-        if (mendReversals(db, perWarehouse, closedEnd, {pair}, false).done) continue;
-        // A transfer of a closed month whose goods went back by a transfer of today is no undo to make.
-        if (exists(db, QStringLiteral("SELECT 1 FROM StorLog INDEXED BY IX_StorLog_BillLine WHERE BillType = ?1 AND BillID = ?2 AND CostRule <> ?3"),
-                   int64_t(pair.t->type), pair.reversing, int64_t(CostRule::Own)))
-            continue;
-        for (const Recoster::KeyCost& k : mendReversals(db, perWarehouse, closedEnd, {pair}, true).costs) kept[{k.goods, k.stm}] = k.cost;
-    }
-    const QString firstOpen = closedEnd.isValid() ? closedEnd.addDays(1).toString(QStringLiteral("yyyy-MM-dd")) : QString();
-    for (const auto& [key, cost] : kept) {
-        StmtCache sql(db);
-        if (samePrice(readStockKey(sql, perWarehouse, key.first, key.second).cost, roundPrice(cost))) continue;
-        revalueByMend(db, perWarehouse, key.first, key.second, cost, firstOpen);
-    }
+    if (!all.empty()) changed = mendReversals(db, perWarehouse, closedEnd, all) || changed;
+    // Done only once every older reversal is a true undo (its rows undone, what a closed month kept of it
+    // booked back).
+    for (const Pair& pair : all)
+        if (!undone(db, pair) && exists(db, QStringLiteral("SELECT 1 FROM %1 WHERE IDX = ?1").arg(L(pair.t->header)), pair.reversed) &&
+            exists(db, QStringLiteral("SELECT 1 FROM %1 WHERE IDX = ?1").arg(L(pair.t->header)), pair.reversing)) {
+            Stmt h(db, QStringLiteral("SELECT BILLNUMBER FROM %1 WHERE IDX = ?1").arg(L(pair.t->header)));
+            h.bind(1, pair.reversed);
+            throw DbError(QStringLiteral("库存流水修复未完成：单据“%1”的红冲未能改为撤销").arg(h.step() ? h.text(0).trimmed() : QString()));
+        }
     exec(db, "DELETE FROM PostingMend");
+    return changed;
 }
 
-bool mendOnOpen(sqlite3* db, const QString& dbName, sqlite3* system) {
+bool mendOnOpen(sqlite3* db, const QString& dbName, sqlite3* system, QString* error) {
     if (!tableInfo(db, QStringLiteral("PostingMend")).exists()) return true;
     if (!exists(db, QStringLiteral("SELECT 1 FROM PostingMend LIMIT 1"))) return true;
     bool perWarehouse = false;
@@ -1050,55 +1076,89 @@ bool mendOnOpen(sqlite3* db, const QString& dbName, sqlite3* system) {
     }
     QElapsedTimer took;
     took.start();
-    exec(db, "BEGIN IMMEDIATE");
+    bool changed = false;
+    QString failure, detail;
     try {
-        mendLedger(db, perWarehouse);
+        exec(db, "BEGIN IMMEDIATE");
+        changed = mendLedger(db, perWarehouse);
         exec(db, "COMMIT");
     } catch (const DbError& e) {
-        exec(db, "ROLLBACK");
-        logLine(QStringLiteral("帐套 %1 的库存流水修复失败，帐套再次打开时重试：%2").arg(dbName, e.detail()));
+        failure = e.text();
+        detail = e.detail();
+    } catch (const std::bad_alloc&) {
+        failure = detail = QStringLiteral("服务器内存不足");
+    }
+    if (!failure.isEmpty()) {
+        // The engine ends the transaction itself on some failures (a full disk, no memory): a rollback
+        // then has nothing to end.
+        if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        logLine(QStringLiteral("帐套 %1 的库存流水修复失败，帐套再次打开时重试：%2")
+                    .arg(dbName, detail == failure ? failure : failure + QStringLiteral("（") + detail + QStringLiteral("）")));
+        if (error) *error = failure;
         return false;
     }
-    logLine(QStringLiteral("帐套 %1 的库存流水已修复（%2 ms）").arg(dbName).arg(took.elapsed()));
+    if (changed) logLine(QStringLiteral("帐套 %1 的库存流水已修复（%2 ms）").arg(dbName).arg(took.elapsed()));
     return true;
 }
 
 namespace {
 
-// The writer's work before each transaction: a set opened again forgets its remembered refusals (it may
-// be another file now: a backup restored), and an older ledger is mended.
+// The files whose mend failed since the writer opened them: tried again when the set is opened again
+// (or its file replaced), not before every command.
+struct FailedMends {
+    std::mutex m;
+    QSet<QString> files;
+};
+FailedMends& failedMends() {
+    static FailedMends f;
+    return f;
+}
+
+// The writer's work before each transaction: a set opened again forgets what the server remembers of it
+// (forgetSet), and an older ledger is mended; a mend that failed answers its failure to the command that
+// met it.
 void beforeBatch(sqlite3* db, const Store& store, const QString& dbName, bool opened) {
     if (dbName.compare(QLatin1String(Store::kSystemName), Qt::CaseInsensitive) == 0) return;
-    // The files whose mend failed since the writer opened them: tried again when it opens them again,
-    // not before every command.
-    static std::mutex failedLock;
-    static QSet<QString> failed;
     const QString file = fileOf(db);
     if (opened) {
-        std::lock_guard<std::mutex> g(refusals().m);
-        refusals().byFile.remove(file);
-        std::lock_guard<std::mutex> f(failedLock);
-        failed.remove(file);
+        forgetSet(file);
     } else {
-        std::lock_guard<std::mutex> f(failedLock);
-        if (failed.contains(file)) return;
+        std::lock_guard<std::mutex> f(failedMends().m);
+        if (failedMends().files.contains(file)) return;
     }
     if (!tableInfo(db, QStringLiteral("PostingMend")).exists()) return;
     if (!exists(db, QStringLiteral("SELECT 1 FROM PostingMend LIMIT 1"))) return;
     sqlite3* system = store.open(QString::fromLatin1(Store::kSystemName));
     bool mended = false;
+    QString error;
     try {
-        mended = mendOnOpen(db, dbName, system);
+        mended = mendOnOpen(db, dbName, system, &error);
     } catch (...) {
         sqlite3_close(system);
         throw;
     }
     sqlite3_close(system);
     if (!mended) {
-        std::lock_guard<std::mutex> f(failedLock);
-        failed.insert(file);
+        {
+            std::lock_guard<std::mutex> f(failedMends().m);
+            failedMends().files.insert(file);
+        }
+        throw DbError(error);
     }
 }
+
+}  // namespace
+
+void forgetSet(const QString& file) {
+    {
+        std::lock_guard<std::mutex> g(refusals().m);
+        refusals().byFile.remove(file);
+    }
+    std::lock_guard<std::mutex> f(failedMends().m);
+    failedMends().files.remove(file);
+}
+
+namespace {
 
 const bool registered = (WriteQueue::setBeforeBatch(&beforeBatch), true);
 
