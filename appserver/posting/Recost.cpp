@@ -1083,8 +1083,9 @@ bool mendOnOpen(sqlite3* db, const QString& dbName, sqlite3* system, QString* er
         changed = mendLedger(db, perWarehouse);
         exec(db, "COMMIT");
     } catch (const DbError& e) {
-        failure = e.text();
-        detail = e.detail();
+        // The server's words for a failure of the disk, the file or the memory; any other in the log only.
+        failure = wordedByServer(e.code()) ? e.text() : QStringLiteral("库存流水修复失败，帐套再次打开时重试");
+        detail = e.detail() == e.text() ? e.text() : e.text() + QStringLiteral("（") + e.detail() + QStringLiteral("）");
     } catch (const std::bad_alloc&) {
         failure = detail = QStringLiteral("服务器内存不足");
     }
@@ -1092,8 +1093,7 @@ bool mendOnOpen(sqlite3* db, const QString& dbName, sqlite3* system, QString* er
         // The engine ends the transaction itself on some failures (a full disk, no memory): a rollback
         // then has nothing to end.
         if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-        logLine(QStringLiteral("帐套 %1 的库存流水修复失败，帐套再次打开时重试：%2")
-                    .arg(dbName, detail == failure ? failure : failure + QStringLiteral("（") + detail + QStringLiteral("）")));
+        logLine(QStringLiteral("帐套 %1 的库存流水修复失败，帐套再次打开时重试：%2").arg(dbName, detail));
         if (error) *error = failure;
         return false;
     }
