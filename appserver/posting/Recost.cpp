@@ -332,7 +332,7 @@ struct Recoster::Impl {
 
     // The mend of an older ledger (keepClosedMonths): a closed month's move whose figures change keeps
     // them on the books, while its key moves by what it books now; what it keeps apart from that is
-    // booked back on the first open day (keptDifferences).
+    // booked back on the first open day (bookKeptDifferences).
     bool keepClosed = false;
     struct Kept {
         int64_t goods, stm;
