@@ -1348,9 +1348,8 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         QVERIFY(copyLiveData(server.dataDir(), dir.path()));
-        // The server log of this test program goes to a file of its own from here on.
-        static QTemporaryDir logDir;
-        const QString logFile = logDir.filePath(QStringLiteral("mend.log"));
+        // The server log of this test program goes to a file of this run from here on.
+        const QString logFile = dir.filePath(QStringLiteral("mend.log"));
         QVERIFY(server::setLogFile(logFile, 1 << 24));
         const auto logged = [&](const QString& words) {
             QFile f(logFile);

@@ -813,7 +813,8 @@ private slots:
         QVERIFY(buy(c, g, w1, 10, 10).ok);
         const Answer bought = buy(c, g, w1, 10, 10);
         QVERIFY2(bought.ok, qPrintable(bought.error));
-        QCOMPARE(backUpAs(c, QStringLiteral("rr_before_sale")), QStringLiteral("done"));
+        const QString beforeSale = QStringLiteral("rr_before_sale_%1").arg(g), waitingMend = QStringLiteral("rr_waiting_mend_%1").arg(g);
+        QCOMPARE(backUpAs(c, beforeSale), QStringLiteral("done"));
         const Answer sale = sell(c, g, w1, 15);
         QVERIFY2(sale.ok, qPrintable(sale.error));
         QVERIFY(buy(c, g, w1, 10, 12).ok);
@@ -821,7 +822,7 @@ private slots:
         const Answer refused = reverseOf(c, typeOf(2), bought.idx);
         QVERIFY(!refused.ok);
         QVERIFY2(!saleNo.isEmpty() && refused.error.contains(saleNo), qPrintable(saleNo + QStringLiteral(": ") + refused.error));
-        QCOMPARE(restoreFrom(c, QStringLiteral("rr_before_sale")), QStringLiteral("done"));
+        QCOMPARE(restoreFrom(c, beforeSale), QStringLiteral("done"));
         Client after(server.port());
         after.bind();
         const Answer reversed = reverseOf(after, typeOf(2), bought.idx);
@@ -829,14 +830,14 @@ private slots:
 
         // A set waiting for its mend backed up; the mend then fails on the live set.
         f->exec(QStringLiteral("INSERT INTO PostingMend (PENDING) VALUES (1)"));
-        QCOMPARE(backUpAs(after, QStringLiteral("rr_waiting_mend")), QStringLiteral("done"));
+        QCOMPARE(backUpAs(after, waitingMend), QStringLiteral("done"));
         f->exec(QStringLiteral("DROP INDEX IX_StorLog_GoodsMoves"));
         // The command that meets the failure is told so in the server's words; the mend waits.
         const Answer failed = buy(after, g, w1, 1, 10);
         static const QRegularExpression engineWord(QStringLiteral("[A-Za-z]{3,}"));
         QVERIFY2(!failed.error.contains(engineWord), qPrintable(failed.error));
         QCOMPARE(num(QStringLiteral("SELECT count(*) FROM PostingMend")), 1.0);
-        QCOMPARE(restoreFrom(after, QStringLiteral("rr_waiting_mend")), QStringLiteral("done"));
+        QCOMPARE(restoreFrom(after, waitingMend), QStringLiteral("done"));
         Client restored(server.port());
         restored.bind();
         const Answer next = buy(restored, g, w1, 1, 10);
