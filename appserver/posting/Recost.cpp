@@ -1000,11 +1000,6 @@ bool rewritePair(sqlite3* db, const QDate& closedEnd, const Pair& pair, std::map
     return true;
 }
 
-bool undone(sqlite3* db, const Pair& pair) {
-    return exists(db, QStringLiteral("SELECT 1 FROM StorLog INDEXED BY IX_StorLog_BillLine WHERE BillType = ?1 AND BillID = ?2 AND Undone <> 0"),
-                  int64_t(pair.t->type), pair.reversed);
-}
-
 // Older red reversals made true undoes together: their rows rewritten (rewritePair), and the later moves
 // booked again in one re-costing, a closed month's moves keeping their figures and what they keep apart
 // booked back on the first open day (Recoster::keepClosedMonths). Answers whether it rewrote any.
@@ -1055,7 +1050,11 @@ bool mendLedger(sqlite3* db, bool perWarehouse) {
     // Done only once every older reversal is a true undo (its rows undone, what a closed month kept of it
     // booked back).
     for (const Pair& pair : all)
-        if (!undone(db, pair) && exists(db, QStringLiteral("SELECT 1 FROM %1 WHERE IDX = ?1").arg(L(pair.t->header)), pair.reversed) &&
+        if (exists(db,
+                   QStringLiteral(
+                       "SELECT 1 FROM StorLog INDEXED BY IX_StorLog_BillLine WHERE BillType = ?1 AND BillID = ?2 AND Undone = 0 AND InOutType IN (1, 2)"),
+                   int64_t(pair.t->type), pair.reversed) &&
+            exists(db, QStringLiteral("SELECT 1 FROM %1 WHERE IDX = ?1").arg(L(pair.t->header)), pair.reversed) &&
             exists(db, QStringLiteral("SELECT 1 FROM %1 WHERE IDX = ?1").arg(L(pair.t->header)), pair.reversing)) {
             Stmt h(db, QStringLiteral("SELECT BILLNUMBER FROM %1 WHERE IDX = ?1").arg(L(pair.t->header)));
             h.bind(1, pair.reversed);
