@@ -303,6 +303,10 @@ struct Recoster::Impl {
         size_t next = 0;
         unsigned generation = 0;
         std::map<int64_t, double> lost;  // per warehouse: the quantity the bills being reversed now brought
+        // The mend's corrections of the value (anchoredRow) among the moves: those the key's state holds
+        // already, and the places in `moves` of those still to take.
+        std::set<int64_t> anchorsIn;
+        std::vector<size_t> anchorsDue;
     };
     std::vector<std::unique_ptr<Active>> active;
     std::map<std::pair<int64_t, int64_t>, size_t> byKey;
@@ -393,8 +397,11 @@ struct Recoster::Impl {
         a.next = 0;
         a.moves.clear();
         a.lost.clear();
+        a.anchorsIn.clear();
+        a.anchorsDue.clear();
         a.key = readStockKey(sql, perWarehouse, a.goods, a.stm);
         std::optional<double> startCost;
+        QString fromDay;
         bool first = true;
         std::map<int64_t, double> moved;
         double changed = 0;
@@ -405,7 +412,21 @@ struct Recoster::Impl {
                 Ledger r = sqls::read(st);
                 if (perWarehouse && r.stm != a.stm) continue;
                 const auto was = before.find(r.idx);
-                if (first) startCost = was != before.end() ? was->second.costBefore : r.costBefore, first = false;
+                if (first) {
+                    startCost = was != before.end() ? was->second.costBefore : r.costBefore;
+                    fromDay = r.date.left(10);
+                    first = false;
+                } else if (anchoredRow(r)) {
+                    // Dated at or before the first move booked again, it stands before it: the state
+                    // before that move holds it; else the move of its day or later that comes first
+                    // takes it.
+                    if (r.date.left(10) <= fromDay) {
+                        a.anchorsIn.insert(r.idx);
+                        a.moves.push_back(std::move(r));
+                        continue;
+                    }
+                    a.anchorsDue.push_back(a.moves.size());
+                }
                 if (!r.undone) {
                     moved[r.stm] += r.delta();
                     changed += was != before.end() ? was->second.change : r.change();
@@ -637,7 +658,7 @@ struct Recoster::Impl {
             std::vector<Ledger*> group;
             for (size_t i = a.next - 1; i < a.moves.size(); ++i) {
                 Ledger& g = a.moves[i];
-                if (g.inout != 3 || g.type != r.type || g.bill != r.bill || g.sub != r.sub) break;
+                if (g.inout != 3 || g.type != r.type || g.bill != r.bill || g.sub != r.sub || anchoredRow(g)) break;
                 group.push_back(&g);
             }
             std::map<int64_t, double> byStm;
@@ -695,7 +716,28 @@ struct Recoster::Impl {
         return false;
     }
 
+    // A correction of a key's value the mend booked where a closed month kept a move's figures: a
+    // revaluation row of no bill whose amount is its own. It stands on its day, the first open day after
+    // those months, before every move of that day or later whatever its place in the ledger, and its
+    // amount stays (the closed months' figures it makes up for stay too).
+    static bool anchoredRow(const Ledger& r) { return r.inout == 3 && r.type == 0 && r.bill == 0 && r.rule && *r.rule == int(CostRule::Own); }
+
+    void takeAnchor(Active& a, const Ledger& m) {
+        if (!a.anchorsIn.insert(m.idx).second) return;
+        StockRow& row = a.key.row(m.stm);
+        row.value = roundMoney(row.value + m.amount);
+        const double q = a.key.quantity();
+        if (q > kTinyQty) a.key.cost = roundPrice(a.key.value() / q);
+        for (StockRow& r : a.key.rows) r.cost = a.key.cost;
+    }
+
     bool book(Active& a, Ledger& r) {
+        if (anchoredRow(r)) {
+            takeAnchor(a, r);
+            return true;
+        }
+        for (size_t i : a.anchorsDue)
+            if (a.moves[i].idx > r.idx && a.moves[i].date.left(10) <= r.date.left(10)) takeAnchor(a, a.moves[i]);
         if (r.inout == 3) return revalueRow(a, r);
         const bool byBatch = methods.byBatch(r.goods);
         if (r.undone && reversalOf(r.type, r.bill).first == 2) return mirrorRow(a, r);
@@ -813,7 +855,7 @@ struct Recoster::Impl {
             r.inOutType = 3;
             r.amount = amount;
             r.costBefore = k.cost;
-            r.costRule = int(CostRule::Revalue);
+            r.costRule = int(CostRule::Own);  // a correction of its own amount (anchoredRow)
             ledger.write(r);
         }
     }
