@@ -662,54 +662,60 @@ private slots:
     // closed keeps its sale as booked; the goods are brought to what the true undo gives by one revaluation
     // on the first open day, and this month's sale of 5 takes the true cost (50.00, not 49,554.46). The
     // other reversal is a true undo too; the mend is done once both are. A reversal inside the span after
-    // the mend books as a fresh shop would.
+    // the mend books as a fresh shop would. Costed per goods and per warehouse.
     void olderReversalsMendedAroundClosedMonth() {
-        settings(false, false);
-        const BillType& sales = typeOf(14);
-        const int64_t g = nextGoods(QStringLiteral("ROK"), QStringLiteral("旧红冲跨月")), x = nextGoods(QStringLiteral("ROK"), QStringLiteral("旧红冲本月"));
-        Client c(server.port());
-        c.bind();
-        QVERIFY(posted(c, 2, dated(head(2, 0, w1), lastMonthDay(10)), {lineOf(2, 1, g, 100, 10)}).ok);
-        const Answer wrong = posted(c, 2, dated(head(2, 0, w1), lastMonthDay(11)), {lineOf(2, 1, g, 1, kMistyped)});
-        const Answer closedSale = posted(c, 14, dated(head(14, w1, 0), lastMonthDay(12)), {lineOf(14, 1, g, 10, 20)});
-        const Answer openSale = sell(c, g, w1, 5);
-        QVERIFY(buy(c, g, w1, 10, 12).ok);
-        QVERIFY(buy(c, x, w1, 10, 10).ok);
-        const Answer wrongX = buy(c, x, w1, 1, kMistyped);
-        const Answer saleX = sell(c, x, w1, 5);
-        QVERIFY(wrong.ok && closedSale.ok && openSale.ok && wrongX.ok && saleX.ok);
-        const auto saleCost = [&](const Answer& sale) {
-            return num(QStringLiteral("SELECT Amount FROM StorLog WHERE BillType = 14 AND BillID = %1").arg(sale.idx));
-        };
-        QCOMPARE(saleCost(closedSale), 99108.91);
-        QCOMPARE(saleCost(openSale), 49554.46);
-        olderReversal(2, wrong.idx, QDate::currentDate(), {g});
-        olderReversal(2, wrongX.idx, QDate::currentDate(), {x});
-        closeLastMonth();
-        mendNow(c);
+        for (const bool perWarehouse : {false, true}) {
+            settings(perWarehouse, false);
+            const QString at = QString::number(perWarehouse ? w1 : 0) + QLatin1Char(':');
+            const BillType& sales = typeOf(14);
+            const int64_t g = nextGoods(QStringLiteral("ROK"), QStringLiteral("旧红冲跨月")),
+                          x = nextGoods(QStringLiteral("ROK"), QStringLiteral("旧红冲本月"));
+            Client c(server.port());
+            c.bind();
+            QVERIFY(posted(c, 2, dated(head(2, 0, w1), lastMonthDay(10)), {lineOf(2, 1, g, 100, 10)}).ok);
+            const Answer wrong = posted(c, 2, dated(head(2, 0, w1), lastMonthDay(11)), {lineOf(2, 1, g, 1, kMistyped)});
+            const Answer closedSale = posted(c, 14, dated(head(14, w1, 0), lastMonthDay(12)), {lineOf(14, 1, g, 10, 20)});
+            const Answer openSale = sell(c, g, w1, 5);
+            QVERIFY(buy(c, g, w1, 10, 12).ok);
+            QVERIFY(buy(c, x, w1, 10, 10).ok);
+            const Answer wrongX = buy(c, x, w1, 1, kMistyped);
+            const Answer saleX = sell(c, x, w1, 5);
+            QVERIFY(wrong.ok && closedSale.ok && openSale.ok && wrongX.ok && saleX.ok);
+            const auto saleCost = [&](const Answer& sale) {
+                return num(QStringLiteral("SELECT Amount FROM StorLog WHERE BillType = 14 AND BillID = %1").arg(sale.idx));
+            };
+            QCOMPARE(saleCost(closedSale), 99108.91);
+            QCOMPARE(saleCost(openSale), 49554.46);
+            olderReversal(2, wrong.idx, QDate::currentDate(), {g});
+            olderReversal(2, wrongX.idx, QDate::currentDate(), {x});
+            closeLastMonth();
+            mendNow(c);
 
-        QCOMPARE(stockOf({g, x}, false), (QStringList{QStringLiteral("0:95.000000 970.00 10.210526"), QStringLiteral("0:5.000000 50.00 10.000000")}));
-        QCOMPARE(saleCost(closedSale), 99108.91);
-        QCOMPARE(saleCost(openSale), 50.0);
-        QCOMPARE(saleCost(saleX), 50.0);
-        QCOMPARE(figuresOf(14, openSale.idx, Family{}).mid(1),
-                 (QStringList{QStringLiteral("CostPrice 10.0000"), QStringLiteral("%1 50.0000").arg(QLatin1String(sales.profit.cost)),
-                              QStringLiteral("%1 50.0000").arg(QLatin1String(sales.profit.profit))}));
-        QCOMPARE(revaluationDays(g), QStringList{firstOpenDay()});
-        QCOMPARE(revaluationDays(x), QStringList());
-        for (const Answer* reversed : {&wrong, &wrongX})
-            QCOMPARE(num(QStringLiteral("SELECT min(Undone) FROM StorLog WHERE BillType = 2 AND BillID = %1").arg(reversed->idx)), 1.0);
-        QCOMPARE(num(QStringLiteral("SELECT count(*) FROM PostingMend")), 0.0);
-        for (int64_t goods : {g, x}) QVERIFY2(std::fabs(unbooked(goods)) < 0.001, qPrintable(QStringLiteral("stock less ledger %1").arg(unbooked(goods))));
-        // A reversal of this month's sale, inside the span, after the mend: the books of a shop that
-        // never made the mistake nor the sale (100 units worth 1,020.00); the next sale costs 10.20 a unit.
-        const Answer undoSale = reverseOf(c, typeOf(14), openSale.idx);
-        QVERIFY2(undoSale.ok, qPrintable(undoSale.error));
-        QCOMPARE(stockOf({g}, false), QStringList{QStringLiteral("0:100.000000 1020.00 10.200000")});
-        QVERIFY2(std::fabs(unbooked(g)) < 0.001, qPrintable(QStringLiteral("stock less ledger %1").arg(unbooked(g))));
-        const Answer next = sell(c, g, w1, 5);
-        QVERIFY2(next.ok, qPrintable(next.error));
-        QCOMPARE(saleCost(next), 51.0);
+            QCOMPARE(stockOf({g, x}, perWarehouse),
+                     (QStringList{at + QStringLiteral("95.000000 970.00 10.210526"), at + QStringLiteral("5.000000 50.00 10.000000")}));
+            QCOMPARE(saleCost(closedSale), 99108.91);
+            QCOMPARE(saleCost(openSale), 50.0);
+            QCOMPARE(saleCost(saleX), 50.0);
+            QCOMPARE(figuresOf(14, openSale.idx, Family{}).mid(1),
+                     (QStringList{QStringLiteral("CostPrice 10.0000"), QStringLiteral("%1 50.0000").arg(QLatin1String(sales.profit.cost)),
+                                  QStringLiteral("%1 50.0000").arg(QLatin1String(sales.profit.profit))}));
+            QCOMPARE(revaluationDays(g), QStringList{firstOpenDay()});
+            QCOMPARE(revaluationDays(x), QStringList());
+            for (const Answer* reversed : {&wrong, &wrongX})
+                QCOMPARE(num(QStringLiteral("SELECT min(Undone) FROM StorLog WHERE BillType = 2 AND BillID = %1").arg(reversed->idx)), 1.0);
+            QCOMPARE(num(QStringLiteral("SELECT count(*) FROM PostingMend")), 0.0);
+            for (int64_t goods : {g, x}) QVERIFY2(std::fabs(unbooked(goods)) < 0.001, qPrintable(QStringLiteral("stock less ledger %1").arg(unbooked(goods))));
+            // A reversal of this month's sale, inside the span, after the mend: the books of a shop that
+            // never made the mistake nor the sale (100 units worth 1,020.00); the next sale costs 10.20 a unit.
+            const Answer undoSale = reverseOf(c, typeOf(14), openSale.idx);
+            QVERIFY2(undoSale.ok, qPrintable(undoSale.error));
+            QCOMPARE(stockOf({g}, perWarehouse), QStringList{at + QStringLiteral("100.000000 1020.00 10.200000")});
+            QVERIFY2(std::fabs(unbooked(g)) < 0.001, qPrintable(QStringLiteral("stock less ledger %1").arg(unbooked(g))));
+            const Answer next = sell(c, g, w1, 5);
+            QVERIFY2(next.ok, qPrintable(next.error));
+            QCOMPARE(saleCost(next), 51.0);
+            f->exec(QStringLiteral("DELETE FROM MonthClose"));
+        }
     }
 
     // A kit taken apart, shared by the parts' costs, while a part's cost was mistyped (its purchase last
