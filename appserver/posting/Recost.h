@@ -27,7 +27,8 @@
 // closed month whose figures would change refuses the whole reversal, naming the month; in a set that
 // refuses negative stock, so does a later move the reversal leaves without stock, naming its bill, its
 // day and the quantity short. A refusal is remembered for the bill until a reversal or a month's closing
-// could change it (the books before the refused move), so that repeating it costs nothing.
+// could change it (the books before the refused move), or the set's file is replaced (forgetSet), so
+// that repeating it costs nothing.
 //
 // Every statement reads through the index it names (recostStatements), whatever statistics the set
 // holds: a re-costing costs what the moves since cost, and nothing of the rest of the set.
@@ -61,7 +62,9 @@ public:
     void undoing(int billType, int64_t bill, bool refuseShortage);
     // For the mend of an older ledger: a move of a closed month whose figures change keeps them, its key
     // moving by what it books now, and what they keep apart is booked back on each stock row it falls on
-    // by a revaluation row of no bill dated the first open day (the key's cost, that difference).
+    // by a revaluation row of no bill dated the first open day whose amount is its own (CostRule::Own):
+    // every later re-costing keeps that amount and books it on its day, before the moves of that day or
+    // later whatever their place in the ledger.
     void keepClosedMonths();
     // Runs; false with the refusal (nothing is undone here: the caller's transaction is).
     bool run(QString* error);
