@@ -879,12 +879,6 @@ bool Recoster::run(QString* error) {
     return false;
 }
 
-std::vector<Recoster::KeyCost> Recoster::reached() const {
-    std::vector<KeyCost> out;
-    for (const auto& a : d->active) out.push_back({a->goods, a->stm, a->key.cost});
-    return out;
-}
-
 namespace {
 
 // The rows of an older ledger get their cost rule, from their bill type and direction, and the cost

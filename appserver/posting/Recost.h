@@ -68,12 +68,6 @@ public:
     void keepClosedMonths();
     // Runs; false with the refusal (nothing is undone here: the caller's transaction is).
     bool run(QString* error);
-    struct KeyCost {
-        int64_t goods, stm;  // stm 0: the goods' one key (costed per goods)
-        double cost;
-    };
-    // Every key the run reached, at its cost at the end.
-    std::vector<KeyCost> reached() const;
 
 private:
     struct Impl;
