@@ -160,7 +160,7 @@ const QString& goodsName() {
 QString reversal(const BillType& t) { return QStringLiteral("SELECT coalesce(ishongchong, 0), coalesce(hcidx, 0) FROM %1 WHERE IDX = ?1").arg(L(t.header)); }
 // The cost a quoted sale line took out.
 QString quotedCost(const BillType& t, const BillType& from) {
-    return QStringLiteral("SELECT S.%1 FROM %2 R JOIN %3 S ON S.IDX = R.%4 WHERE R.IDX = ?1")
+    return QStringLiteral("SELECT S.%1, S.IDX FROM %2 R JOIN %3 S ON S.IDX = R.%4 WHERE R.IDX = ?1")
         .arg(L(from.costColumn), L(t.lines), L(from.lines), L(t.quote.lineColumn));
 }
 // The ledger rows of the returns of type `q` quoting a sale line (?1), through the returns' index by
@@ -346,6 +346,10 @@ struct Recoster::Impl {
         // quantity per warehouse and the value.
         std::map<int64_t, double> moved;
         double changed = 0;
+        // The mend's corrections of the value (anchoredRow) among the moves: those the key's state holds
+        // already, and the places in `moves` of those still to take.
+        std::set<int64_t> anchorsIn;
+        std::vector<size_t> anchorsDue;
     };
     std::vector<std::unique_ptr<Active>> active;
     std::map<std::pair<int64_t, int64_t>, size_t> byKey;
@@ -376,6 +380,18 @@ struct Recoster::Impl {
     bool refuseShortage = false;
     QString refusal;
     int64_t refusedAt = 0;  // the ledger row the refusal met
+
+    // The mend of an older ledger (keepClosedMonths): a closed month's move whose figures change keeps
+    // them on the books, while its key moves by what it books now; what it keeps apart from that is
+    // booked back on the first open day (bookKeptDifferences).
+    bool keepClosed = false;
+    struct Kept {
+        int64_t goods, stm;
+        double difference;  // its change of value kept less the one booked now
+    };
+    std::map<int64_t, Kept> kept;
+    std::map<int64_t, std::pair<double, double>> keptFigures;  // such a row -> the amount and price booked now
+    std::map<std::pair<int, int64_t>, double> keptLineCosts;   // its bill line (type, line) -> the cost booked now
 
     Impl(sqlite3* d, bool pw, const QDate& closed)
         : db(d), perWarehouse(pw), closedEnd(closed.isValid() ? closed.toString(QStringLiteral("yyyy-MM-dd")) : QString()), sql(d) {}
@@ -463,6 +479,8 @@ struct Recoster::Impl {
         a.batchLost.clear();
         a.moved.clear();
         a.changed = 0;
+        a.anchorsIn.clear();
+        a.anchorsDue.clear();
         for (Ledger& r : readMoves(a, from, 0)) a.moves.push_back(std::move(r));
         settle(a);
     }
@@ -487,7 +505,24 @@ struct Recoster::Impl {
             const auto was = before.find(r.idx);
             startCost = was != before.end() ? was->second.costBefore : r.costBefore;
         }
-        const double total = roundMoney(a.key.value() - a.changed);
+        // The mend's corrections among the moves (anchoredRow): one dated at or before the first move
+        // booked again stands before it, so the state before that move holds it; a later one is taken by
+        // the first move of its day or later.
+        a.anchorsIn.clear();
+        a.anchorsDue.clear();
+        double changed = a.changed;
+        const QString fromDay = a.moves.empty() ? QString() : a.moves.front().date.left(10);
+        for (size_t i = 1; i < a.moves.size(); ++i) {
+            const Ledger& r = a.moves[i];
+            if (!anchoredRow(r)) continue;
+            if (r.date.left(10) <= fromDay) {
+                a.anchorsIn.insert(r.idx);
+                if (!r.undone) changed -= r.change();
+            } else {
+                a.anchorsDue.push_back(i);
+            }
+        }
+        const double total = roundMoney(a.key.value() - changed);
         for (const auto& [stm2, q] : a.moved) {
             StockRow& row = a.key.row(stm2);
             row.qty = roundTo(row.qty - q, 6);
@@ -518,8 +553,15 @@ struct Recoster::Impl {
             st.bind(3, int64_t(inout)).bind(4, int64_t(undone ? 1 : 0));
         else
             st.bind(3, sub).bind(4, int64_t(inout)).bind(5, int64_t(undone ? 1 : 0));
-        while (st.step()) rows.push_back(sqls::read(st));
+        while (st.step()) rows.push_back(asBooked(sqls::read(st)));
         return rows;
+    }
+
+    // A row as this run booked it: a closed month's row that keeps its figures carries those booked now.
+    Ledger asBooked(Ledger r) const {
+        const auto it = keptFigures.find(r.idx);
+        if (it != keptFigures.end()) r.amount = it->second.first, r.price = it->second.second;
+        return r;
     }
 
     // The cost a quoted sale line took out, as it stands (re-costed here when it was).
@@ -529,8 +571,9 @@ struct Recoster::Impl {
         if (!from || !from->costColumn || !t->quote.lineColumn || r.sub <= 0) return std::nullopt;
         Stmt& st = sql(statement(r.type, 4, [&] { return sqls::quotedCost(*t, *from); }));
         st.bind(1, r.sub);
-        if (st.step() && !st.isNull(0)) return st.real(0);
-        return std::nullopt;
+        if (!st.step() || st.isNull(0)) return std::nullopt;
+        const auto kept = keptLineCosts.find({from->type, st.int64(1)});
+        return kept != keptLineCosts.end() ? kept->second : st.real(0);
     }
 
     // The price of the batch a move of goods costed by batch draws on, as it stood at the move: as the
@@ -619,22 +662,28 @@ struct Recoster::Impl {
         return mine;
     }
 
-    // Where the audit wrote the move's figures besides the ledger.
-    void writeThrough(const Ledger& r, bool byBatch) {
+    // Where the audit wrote the move's figures besides the ledger (`onBooks` false: a closed month's
+    // move that keeps its figures, whose cost the run reads from memory).
+    void writeThrough(const Ledger& r, bool byBatch, bool onBooks = true) {
         const BillType* t = goodsBillType(r.type);
-        if (t && writeLineCost(sql, *t, r.sub, r.inout, r.price, r.amount)) totalBills.insert({r.type, r.bill});
-        if (t && t->kit.goods) {
+        if (!onBooks) {
+            if (t && t->costColumn && r.sub > 0) keptLineCosts[{r.type, r.sub}] = r.price;
+        } else if (t && writeLineCost(sql, *t, r.sub, r.inout, r.price, r.amount)) {
+            totalBills.insert({r.type, r.bill});
+        }
+        if (onBooks && t && t->kit.goods) {
             Stmt& up = sql(statement(r.type, r.sub > 0 ? 1 : 2, [&] { return sqls::kitCost(*t, r.sub > 0); }));
             up.bind(1, r.price).bind(2, r.amount).bind(3, r.sub > 0 ? r.sub : r.bill);
             up.step();
         }
-        if (t && t->profit.profit) profitBills.insert({r.type, r.bill});
+        if (onBooks && t && t->profit.profit) profitBills.insert({r.type, r.bill});
         if (byBatch && r.inout == 1 && r.batch > 0 && !r.undone) {
             Stmt& opener = sql(sqls::batchOpener());
             opener.bind(1, r.batch).bind(2, int64_t(r.type)).bind(3, r.bill);
             if (opener.step()) {
                 const double price = std::fabs(r.qty) > kTinyQty ? roundPrice(r.amount / r.qty) : r.price;
                 batchPrices[r.batch] = price;
+                if (!onBooks) return;
                 Stmt& up = sql(sqls::batchPrice());
                 up.bind(1, price).bind(2, r.batch);
                 up.step();
@@ -666,19 +715,30 @@ struct Recoster::Impl {
 
     bool keep(Ledger& r, double amount, double price, double costBefore, bool byBatch, bool feeds = true) {
         if (partRow(r)) booked[r.idx] = costBefore;
+        if (keepClosed && kept.erase(r.idx)) {
+            keptFigures.erase(r.idx);
+            keptLineCosts.erase({r.type, r.sub});
+        }
         const bool figures = std::fabs(amount - r.amount) >= 0.005 || !samePrice(price, r.price);
         const bool beforeChanged = !r.costBefore || !samePrice(costBefore, *r.costBefore);
         if (!figures && !beforeChanged) return true;
-        if (figures && closed(r.date)) return refusedAt = r.idx, refuse(r.date);
+        const bool keeps = figures && closed(r.date);
+        if (keeps && !keepClosed) return refusedAt = r.idx, refuse(r.date);
         before.emplace(r.idx, Before{r.change(), r.costBefore});
         Stmt& up = sql(sqls::updateRow());
-        up.bind(1, amount).bind(2, price).bind(3, costBefore).bind(4, r.idx);
+        // A closed month's move kept: only the cost before it follows the key.
+        up.bind(1, keeps ? r.amount : amount).bind(2, keeps ? r.price : price).bind(3, costBefore).bind(4, r.idx);
         up.step();
+        const double keptChange = r.change();
         r.amount = amount;
         r.price = price;
         r.costBefore = costBefore;
+        if (keeps) {
+            kept[r.idx] = {r.goods, r.stm, keptChange - r.change()};
+            keptFigures[r.idx] = {amount, price};
+        }
         if (figures && r.inout != 3) {
-            writeThrough(r, byBatch);
+            writeThrough(r, byBatch, !keeps);
             if (feeds) feed(r);
         }
         return true;
@@ -694,7 +754,7 @@ struct Recoster::Impl {
             std::vector<Ledger*> group;
             for (size_t i = a.next - 1; i < a.moves.size(); ++i) {
                 Ledger& g = a.moves[i];
-                if (g.inout != 3 || g.type != r.type || g.bill != r.bill || g.sub != r.sub) break;
+                if (g.inout != 3 || g.type != r.type || g.bill != r.bill || g.sub != r.sub || anchoredRow(g)) break;
                 group.push_back(&g);
             }
             std::map<int64_t, double> byStm;
@@ -735,6 +795,9 @@ struct Recoster::Impl {
             Stmt& st = sql(sqls::rowFigures());
             st.bind(1, o);
             if (st.step()) amount = -st.real(0), price = st.real(1);
+            st.reset();
+            const auto k = keptFigures.find(o);
+            if (k != keptFigures.end()) amount = -k->second.first, price = k->second.second;
         }
         return keep(r, amount, price, a.key.cost, methods.byBatch(r.goods), false);
     }
@@ -773,7 +836,28 @@ struct Recoster::Impl {
         return shortOf(r, q, had, &code);
     }
 
+    // A correction of a key's value the mend booked where a closed month kept a move's figures: a
+    // revaluation row of no bill whose amount is its own. It stands on its day, the first open day after
+    // those months, before every move of that day or later whatever its place in the ledger, and its
+    // amount stays (the closed months' figures it makes up for stay too).
+    static bool anchoredRow(const Ledger& r) { return r.inout == 3 && r.type == 0 && r.bill == 0 && r.rule && *r.rule == int(CostRule::Own); }
+
+    void takeAnchor(Active& a, const Ledger& m) {
+        if (!a.anchorsIn.insert(m.idx).second) return;
+        StockRow& row = a.key.row(m.stm);
+        row.value = roundMoney(row.value + m.amount);
+        const double q = a.key.quantity();
+        if (q > kTinyQty) a.key.cost = roundPrice(a.key.value() / q);
+        for (StockRow& r : a.key.rows) r.cost = a.key.cost;
+    }
+
     bool book(Active& a, Ledger& r) {
+        if (anchoredRow(r)) {
+            takeAnchor(a, r);
+            return true;
+        }
+        for (size_t i : a.anchorsDue)
+            if (a.moves[i].idx > r.idx && a.moves[i].date.left(10) <= r.date.left(10)) takeAnchor(a, a.moves[i]);
         if (r.inout == 3) return revalueRow(a, r);
         const bool byBatch = methods.byBatch(r.goods);
         if (r.undone && reversalOf(r.type, r.bill).first == 2) return mirrorRow(a, r);
@@ -899,7 +983,7 @@ struct Recoster::Impl {
     }
 
     bool run() {
-        if (!foresee()) return false;
+        if (!keepClosed && !foresee()) return false;
         while (!queue.empty()) {
             const Next n = queue.top();
             queue.pop();
@@ -933,7 +1017,39 @@ struct Recoster::Impl {
             up.bind(1, cost).bind(2, profit).bind(3, std::fabs(sold) > kTinyQty ? roundTo(profit / sold * 100, 2) : 0.0).bind(4, bill);
             up.step();
         }
+        if (keepClosed) bookKeptDifferences();
         return true;
+    }
+
+    // What the closed months' moves kept apart from what they book now, per stock row: booked back by a
+    // revaluation row of no bill dated the first open day, at the cost the key stands at, so that the
+    // ledger adds up to the stock, which stands where the moves booked now leave it.
+    void bookKeptDifferences() {
+        std::map<std::pair<int64_t, int64_t>, double> differences;
+        for (const auto& [idx, k] : kept) differences[{k.goods, k.stm}] += k.difference;
+        const QString firstOpen = QDate::fromString(closedEnd, QStringLiteral("yyyy-MM-dd")).addDays(1).toString(QStringLiteral("yyyy-MM-dd"));
+        LedgerWriter ledger(sql);
+        for (const auto& [key, difference] : differences) {
+            const double amount = roundMoney(-difference);
+            if (std::fabs(amount) < 0.005) continue;
+            const auto a = byKey.find({key.first, perWarehouse ? key.second : 0});
+            if (a == byKey.end()) continue;
+            const StockKey& k = active[a->second]->key;
+            double qty = 0;
+            for (const StockRow& row : k.rows)
+                if (row.stm == key.second) qty = row.qty;
+            LedgerRow r;
+            r.billDate = firstOpen;
+            r.goodId = key.first;
+            r.stmId = key.second;
+            r.number = qty;
+            r.unitPrice = roundPrice(k.cost);
+            r.inOutType = 3;
+            r.amount = amount;
+            r.costBefore = k.cost;
+            r.costRule = int(CostRule::Own);  // a correction of its own amount (anchoredRow)
+            ledger.write(r);
+        }
     }
 };
 
@@ -941,6 +1057,8 @@ Recoster::Recoster(sqlite3* db, bool perWarehouse, const QDate& closedEnd) : d(s
 Recoster::~Recoster() = default;
 
 void Recoster::start(int64_t goods, int64_t stm, int64_t from) { d->activate(goods, stm, from); }
+
+void Recoster::keepClosedMonths() { d->keepClosed = !d->closedEnd.isEmpty(); }
 
 void Recoster::undoing(int billType, int64_t bill, bool refuseShortage) {
     d->undoingNow.insert({billType, bill});
@@ -968,18 +1086,13 @@ size_t Recoster::rowsRead() const { return d->rowsRead; }
 
 size_t Recoster::movesBooked() const { return d->movesBooked; }
 
-std::vector<Recoster::KeyCost> Recoster::reached() const {
-    std::vector<KeyCost> out;
-    for (const auto& a : d->active) out.push_back({a->goods, a->stm, a->key.cost});
-    return out;
-}
-
 namespace {
 
 // The rows of an older ledger get their cost rule, from their bill type and direction, and the cost
 // before each row that did not keep it: the ledger booked again from its first row in posting order
 // through the costing routine (Costing.h), each move at the amount it booked. One pass, one write a row.
-void mendRulesAndCosts(sqlite3* db, bool perWarehouse) {
+// Answers whether it filled any row.
+bool mendRulesAndCosts(sqlite3* db, bool perWarehouse) {
     StmtCache sql(db);
     std::map<std::pair<int64_t, int64_t>, StockKey> keys;
     std::map<std::pair<int, int64_t>, bool> reversing;
@@ -1028,6 +1141,7 @@ void mendRulesAndCosts(sqlite3* db, bool perWarehouse) {
         up.bind(3, f.idx);
         up.step();
     }
+    return !fills.empty();
 }
 
 // An older red reversal of bill `reversed` of type `t`, by bill `reversing`.
@@ -1037,10 +1151,11 @@ struct Pair {
 };
 
 // Rewrites an older reversal as a true undo's rows: the reversing bill's rows become the mirror of the
-// reversed bill's, both marked undone, and the stock's value follows. Adds where the re-costing starts
-// to `starts`. False, with nothing written, for a pair undone already or whose bills are gone, and
-// (unless `probe`) one whose reversed bill lies in a closed month.
-bool rewritePair(sqlite3* db, const QDate& closedEnd, const Pair& pair, bool probe, std::map<std::pair<int64_t, int64_t>, int64_t>* starts) {
+// reversed bill's, both marked undone, and the stock's value follows. A reversing bill of a closed month
+// keeps the figures its rows booked (the re-costing keeps them: Recoster::keepClosedMonths). Adds where
+// the re-costing starts to `starts`. False, with nothing written, for a pair undone already or whose
+// bills are gone.
+bool rewritePair(sqlite3* db, const QDate& closedEnd, const Pair& pair, std::map<std::pair<int64_t, int64_t>, int64_t>* starts) {
     const BillType& t = *pair.t;
     const int64_t reversed = pair.reversed, reversing = pair.reversing;
     if (exists(db, QStringLiteral("SELECT 1 FROM StorLog INDEXED BY IX_StorLog_BillLine WHERE BillType = ?1 AND BillID = ?2 AND Undone <> 0"), int64_t(t.type),
@@ -1053,11 +1168,9 @@ bool rewritePair(sqlite3* db, const QDate& closedEnd, const Pair& pair, bool pro
         if (!h.step()) return false;
         number = h.text(0);
         date = h.text(1);
-        Stmt o(db, QStringLiteral("SELECT BILLDATE FROM %1 WHERE IDX = ?1").arg(L(t.header)));
-        o.bind(1, reversed);
-        if (!o.step()) return false;
-        if (!probe && closedEnd.isValid() && o.text(0).left(10) <= closedEnd.toString(QStringLiteral("yyyy-MM-dd"))) return false;
+        if (!exists(db, QStringLiteral("SELECT 1 FROM %1 WHERE IDX = ?1").arg(L(t.header)), reversed)) return false;
     }
+    const bool closedReversing = closedEnd.isValid() && date.left(10) <= closedEnd.toString(QStringLiteral("yyyy-MM-dd"));
     // The lines of the reversing bill are the reversed bill's, copied in order.
     const QString order = describedTable(L(t.lines)).has("SNO") ? QStringLiteral("SNO, IDX") : QStringLiteral("IDX");
     std::vector<int64_t> from, to;
@@ -1068,12 +1181,17 @@ bool rewritePair(sqlite3* db, const QDate& closedEnd, const Pair& pair, bool pro
     }
     std::map<int64_t, int64_t> lineOf;
     for (size_t i = 0; i < from.size() && i < to.size(); ++i) lineOf[from[i]] = to[i];
-    // The stock's value loses what the old rows booked and takes what the mirror books.
+    // The stock's value loses what the old rows booked and what the reversed bill booked: undone rows
+    // move no stock.
     std::map<std::pair<int64_t, int64_t>, double> adjust;
+    std::vector<std::pair<double, double>> old;  // the reversing bill's moves' amounts and prices, in order
     {
-        Stmt st(db, QStringLiteral("SELECT GoodID, StmID, InOutType, Amount FROM StorLog WHERE BillType = ?1 AND BillID = ?2"));
+        Stmt st(db, QStringLiteral("SELECT GoodID, StmID, InOutType, Amount, UnitPrice FROM StorLog WHERE BillType = ?1 AND BillID = ?2 ORDER BY IDX"));
         st.bind(1, int64_t(t.type)).bind(2, reversing);
-        while (st.step()) adjust[{st.int64(0), st.int64(1)}] -= st.int64(2) == 2 ? -st.real(3) : st.real(3);
+        while (st.step()) {
+            adjust[{st.int64(0), st.int64(1)}] -= st.int64(2) == 2 ? -st.real(3) : st.real(3);
+            if (st.int64(2) != 3) old.emplace_back(st.real(3), st.real(4));
+        }
     }
     exec(db, QStringLiteral("DELETE FROM StorLog WHERE BillType = ?1 AND BillID = ?2"), int64_t(t.type), reversing);
     {
@@ -1090,7 +1208,7 @@ bool rewritePair(sqlite3* db, const QDate& closedEnd, const Pair& pair, bool pro
                                    "FROM StorLog WHERE BillType = ?1 AND BillID = ?2 AND InOutType IN (1, 2) ORDER BY IDX"));
         st.bind(1, int64_t(t.type)).bind(2, reversed);
         LedgerWriter ledger(db);
-        while (st.step()) {
+        for (size_t i = 0; st.step(); ++i) {
             LedgerRow r;
             r.billNo = number;
             r.billDate = date;
@@ -1107,6 +1225,7 @@ bool rewritePair(sqlite3* db, const QDate& closedEnd, const Pair& pair, bool pro
             r.inOutType = int(st.int64(9));
             r.billType = t.type;
             r.amount = -st.real(10);
+            if (closedReversing && i < old.size()) r.amount = old[i].first, r.unitPrice = old[i].second;
             r.costBefore = 0.0;  // booked by the re-costing below
             if (!st.isNull(11)) r.costRule = int(st.int64(11));
             r.undone = true;
@@ -1124,68 +1243,20 @@ bool rewritePair(sqlite3* db, const QDate& closedEnd, const Pair& pair, bool pro
     return true;
 }
 
-struct Undo {
-    bool done = false;                     // the reversals are true undoes now
-    std::vector<Recoster::KeyCost> costs;  // probe: the keys they reach, at what the true undo leaves them
-};
-
 // Older red reversals made true undoes together: their rows rewritten (rewritePair), and the later moves
-// booked again in one re-costing. Nothing changed where that would change a closed month. `probe`: the
-// true undo is booked whatever the closed months and undone again, answering the keys it reaches at
-// what it leaves them.
-Undo mendReversals(sqlite3* db, bool perWarehouse, const QDate& closedEnd, const std::vector<Pair>& pairs, bool probe) {
-    Undo undo;
-    exec(db, "SAVEPOINT mend_reversal");
-    try {
-        std::map<std::pair<int64_t, int64_t>, int64_t> starts;
-        bool any = false;
-        for (const Pair& pair : pairs) any = rewritePair(db, closedEnd, pair, probe, &starts) || any;
-        bool ran = any;
-        if (any) {
-            Recoster again(db, perWarehouse, probe ? QDate() : closedEnd);
-            for (const auto& [key, idx] : starts) again.start(key.first, key.second, idx);
-            QString refused;
-            ran = again.run(&refused);
-            if (probe && ran) undo.costs = again.reached();
-        }
-        if (!ran || probe) {
-            exec(db, "ROLLBACK TO mend_reversal");
-            exec(db, "RELEASE mend_reversal");
-            return undo;
-        }
-        exec(db, "RELEASE mend_reversal");
-        undo.done = true;
-        return undo;
-    } catch (...) {
-        exec(db, "ROLLBACK TO mend_reversal");
-        exec(db, "RELEASE mend_reversal");
-        throw;
-    }
-}
-
-// Sets the key of `goods` (in `stm`, costed per warehouse) to `cost` by a revaluation row of no bill dated
-// `date`, as a revaluation bill would (each stock row of the key its row, its change of value).
-void revalueByMend(sqlite3* db, bool perWarehouse, int64_t goods, int64_t stm, double cost, const QString& date) {
-    StmtCache sql(db);
-    StockKey key = readStockKey(sql, perWarehouse, goods, stm);
-    if (key.rows.empty()) return;
-    const double was = key.cost;
-    const std::vector<double> changes = revalueKey(key, cost);
-    writeStockKey(sql, goods, key);
-    LedgerWriter ledger(sql);
-    for (size_t i = 0; i < key.rows.size(); ++i) {
-        LedgerRow r;
-        r.billDate = date;
-        r.goodId = goods;
-        r.stmId = key.rows[i].stm;
-        r.number = key.rows[i].qty;
-        r.unitPrice = roundPrice(cost);
-        r.inOutType = 3;
-        r.amount = changes[i];
-        r.costBefore = was;
-        r.costRule = int(CostRule::Revalue);
-        ledger.write(r);
-    }
+// booked again in one re-costing, a closed month's moves keeping their figures and what they keep apart
+// booked back on the first open day (Recoster::keepClosedMonths). Answers whether it rewrote any.
+bool mendReversals(sqlite3* db, bool perWarehouse, const QDate& closedEnd, const std::vector<Pair>& pairs) {
+    std::map<std::pair<int64_t, int64_t>, int64_t> starts;
+    bool any = false;
+    for (const Pair& pair : pairs) any = rewritePair(db, closedEnd, pair, &starts) || any;
+    if (!any) return false;
+    Recoster again(db, perWarehouse, closedEnd);
+    again.keepClosedMonths();
+    for (const auto& [key, idx] : starts) again.start(key.first, key.second, idx);
+    QString refused;
+    if (!again.run(&refused)) throw DbError(QStringLiteral("库存流水修复未完成：%1").arg(refused));
+    return true;
 }
 
 }  // namespace
@@ -1196,53 +1267,47 @@ QDate closedMonthEnd(sqlite3* db) {
     return QDate::fromString(st.text(0).left(10), QStringLiteral("yyyy-MM-dd"));
 }
 
-void mendLedger(sqlite3* db, bool perWarehouse) {
+bool mendLedger(sqlite3* db, bool perWarehouse) {
     // A set still being made has no server tables yet (and no older ledger).
-    if (!tableInfo(db, QStringLiteral("PostingMend")).exists()) return;
-    if (!exists(db, QStringLiteral("SELECT 1 FROM PostingMend LIMIT 1"))) return;
-    mendRulesAndCosts(db, perWarehouse);
-    // Every older reversal, in the order it was posted.
+    if (!tableInfo(db, QStringLiteral("PostingMend")).exists()) return false;
+    if (!exists(db, QStringLiteral("SELECT 1 FROM PostingMend LIMIT 1"))) return false;
+    bool changed = mendRulesAndCosts(db, perWarehouse);
+    // Every older reversal, in the order it was posted. A transfer of a closed month whose goods went back
+    // by a transfer of today (its rows costed by their own rules) is no reversal to undo.
     const QDate closedEnd = closedMonthEnd(db);
     std::vector<std::pair<int64_t, Pair>> pairs;  // first row of the reversal, the pair
     for (const BillType& t : allGoodsBillTypes()) {
         if (!t.reversible || t.effect == StockEffect::None || !describedTable(L(t.header)).has("ISHONGCHONG")) continue;
         Stmt st(db, QStringLiteral("SELECT H.IDX, H.hcidx, (SELECT min(L.IDX) FROM StorLog L INDEXED BY IX_StorLog_BillLine WHERE L.BillType = ?1 "
-                                   "AND L.BillID = H.hcidx) FROM %1 H WHERE H.ishongchong = 1 AND H.hcidx > 0")
+                                   "AND L.BillID = H.hcidx) FROM %1 H WHERE H.ishongchong = 1 AND H.hcidx > 0 AND NOT EXISTS (SELECT 1 FROM StorLog L "
+                                   "INDEXED BY IX_StorLog_BillLine WHERE L.BillType = ?1 AND L.BillID = H.hcidx AND L.CostRule <> ?2)")
                         .arg(L(t.header)));
-        st.bind(1, int64_t(t.type));
+        st.bind(1, int64_t(t.type)).bind(2, int64_t(CostRule::Own));
         while (st.step())
             if (!st.isNull(2)) pairs.push_back({st.int64(2), Pair{&t, st.int64(0), st.int64(1)}});
     }
     std::sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<Pair> all;
     for (const auto& [first, pair] : pairs) all.push_back(pair);
-    // All of them in one re-costing; where a closed month stands in the way of that, one by one in the
-    // order they were posted.
-    if (!all.empty() && mendReversals(db, perWarehouse, closedEnd, all, false).done) all.clear();
-    // A key a closed month keeps from its true undo is brought to what that undo leaves it at, by a
-    // revaluation dated the first open day, once every other reversal is mended.
-    std::map<std::pair<int64_t, int64_t>, double> kept;
-    for (const Pair& pair : all) {
-        if (exists(db, QStringLiteral("SELECT 1 FROM StorLog INDEXED BY IX_StorLog_BillLine WHERE BillType = ?1 AND BillID = ?2 AND Undone <> 0"),
-                   int64_t(pair.t->type), pair.reversed))
-            continue;
-        if (mendReversals(db, perWarehouse, closedEnd, {pair}, false).done) continue;
-        // A transfer of a closed month whose goods went back by a transfer of today is no undo to make.
-        if (exists(db, QStringLiteral("SELECT 1 FROM StorLog INDEXED BY IX_StorLog_BillLine WHERE BillType = ?1 AND BillID = ?2 AND CostRule <> ?3"),
-                   int64_t(pair.t->type), pair.reversing, int64_t(CostRule::Own)))
-            continue;
-        for (const Recoster::KeyCost& k : mendReversals(db, perWarehouse, closedEnd, {pair}, true).costs) kept[{k.goods, k.stm}] = k.cost;
-    }
-    const QString firstOpen = closedEnd.isValid() ? closedEnd.addDays(1).toString(QStringLiteral("yyyy-MM-dd")) : QString();
-    for (const auto& [key, cost] : kept) {
-        StmtCache sql(db);
-        if (samePrice(readStockKey(sql, perWarehouse, key.first, key.second).cost, roundPrice(cost))) continue;
-        revalueByMend(db, perWarehouse, key.first, key.second, cost, firstOpen);
-    }
+    if (!all.empty()) changed = mendReversals(db, perWarehouse, closedEnd, all) || changed;
+    // Done only once every older reversal is a true undo (its rows undone, what a closed month kept of it
+    // booked back).
+    for (const Pair& pair : all)
+        if (exists(db,
+                   QStringLiteral(
+                       "SELECT 1 FROM StorLog INDEXED BY IX_StorLog_BillLine WHERE BillType = ?1 AND BillID = ?2 AND Undone = 0 AND InOutType IN (1, 2)"),
+                   int64_t(pair.t->type), pair.reversed) &&
+            exists(db, QStringLiteral("SELECT 1 FROM %1 WHERE IDX = ?1").arg(L(pair.t->header)), pair.reversed) &&
+            exists(db, QStringLiteral("SELECT 1 FROM %1 WHERE IDX = ?1").arg(L(pair.t->header)), pair.reversing)) {
+            Stmt h(db, QStringLiteral("SELECT BILLNUMBER FROM %1 WHERE IDX = ?1").arg(L(pair.t->header)));
+            h.bind(1, pair.reversed);
+            throw DbError(QStringLiteral("库存流水修复未完成：单据“%1”的红冲未能改为撤销").arg(h.step() ? h.text(0).trimmed() : QString()));
+        }
     exec(db, "DELETE FROM PostingMend");
+    return changed;
 }
 
-bool mendOnOpen(sqlite3* db, const QString& dbName, sqlite3* system) {
+bool mendOnOpen(sqlite3* db, const QString& dbName, sqlite3* system, QString* error) {
     if (!tableInfo(db, QStringLiteral("PostingMend")).exists()) return true;
     if (!exists(db, QStringLiteral("SELECT 1 FROM PostingMend LIMIT 1"))) return true;
     bool perWarehouse = false;
@@ -1253,55 +1318,89 @@ bool mendOnOpen(sqlite3* db, const QString& dbName, sqlite3* system) {
     }
     QElapsedTimer took;
     took.start();
-    exec(db, "BEGIN IMMEDIATE");
+    bool changed = false;
+    QString failure, detail;
     try {
-        mendLedger(db, perWarehouse);
+        exec(db, "BEGIN IMMEDIATE");
+        changed = mendLedger(db, perWarehouse);
         exec(db, "COMMIT");
     } catch (const DbError& e) {
-        exec(db, "ROLLBACK");
-        logLine(QStringLiteral("帐套 %1 的库存流水修复失败，帐套再次打开时重试：%2").arg(dbName, e.detail()));
+        // The server's words for a failure of the disk, the file or the memory; any other in the log only.
+        failure = wordedByServer(e.code()) ? e.text() : QStringLiteral("库存流水修复失败，帐套再次打开时重试");
+        detail = e.detail() == e.text() ? e.text() : e.text() + QStringLiteral("（") + e.detail() + QStringLiteral("）");
+    } catch (const std::bad_alloc&) {
+        failure = detail = QStringLiteral("服务器内存不足");
+    }
+    if (!failure.isEmpty()) {
+        // The engine ends the transaction itself on some failures (a full disk, no memory): a rollback
+        // then has nothing to end.
+        if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        logLine(QStringLiteral("帐套 %1 的库存流水修复失败，帐套再次打开时重试：%2").arg(dbName, detail));
+        if (error) *error = failure;
         return false;
     }
-    logLine(QStringLiteral("帐套 %1 的库存流水已修复（%2 ms）").arg(dbName).arg(took.elapsed()));
+    if (changed) logLine(QStringLiteral("帐套 %1 的库存流水已修复（%2 ms）").arg(dbName).arg(took.elapsed()));
     return true;
 }
 
 namespace {
 
-// The writer's work before each transaction: a set opened again forgets its remembered refusals (it may
-// be another file now: a backup restored), and an older ledger is mended.
+// The files whose mend failed since the writer opened them: tried again when the set is opened again
+// (or its file replaced), not before every command.
+struct FailedMends {
+    std::mutex m;
+    QSet<QString> files;
+};
+FailedMends& failedMends() {
+    static FailedMends f;
+    return f;
+}
+
+// The writer's work before each transaction: a set opened again forgets what the server remembers of it
+// (forgetSet), and an older ledger is mended; a mend that failed answers its failure to the command that
+// met it.
 void beforeBatch(sqlite3* db, const Store& store, const QString& dbName, bool opened) {
     if (dbName.compare(QLatin1String(Store::kSystemName), Qt::CaseInsensitive) == 0) return;
-    // The files whose mend failed since the writer opened them: tried again when it opens them again,
-    // not before every command.
-    static std::mutex failedLock;
-    static QSet<QString> failed;
     const QString file = fileOf(db);
     if (opened) {
-        std::lock_guard<std::mutex> g(refusals().m);
-        refusals().byFile.remove(file);
-        std::lock_guard<std::mutex> f(failedLock);
-        failed.remove(file);
+        forgetSet(file);
     } else {
-        std::lock_guard<std::mutex> f(failedLock);
-        if (failed.contains(file)) return;
+        std::lock_guard<std::mutex> f(failedMends().m);
+        if (failedMends().files.contains(file)) return;
     }
     if (!tableInfo(db, QStringLiteral("PostingMend")).exists()) return;
     if (!exists(db, QStringLiteral("SELECT 1 FROM PostingMend LIMIT 1"))) return;
     sqlite3* system = store.open(QString::fromLatin1(Store::kSystemName));
     bool mended = false;
+    QString error;
     try {
-        mended = mendOnOpen(db, dbName, system);
+        mended = mendOnOpen(db, dbName, system, &error);
     } catch (...) {
         sqlite3_close(system);
         throw;
     }
     sqlite3_close(system);
     if (!mended) {
-        std::lock_guard<std::mutex> f(failedLock);
-        failed.insert(file);
+        {
+            std::lock_guard<std::mutex> f(failedMends().m);
+            failedMends().files.insert(file);
+        }
+        throw DbError(error);
     }
 }
+
+}  // namespace
+
+void forgetSet(const QString& file) {
+    {
+        std::lock_guard<std::mutex> g(refusals().m);
+        refusals().byFile.remove(file);
+    }
+    std::lock_guard<std::mutex> f(failedMends().m);
+    failedMends().files.remove(file);
+}
+
+namespace {
 
 const bool registered = (WriteQueue::setBeforeBatch(&beforeBatch), true);
 

@@ -34,8 +34,8 @@
 // earliest row) and the row it met the refusal at: it depends on the moves of those keys up to that row
 // alone (a bill posted since comes after it). It stands until a re-costing that goes through books one
 // of those keys again from that row or earlier, a month is closed or reopened, the settings change or
-// the set is opened again, so that repeating it costs nothing whoever posts or reverses other bills in
-// between.
+// the set is opened again or its file is replaced (forgetSet), so that repeating it costs nothing whoever
+// posts or reverses other bills in between.
 //
 // Every statement reads through the index it names (recostStatements), whatever statistics the set
 // holds: a re-costing costs what the moves since cost, and nothing of the rest of the set.
@@ -67,18 +67,18 @@ public:
     // The bill being reversed now: with `refuseShortage` (a set that refuses negative stock), a later
     // move that its reversal leaves without stock refuses the reversal.
     void undoing(int billType, int64_t bill, bool refuseShortage);
+    // For the mend of an older ledger: a move of a closed month whose figures change keeps them, its key
+    // moving by what it books now, and what they keep apart is booked back on each stock row it falls on
+    // by a revaluation row of no bill dated the first open day whose amount is its own (CostRule::Own):
+    // every later re-costing keeps that amount and books it on its day, before the moves of that day or
+    // later whatever their place in the ledger.
+    void keepClosedMonths();
     // Runs; false with the refusal (nothing is undone here: the caller's transaction is). What a started
     // key's own moves decide is decided before anything is booked: its first move dated in a closed
     // month whose figures change, or a move before it left short, where every move of the key up to it
     // depends on the key alone. A run that went through forgets the remembered refusals it could change
     // (knownRefusal).
     bool run(QString* error);
-    struct KeyCost {
-        int64_t goods, stm;  // stm 0: the goods' one key (costed per goods)
-        double cost;
-    };
-    // Every key the run reached, at its cost at the end.
-    std::vector<KeyCost> reached() const;
     // Every key the run reached, from the earliest ledger row it booked it again from.
     struct Reach {
         int64_t goods, stm;  // stm 0: the goods' one key (costed per goods)
@@ -116,17 +116,25 @@ KnownRefusal knownRefusal(sqlite3* db, int billType, int64_t bill, const QString
 void rememberRefusal(sqlite3* db, int billType, int64_t bill, const QString& generation, const QString& refusal, const Recoster& refused);
 
 // Mends a ledger an older layout wrote, once (the PostingMend row): every row gets its cost rule and the
-// cost before it, and every red reversal an older server posted becomes a true undo where the books
-// allow it (no closed month changes); where a closed month keeps one, the closed month stays as it is and
-// a revaluation dated the first open day brings each key it reaches to what the true undo gives. Runs
-// inside the caller's write transaction.
-void mendLedger(sqlite3* db, bool perWarehouse);
+// cost before it, and every red reversal an older server posted becomes a true undo in one re-costing.
+// Where a closed month's moves would change, they keep their figures and what they keep apart is booked
+// back by a revaluation row of no bill dated the first open day (Recoster::keepClosedMonths), so that the
+// open months' moves, the stock and the later costs are the true undo's. It checks that every older
+// reversal is undone before it marks itself done (else throws DbError). Runs inside the caller's write
+// transaction; answers whether it changed anything.
+bool mendLedger(sqlite3* db, bool perWarehouse);
 
 // Mends the ledger of the account set on the writer connection `db`, in a transaction of its own, when it
-// waits for it (said in the log); false, everything undone and the failure logged, when it failed. The
-// writer runs it before its next transaction (WriteQueue::setBeforeBatch), and after a failure only
-// once it opens the set again.
-bool mendOnOpen(sqlite3* db, const QString& dbName, sqlite3* system);
+// waits for it (said in the log when it changed anything); false, everything undone, the failure logged
+// and its text (the server's words: a full disk, no memory) in `error`, when it failed. The writer runs
+// it before its next transaction (WriteQueue::setBeforeBatch): the command that met a failure answers
+// it, and the mend is tried again only once the set is opened again or its file replaced (forgetSet).
+bool mendOnOpen(sqlite3* db, const QString& dbName, sqlite3* system, QString* error = nullptr);
+
+// Forgets what the server remembers of the account set whose database file is `file` (as the engine
+// names it, sqlite3_db_filename): its remembered refusals and a failed mend. Called wherever the file is
+// replaced (a restore) and when the writer opens the set.
+void forgetSet(const QString& file);
 
 // The statements of a re-costing, each as it runs (for a test of their query plans).
 QStringList recostStatements();

@@ -708,7 +708,7 @@ void upgradeAccountSet(sqlite3* db) {
     if (from < 17) mendReturnPrintAmount(db);
     if (from < 18) mendWorkshopKeys(db);
     if (from < 22) mendOtherLayoutPrices(db);
-    if (from == 22) askPostingMend(db);
+    if (from == 22 || from == 23) askPostingMend(db);
     exec(db, QStringLiteral("PRAGMA user_version = %1").arg(kAccountSchemaVersion));
 }
 
