@@ -12,9 +12,21 @@
 #include "sql/Dialect.h"
 #endif
 
+#include <chrono>
 #include <cstring>
 
+#if !BELQ_HAVE_DIALECT
+namespace belq::sql {
+class CallDeadline {};
+}  // namespace belq::sql
+#endif
+
 namespace belq::server {
+
+namespace {
+// The steady clock's milliseconds (the one the dialect's bounded functions read).
+qint64 steadyMs() { return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+}  // namespace
 
 namespace {
 
@@ -256,13 +268,82 @@ int judgeFreeSql(const FreeSqlGuard& g, int action, const char* a3, const char* 
     }
 }
 
-// Every refusal is noted on the connection, so that the failure it causes reads in the server's words.
+QString named(const char* name) { return QString::fromUtf8(name ? name : ""); }
+
+// What a refused action is, in the refusal's words: the function, the table, the PRAGMA, the transaction's
+// statement, the object made or dropped (SQLite's authorizer arguments).
+QString refusedAction(int action, const char* a3, const char* a4) {
+    switch (action) {
+        case SQLITE_FUNCTION:
+            return QStringLiteral("使用函数 %1").arg(named(a4));
+        case SQLITE_READ:
+            return a4 && *a4 ? QStringLiteral("读取 %1.%2").arg(named(a3), named(a4)) : QStringLiteral("读取 %1").arg(named(a3));
+        case SQLITE_INSERT:
+            return QStringLiteral("向表 %1 插入行").arg(named(a3));
+        case SQLITE_UPDATE:
+            return QStringLiteral("修改表 %1 的列 %2").arg(named(a3), named(a4));
+        case SQLITE_DELETE:
+            return QStringLiteral("删除表 %1 的行").arg(named(a3));
+        case SQLITE_PRAGMA:
+            return QStringLiteral("执行 PRAGMA %1").arg(named(a3));
+        case SQLITE_TRANSACTION:
+            return QStringLiteral("执行事务语句 %1").arg(named(a3));
+        case SQLITE_SAVEPOINT:
+            return QStringLiteral("执行事务语句 SAVEPOINT %1").arg(named(a4));
+        case SQLITE_ATTACH:
+            return QStringLiteral("执行 ATTACH");
+        case SQLITE_DETACH:
+            return QStringLiteral("执行 DETACH");
+        case SQLITE_ANALYZE:
+            return QStringLiteral("执行 ANALYZE");
+        case SQLITE_REINDEX:
+            return QStringLiteral("执行 REINDEX");
+        case SQLITE_ALTER_TABLE:
+            return QStringLiteral("修改表 %1 的结构").arg(named(a4));
+        case SQLITE_CREATE_TABLE:
+            return QStringLiteral("创建表 %1").arg(named(a3));
+        case SQLITE_CREATE_TEMP_TABLE:
+            return QStringLiteral("创建临时表 %1").arg(named(a3));
+        case SQLITE_CREATE_INDEX:
+        case SQLITE_CREATE_TEMP_INDEX:
+            return QStringLiteral("创建索引 %1").arg(named(a3));
+        case SQLITE_CREATE_VIEW:
+        case SQLITE_CREATE_TEMP_VIEW:
+            return QStringLiteral("创建视图 %1").arg(named(a3));
+        case SQLITE_CREATE_TRIGGER:
+        case SQLITE_CREATE_TEMP_TRIGGER:
+            return QStringLiteral("创建触发器 %1").arg(named(a3));
+        case SQLITE_CREATE_VTABLE:
+            return QStringLiteral("创建虚拟表 %1").arg(named(a3));
+        case SQLITE_DROP_TABLE:
+        case SQLITE_DROP_TEMP_TABLE:
+            return QStringLiteral("删除表 %1").arg(named(a3));
+        case SQLITE_DROP_INDEX:
+        case SQLITE_DROP_TEMP_INDEX:
+            return QStringLiteral("删除索引 %1").arg(named(a3));
+        case SQLITE_DROP_VIEW:
+        case SQLITE_DROP_TEMP_VIEW:
+            return QStringLiteral("删除视图 %1").arg(named(a3));
+        case SQLITE_DROP_TRIGGER:
+        case SQLITE_DROP_TEMP_TRIGGER:
+            return QStringLiteral("删除触发器 %1").arg(named(a3));
+        case SQLITE_DROP_VTABLE:
+            return QStringLiteral("删除虚拟表 %1").arg(named(a3));
+        default:
+            return QStringLiteral("执行这一操作");
+    }
+}
+
+// Every refusal is noted on the connection, so that the failure it causes reads in the server's words,
+// naming what was refused (a refusal with words of its own, noted by the judgement, comes first).
 int authorizeFreeSql(void* guard, int action, const char* a3, const char* a4, const char* a5, const char* a6) {
     const FreeSqlGuard& g = *static_cast<const FreeSqlGuard*>(guard);
     const int rc = judgeFreeSql(g, action, a3, a4, a5, a6);
     if (rc == SQLITE_DENY) {
-        noteRefusal(g.db());
-        g.noteRefused();
+        const QString what = refusedAction(action, a3, a4);
+        const QString text = g.mode() == FreeSqlMode::Executor ? executorRefusal(what) : freeSqlRefusal(what);
+        g.noteRefused(text);
+        noteRefusal(g.db(), g.refusal());
     }
     return rc;
 }
@@ -344,7 +425,13 @@ bool joinsOnDigest(const QList<SqlToken>& tokens) {
 
 }  // namespace
 
-bool executorNamesRefusedKind(const QString& sql) {
+QString freeSqlRefusal(const QString& what) { return QStringLiteral("拒绝执行：语句中有不允许的操作（%1）").arg(what); }
+
+QString executorRefusal(const QString& what) {
+    return QStringLiteral("拒绝执行：SQL执行器只能查询和增删改帐套业务表中的数据，不允许%1，数据未作任何改动").arg(what);
+}
+
+QString executorRefusedKind(const QString& sql) {
     static const QSet<QString> kinds = {
         QStringLiteral("DROP"),    QStringLiteral("CREATE"),  QStringLiteral("ALTER"),    QStringLiteral("PRAGMA"),   QStringLiteral("ATTACH"),
         QStringLiteral("DETACH"),  QStringLiteral("VACUUM"),  QStringLiteral("REINDEX"),  QStringLiteral("ANALYZE"),  QStringLiteral("SAVEPOINT"),
@@ -352,8 +439,8 @@ bool executorNamesRefusedKind(const QString& sql) {
         QStringLiteral("BACKUP"),  QStringLiteral("RESTORE"), QStringLiteral("DBCC"),     QStringLiteral("SHUTDOWN"),
     };
     for (const SqlToken& t : sqlTokens(sql))
-        if (t.name && !t.quoted && kinds.contains(t.text.toUpper())) return true;
-    return false;
+        if (t.name && !t.quoted && kinds.contains(t.text.toUpper())) return t.text.toUpper();
+    return {};
 }
 
 int freeSqlAuthorize(const FreeSqlGuard* guard, int action, const char* a3, const char* a4, const char* a5, const char* a6) {
@@ -415,7 +502,7 @@ void FreeSqlGuard::noteRefused(const QString& why) const {
 
 int FreeSqlGuard::progress(void* self) {
     auto* g = static_cast<FreeSqlGuard*>(self);
-    if (QDateTime::currentMSecsSinceEpoch() <= g->deadline_) return 0;
+    if (steadyMs() <= g->deadline_) return 0;
     g->stopped_ = true;
     return 1;
 }
@@ -453,7 +540,11 @@ void FreeSqlGuard::install(qint64 boundMs) {
         lengthBefore_ = sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, kFreeSqlValueBytes);
         memory_.emplace(kFreeSqlHeapBytes);
     }
-    deadline_ = QDateTime::currentMSecsSinceEpoch() + boundMs;
+    deadline_ = steadyMs() + boundMs;
+#if BELQ_HAVE_DIALECT
+    // The bounded functions stop the statement at the same time, between and inside their calls.
+    callDeadline_ = std::make_unique<belq::sql::CallDeadline>(db_, deadline_, &stopped_);
+#endif
     for (sqlite3_stmt* s = sqlite3_next_stmt(db_, nullptr); s; s = sqlite3_next_stmt(db_, s))
         if (sqlite3_stmt_busy(s)) ++busyAtStart_;
     // A connection that keeps one authorizer hands it over to the guard (setting an authorizer would
@@ -462,11 +553,12 @@ void FreeSqlGuard::install(qint64 boundMs) {
         owner->freeSql = this;
     else
         sqlite3_set_authorizer(db_, authorizeFreeSql, this);
-    sqlite3_progress_handler(db_, 10000, &FreeSqlGuard::progress, this);
+    sqlite3_progress_handler(db_, kProgressSteps, &FreeSqlGuard::progress, this);
 }
 
 FreeSqlGuard::~FreeSqlGuard() {
     sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+    callDeadline_.reset();
     if (ConnectionScope* owner = ConnectionScope::find(db_); owner && owner->freeSql == this)
         owner->freeSql = nullptr;
     else

@@ -526,7 +526,8 @@ QString answer(sqlite3* db, const QString& sql) {
 }
 
 // The searches the dialect registers over SQLite's own (to bound one call's work) answer every ordinary
-// call as SQLite's own do: texts, numbers, blobs, NULLs, escapes, characters beyond ASCII and the errors.
+// call as SQLite's own do: texts, numbers, blobs, NULLs, escapes, characters beyond ASCII and the errors;
+// so does REGEXP, which the translation writes for a LIKE it does not keep.
 void ExecTest::searchesAnswerAsSqlite() {
     sqlite3* own = nullptr;
     QCOMPARE(sqlite3_open(":memory:", &own), SQLITE_OK);
@@ -540,6 +541,14 @@ void ExecTest::searchesAnswerAsSqlite() {
         "instr(x'616263', 'bc')",
         "instr(12345, 34)",
         "instr('abc', 'x')",
+        "instr('aab', 'ab')",
+        "instr('库存库存a', '存a')",
+        "instr('abc', 'abcd')",
+        "instr('', 'a')",
+        "instr(x'', x'00')",
+        "instr(x'0102', x'')",
+        "instr('ab', x'62')",
+        "instr(1.5, '.')",
         "replace('a-b-c', '-', '+')",
         "replace('a-b', '', 'x')",
         "replace(NULL, 'a', 'b')",
@@ -547,6 +556,15 @@ void ExecTest::searchesAnswerAsSqlite() {
         "replace(x'616263', 'b', 'x')",
         "replace(1212, 2, 3)",
         "replace('仓库一仓库', '仓库', '库')",
+        "replace('aaaa', 'aa', 'b')",
+        "replace('abab', 'ab', 'xyz')",
+        "replace('ab', 'ab', '')",
+        "replace('', 'a', 'b')",
+        "replace('abc', 'abcd', 'x')",
+        "replace(printf('%.*c', 40, 'a'), 'a', 'bc')",
+        "replace(x'00610062', 'a', 'c')",
+        "replace('a', 'a', x'6263')",
+        "replace(12.5, '.', ',')",
         "trim('xxaxx', 'x')",
         "ltrim('xyaxy', 'yx')",
         "rtrim('axyx', 'xy')",
@@ -590,16 +608,19 @@ void ExecTest::searchesAnswerAsSqlite() {
         "printf('%5.2s|', 'abc')",
     };
     QStringList differ;
+    // The call on the dialect's connection: LIKE as the translation writes it where it does not keep it.
+    const auto bounded = [](QString sql) { return sql.replace(QLatin1String(" LIKE "), QLatin1String(" REGEXP ")); };
     for (const char* call : calls) {
         const QString sql = QStringLiteral("SELECT ") + QString::fromUtf8(call);
         const QString expected = answer(own, sql);
-        if (const QString got = answer(db_, sql); got != expected) differ << QStringLiteral("%1: %2, SQLite's own %3").arg(sql, got, expected);
+        if (const QString got = answer(db_, bounded(sql)); got != expected)
+            differ << QStringLiteral("%1: %2, SQLite's own %3").arg(bounded(sql), got, expected);
     }
     // A pattern longer than the connection allows.
     for (sqlite3* db : {own, db_}) sqlite3_limit(db, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, 4);
     for (const char* call : {"'abcdef' LIKE 'abcdef'", "'abcdef' GLOB 'abcdef'", "'abc' LIKE 'abc' ESCAPE '!'", "NULL LIKE 'abcdef'"}) {
         const QString sql = QStringLiteral("SELECT ") + QString::fromUtf8(call);
-        if (const QString got = answer(db_, sql); got != answer(own, sql)) differ << sql + QStringLiteral(": ") + got;
+        if (const QString got = answer(db_, bounded(sql)); got != answer(own, sql)) differ << bounded(sql) + QStringLiteral(": ") + got;
     }
     for (sqlite3* db : {own, db_}) sqlite3_limit(db, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, 50000);
     sqlite3_close(own);
