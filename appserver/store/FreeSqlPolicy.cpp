@@ -196,9 +196,11 @@ int judgeExecutor(const FreeSqlGuard& g, int action, const char* a3, const char*
         case SQLITE_UPDATE:
         case SQLITE_DELETE:  // a3 table, a5 database
             // SQLite asks to change its schema table's row when it connects a virtual table that a rule
-            // writes (the goods' text index): SQLite itself refuses a statement's own change of it
-            // (writable_schema is never set here), and every schema change is refused by its own action.
-            if (a6 || (action == SQLITE_UPDATE && schemaTable(a3))) return SQLITE_OK;
+            // writes (the goods' text index), and to add or delete one before it asks about the table,
+            // index, view or trigger a statement makes or drops: SQLite itself refuses a statement's own
+            // change of it (writable_schema is never set here), and every schema change is refused by its
+            // own action, which the refusal names.
+            if (a6 || schemaTable(a3)) return SQLITE_OK;
             if (insideRunningStatement(g)) return SQLITE_OK;
             if (!isMain(a5) || !declaredBooksTable(a3) || sqlite3_stricmp(a3, "STM_SQLLOG") == 0) return SQLITE_DENY;
             // What the posting owns changes only through the posting (a4: the column an update sets).
@@ -245,6 +247,10 @@ int judgeFreeSql(const FreeSqlGuard& g, int action, const char* a3, const char* 
             return a4 && freeSqlFunctionAllowed(a4, mode) ? SQLITE_OK : SQLITE_DENY;
         case SQLITE_INSERT:
         case SQLITE_DELETE:  // a3 table, a5 database
+            // The schema table's row of a table, index, view or trigger made or dropped: SQLite asks about
+            // it first, then about the object, whose own action decides (and the refusal names it); SQLite
+            // itself refuses a statement's own change of the schema table.
+            if (schemaTable(a3)) return SQLITE_OK;
             return writable(g, action, a3, nullptr, a5) ? SQLITE_OK : SQLITE_DENY;
         case SQLITE_UPDATE:  // a3 table, a4 column, a5 database
             return writable(g, action, a3, a4, a5) ? SQLITE_OK : SQLITE_DENY;
@@ -271,8 +277,11 @@ int judgeFreeSql(const FreeSqlGuard& g, int action, const char* a3, const char* 
 QString named(const char* name) { return QString::fromUtf8(name ? name : ""); }
 
 // What a refused action is, in the refusal's words: the function, the table, the PRAGMA, the transaction's
-// statement, the object made or dropped (SQLite's authorizer arguments).
+// statement, the object made or dropped (SQLite's authorizer arguments). Empty for a write of the schema
+// table, which SQLite asks about before the statement's own action (a table made or dropped), the one
+// the refusal names.
 QString refusedAction(int action, const char* a3, const char* a4) {
+    if ((action == SQLITE_INSERT || action == SQLITE_UPDATE || action == SQLITE_DELETE) && schemaTable(a3)) return {};
     switch (action) {
         case SQLITE_FUNCTION:
             return QStringLiteral("使用函数 %1").arg(named(a4));
@@ -341,8 +350,10 @@ int authorizeFreeSql(void* guard, int action, const char* a3, const char* a4, co
     const int rc = judgeFreeSql(g, action, a3, a4, a5, a6);
     if (rc == SQLITE_DENY) {
         const QString what = refusedAction(action, a3, a4);
-        const QString text = g.mode() == FreeSqlMode::Executor ? executorRefusal(what) : freeSqlRefusal(what);
-        g.noteRefused(text);
+        if (what.isEmpty())
+            g.noteRefused();
+        else
+            g.noteRefused(g.mode() == FreeSqlMode::Executor ? executorRefusal(what) : freeSqlRefusal(what));
         noteRefusal(g.db(), g.refusal());
     }
     return rc;

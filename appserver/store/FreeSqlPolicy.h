@@ -44,17 +44,21 @@
 // kFreeSqlValueBytes (16 MB; SQLite answers "too big" before it builds one), and the call's statements
 // hold at most kFreeSqlHeapBytes (128 MB) of SQLite's memory, within the server's bound for all
 // statements together (store/SqliteHeap.h); the refusals read "语句中的值过大…" and "服务器内存不足…". No
-// progress handler is asked while one function call runs: a search's call (instr, replace, like, glob,
-// trim and its kin with a set of characters, charindex) is refused before it starts when the comparisons
-// it could make (the text's length times the pattern's, for like and glob the pattern's from its first
-// wildcard) exceed four times that bound ("语句中的值过大：函数 instr …", sql/Functions.cpp).
+// progress handler is asked while one function call runs: a search's call (instr, replace, LIKE where the
+// translation writes it as REGEXP, glob, trim and its kin with a set of characters, charindex) is refused
+// before it starts when the comparisons it could make (the text's length times the pattern's, for LIKE
+// and glob the pattern's from its first wildcard) exceed four times that bound ("语句中的值过大：函数 instr
+// …", sql/Functions.cpp); a LIKE the translation keeps as the engine's own (a fixed start, nothing after
+// a %, which an index may serve) works in proportion to its values.
 // Its answer draws on the shared answer budget (store/Packet.h). Every refusal of the guard is in the
-// server's words (errorText, store/Store.h: "拒绝执行：语句中有不允许的操作", "语句执行时间过长…"; the
+// server's words, naming what it refused (errorText, store/Store.h: "拒绝执行：语句中有不允许的操作（使用函数
+// zeroblob）", "语句执行时间过长…"; the
 // views and triggers it could not make, scopeSetupError); a fault of the statement itself (a syntax
 // error, a missing table) keeps the engine's words.
 //
 // Examples: "SELECT PWD FROM STM_USR" answers NULL; "ALTER TABLE STM_USR ADD X",
-// "UPDATE STM_USR SET PWD = ''" and "UPDATE stm_idx SET idxval = 99999" are refused ("拒绝执行：语句中有不允许的操作");
+// "UPDATE STM_USR SET PWD = ''" and "UPDATE stm_idx SET idxval = 99999" are refused ("拒绝执行：语句中有不允许的操作
+// （修改表 stm_idx 的列 idxval）");
 // "UPDATE Report SET ReportName = 'x' WHERE ID = 3" runs for a user with the print-setup right of the
 // layout's bill type; "SELECT COSTPRICE FROM BEIM_STOINFOR" answers NULL without price visibility;
 // "INSERT INTO UserCustom (IDX, ...)" and "UPDATE GridItem SET FieldName = ..." are refused for every
