@@ -804,7 +804,8 @@ void fnReplicate(sqlite3_context* ctx, int, sqlite3_value** argv) {
 // from its arguments before any of it is done, and a call beyond the bound is refused at once: a
 // conversion wider than the bound of one value as too big, a search of more than kWorkPerValueByte
 // comparisons per byte of the bound (64 M on 16 MB, a tenth of a second or so, no longer than building
-// one value of the bound takes) in the server's words, naming the function. Every other call does what
+// one value of the bound takes) in the server's words, naming the function; a call of fewer than
+// kLongCallWork comparisons, microseconds whatever the bound, never is. Every other call does what
 // the function does, unless the statement's time has passed (CallDeadline): every call of a long search
 // and every 64th of short ones look at the clock first, and a long search again as it goes.
 
@@ -938,6 +939,26 @@ void runSqliteOwn(sqlite3_context* ctx, const char* name, int argc, sqlite3_valu
     sqlite3_clear_bindings(st);
 }
 
+// The refusal of a call whose work is beyond the bound (fnBounded).
+void refuseWork(sqlite3_context* ctx, const char* name) {
+    resultError(ctx, QStringLiteral("语句中的值过大：函数 %1 的一次调用在这样长的值上要做的比较超出服务器的限制，请缩短其中的值").arg(QLatin1String(name)));
+}
+
+// What fnBounded does before a call, for a function that reckons its own work as it reads its values
+// (instr, replace: one pass over their arguments, as cheap as the engine's own call): false when the
+// call is refused or the statement's time has passed.
+bool mayWork(sqlite3_context* ctx, const char* name, qint64 work) {
+    if (work >= kLongCallWork && work > kWorkPerValueByte * sqlite3_limit(sqlite3_context_db_handle(ctx), SQLITE_LIMIT_LENGTH, -1)) {
+        refuseWork(ctx, name);
+        return false;
+    }
+    if (innermostDeadline && (work >= kLongCallWork || --callsUntilClock <= 0)) {
+        callsUntilClock = kCallsPerClock;
+        if (stopAtDeadline(ctx)) return false;
+    }
+    return true;
+}
+
 // instr(text, pattern) as SQLite's own computes it: the place of the pattern's first occurrence in
 // characters (in bytes where both are blobs), 1 for an empty pattern, 0 where it does not occur, NULL for
 // a NULL; a blob beside a text or number is compared as text.
@@ -947,6 +968,7 @@ void fnInstr(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (typeText == SQLITE_NULL || typePattern == SQLITE_NULL) return;
     int nText = sqlite3_value_bytes(argv[0]);
     int nPattern = sqlite3_value_bytes(argv[1]);
+    if (!mayWork(ctx, "instr", qint64(nText) * nPattern)) return;
     int n = 1;
     if (nPattern > 0) {
         const unsigned char* text = nullptr;
@@ -1007,8 +1029,9 @@ void fnReplace(sqlite3_context* ctx, int, sqlite3_value** argv) {
     const int nStr = sqlite3_value_bytes(argv[0]);
     const unsigned char* pattern = sqlite3_value_text(argv[1]);
     if (!pattern) return;
-    if (pattern[0] == 0) return sqlite3_result_value(ctx, argv[0]);
     const int nPattern = sqlite3_value_bytes(argv[1]);
+    if (!mayWork(ctx, "replace", qint64(nStr) * nPattern)) return;
+    if (pattern[0] == 0) return sqlite3_result_value(ctx, argv[0]);
     const unsigned char* rep = sqlite3_value_text(argv[2]);
     if (!rep) return;
     const int nRep = sqlite3_value_bytes(argv[2]);
@@ -1091,9 +1114,7 @@ void fnBounded(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     const qint64 bound = sqlite3_limit(sqlite3_context_db_handle(ctx), SQLITE_LIMIT_LENGTH, -1);
     const qint64 work = f.work(argc, argv, bound);
     if (work == kBeyondValue) return sqlite3_result_error_toobig(ctx);
-    if (work > kWorkPerValueByte * bound)
-        return resultError(ctx, QStringLiteral("语句中的值过大：函数 %1 的一次调用在这样长的值上要做的比较超出服务器的限制，请缩短其中的值")
-                                    .arg(QLatin1String(f.shown ? f.shown : f.name)));
+    if (work >= kLongCallWork && work > kWorkPerValueByte * bound) return refuseWork(ctx, f.shown ? f.shown : f.name);
     if (innermostDeadline && (work >= kLongCallWork || --callsUntilClock <= 0)) {
         callsUntilClock = kCallsPerClock;
         if (stopAtDeadline(ctx)) return;
@@ -1321,8 +1342,9 @@ const Fn* functionTable(size_t* count) {
         // SQLite's own functions within the bound of one call's work (fnBounded)
         {"printf", -1, fnSqliteOwn, true, false, printfWork},
         {"format", -1, fnSqliteOwn, true, false, printfWork},
-        {"instr", 2, fnInstr, true, false, searchWork<0, 1>},
-        {"replace", 3, fnReplace, true, false, searchWork<0, 1>},
+        // (these two reckon their work themselves, mayWork)
+        {"instr", 2, fnInstr, true},
+        {"replace", 3, fnReplace, true},
         {"trim", 2, fnSqliteOwn, true, false, searchWork<0, 1>},
         {"ltrim", 2, fnSqliteOwn, true, false, searchWork<0, 1>},
         {"rtrim", 2, fnSqliteOwn, true, false, searchWork<0, 1>},

@@ -707,18 +707,20 @@ int main(int argc, char** argv) {
         }))
         ++failed;
     // (g) One call of instr and of replace as free SQL calls them (the server's functions within the
-    // bound of one call's work, under the free-SQL policy, which looks at the clock) ÷ the engine's own on
-    // a connection without the server's functions: the same 200,000 texts, in turns; a call's cost is the
-    // query's time less that of the same scan without the call.
+    // bound of one call's work, which look at the clock) ÷ the engine's own on a connection without the
+    // server's functions, both under the free-SQL policy: the same 50,000 texts, in turns; a call's cost is the
+    // query's time less that of the same scan without the call just before it, median of 101.
     if (part("g") && !runPart("g", [&] {
+            constexpr int kTexts = 50000;
             sqlite3* own = nullptr;
             sqlite3* ours = nullptr;
             sqlite3_open(":memory:", &own);
             sqlite3_open(":memory:", &ours);
             if (!server::registerSqlFunctions(ours)) throw std::runtime_error("the server's functions were not registered");
             for (sqlite3* db : {own, ours})
-                server::exec(db, QStringLiteral("CREATE TABLE T (S TEXT); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200000) "
-                                                "INSERT INTO T SELECT 'PG0-' || i || ' 货品名称 ' || (i * 7919 % 1000) || ' 规格 A-' || (i % 97) FROM n"));
+                server::exec(db, QStringLiteral("CREATE TABLE T (S TEXT); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                                "INSERT INTO T SELECT 'PG0-' || i || ' 货品名称 ' || (i * 7919 % 1000) || ' 规格 A-' || (i % 97) FROM n")
+                                     .arg(kTexts));
             const QString base = QStringLiteral("SELECT sum(length(S)) FROM T");
             const struct {
                 const char* label;
@@ -736,17 +738,22 @@ int main(int argc, char** argv) {
                 if (sink == 42) printf(" ");
                 return t.nsecsElapsed() / 1e6;
             };
+            // Short passes, many of them, each call's net cost taken beside its own scan: a pass that another
+            // process of a loaded machine interrupts moves one sample, not the median.
             for (const auto& c : calls) {
-                std::vector<double> ownMs, oursMs, ownBase, oursBase;
-                for (int rep = 0; rep < 15; ++rep) {
-                    ownBase.push_back(timed(own, base));
-                    ownMs.push_back(timed(own, c.sql));
+                std::vector<double> ownNs, oursNs;
+                for (int rep = 0; rep < 101; ++rep) {
+                    {
+                        // The same guard on both: its time limit, memory bound and authorizer cost each scan alike.
+                        const server::FreeSqlGuard guard(own);
+                        const double ownBase = timed(own, base);
+                        ownNs.push_back((timed(own, c.sql) - ownBase) * 1e6 / kTexts);
+                    }
                     const server::FreeSqlGuard guard(ours);
-                    oursBase.push_back(timed(ours, base));
-                    oursMs.push_back(timed(ours, c.sql));
+                    const double oursBase = timed(ours, base);
+                    oursNs.push_back((timed(ours, c.sql) - oursBase) * 1e6 / kTexts);
                 }
-                const double perOwn = (median(ownMs) - median(ownBase)) * 1e6 / 200000, perOurs = (median(oursMs) - median(oursBase)) * 1e6 / 200000;
-                ratio(c.label, perOurs, perOwn, "ns", 1.1);
+                ratio(c.label, median(oursNs), median(ownNs), "ns", 1.1);
             }
             sqlite3_close(own);
             sqlite3_close(ours);

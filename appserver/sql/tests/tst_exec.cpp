@@ -630,16 +630,16 @@ void ExecTest::searchesAnswerAsSqlite() {
 // One call may compare at most four bytes per byte of the connection's bound of one value: a search past
 // that is refused before it starts, naming the function, and one within it answers.
 void ExecTest::callBeyondItsWorkIsRefused() {
-    const int before = sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, 1000);  // 4000 comparisons
+    const int before = sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, 100000);  // 400,000 comparisons
     const auto restore = qScopeGuard([&] { sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, before); });
-    const QString text = QStringLiteral("printf('%.*c', 990, 'a')");
+    const QString text = QStringLiteral("printf('%.*c', 99000, 'a')");
     const struct {
         const char* function;
         QString beyond, within, answers;
     } cases[] = {
         // the text's length times the pattern's
         {"instr", QStringLiteral("instr(%1, 'aaaab')"), QStringLiteral("instr(%1, 'aab')"), QStringLiteral("0")},
-        {"replace", QStringLiteral("length(replace(%1, 'aaaab', ''))"), QStringLiteral("length(replace(%1, 'aab', ''))"), QStringLiteral("990")},
+        {"replace", QStringLiteral("length(replace(%1, 'aaaab', ''))"), QStringLiteral("length(replace(%1, 'aab', ''))"), QStringLiteral("99000")},
         {"trim", QStringLiteral("length(trim(%1, 'bcdea'))"), QStringLiteral("length(trim(%1, 'ba'))"), QStringLiteral("0")},
         {"ltrim", QStringLiteral("length(ltrim(%1, 'bcdea'))"), QStringLiteral("length(ltrim(%1, 'ba'))"), QStringLiteral("0")},
         {"rtrim", QStringLiteral("length(rtrim(%1, 'bcdea'))"), QStringLiteral("length(rtrim(%1, 'ba'))"), QStringLiteral("0")},
@@ -658,8 +658,11 @@ void ExecTest::callBeyondItsWorkIsRefused() {
         QCOMPARE(rows(db_, QStringLiteral("SELECT ") + c.within.arg(text)), QStringList{c.answers});
     }
     // A conversion wider than the bound of one value is too big.
-    QCOMPARE(rows(db_, "SELECT printf('%.*c', 1001, 'x')"), QStringList{"ERROR: string or blob too big"});
-    QCOMPARE(rows(db_, "SELECT length(printf('%.*c', 990, 'x'))"), QStringList{"990"});
+    QCOMPARE(rows(db_, "SELECT printf('%.*c', 100001, 'x')"), QStringList{"ERROR: string or blob too big"});
+    QCOMPARE(rows(db_, "SELECT length(printf('%.*c', 99000, 'x'))"), QStringList{"99000"});
+    // A short call is never refused, whatever the bound.
+    sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, 100);
+    QCOMPARE(rows(db_, "SELECT instr(printf('%.*cb', 99, 'a'), 'aaaaaaab')"), QStringList{"93"});
 }
 
 QTEST_GUILESS_MAIN(ExecTest)
