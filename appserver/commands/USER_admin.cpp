@@ -1092,21 +1092,26 @@ bool updateQingkong(CommandContext& c) {
 
 // What the executor's batch is, as the engine prepares it on the connection.
 struct BatchLook {
-    bool reads = true;     // every statement only reads (one it cannot prepare here counts as a write)
-    bool refused = false;  // a statement of a kind the executor never runs, which no authorizer is asked
-                           // about: VACUUM, or one the dialect does not translate at all (see below)
+    bool reads = true;  // every statement only reads (one it cannot prepare here counts as a write)
+    // A statement of a kind the executor never runs, which no authorizer is asked about: VACUUM, or one the
+    // dialect does not translate at all (see below), named as the refusal names it; empty: none.
+    QString refused;
 };
 
 // Whether the dialect's refusal of a batch is that of a statement the executor never runs: the schema
 // (CREATE, DROP or ALTER of a kind it does not translate: triggers, TEMP, RENAME; SELECT ... INTO), PRAGMA, ATTACH,
 // DETACH, the file's upkeep and transactions. Its own words are kept for any other fault (syntax, a
 // variable, a procedure).
-bool refusedByDialect(const QString& error) {
+QString refusedByDialect(const QString& error) {
     static const QRegularExpression kinds(
-        QStringLiteral(R"(^(?:Unsupported statement '(?:PRAGMA|ATTACH|DETACH|VACUUM|REINDEX|ANALYZE|BEGIN|COMMIT|ROLLBACK|SAVE|SAVEPOINT|RELEASE|END)'|)"
-                       R"((?:CREATE|DROP|ALTER)\b.* is not supported|SELECT \.\.\. INTO is not supported))"),
+        QStringLiteral(R"(^(?:Unsupported statement '(PRAGMA|ATTACH|DETACH|VACUUM|REINDEX|ANALYZE|BEGIN|COMMIT|ROLLBACK|SAVE|SAVEPOINT|RELEASE|END)'|)"
+                       R"(((?:CREATE|DROP|ALTER)\b.*) is not supported|(SELECT \.\.\. INTO) is not supported))"),
         QRegularExpression::CaseInsensitiveOption);
-    return kinds.match(error).hasMatch();
+    const QRegularExpressionMatch m = kinds.match(error);
+    if (!m.hasMatch()) return {};
+    for (int i = 1; i <= 3; ++i)
+        if (!m.captured(i).isEmpty()) return QStringLiteral("执行 %1 语句").arg(m.captured(i).left(80));
+    return {};
 }
 
 // The first word of a statement's text, past blanks and comments, upper-case.
@@ -1144,19 +1149,11 @@ BatchLook lookAtBatch(sqlite3* db, const QString& sql) {
             }
             if (!raw) break;  // blanks after the last statement
             look.reads = look.reads && sqlite3_stmt_readonly(raw) != 0;
-            look.refused = look.refused || firstWord(sqlite3_sql(raw)) == "VACUUM";
+            if (look.refused.isEmpty() && firstWord(sqlite3_sql(raw)) == "VACUUM") look.refused = QStringLiteral("执行 VACUUM 语句");
             sqlite3_finalize(raw);
         }
     }
     return look;
-}
-
-// What the executor refuses: everything but rows of the books' tables (FreeSqlMode::Executor).
-const QString& executorRefusalText() {
-    static const QString text = QStringLiteral(
-        "拒绝执行：SQL执行器只能查询和增删改帐套业务表中的数据，不能创建、修改或删除表、视图、索引和触发器（包括临时的），"
-        "不能执行 PRAGMA、ATTACH、DETACH、VACUUM、ANALYZE、REINDEX 和事务语句，也不能修改服务器自己的表，数据未作任何改动");
-    return text;
 }
 
 // The administrator reads a failure in Chinese first: the engine's or the dialect's own words (English,
@@ -1165,7 +1162,8 @@ const QString& executorRefusalText() {
 // refusal. The server's own texts (refusals, the rules' texts, the disk and memory) stand as they are.
 QString executorErrorText(const QString& sql, const QString& error) {
     if (error.isEmpty() || error.at(0).unicode() >= 0x80) return error;
-    if (executorNamesRefusedKind(sql)) return executorRefusalText() + QStringLiteral("（数据库引擎：%1）").arg(error);
+    if (const QString kind = executorRefusedKind(sql); !kind.isEmpty())
+        return executorRefusal(QStringLiteral("执行 %1 语句").arg(kind)) + QStringLiteral("（数据库引擎：%1）").arg(error);
     struct Known {
         QRegularExpression pattern;
         const char* text;  // %1: the name the engine named
@@ -1205,7 +1203,7 @@ int64_t logExecutorCall(CommandContext& c, const QString& sql) {
 // text as one batch on the session's account-set database, under the executor's guard (FreeSqlMode::
 // Executor), which lets it read and change rows of the books and nothing else: a batch with any other
 // statement (a DROP, a CREATE of main or TEMP, a PRAGMA, an ATTACH, a VACUUM) is refused whole with
-// executorRefusalText and changes nothing, so the rules of the set stay for its later users; one that
+// the executor's refusal naming it (executorRefusal) and changes nothing, so the rules of the set stay for its later users; one that
 // reads a password's digest, or writes what the posting engine owns (store/PostingOwned.h: a bill's audit
 // state, an audited bill's lines, the stock rows, the ledgers, the closings), is refused whole in the
 // guard's or the rules' own words. A batch that only reads runs as a read, on the session's own
@@ -1237,8 +1235,9 @@ bool execSql(CommandContext& c) {
     const BatchLook look = lookAtBatch(db, sql);
     const bool reads = look.reads;
     try {
-        if (look.refused) {
+        if (!look.refused.isEmpty()) {
             refused = true;
+            refusal = executorRefusal(look.refused);
         } else if (reads) {
             // Nothing to keep: the read transaction ends with the call.
             const Transaction tx(db, Transaction::Mode::Deferred);
@@ -1252,9 +1251,12 @@ bool execSql(CommandContext& c) {
         error = e.text();
     }
     // A statement's own change of the schema table, which SQLite refuses itself.
-    static const QRegularExpression schemaWrite(QStringLiteral(R"(^table sqlite_\w+ may not be modified$)"));
-    if (!ok && schemaWrite.match(error).hasMatch()) refused = true;
-    if (!ok && refused) error = refusal.isEmpty() ? executorRefusalText() : refusal;
+    static const QRegularExpression schemaWrite(QStringLiteral(R"(^table (sqlite_\w+) may not be modified$)"));
+    if (const QRegularExpressionMatch m = schemaWrite.match(error); !ok && m.hasMatch()) {
+        refused = true;
+        if (refusal.isEmpty()) refusal = executorRefusal(QStringLiteral("修改表 %1").arg(m.captured(1)));
+    }
+    if (!ok && refused) error = refusal.isEmpty() ? executorRefusal(QStringLiteral("执行这一操作")) : refusal;
     if (!ok && !refused) error = executorErrorText(sql, error);
     if (stopped) {
         const QString seconds = QString::number(double(bound) / 1000.0, 'g', 3);

@@ -13,6 +13,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 
 struct sqlite3;
 
@@ -34,11 +35,38 @@ constexpr int kMaxTranslateMs = 5000;
 Translation translate(const QString& tsql);
 
 // Registers the functions the translated statements call, and over SQLite's own printf, format and
-// searches (instr, replace, like, glob, trim, ltrim and rtrim with a set of characters) the same functions
+// searches (instr, replace, glob, trim, ltrim and rtrim with a set of characters) the same functions
 // within the bound of one call's work, which charindex keeps too: a call that would work far beyond the
-// connection's bound of one value (SQLITE_LIMIT_LENGTH) is refused before it starts. Call once per
-// connection.
+// connection's bound of one value (SQLITE_LIMIT_LENGTH) is refused before it starts. instr and replace
+// are the server's own code of SQLite's algorithm (a call costs what SQLite's own does); the others run
+// SQLite's own on a connection of the thread's. LIKE stays SQLite's own, so that the planner uses an
+// index for a pattern with a fixed start: the translation keeps it where its pattern is a text whose
+// every % stands at its end (its work is then linear in its values) and turns every other LIKE into
+// REGEXP, which calls regexp(pattern, text [, escape]): LIKE's comparison within the same bound.
+// Call once per connection.
 bool registerFunctions(sqlite3* db);
+
+// While one lives on a thread, the bounded functions above called on `db` on that thread stop the
+// statement that calls them once `until` has passed (SQLITE_INTERRUPT, *passed set): a statement of many
+// calls, each within its bound, stops at its time, though no progress handler runs while a call does.
+// A long call looks at the clock as it goes. Nested ones stand for their own connections.
+class CallDeadline {
+public:
+    CallDeadline(sqlite3* db, qint64 untilMs, bool* passed);
+    ~CallDeadline();
+    CallDeadline(const CallDeadline&) = delete;
+    CallDeadline& operator=(const CallDeadline&) = delete;
+    // Whether the time of the deadline on `db` of this thread has passed (and then marks it passed).
+    static bool passedOn(sqlite3* db);
+
+private:
+    sqlite3* db_;
+    qint64 untilMs_;  // on the steady clock (steadyMs)
+    bool* passed_;
+    CallDeadline* outer_;
+};
+// Milliseconds of the steady clock, the one CallDeadline reads.
+qint64 steadyMs();
 
 // Whether `name` is one of the registered functions and whether it is internal: an internal function
 // (one that changes the schema) serves only the dialect's own rewrites of account-set creation.

@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -803,11 +804,27 @@ void fnReplicate(sqlite3_context* ctx, int, sqlite3_value** argv) {
 // from its arguments before any of it is done, and a call beyond the bound is refused at once: a
 // conversion wider than the bound of one value as too big, a search of more than kWorkPerValueByte
 // comparisons per byte of the bound (64 M on 16 MB, a tenth of a second or so, no longer than building
-// one value of the bound takes) in the server's words, naming the function. Every other call does what
-// the function does.
+// one value of the bound takes) in the server's words, naming the function; a call of fewer than
+// kLongCallWork comparisons, microseconds whatever the bound, never is. Every other call does what
+// the function does, unless the statement's time has passed (CallDeadline): every call of a long search
+// and every 64th of short ones look at the clock first, and a long search again as it goes.
 
 constexpr qint64 kWorkPerValueByte = 4;
 constexpr qint64 kBeyondValue = -1;  // the call would build a value beyond the bound
+// A call whose work is at least this looks at the clock before it starts and after each such share of it;
+// of shorter calls every kCallsPerClock-th looks.
+constexpr qint64 kLongCallWork = 1 << 16;
+constexpr int kCallsPerClock = 64;
+
+thread_local CallDeadline* innermostDeadline = nullptr;
+thread_local int callsUntilClock = kCallsPerClock;
+
+// Whether the statement calling on ctx's connection has passed its time: then the call stops it.
+bool stopAtDeadline(sqlite3_context* ctx) {
+    if (!innermostDeadline || !CallDeadline::passedOn(sqlite3_context_db_handle(ctx))) return false;
+    sqlite3_result_error_code(ctx, SQLITE_INTERRUPT);
+    return true;
+}
 
 struct Fn {
     const char* name;
@@ -818,6 +835,7 @@ struct Fn {
     // The comparisons a call makes at most, or kBeyondValue, given the bound of one value; none: the call
     // works in proportion to the values it reads and builds.
     qint64 (*work)(int argc, sqlite3_value** argv, qint64 bound) = nullptr;
+    const char* shown = nullptr;  // the name a refusal gives the function, where the statement wrote another
 };
 
 // The bytes of a value as the functions compare it (a blob's own, a number's text), without changing
@@ -921,13 +939,155 @@ void runSqliteOwn(sqlite3_context* ctx, const char* name, int argc, sqlite3_valu
     sqlite3_clear_bindings(st);
 }
 
+// The refusal of a call whose work is beyond the bound (fnBounded).
+void refuseWork(sqlite3_context* ctx, const char* name) {
+    resultError(ctx, QStringLiteral("语句中的值过大：函数 %1 的一次调用在这样长的值上要做的比较超出服务器的限制，请缩短其中的值").arg(QLatin1String(name)));
+}
+
+// What fnBounded does before a call, for a function that reckons its own work as it reads its values
+// (instr, replace: one pass over their arguments, as cheap as the engine's own call): false when the
+// call is refused or the statement's time has passed.
+bool mayWork(sqlite3_context* ctx, const char* name, qint64 work) {
+    if (work >= kLongCallWork && work > kWorkPerValueByte * sqlite3_limit(sqlite3_context_db_handle(ctx), SQLITE_LIMIT_LENGTH, -1)) {
+        refuseWork(ctx, name);
+        return false;
+    }
+    if (innermostDeadline && (work >= kLongCallWork || --callsUntilClock <= 0)) {
+        callsUntilClock = kCallsPerClock;
+        if (stopAtDeadline(ctx)) return false;
+    }
+    return true;
+}
+
+// instr(text, pattern) as SQLite's own computes it: the place of the pattern's first occurrence in
+// characters (in bytes where both are blobs), 1 for an empty pattern, 0 where it does not occur, NULL for
+// a NULL; a blob beside a text or number is compared as text.
+void fnInstr(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    const int typeText = sqlite3_value_type(argv[0]);
+    const int typePattern = sqlite3_value_type(argv[1]);
+    if (typeText == SQLITE_NULL || typePattern == SQLITE_NULL) return;
+    int nText = sqlite3_value_bytes(argv[0]);
+    int nPattern = sqlite3_value_bytes(argv[1]);
+    if (!mayWork(ctx, "instr", qint64(nText) * nPattern)) return;
+    int n = 1;
+    if (nPattern > 0) {
+        const unsigned char* text = nullptr;
+        const unsigned char* pattern = nullptr;
+        bool isText = true;
+        struct Copies {
+            sqlite3_value* text = nullptr;
+            sqlite3_value* pattern = nullptr;
+            ~Copies() {
+                sqlite3_value_free(text);
+                sqlite3_value_free(pattern);
+            }
+        } copies;
+        if (typeText == SQLITE_BLOB && typePattern == SQLITE_BLOB) {
+            text = static_cast<const unsigned char*>(sqlite3_value_blob(argv[0]));
+            pattern = static_cast<const unsigned char*>(sqlite3_value_blob(argv[1]));
+            isText = false;
+        } else if (typeText != SQLITE_BLOB && typePattern != SQLITE_BLOB) {
+            text = sqlite3_value_text(argv[0]);
+            pattern = sqlite3_value_text(argv[1]);
+        } else {
+            // A blob beside a text: both read as text, without changing the statement's own values.
+            copies.text = sqlite3_value_dup(argv[0]);
+            text = copies.text ? sqlite3_value_text(copies.text) : nullptr;
+            if (!text) return sqlite3_result_error_nomem(ctx);
+            nText = sqlite3_value_bytes(copies.text);
+            copies.pattern = sqlite3_value_dup(argv[1]);
+            pattern = copies.pattern ? sqlite3_value_text(copies.pattern) : nullptr;
+            if (!pattern) return sqlite3_result_error_nomem(ctx);
+            nPattern = sqlite3_value_bytes(copies.pattern);
+        }
+        if (!pattern || (nText && !text)) return sqlite3_result_error_nomem(ctx);
+        const unsigned char first = pattern[0];
+        const bool longCall = qint64(nText) * nPattern >= kLongCallWork;
+        qint64 untilClock = kLongCallWork;
+        while (nPattern <= nText && (text[0] != first || std::memcmp(text, pattern, size_t(nPattern)) != 0)) {
+            ++n;
+            do {
+                --nText;
+                ++text;
+            } while (isText && (text[0] & 0xc0) == 0x80);
+            if (longCall && (untilClock -= nPattern) <= 0) {
+                if (stopAtDeadline(ctx)) return;
+                untilClock = kLongCallWork;
+            }
+        }
+        if (nPattern > nText) n = 0;
+    }
+    sqlite3_result_int(ctx, n);
+}
+
+// replace(text, pattern, replacement) as SQLite's own computes it: every occurrence of the pattern, left
+// to right and not overlapping, replaced; the text as it is for an empty pattern; NULL where any is NULL;
+// a text (a blob's bytes, a number's digits) within the connection's bound of one value, else too big.
+void fnReplace(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    const unsigned char* str = sqlite3_value_text(argv[0]);
+    if (!str) return;
+    const int nStr = sqlite3_value_bytes(argv[0]);
+    const unsigned char* pattern = sqlite3_value_text(argv[1]);
+    if (!pattern) return;
+    const int nPattern = sqlite3_value_bytes(argv[1]);
+    if (!mayWork(ctx, "replace", qint64(nStr) * nPattern)) return;
+    if (pattern[0] == 0) return sqlite3_result_value(ctx, argv[0]);
+    const unsigned char* rep = sqlite3_value_text(argv[2]);
+    if (!rep) return;
+    const int nRep = sqlite3_value_bytes(argv[2]);
+    const qint64 limit = sqlite3_limit(sqlite3_context_db_handle(ctx), SQLITE_LIMIT_LENGTH, -1);
+    qint64 nOut = qint64(nStr) + 1;
+    if (nOut > limit) return sqlite3_result_error_toobig(ctx);
+    auto* out = static_cast<unsigned char*>(sqlite3_malloc64(sqlite3_uint64(nOut)));
+    if (!out) return sqlite3_result_error_nomem(ctx);
+    const bool longCall = qint64(nStr) * nPattern >= kLongCallWork;
+    qint64 untilClock = kLongCallWork;
+    const int last = nStr - nPattern;  // the last place the pattern may start at
+    unsigned grown = 0;
+    int i = 0, j = 0;
+    for (; i <= last; ++i) {
+        if (str[i] != pattern[0] || std::memcmp(&str[i], pattern, size_t(nPattern)) != 0) {
+            out[j++] = str[i];
+        } else {
+            if (nRep > nPattern) {
+                nOut += nRep - nPattern;
+                if (nOut - 1 > limit) {
+                    sqlite3_free(out);
+                    return sqlite3_result_error_toobig(ctx);
+                }
+                // The room doubles at the occurrences whose count is a power of two.
+                ++grown;
+                if ((grown & (grown - 1)) == 0) {
+                    auto* more = static_cast<unsigned char*>(sqlite3_realloc64(out, sqlite3_uint64(nOut + (nOut - nStr - 1))));
+                    if (!more) {
+                        sqlite3_free(out);
+                        return sqlite3_result_error_nomem(ctx);
+                    }
+                    out = more;
+                }
+            }
+            std::memcpy(&out[j], rep, size_t(nRep));
+            j += nRep;
+            i += nPattern - 1;
+        }
+        if (longCall && (untilClock -= nPattern) <= 0) {
+            if (stopAtDeadline(ctx)) return sqlite3_free(out);
+            untilClock = kLongCallWork;
+        }
+    }
+    std::memcpy(&out[j], &str[i], size_t(nStr - i));
+    j += nStr - i;
+    out[j] = 0;
+    sqlite3_result_text(ctx, reinterpret_cast<char*>(out), j, sqlite3_free);
+}
+
 // The SQLite function the call's entry names.
 void fnSqliteOwn(sqlite3_context* ctx, int argc, sqlite3_value** argv) { runSqliteOwn(ctx, static_cast<const Fn*>(sqlite3_user_data(ctx))->name, argc, argv); }
 
-// like(pattern, text [, escape]) and glob(pattern, text), which the server's searches call on every row
-// they read: SQLite's own comparison (sqlite3_strlike, sqlite3_strglob) for texts and numbers with no
-// escape or an escape of one byte that is no wildcard; any other call (a blob, a pattern longer than the
-// connection allows, any other escape) SQLite's own function.
+// LIKE's comparison as regexp(pattern, text [, escape]) (the translation's REGEXP, where it cannot keep
+// SQLite's own LIKE) and glob(pattern, text): SQLite's own comparison (sqlite3_strlike, sqlite3_strglob)
+// for texts and numbers with no escape or an escape of one byte that is no wildcard; any other call (a
+// blob, a pattern longer than the connection allows, any other escape) SQLite's own function.
 template <bool glob>
 void fnMatch(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     const char* name = glob ? "glob" : "like";
@@ -954,9 +1114,11 @@ void fnBounded(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     const qint64 bound = sqlite3_limit(sqlite3_context_db_handle(ctx), SQLITE_LIMIT_LENGTH, -1);
     const qint64 work = f.work(argc, argv, bound);
     if (work == kBeyondValue) return sqlite3_result_error_toobig(ctx);
-    if (work > kWorkPerValueByte * bound)
-        return resultError(
-            ctx, QStringLiteral("语句中的值过大：函数 %1 的一次调用在这样长的值上要做的比较超出服务器的限制，请缩短其中的值").arg(QLatin1String(f.name)));
+    if (work >= kLongCallWork && work > kWorkPerValueByte * bound) return refuseWork(ctx, f.shown ? f.shown : f.name);
+    if (innermostDeadline && (work >= kLongCallWork || --callsUntilClock <= 0)) {
+        callsUntilClock = kCallsPerClock;
+        if (stopAtDeadline(ctx)) return;
+    }
     f.fn(ctx, argc, argv);
 }
 
@@ -1118,6 +1280,31 @@ bool registerFunctions(sqlite3* db) {
     return true;
 }
 
+qint64 steadyMs() { return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
+CallDeadline::CallDeadline(sqlite3* db, qint64 untilMs, bool* passed) : db_(db), untilMs_(untilMs), passed_(passed), outer_(innermostDeadline) {
+    innermostDeadline = this;
+}
+
+CallDeadline::~CallDeadline() {
+    // Ended in the order they began; one ended out of order is taken out where it stands.
+    for (CallDeadline** at = &innermostDeadline; *at; at = &(*at)->outer_)
+        if (*at == this) {
+            *at = outer_;
+            break;
+        }
+}
+
+bool CallDeadline::passedOn(sqlite3* db) {
+    for (const CallDeadline* d = innermostDeadline; d; d = d->outer_) {
+        if (d->db_ != db) continue;
+        if (steadyMs() <= d->untilMs_) return false;
+        *d->passed_ = true;
+        return true;
+    }
+    return false;
+}
+
 bool isDialectFunction(const char* name, bool* internal) {
     size_t n = 0;
     const Fn* fns = functionTable(&n);
@@ -1155,13 +1342,16 @@ const Fn* functionTable(size_t* count) {
         // SQLite's own functions within the bound of one call's work (fnBounded)
         {"printf", -1, fnSqliteOwn, true, false, printfWork},
         {"format", -1, fnSqliteOwn, true, false, printfWork},
-        {"instr", 2, fnSqliteOwn, true, false, searchWork<0, 1>},
-        {"replace", 3, fnSqliteOwn, true, false, searchWork<0, 1>},
+        // (these two reckon their work themselves, mayWork)
+        {"instr", 2, fnInstr, true},
+        {"replace", 3, fnReplace, true},
         {"trim", 2, fnSqliteOwn, true, false, searchWork<0, 1>},
         {"ltrim", 2, fnSqliteOwn, true, false, searchWork<0, 1>},
         {"rtrim", 2, fnSqliteOwn, true, false, searchWork<0, 1>},
-        {"like", 2, fnMatch<false>, true, false, patternWork<'%'>},
-        {"like", 3, fnMatch<false>, true, false, patternWork<'%'>},
+        // LIKE stays SQLite's own (its planner's index use); what the translation cannot keep as LIKE it
+        // writes as REGEXP
+        {"regexp", 2, fnMatch<false>, true, false, patternWork<'%'>, "like"},
+        {"regexp", 3, fnMatch<false>, true, false, patternWork<'%'>, "like"},
         {"glob", 2, fnMatch<true>, true, false, patternWork<'*'>},
 #ifdef BELQ_HAVE_PINYIN_CORE
         {"fun_GetPY", 1, fnGetPy, true},

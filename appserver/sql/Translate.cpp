@@ -11,6 +11,47 @@ using namespace detail;
 
 namespace {
 
+// Whether SQLite's own LIKE may compare with `pattern` on any text within the bound of one value: its
+// work is linear in the pattern and the text where every % stands at the pattern's end (a fixed start,
+// which the planner may search an index for, then anything); a literal after a % is tried at every place
+// of the text.
+bool linearLikePattern(const QString& pattern) {
+    const qsizetype first = pattern.indexOf(u'%');
+    if (first < 0) return true;
+    for (qsizetype i = first; i < pattern.size(); ++i)
+        if (pattern[i] != u'%') return false;
+    return true;
+}
+
+// LIKE stays SQLite's own where its pattern is one text of linear work (linearLikePattern); every other
+// LIKE, and every call of like() by name, becomes REGEXP, which calls regexp(pattern, text [, escape]):
+// the same comparison within the bound of one call's work (Functions.cpp). REGEXP takes LIKE's place in
+// the grammar, NOT and ESCAPE included. Whether it changed anything.
+bool boundLikes(Seq& s) {
+    bool changed = false;
+    for (size_t i = 0; i < s.size(); ++i) {
+        Node& n = s[i];
+        if (n.kind == Kind::Group) {
+            changed = boundLikes(n.kids) || changed;
+            continue;
+        }
+        if (n.kind == Kind::Raw && !n.kids.empty()) {
+            // A CASE block, whose text was written from its parts.
+            if (boundLikes(n.kids)) n.text = sqlText(n.kids), changed = true;
+            continue;
+        }
+        const bool named = (n.kind == Kind::Word || n.kind == Kind::Name) && n.text.compare(QLatin1String("LIKE"), Qt::CaseInsensitive) == 0;
+        if (!named) continue;
+        const bool call = i + 1 < s.size() && s[i + 1].kind == Kind::Group;
+        if (n.kind == Kind::Name && !call) continue;  // a quoted name, not the operator
+        const bool linear =
+            !call && i + 1 < s.size() && s[i + 1].kind == Kind::String && linearLikePattern(s[i + 1].text) &&
+            (i + 2 >= s.size() || (s[i + 2].kind != Kind::Op && s[i + 2].kind != Kind::Dot && s[i + 2].kind != Kind::Group && !s[i + 2].isWord("COLLATE")));
+        if (!linear) n = raw(call ? QStringLiteral("regexp") : QStringLiteral("REGEXP")), changed = true;
+    }
+    return changed;
+}
+
 // Reserved words: never a name, a function or the start of an operand.
 const QSet<QString>& keywords() {
     static const QSet<QString> k = {"ADD",    "ALL",          "ALTER",     "AND",        "ANY",       "AS",         "ASC",    "BEGIN",  "BETWEEN",  "BY",
@@ -141,7 +182,11 @@ private:
         if (err_.isEmpty()) err_ = msg;
         return false;
     }
-    void put(const Seq& s) { out_->append(sqlText(s)); }
+    void put(const Seq& s) {
+        Seq bounded = s;
+        boundLikes(bounded);
+        out_->append(sqlText(bounded));
+    }
 
     void stripSchemas(Seq& flat);
     std::vector<Seq> splitStatements(const Seq& all);

@@ -12,9 +12,21 @@
 #include "sql/Dialect.h"
 #endif
 
+#include <chrono>
 #include <cstring>
 
+#if !BELQ_HAVE_DIALECT
+namespace belq::sql {
+class CallDeadline {};
+}  // namespace belq::sql
+#endif
+
 namespace belq::server {
+
+namespace {
+// The steady clock's milliseconds (the one the dialect's bounded functions read).
+qint64 steadyMs() { return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+}  // namespace
 
 namespace {
 
@@ -184,9 +196,11 @@ int judgeExecutor(const FreeSqlGuard& g, int action, const char* a3, const char*
         case SQLITE_UPDATE:
         case SQLITE_DELETE:  // a3 table, a5 database
             // SQLite asks to change its schema table's row when it connects a virtual table that a rule
-            // writes (the goods' text index): SQLite itself refuses a statement's own change of it
-            // (writable_schema is never set here), and every schema change is refused by its own action.
-            if (a6 || (action == SQLITE_UPDATE && schemaTable(a3))) return SQLITE_OK;
+            // writes (the goods' text index), and to add or delete one before it asks about the table,
+            // index, view or trigger a statement makes or drops: SQLite itself refuses a statement's own
+            // change of it (writable_schema is never set here), and every schema change is refused by its
+            // own action, which the refusal names.
+            if (a6 || schemaTable(a3)) return SQLITE_OK;
             if (insideRunningStatement(g)) return SQLITE_OK;
             if (!isMain(a5) || !declaredBooksTable(a3) || sqlite3_stricmp(a3, "STM_SQLLOG") == 0) return SQLITE_DENY;
             // What the posting owns changes only through the posting (a4: the column an update sets).
@@ -233,6 +247,10 @@ int judgeFreeSql(const FreeSqlGuard& g, int action, const char* a3, const char* 
             return a4 && freeSqlFunctionAllowed(a4, mode) ? SQLITE_OK : SQLITE_DENY;
         case SQLITE_INSERT:
         case SQLITE_DELETE:  // a3 table, a5 database
+            // The schema table's row of a table, index, view or trigger made or dropped: SQLite asks about
+            // it first, then about the object, whose own action decides (and the refusal names it); SQLite
+            // itself refuses a statement's own change of the schema table.
+            if (schemaTable(a3)) return SQLITE_OK;
             return writable(g, action, a3, nullptr, a5) ? SQLITE_OK : SQLITE_DENY;
         case SQLITE_UPDATE:  // a3 table, a4 column, a5 database
             return writable(g, action, a3, a4, a5) ? SQLITE_OK : SQLITE_DENY;
@@ -256,13 +274,87 @@ int judgeFreeSql(const FreeSqlGuard& g, int action, const char* a3, const char* 
     }
 }
 
-// Every refusal is noted on the connection, so that the failure it causes reads in the server's words.
+QString named(const char* name) { return QString::fromUtf8(name ? name : ""); }
+
+// What a refused action is, in the refusal's words: the function, the table, the PRAGMA, the transaction's
+// statement, the object made or dropped (SQLite's authorizer arguments). Empty for a write of the schema
+// table, which SQLite asks about before the statement's own action (a table made or dropped), the one
+// the refusal names.
+QString refusedAction(int action, const char* a3, const char* a4) {
+    if ((action == SQLITE_INSERT || action == SQLITE_UPDATE || action == SQLITE_DELETE) && schemaTable(a3)) return {};
+    switch (action) {
+        case SQLITE_FUNCTION:
+            return QStringLiteral("使用函数 %1").arg(named(a4));
+        case SQLITE_READ:
+            return a4 && *a4 ? QStringLiteral("读取 %1.%2").arg(named(a3), named(a4)) : QStringLiteral("读取 %1").arg(named(a3));
+        case SQLITE_INSERT:
+            return QStringLiteral("向表 %1 插入行").arg(named(a3));
+        case SQLITE_UPDATE:
+            return QStringLiteral("修改表 %1 的列 %2").arg(named(a3), named(a4));
+        case SQLITE_DELETE:
+            return QStringLiteral("删除表 %1 的行").arg(named(a3));
+        case SQLITE_PRAGMA:
+            return QStringLiteral("执行 PRAGMA %1").arg(named(a3));
+        case SQLITE_TRANSACTION:
+            return QStringLiteral("执行事务语句 %1").arg(named(a3));
+        case SQLITE_SAVEPOINT:
+            return QStringLiteral("执行事务语句 SAVEPOINT %1").arg(named(a4));
+        case SQLITE_ATTACH:
+            return QStringLiteral("执行 ATTACH");
+        case SQLITE_DETACH:
+            return QStringLiteral("执行 DETACH");
+        case SQLITE_ANALYZE:
+            return QStringLiteral("执行 ANALYZE");
+        case SQLITE_REINDEX:
+            return QStringLiteral("执行 REINDEX");
+        case SQLITE_ALTER_TABLE:
+            return QStringLiteral("修改表 %1 的结构").arg(named(a4));
+        case SQLITE_CREATE_TABLE:
+            return QStringLiteral("创建表 %1").arg(named(a3));
+        case SQLITE_CREATE_TEMP_TABLE:
+            return QStringLiteral("创建临时表 %1").arg(named(a3));
+        case SQLITE_CREATE_INDEX:
+        case SQLITE_CREATE_TEMP_INDEX:
+            return QStringLiteral("创建索引 %1").arg(named(a3));
+        case SQLITE_CREATE_VIEW:
+        case SQLITE_CREATE_TEMP_VIEW:
+            return QStringLiteral("创建视图 %1").arg(named(a3));
+        case SQLITE_CREATE_TRIGGER:
+        case SQLITE_CREATE_TEMP_TRIGGER:
+            return QStringLiteral("创建触发器 %1").arg(named(a3));
+        case SQLITE_CREATE_VTABLE:
+            return QStringLiteral("创建虚拟表 %1").arg(named(a3));
+        case SQLITE_DROP_TABLE:
+        case SQLITE_DROP_TEMP_TABLE:
+            return QStringLiteral("删除表 %1").arg(named(a3));
+        case SQLITE_DROP_INDEX:
+        case SQLITE_DROP_TEMP_INDEX:
+            return QStringLiteral("删除索引 %1").arg(named(a3));
+        case SQLITE_DROP_VIEW:
+        case SQLITE_DROP_TEMP_VIEW:
+            return QStringLiteral("删除视图 %1").arg(named(a3));
+        case SQLITE_DROP_TRIGGER:
+        case SQLITE_DROP_TEMP_TRIGGER:
+            return QStringLiteral("删除触发器 %1").arg(named(a3));
+        case SQLITE_DROP_VTABLE:
+            return QStringLiteral("删除虚拟表 %1").arg(named(a3));
+        default:
+            return QStringLiteral("执行这一操作");
+    }
+}
+
+// Every refusal is noted on the connection, so that the failure it causes reads in the server's words,
+// naming what was refused (a refusal with words of its own, noted by the judgement, comes first).
 int authorizeFreeSql(void* guard, int action, const char* a3, const char* a4, const char* a5, const char* a6) {
     const FreeSqlGuard& g = *static_cast<const FreeSqlGuard*>(guard);
     const int rc = judgeFreeSql(g, action, a3, a4, a5, a6);
     if (rc == SQLITE_DENY) {
-        noteRefusal(g.db());
-        g.noteRefused();
+        const QString what = refusedAction(action, a3, a4);
+        if (what.isEmpty())
+            g.noteRefused();
+        else
+            g.noteRefused(g.mode() == FreeSqlMode::Executor ? executorRefusal(what) : freeSqlRefusal(what));
+        noteRefusal(g.db(), g.refusal());
     }
     return rc;
 }
@@ -344,7 +436,13 @@ bool joinsOnDigest(const QList<SqlToken>& tokens) {
 
 }  // namespace
 
-bool executorNamesRefusedKind(const QString& sql) {
+QString freeSqlRefusal(const QString& what) { return QStringLiteral("拒绝执行：语句中有不允许的操作（%1）").arg(what); }
+
+QString executorRefusal(const QString& what) {
+    return QStringLiteral("拒绝执行：SQL执行器只能查询和增删改帐套业务表中的数据，不允许%1，数据未作任何改动").arg(what);
+}
+
+QString executorRefusedKind(const QString& sql) {
     static const QSet<QString> kinds = {
         QStringLiteral("DROP"),    QStringLiteral("CREATE"),  QStringLiteral("ALTER"),    QStringLiteral("PRAGMA"),   QStringLiteral("ATTACH"),
         QStringLiteral("DETACH"),  QStringLiteral("VACUUM"),  QStringLiteral("REINDEX"),  QStringLiteral("ANALYZE"),  QStringLiteral("SAVEPOINT"),
@@ -352,8 +450,8 @@ bool executorNamesRefusedKind(const QString& sql) {
         QStringLiteral("BACKUP"),  QStringLiteral("RESTORE"), QStringLiteral("DBCC"),     QStringLiteral("SHUTDOWN"),
     };
     for (const SqlToken& t : sqlTokens(sql))
-        if (t.name && !t.quoted && kinds.contains(t.text.toUpper())) return true;
-    return false;
+        if (t.name && !t.quoted && kinds.contains(t.text.toUpper())) return t.text.toUpper();
+    return {};
 }
 
 int freeSqlAuthorize(const FreeSqlGuard* guard, int action, const char* a3, const char* a4, const char* a5, const char* a6) {
@@ -415,7 +513,7 @@ void FreeSqlGuard::noteRefused(const QString& why) const {
 
 int FreeSqlGuard::progress(void* self) {
     auto* g = static_cast<FreeSqlGuard*>(self);
-    if (QDateTime::currentMSecsSinceEpoch() <= g->deadline_) return 0;
+    if (steadyMs() <= g->deadline_) return 0;
     g->stopped_ = true;
     return 1;
 }
@@ -453,7 +551,11 @@ void FreeSqlGuard::install(qint64 boundMs) {
         lengthBefore_ = sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, kFreeSqlValueBytes);
         memory_.emplace(kFreeSqlHeapBytes);
     }
-    deadline_ = QDateTime::currentMSecsSinceEpoch() + boundMs;
+    deadline_ = steadyMs() + boundMs;
+#if BELQ_HAVE_DIALECT
+    // The bounded functions stop the statement at the same time, between and inside their calls.
+    callDeadline_ = std::make_unique<belq::sql::CallDeadline>(db_, deadline_, &stopped_);
+#endif
     for (sqlite3_stmt* s = sqlite3_next_stmt(db_, nullptr); s; s = sqlite3_next_stmt(db_, s))
         if (sqlite3_stmt_busy(s)) ++busyAtStart_;
     // A connection that keeps one authorizer hands it over to the guard (setting an authorizer would
@@ -462,11 +564,12 @@ void FreeSqlGuard::install(qint64 boundMs) {
         owner->freeSql = this;
     else
         sqlite3_set_authorizer(db_, authorizeFreeSql, this);
-    sqlite3_progress_handler(db_, 10000, &FreeSqlGuard::progress, this);
+    sqlite3_progress_handler(db_, kProgressSteps, &FreeSqlGuard::progress, this);
 }
 
 FreeSqlGuard::~FreeSqlGuard() {
     sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+    callDeadline_.reset();
     if (ConnectionScope* owner = ConnectionScope::find(db_); owner && owner->freeSql == this)
         owner->freeSql = nullptr;
     else

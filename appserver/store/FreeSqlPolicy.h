@@ -38,21 +38,27 @@
 //              triggers, virtual tables, ANALYZE, REINDEX (creation mode fills its new indexes).
 //
 // A statement still running after `seconds` is interrupted, so one request cannot hold a lock or a
-// thread for ever. In client and executor modes no text or blob a statement makes or reads may exceed
+// thread for ever: the engine looks at the clock every kProgressSteps steps, and the bounded functions
+// before their calls and inside a long one (sql/Dialect.h CallDeadline), so no statement of many calls
+// runs past its time by more than a fraction of one call. In client and executor modes no text or blob a statement makes or reads may exceed
 // kFreeSqlValueBytes (16 MB; SQLite answers "too big" before it builds one), and the call's statements
 // hold at most kFreeSqlHeapBytes (128 MB) of SQLite's memory, within the server's bound for all
 // statements together (store/SqliteHeap.h); the refusals read "语句中的值过大…" and "服务器内存不足…". No
-// progress handler is asked while one function call runs: a search's call (instr, replace, like, glob,
-// trim and its kin with a set of characters, charindex) is refused before it starts when the comparisons
-// it could make (the text's length times the pattern's, for like and glob the pattern's from its first
-// wildcard) exceed four times that bound ("语句中的值过大：函数 instr …", sql/Functions.cpp).
+// progress handler is asked while one function call runs: a search's call (instr, replace, LIKE where the
+// translation writes it as REGEXP, glob, trim and its kin with a set of characters, charindex) is refused
+// before it starts when the comparisons it could make (the text's length times the pattern's, for LIKE
+// and glob the pattern's from its first wildcard) exceed four times that bound ("语句中的值过大：函数 instr
+// …", sql/Functions.cpp); a LIKE the translation keeps as the engine's own (a fixed start, nothing after
+// a %, which an index may serve) works in proportion to its values.
 // Its answer draws on the shared answer budget (store/Packet.h). Every refusal of the guard is in the
-// server's words (errorText, store/Store.h: "拒绝执行：语句中有不允许的操作", "语句执行时间过长…"; the
+// server's words, naming what it refused (errorText, store/Store.h: "拒绝执行：语句中有不允许的操作（使用函数
+// zeroblob）", "语句执行时间过长…"; the
 // views and triggers it could not make, scopeSetupError); a fault of the statement itself (a syntax
 // error, a missing table) keeps the engine's words.
 //
 // Examples: "SELECT PWD FROM STM_USR" answers NULL; "ALTER TABLE STM_USR ADD X",
-// "UPDATE STM_USR SET PWD = ''" and "UPDATE stm_idx SET idxval = 99999" are refused ("拒绝执行：语句中有不允许的操作");
+// "UPDATE STM_USR SET PWD = ''" and "UPDATE stm_idx SET idxval = 99999" are refused ("拒绝执行：语句中有不允许的操作
+// （修改表 stm_idx 的列 idxval）");
 // "UPDATE Report SET ReportName = 'x' WHERE ID = 3" runs for a user with the print-setup right of the
 // layout's bill type; "SELECT COSTPRICE FROM BEIM_STOINFOR" answers NULL without price visibility;
 // "INSERT INTO UserCustom (IDX, ...)" and "UPDATE GridItem SET FieldName = ..." are refused for every
@@ -66,8 +72,13 @@
 
 #include <sqlite3.h>
 
+#include <memory>
 #include <optional>
 #include <vector>
+
+namespace belq::sql {
+class CallDeadline;
+}
 
 namespace belq::server {
 
@@ -117,6 +128,10 @@ FreeSqlScope freeSqlScope(sqlite3* db, const FreeSqlCaller& caller, const QStrin
 class FreeSqlGuard {
 public:
     static constexpr int kFreeSqlSeconds = 120;  // the client gives up on a call after this long
+    // The steps of the engine between two looks at the clock (a few microseconds of work); the bounded
+    // functions look at it themselves (sql/Dialect.h CallDeadline), so a statement stops at its time
+    // however long its calls are.
+    static constexpr int kProgressSteps = 1000;
     // Client and executor modes: the longest text or blob a statement may make or read
     // (SQLITE_LIMIT_LENGTH: every function checks it before it builds its value, so no single call, such
     // as printf('%.*c', 900000000, 'x'), runs long past the progress handler's reach or takes the memory),
@@ -169,17 +184,26 @@ private:
     FreeSqlScope scope_;
     int lengthBefore_ = -1;
     std::optional<SqliteCallLimit> memory_;
+    std::unique_ptr<belq::sql::CallDeadline> callDeadline_;
 };
 
 // The guard's judgement of one action (SQLite's authorizer arguments); the connection's one authorizer
 // (store/ScopeViews.h ConnectionScope) hands every action to it while the guard lives.
 int freeSqlAuthorize(const FreeSqlGuard* guard, int action, const char* a3, const char* a4, const char* a5, const char* a6);
 
-// Whether the executor's batch holds a word (unquoted, outside strings and comments) that starts a kind of
-// statement the executor never runs: DROP, CREATE, ALTER, PRAGMA, ATTACH, DETACH, VACUUM, REINDEX, ANALYZE,
-// the transactions' words, GRANT, REVOKE, BACKUP, RESTORE, DBCC, SHUTDOWN. A batch that fails on its syntax
-// and holds one is answered with the executor's refusal rather than the parser's words.
-bool executorNamesRefusedKind(const QString& sql);
+// The first word of the executor's batch (unquoted, outside strings and comments, upper-case) that starts
+// a kind of statement the executor never runs: DROP, CREATE, ALTER, PRAGMA, ATTACH, DETACH, VACUUM,
+// REINDEX, ANALYZE, the transactions' words, GRANT, REVOKE, BACKUP, RESTORE, DBCC, SHUTDOWN; empty: none. A
+// batch that fails on its syntax and holds one is answered with the executor's refusal naming it rather
+// than the parser's words.
+QString executorRefusedKind(const QString& sql);
+
+// The refusals of the guard, naming what was refused (`what`: "使用函数 zeroblob", "执行 PRAGMA
+// user_version", "执行事务语句 BEGIN", "创建表 X", "修改表 STM_SQLLOG 的列 SQLTEXT", ...): a client's
+// "拒绝执行：语句中有不允许的操作（what）", the SQL executor's "拒绝执行：SQL执行器只能查询和增删改帐套业务表中的
+// 数据，不允许what，数据未作任何改动".
+QString freeSqlRefusal(const QString& what);
+QString executorRefusal(const QString& what);
 
 // Whether client SQL may call the function (name in any letter case) in that mode.
 bool freeSqlFunctionAllowed(const char* name, FreeSqlMode mode);

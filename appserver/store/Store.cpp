@@ -178,8 +178,12 @@ bool wordedByServer(int code) { return wordsOfCode(code) != nullptr; }
 
 // The connection whose authorizer last refused an action on this thread; its next failure is that refusal.
 thread_local sqlite3* refusedOn = nullptr;
+thread_local QString refusedWhy;
 
-void noteRefusal(sqlite3* db) { refusedOn = db; }
+void noteRefusal(sqlite3* db, const QString& why) {
+    refusedOn = db;
+    refusedWhy = db ? why : QString();
+}
 bool refusalNoted(sqlite3* db) { return refusedOn == db && sqlite3_errcode(db) != SQLITE_OK; }
 
 QString errorText(sqlite3* db) {
@@ -187,7 +191,7 @@ QString errorText(sqlite3* db) {
     const int code = sqlite3_extended_errcode(db);
     const bool refused = refusedOn == db && code != SQLITE_OK;
     if (refusedOn == db) refusedOn = nullptr;
-    const QString words = refused ? QString::fromUtf8(wordsOfCode(SQLITE_AUTH)) : serverWords(db, code);
+    const QString words = refused ? (refusedWhy.isEmpty() ? QString::fromUtf8(wordsOfCode(SQLITE_AUTH)) : refusedWhy) : serverWords(db, code);
     if (words.isEmpty()) return engine;
     const char* file = sqlite3_db_filename(db, "main");
     engineLogLine(QStringLiteral("database engine (code %1, %2): %3 -> answered: %4").arg(code).arg(QString::fromUtf8(file ? file : ""), engine, words));

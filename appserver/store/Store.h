@@ -103,9 +103,10 @@ QString errorText(sqlite3* db);
 bool wordedByServer(int code);
 // An authorizer of the connection refused an action of the statement being prepared (SQLITE_DENY): the
 // failure it causes is the guard's refusal, which errorText words as the server's ("拒绝执行：…"), also
-// where the engine gives it no code of its own (a function refused). Called by the guards' authorizers;
-// nullptr forgets a refusal noted before (a guard's start).
-void noteRefusal(sqlite3* db);
+// where the engine gives it no code of its own (a function refused); `why` is the refusal's own text,
+// naming what was refused (empty: the general one). Called by the guards' authorizers; nullptr forgets a
+// refusal noted before (a guard's start).
+void noteRefusal(sqlite3* db, const QString& why = QString());
 // Whether the connection's last failure is such a refusal (errorText then words it).
 bool refusalNoted(sqlite3* db);
 // The connection's last failure as a DbError: errorText, the code and the engine's own text.

@@ -1054,6 +1054,56 @@ private slots:
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1String("\n"))));
     }
 
+    // Every refusal of the executor and of a client's SQL names what it refused: the function, the table,
+    // the PRAGMA, the transaction's statement, the object made or dropped; nothing of the batch is done.
+    void refusalsNameWhatTheyRefused() {
+        Client admin(server.port());
+        admin.bind();
+        const struct {
+            const char* sql;
+            const char* named;
+        } refused[] = {
+            {"SELECT zeroblob(10)", "函数 zeroblob"},
+            {"SELECT length(randomblob(8))", "函数 randomblob"},
+            {"SELECT load_extension('x')", "函数 load_extension"},
+            {"SELECT sqlite_version()", "函数 sqlite_version"},
+            {"SELECT name FROM pragma_table_info('BEIM_GOODS')", "pragma_table_info"},
+            {"PRAGMA user_version = 7", "PRAGMA"},
+            {"BEGIN TRANSACTION", "BEGIN"},
+            {"COMMIT", "COMMIT"},
+            {"SAVEPOINT s1", "SAVEPOINT"},
+            {"VACUUM", "VACUUM"},
+            {"ATTACH DATABASE 'other.db' AS other", "ATTACH"},
+            {"DROP TABLE BEIM_GOODS", "删除表 BEIM_GOODS"},
+            {"CREATE TABLE EXEC_NEW (A int)", "创建表 EXEC_NEW"},
+            {"CREATE INDEX IX_EXEC ON BEIM_GOODS (GOODSPEC)", "创建索引 IX_EXEC"},
+            {"ALTER TABLE BEIM_GOODS ADD EXEC_COL int", "BEIM_GOODS"},
+            {"DELETE FROM STM_SQLLOG", "STM_SQLLOG"},
+            {"UPDATE STM_SQLLOG SET SQLTEXT = ''", "STM_SQLLOG"},
+        };
+        QStringList wrong;
+        for (const auto& r : refused) {
+            const QString got = executor(admin, QString::fromUtf8(r.sql));
+            if (!got.startsWith(QStringLiteral("拒绝执行：SQL执行器")) || !got.contains(QString::fromUtf8(r.named)) ||
+                !got.endsWith(QStringLiteral("数据未作任何改动")))
+                wrong << QStringLiteral("%1: %2").arg(QString::fromUtf8(r.sql), got.isEmpty() ? QStringLiteral("accepted") : got);
+        }
+        // The general list of what the executor never does is no refusal's text: it names none of them.
+        const QString zeroblob = executor(admin, QStringLiteral("SELECT zeroblob(10)"));
+        if (zeroblob.contains(QLatin1String("PRAGMA")) || zeroblob.contains(QStringLiteral("事务"))) wrong << QStringLiteral("zeroblob: ") + zeroblob;
+        // A client's SQL names it too.
+        Client k(server.port());
+        k.bind(clerk);
+        for (const auto& [sql, named] :
+             {std::pair{"SELECT zeroblob(10)", "函数 zeroblob"}, std::pair{"SELECT count(*) FROM pragma_table_info('BEIM_GOODS')", "pragma_table_info"},
+              std::pair{"UPDATE stm_idx SET idxval = 99999", "stm_idx"}}) {
+            const FreeSqlAnswer a = freeSqlAnswer(k, QByteArray(sql).startsWith("SELECT"), QString::fromUtf8(sql));
+            if (a.ok || !a.error.startsWith(QStringLiteral("拒绝执行：语句中有不允许的操作（")) || !a.error.contains(QString::fromUtf8(named)))
+                wrong << QStringLiteral("client %1: %2").arg(QString::fromUtf8(sql), a.error);
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1String("\n"))));
+    }
+
     // A batch of the executor that never ends alone, a read and a write, beside a clerk who saves: the
     // read holds nobody, the write holds the others at most the bound, then it is stopped and all of it
     // undone, the administrator told so; every save of the clerk is stored.
@@ -1375,6 +1425,77 @@ private slots:
         QVERIFY(t.elapsed() < 20000);
         // Without the guard nothing is stopped.
         QCOMPARE(first("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 200000) SELECT count(*) FROM c"), QStringLiteral("200000"));
+    }
+
+    // A LIKE with a fixed start on an indexed code column is searched through its index in free SQL: the
+    // translation keeps the engine's own LIKE, whose range the planner takes (the bound of the searches
+    // holds for every other LIKE, which the index could not serve anyway).
+    void prefixLikeSearchesTheIndex() {
+        QVERIFY(registerSqlFunctions(db));
+        exec(db, "CREATE TABLE GOODS (IDX INTEGER PRIMARY KEY, GOODCODE VARCHAR(30) NOT NULL COLLATE NOCASE UNIQUE, GOODNAME VARCHAR(100))");
+        exec(db, "INSERT INTO GOODS (GOODCODE) VALUES ('PG0-10'), ('pg0-11'), ('PG0-100'), ('PG0-2')");
+        const FreeSqlGuard guard(db);
+        const auto plan = [&](const QString& tsql) {
+            QStringList statements;
+            QString error;
+            if (!translateBatch(tsql, &statements, &error) || statements.size() != 1) return QStringLiteral("not translated: ") + error;
+            Stmt st(db, QStringLiteral("EXPLAIN QUERY PLAN ") + statements.front());
+            QStringList steps;
+            while (st.step()) steps << st.text(3);
+            return steps.join(QLatin1String("; "));
+        };
+        for (const char* like : {"SELECT IDX FROM GOODS WHERE GOODCODE LIKE 'PG0-1_'", "SELECT G.GOODNAME FROM GOODS G WHERE G.GOODCODE LIKE N'pg0-1%'"}) {
+            const QString steps = plan(QString::fromUtf8(like));
+            QVERIFY2(steps.contains(QLatin1String("SEARCH")) && steps.contains(QLatin1String("INDEX")) && !steps.contains(QLatin1String("SCAN")),
+                     qPrintable(QStringLiteral("%1: %2").arg(QString::fromUtf8(like), steps)));
+        }
+        // It finds what it found before.
+        QCOMPARE(first("SELECT group_concat(GOODCODE, ',') FROM GOODS WHERE GOODCODE LIKE 'PG0-1_'"), QStringLiteral("PG0-10,pg0-11"));
+    }
+
+    // A statement of many bounded calls, each within the bound of one call's work (a search of a text of
+    // 16 million characters), stops at the guard's time with its refusal, whatever function it calls: the
+    // functions themselves look at the clock. random() counts the rows whose call ran; the statement would
+    // call 2,000 times, and no time of the guard lets more than a few dozen of these calls run.
+    void statementOfManyCallsStopsAtItsTime() {
+        QVERIFY(registerSqlFunctions(db));
+        static std::atomic<int> calls{0};
+        const auto counting = [](sqlite3_context* ctx, int, sqlite3_value**) {
+            ++calls;
+            sqlite3_result_int(ctx, 0);
+        };
+        QCOMPARE(sqlite3_create_function_v2(db, "random", 0, SQLITE_UTF8, nullptr, counting, nullptr, nullptr, nullptr), SQLITE_OK);
+        const QString rows = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) ");
+        // The text is made once; the pattern depends on the row, so that every row calls again.
+        const QString text = QStringLiteral("printf('%.*c', 16000000, 'a')");
+        const QString pattern = QStringLiteral("substr('aaab', 1 + i % 1)");
+        const struct {
+            const char* function;
+            QString call;
+        } cases[] = {
+            {"instr", QStringLiteral("instr(%1, %2)").arg(text, pattern)},
+            {"replace", QStringLiteral("length(replace(%1, %2, 'x'))").arg(text, pattern)},
+            {"like", QStringLiteral("regexp('%' || substr('aab', 1 + i % 1), %1)").arg(text)},
+        };
+        for (const auto& c : cases) {
+            calls = 0;
+            QString refusal;
+            bool stopped = false;
+            {
+                const FreeSqlGuard guard(db, 1);
+                Stmt st(db, rows + QStringLiteral("SELECT sum(%1 + random()) FROM n").arg(c.call));
+                try {
+                    st.step();
+                } catch (const DbError& e) {
+                    refusal = e.text();
+                }
+                stopped = guard.stopped();
+            }
+            QVERIFY2(stopped, c.function);
+            QCOMPARE(refusal, QStringLiteral("语句执行时间过长，已停止：请缩小查询范围"));
+            QVERIFY2(calls < 200, qPrintable(QStringLiteral("%1: %2 calls ran").arg(QLatin1String(c.function)).arg(calls.load())));
+        }
+        sqlite3_create_function_v2(db, "random", 0, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr);
     }
 
     void oversizedResultRefused() {

@@ -5,6 +5,7 @@
 #include "LiveAppServer.h"
 #include "ServerSession.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 #include <functional>
@@ -493,7 +494,12 @@ private slots:
         c.bind();  // even the super user
         const FreeSqlAnswer a = freeSqlAnswer(c, false, sql);
         QVERIFY2(!a.ok, qPrintable(sql));
-        QCOMPARE(a.error, QStringLiteral("拒绝执行：语句中有不允许的操作"));
+        // The refusal names the table it refused.
+        QVERIFY2(a.error.startsWith(QStringLiteral("拒绝执行：语句中有不允许的操作（")), qPrintable(a.error));
+        static const QRegularExpression target(QStringLiteral(R"(^(?:update|delete from|insert into) (\w+))"), QRegularExpression::CaseInsensitiveOption);
+        const QString table = target.match(sql).captured(1);
+        QVERIFY(!table.isEmpty());
+        QVERIFY2(a.error.contains(table, Qt::CaseInsensitive), qPrintable(a.error));
     }
 
     void fullDaysAndUsedUpKeys() {

@@ -14,7 +14,8 @@
 // with its 95 % interval.
 // The bench writes into the account set's file (the wide table, the grown books) only while its server
 // is stopped (writeBooks), and a part that fails is named with the server's text; the other parts run.
-// Arguments: the parts to run ("a" to "f"); all when none is given.
+// (g) one call of instr and of replace in free SQL ÷ the engine's own, net of the scan; target within 10 %.
+// Arguments: the parts to run ("a" to "g"); all when none is given.
 #include "BenchSupport.h"
 #include "LiveAppServer.h"
 #include "ServerSession.h"
@@ -22,6 +23,7 @@
 #include "Wire.h"
 #include "query/ReportRunner.h"
 #include "store/FreeSqlPolicy.h"
+#include "store/SqlText.h"
 #include "store/Store.h"
 
 #if BELQ_HAVE_DATASET
@@ -702,6 +704,59 @@ int main(int argc, char** argv) {
             sqlite3_close(db);
             printf("%-60s %10.3f ms  ÷ %10.3f ms  = %6.3f  (target ≤ 1.10)\n", "(e) 10,000-row query under the free-SQL policy / without", median(guarded),
                    median(plain), median(plain) > 0 ? median(guarded) / median(plain) : 0);
+        }))
+        ++failed;
+    // (g) One call of instr and of replace as free SQL calls them (the server's functions within the
+    // bound of one call's work, which look at the clock) ÷ the engine's own on a connection without the
+    // server's functions, both under the free-SQL policy: the same 50,000 texts, in turns; a call's cost is the
+    // query's time less that of the same scan without the call just before it, median of 101.
+    if (part("g") && !runPart("g", [&] {
+            constexpr int kTexts = 50000;
+            sqlite3* own = nullptr;
+            sqlite3* ours = nullptr;
+            sqlite3_open(":memory:", &own);
+            sqlite3_open(":memory:", &ours);
+            if (!server::registerSqlFunctions(ours)) throw std::runtime_error("the server's functions were not registered");
+            for (sqlite3* db : {own, ours})
+                server::exec(db, QStringLiteral("CREATE TABLE T (S TEXT); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                                "INSERT INTO T SELECT 'PG0-' || i || ' 货品名称 ' || (i * 7919 % 1000) || ' 规格 A-' || (i % 97) FROM n")
+                                     .arg(kTexts));
+            const QString base = QStringLiteral("SELECT sum(length(S)) FROM T");
+            const struct {
+                const char* label;
+                QString sql;
+            } calls[] = {
+                {"(g) one instr call, free SQL / the engine's own", QStringLiteral("SELECT sum(length(S) + instr(S, '规格')) FROM T")},
+                {"(g) one replace call, free SQL / the engine's own", QStringLiteral("SELECT sum(length(replace(S, '货品', 'goods'))) FROM T")},
+            };
+            auto timed = [](sqlite3* db, const QString& sql) {
+                QElapsedTimer t;
+                t.start();
+                server::Stmt st(db, sql);
+                int64_t sink = 0;
+                while (st.step()) sink += st.int64(0);
+                if (sink == 42) printf(" ");
+                return t.nsecsElapsed() / 1e6;
+            };
+            // Short passes, many of them, each call's net cost taken beside its own scan: a pass that another
+            // process of a loaded machine interrupts moves one sample, not the median.
+            for (const auto& c : calls) {
+                std::vector<double> ownNs, oursNs;
+                for (int rep = 0; rep < 101; ++rep) {
+                    {
+                        // The same guard on both: its time limit, memory bound and authorizer cost each scan alike.
+                        const server::FreeSqlGuard guard(own);
+                        const double ownBase = timed(own, base);
+                        ownNs.push_back((timed(own, c.sql) - ownBase) * 1e6 / kTexts);
+                    }
+                    const server::FreeSqlGuard guard(ours);
+                    const double oursBase = timed(ours, base);
+                    oursNs.push_back((timed(ours, c.sql) - oursBase) * 1e6 / kTexts);
+                }
+                ratio(c.label, median(oursNs), median(ownNs), "ns", 1.1);
+            }
+            sqlite3_close(own);
+            sqlite3_close(ours);
         }))
         ++failed;
     // (f) The scope per call on a grown set: the same calls as a narrow user and as user 1, in turns.

@@ -117,6 +117,10 @@ private slots:
                      {true, "delete from STM_SQLLOG", rowsOnly},
                      {true, "drop table STM_SQLLOG", rowsOnly},
                      {true, "select load_extension('x')", rowsOnly},
+                     // each refusal names what it refused, nothing else
+                     {true, "select zeroblob(10)", "不允许使用函数 zeroblob，数据未作任何改动"},
+                     {true, "drop table STM_SQLLOG", "不允许删除表 STM_SQLLOG"},
+                     {false, "select zeroblob(10)", "（使用函数 zeroblob）"},
                      {true, "select 1 + from DEIM_STM", "syntax error"},
                      {true, "update nowhere set x = 1", "no such table: nowhere"},
                      {false, "update stm_idx set idxval = 99999", refused},

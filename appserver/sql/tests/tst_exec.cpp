@@ -526,7 +526,8 @@ QString answer(sqlite3* db, const QString& sql) {
 }
 
 // The searches the dialect registers over SQLite's own (to bound one call's work) answer every ordinary
-// call as SQLite's own do: texts, numbers, blobs, NULLs, escapes, characters beyond ASCII and the errors.
+// call as SQLite's own do: texts, numbers, blobs, NULLs, escapes, characters beyond ASCII and the errors;
+// so does REGEXP, which the translation writes for a LIKE it does not keep.
 void ExecTest::searchesAnswerAsSqlite() {
     sqlite3* own = nullptr;
     QCOMPARE(sqlite3_open(":memory:", &own), SQLITE_OK);
@@ -540,6 +541,14 @@ void ExecTest::searchesAnswerAsSqlite() {
         "instr(x'616263', 'bc')",
         "instr(12345, 34)",
         "instr('abc', 'x')",
+        "instr('aab', 'ab')",
+        "instr('库存库存a', '存a')",
+        "instr('abc', 'abcd')",
+        "instr('', 'a')",
+        "instr(x'', x'00')",
+        "instr(x'0102', x'')",
+        "instr('ab', x'62')",
+        "instr(1.5, '.')",
         "replace('a-b-c', '-', '+')",
         "replace('a-b', '', 'x')",
         "replace(NULL, 'a', 'b')",
@@ -547,6 +556,15 @@ void ExecTest::searchesAnswerAsSqlite() {
         "replace(x'616263', 'b', 'x')",
         "replace(1212, 2, 3)",
         "replace('仓库一仓库', '仓库', '库')",
+        "replace('aaaa', 'aa', 'b')",
+        "replace('abab', 'ab', 'xyz')",
+        "replace('ab', 'ab', '')",
+        "replace('', 'a', 'b')",
+        "replace('abc', 'abcd', 'x')",
+        "replace(printf('%.*c', 40, 'a'), 'a', 'bc')",
+        "replace(x'00610062', 'a', 'c')",
+        "replace('a', 'a', x'6263')",
+        "replace(12.5, '.', ',')",
         "trim('xxaxx', 'x')",
         "ltrim('xyaxy', 'yx')",
         "rtrim('axyx', 'xy')",
@@ -590,16 +608,19 @@ void ExecTest::searchesAnswerAsSqlite() {
         "printf('%5.2s|', 'abc')",
     };
     QStringList differ;
+    // The call on the dialect's connection: LIKE as the translation writes it where it does not keep it.
+    const auto bounded = [](QString sql) { return sql.replace(QLatin1String(" LIKE "), QLatin1String(" REGEXP ")); };
     for (const char* call : calls) {
         const QString sql = QStringLiteral("SELECT ") + QString::fromUtf8(call);
         const QString expected = answer(own, sql);
-        if (const QString got = answer(db_, sql); got != expected) differ << QStringLiteral("%1: %2, SQLite's own %3").arg(sql, got, expected);
+        if (const QString got = answer(db_, bounded(sql)); got != expected)
+            differ << QStringLiteral("%1: %2, SQLite's own %3").arg(bounded(sql), got, expected);
     }
     // A pattern longer than the connection allows.
     for (sqlite3* db : {own, db_}) sqlite3_limit(db, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, 4);
     for (const char* call : {"'abcdef' LIKE 'abcdef'", "'abcdef' GLOB 'abcdef'", "'abc' LIKE 'abc' ESCAPE '!'", "NULL LIKE 'abcdef'"}) {
         const QString sql = QStringLiteral("SELECT ") + QString::fromUtf8(call);
-        if (const QString got = answer(db_, sql); got != answer(own, sql)) differ << sql + QStringLiteral(": ") + got;
+        if (const QString got = answer(db_, bounded(sql)); got != answer(own, sql)) differ << bounded(sql) + QStringLiteral(": ") + got;
     }
     for (sqlite3* db : {own, db_}) sqlite3_limit(db, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, 50000);
     sqlite3_close(own);
@@ -609,16 +630,16 @@ void ExecTest::searchesAnswerAsSqlite() {
 // One call may compare at most four bytes per byte of the connection's bound of one value: a search past
 // that is refused before it starts, naming the function, and one within it answers.
 void ExecTest::callBeyondItsWorkIsRefused() {
-    const int before = sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, 1000);  // 4000 comparisons
+    const int before = sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, 100000);  // 400,000 comparisons
     const auto restore = qScopeGuard([&] { sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, before); });
-    const QString text = QStringLiteral("printf('%.*c', 990, 'a')");
+    const QString text = QStringLiteral("printf('%.*c', 99000, 'a')");
     const struct {
         const char* function;
         QString beyond, within, answers;
     } cases[] = {
         // the text's length times the pattern's
         {"instr", QStringLiteral("instr(%1, 'aaaab')"), QStringLiteral("instr(%1, 'aab')"), QStringLiteral("0")},
-        {"replace", QStringLiteral("length(replace(%1, 'aaaab', ''))"), QStringLiteral("length(replace(%1, 'aab', ''))"), QStringLiteral("990")},
+        {"replace", QStringLiteral("length(replace(%1, 'aaaab', ''))"), QStringLiteral("length(replace(%1, 'aab', ''))"), QStringLiteral("99000")},
         {"trim", QStringLiteral("length(trim(%1, 'bcdea'))"), QStringLiteral("length(trim(%1, 'ba'))"), QStringLiteral("0")},
         {"ltrim", QStringLiteral("length(ltrim(%1, 'bcdea'))"), QStringLiteral("length(ltrim(%1, 'ba'))"), QStringLiteral("0")},
         {"rtrim", QStringLiteral("length(rtrim(%1, 'bcdea'))"), QStringLiteral("length(rtrim(%1, 'ba'))"), QStringLiteral("0")},
@@ -637,8 +658,11 @@ void ExecTest::callBeyondItsWorkIsRefused() {
         QCOMPARE(rows(db_, QStringLiteral("SELECT ") + c.within.arg(text)), QStringList{c.answers});
     }
     // A conversion wider than the bound of one value is too big.
-    QCOMPARE(rows(db_, "SELECT printf('%.*c', 1001, 'x')"), QStringList{"ERROR: string or blob too big"});
-    QCOMPARE(rows(db_, "SELECT length(printf('%.*c', 990, 'x'))"), QStringList{"990"});
+    QCOMPARE(rows(db_, "SELECT printf('%.*c', 100001, 'x')"), QStringList{"ERROR: string or blob too big"});
+    QCOMPARE(rows(db_, "SELECT length(printf('%.*c', 99000, 'x'))"), QStringList{"99000"});
+    // A short call is never refused, whatever the bound.
+    sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, 100);
+    QCOMPARE(rows(db_, "SELECT instr(printf('%.*cb', 99, 'a'), 'aaaaaaab')"), QStringList{"93"});
 }
 
 QTEST_GUILESS_MAIN(ExecTest)

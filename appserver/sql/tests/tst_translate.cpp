@@ -37,6 +37,17 @@ void TranslateTest::rewrites_data() {
                                                       << "select tsql_plus(a - b, c) from T";
     QTest::newRow("plus inside CASE and around it") << "select case when a > 0 then 'x' + b else 'y' end + c from T"
                                                     << "select tsql_plus(case when a > 0 then tsql_plus('x', b) else 'y' end, c) from T";
+    // LIKE stays the engine's own (an index serves a fixed start) only where its pattern is one text whose
+    // every % stands at its end; any other LIKE, and like() by name, is the bounded comparison REGEXP.
+    QTest::newRow("LIKE with a fixed start or none stays")
+        << "select a from T where a like 'PG0-1_' and b not like N'货%' and c like 'x%%' escape '!' and d like ''"
+        << "select a from T where a like 'PG0-1_' and b not like '货%' and c like 'x%%' escape '!' and d like ''";
+    QTest::newRow("LIKE searching past a % or with a computed pattern is bounded")
+        << "select a from T where a like '%x' or a not like 'PG%1' escape '!' or a like 'x' + b or a like b or a like ('x%')"
+        << "select a from T where a REGEXP '%x' or a not REGEXP 'PG%1' escape '!' or a REGEXP tsql_plus('x', b) or a REGEXP b or a regexp ('x%')";
+    QTest::newRow("LIKE inside CASE, like() by name in any quoting")
+        << "select case when a like '%x%' then 1 when a like 'x%' then 2 end, like('%a', b), [like]('a', b) from T"
+        << "select case when a REGEXP '%x%' then 1 when a like 'x%' then 2 end, regexp ('%a', b), regexp ('a', b) from T";
     QTest::newRow("bracketed names and owner prefixes") << "select [Order Name], T.[x], dbo.T.y from [dbo].[My Table] T, dbo.U, Other.dbo.V, W..X"
                                                         << "select \"Order Name\", T.\"x\", T.y from \"My Table\" T, U, Other.V, W.X";
     QTest::newRow("SQLite-only keywords used as names are quoted") << "select Limit, Offset from T"
