@@ -1948,7 +1948,8 @@ void TGoodsBillForm::FormKeyDown(int& key, Qt::KeyboardModifiers shift) {
 }
 
 void TGoodsBillForm::FormCloseQuery(bool& canClose) {
-    canClose = true;
+    // A save on closing that broke (the server gone, the session lost) keeps the window and its lines.
+    canClose = false;
     runGuarded([&] { canClose = CanLeaveBill(); });
 }
 
