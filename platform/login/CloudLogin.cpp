@@ -410,6 +410,8 @@ void TFRM_CloudLogin::DrawCaptcha() {
 void TFRM_CloudLogin::LoginClicked() {
     if (AppClient->ServerHost.isEmpty()) AppClient->ServerHost = kDefaultPlatformServer;
     if (!OpenServerConnections()) return;
+    // A log-in begins: its calls go to the session the connections hold now, whatever one was lost.
+    AppClient->SetLogIn(RemoteConnection::LogIn::None);
     auto refuse = [](const char* text) { msgbox::ShowMsgBox(QString::fromUtf8(text), kLoginCaption, 1); };
     const QString account = RzEdit_User->text();
     const QString password = RzEdit_Pass->text();

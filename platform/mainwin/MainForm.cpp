@@ -772,7 +772,9 @@ void TMainForm::tmr2Timer() {
 }
 
 void TMainForm::UserTimerTick() {
-    if (inUserTick_ || !AppClient) return;
+    // A session lost and told, whose log-in again the clerk gave up: nothing to keep alive, and he is
+    // not asked again until he goes on himself.
+    if (inUserTick_ || !AppClient || AppClient->SessionLost()) return;
     inUserTick_ = true;
     try {
         AppClient->GetUpdateIdValue(2, QDateTime(QDate::currentDate(), QTime(0, 0)));
