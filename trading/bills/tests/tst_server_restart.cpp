@@ -3,7 +3,8 @@
 // once, and takes the clerk through the company and user log-in again with the company and the user
 // filled in; 重新登陆 does the same; a log-in again given up leaves the calls stopped (the next one asks
 // again). A sales bill typed before the restart keeps its lines through all of it and is saved after the
-// log-in again, as the database then shows.
+// log-in again, as the database then shows. A restart the heartbeat finds is told the same way, with no
+// reconnection window.
 #include "BillFixtures.h"
 #include "LiveAppServer.h"
 #include "LoginRoad.h"
@@ -201,6 +202,21 @@ private slots:
             QCOMPARE(boxTexts(), QStringList{QStringLiteral("保存成功！")});
             QCOMPARE(bill->CdsDetail.changeCount(), 0);
             QCOMPARE(storedQuantity(server_.port()), 3.0);
+
+            // Restarted while the clerk does nothing: the heartbeat finds it, says so and offers the
+            // log-in again, not the reconnection window (the connection is fine, the log-in is not).
+            QVERIFY2(server_.restartOnItsPort(), qPrintable(server_.errorString()));
+            {
+                int reconnectOffered = 0;
+                mainFormServices().showReconnect = [&] { return ++reconnectOffered, true; };
+                LogInAgainAnswerer answer;
+                mb::clearShown();
+                main->UserTimerTick();
+                QTRY_VERIFY_WITH_TIMEOUT(answer.userSeen == 1 && settled(), 30000);
+                QCOMPARE(boxTexts(), QStringList{lost});
+                QCOMPARE(reconnectOffered, 0);
+                QVERIFY(!AppClient->SessionLost());
+            }
         });
         QVERIFY(stepsRan);
         QCOMPARE(rc, 0);
