@@ -127,15 +127,40 @@ void TAppClient::NoteLoginEnded() {
 
 bool IsLoginEndedError(const std::exception& e) { return qstrcmp(e.what(), wire::kLoginEndedByRestore) == 0; }
 
-void TAppClient::callServer(const QString& method, VariantList& args) {
-    if (!Connection) throw TransportError(text::kNotConnected.toStdString());
-    int status = 0;
+bool TAppClient::SessionLost() const { return Connection && Connection->logIn() == RemoteConnection::LogIn::Lost; }
+
+void TAppClient::SetLogIn(RemoteConnection::LogIn state) {
+    if (Connection) Connection->setLogIn(state);
+}
+
+void TAppClient::NoteSessionLost() {
+    if (sessionNoticePending_) return;
+    sessionNoticePending_ = true;
+    msgbox::ShowMsgBox(text::kSessionLost, QStringLiteral("提示信息"), 1);
+    // The call that found it fails in its window: that window's own error box would only repeat it.
+    msgbox::setHeld(true);
+    QTimer::singleShot(0, this, [this] {
+        msgbox::setHeld(false);
+        sessionNoticePending_ = false;
+        if (SessionLost() && mainWindowHooks().logInAgain) mainWindowHooks().logInAgain();
+    });
+}
+
+int TAppClient::CallServer(RemoteConnection& connection, const QString& method, VariantList& args) {
     try {
-        status = Connection->call(method, args);
+        return connection.call(method, args);
+    } catch (const belq::SessionLost&) {
+        NoteSessionLost();
+        throw;
     } catch (const ServerError& e) {
         if (IsLoginEndedError(e)) NoteLoginEnded();
         throw;
     }
+}
+
+void TAppClient::callServer(const QString& method, VariantList& args) {
+    if (!Connection) throw TransportError(text::kNotConnected.toStdString());
+    const int status = CallServer(*Connection, method, args);
     if (status != 0) throw ServerError(QStringLiteral("服务器方法 %1 执行失败（状态 %2）").arg(method).arg(status).toStdString());
 }
 

@@ -59,6 +59,8 @@ struct MainWindowHooks {
     std::function<void(int index)> activateTab;
     // Back to the account-set choice and the user log-in after the server ended the log-in (a restore).
     std::function<void()> returnToLogin;
+    // The company and user log-in again after the server lost the session (a restart), the windows kept.
+    std::function<void()> logInAgain;
 };
 MainWindowHooks& mainWindowHooks();
 
@@ -172,6 +174,22 @@ public:
     void NoteLoginEnded();
     bool LoginEnded = false;
 
+    // ---- The session lost: the server no longer knows the session that held the log-in (it restarted).
+    // The connections then send nothing (RemoteConnection::LogIn::Lost, SessionLost) until a log-in
+    // begins. NoteSessionLost tells the user once per loss (text::kSessionLost), holds the message boxes
+    // while the call that found it returns, then hands over to the main window
+    // (MainWindowHooks::logInAgain): the company and user log-in again, every window kept as it is.
+    bool SessionLost() const;
+    void NoteSessionLost();
+    // The company logged in on the session (a loss of it is told from now on); a log-in begins anew
+    // (calls go to the new session); a log-in again given up (the calls stay stopped).
+    void SetLogIn(RemoteConnection::LogIn state);
+
+    // The one road of every call of either server object (the main object's methods, the query
+    // object's, the few windows that read a write's refusal themselves): a session lost or a log-in a
+    // restore ended is told here, and the call throws. Answers the reply's status.
+    int CallServer(RemoteConnection& connection, const QString& method, VariantList& args);
+
     // ---- Message services (through the shared message-box layer)
     static int ShowMsgBox(const QString& text, const QString& caption, int kind);
     static int ShowPromptBox(const QString& text, int kind);
@@ -211,6 +229,7 @@ public:
     void RemoveFormTab(int index);
 
 private:
+    bool sessionNoticePending_ = false;
     // Calls the server method of the same name on the main connection; throws on any failure.
     void callServer(const QString& method, VariantList& args);
     template <class F>

@@ -19,13 +19,7 @@ std::unique_ptr<RemoteConnection>& connectionSlot() {
 void queryCall(const QString& method, VariantList& args) {
     RemoteConnection* c = QueryConnection();
     if (!c) throw TransportError(text::kNotConnected.toStdString());
-    int status = 0;
-    try {
-        status = c->call(method, args);
-    } catch (const ServerError& e) {
-        if (IsLoginEndedError(e) && AppClient) AppClient->NoteLoginEnded();
-        throw;
-    }
+    const int status = AppClient ? AppClient->CallServer(*c, method, args) : c->call(method, args);
     if (status != 0) throw ServerError(QStringLiteral("%1 failed (status %2)").arg(method).arg(status).toStdString());
 }
 

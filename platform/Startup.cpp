@@ -31,6 +31,7 @@ StartupHooks& startupHooks() {
 bool CompanyLogin() { return startupHooks().companyLogin && startupHooks().companyLogin(); }
 bool ChooseAccountSet() { return startupHooks().chooseAccountSet && startupHooks().chooseAccountSet(); }
 bool ShowUserLogin() { return startupHooks().showUserLogin && startupHooks().showUserLogin(); }
+LogInAgainResult LogInAgain() { return startupHooks().logInAgain ? startupHooks().logInAgain() : LogInAgainResult::Cancelled; }
 
 int GetUpdateCheckAnswer() {
     Variant data(ClientVersionMark + QLatin1Char(',') + QString::number(LoginEdition));

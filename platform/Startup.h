@@ -10,12 +10,21 @@
 
 namespace belq {
 
+// The log-in again after the server lost the session: the company log-in with the company account
+// that logged in before (and the server as it is), then, while the company still offers the account set
+// in use, the user log-in with the user in use chosen. The account set is not chosen again: the open
+// windows hold its rows. Cancelled: a dialog was given up (the log-in state is as it was before).
+// AccountSetGone: the company logged in, but the server no longer offers the account set.
+enum class LogInAgainResult { LoggedIn, Cancelled, AccountSetGone };
+
 // The dialogs and windows the start-up runs. Each is set by the unit that provides it; an unset
 // dialog answers false, so the program ends cleanly.
 struct StartupHooks {
     std::function<bool()> companyLogin;
     std::function<bool()> chooseAccountSet;
     std::function<bool()> showUserLogin;
+    // The log-in again after the server lost the session (see LogInAgainResult).
+    std::function<LogInAgainResult()> logInAgain;
     // Makes the main window, the unit-conversion picture window and the reconnect window after the
     // data module; false when no main window was made.
     std::function<bool()> createMainWindows;
@@ -30,6 +39,7 @@ inline const QString kApplicationTitle = QStringLiteral("Quorvel");
 bool CompanyLogin();
 bool ChooseAccountSet();
 bool ShowUserLogin();
+LogInAgainResult LogInAgain();
 
 // The version mark this client sends with the start-up check ("111"); a server that serves another
 // version answers that the client must be renewed.

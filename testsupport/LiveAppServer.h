@@ -97,6 +97,10 @@ public:
     bool stop(int waitMs = 60000);
     // Kills the server at once (SIGKILL), as a power cut or a crash would end it, and waits for it.
     void kill();
+    // Stops the server and starts it again in the same data folder on the port it had, as an upgrade
+    // or a reboot does under the clients, which keep their address. False with errorString() when the
+    // stop or the start failed (the port taken meanwhile by another program, for one).
+    bool restartOnItsPort();
 
     bool running() const { return proc_.state() == QProcess::Running; }
     qint64 pid() const { return proc_.processId(); }
@@ -246,6 +250,12 @@ inline bool LiveAppServer::stop(int waitMs) {
     proc_.waitForFinished(5000);
     error_ = QStringLiteral("the server did not end within %1 ms of its stop; its log ends:\n%2").arg(waitMs).arg(lastLines());
     return false;
+}
+
+inline bool LiveAppServer::restartOnItsPort() {
+    const int port = port_;
+    if (port <= 0 || !stop()) return false;
+    return start({QStringLiteral("--port"), QString::number(port)});
 }
 
 inline void LiveAppServer::kill() {

@@ -82,7 +82,7 @@ bool sendNewPassword(const QString& newDigest, const QString& oldDigest, QString
     if (!AppClient || !AppClient->Connection) throw std::runtime_error("no application-server client");
     VariantList a{Variant(int32_t(AppClient->UserIdx)),         Variant(newDigest), Variant(int32_t(AppClient->AccountIdx)), Variant(false), Variant(oldDigest),
                   Variant(QStringLiteral("UUSERUpdateNewPass"))};
-    if (AppClient->Connection->call(QStringLiteral("UDeltaData"), a) != 0) throw std::runtime_error("UDeltaData failed");
+    if (AppClient->CallServer(*AppClient->Connection, QStringLiteral("UDeltaData"), a) != 0) throw std::runtime_error("UDeltaData failed");
     *error = a[4].toString();
     return a[3].toBool();
 }
@@ -253,14 +253,8 @@ bool sendBackUp(const QString& name, Variant& param, QString* error) {
     if (!AppClient || !AppClient->Connection) throw std::runtime_error("no application-server client");
     VariantList a{Variant(int32_t(AppClient->AccountIdx)),     Variant(AppClient->UserName), Variant(name), Variant(false), param,
                   Variant(QStringLiteral("UUSERUpdateBackUp"))};
-    int status = 0;
-    try {
-        status = AppClient->Connection->call(QStringLiteral("UDeltaData"), a);
-    } catch (const std::exception& e) {
-        // As every call of the client: a log-in a restore ended is told once and the windows go.
-        if (IsLoginEndedError(e)) AppClient->NoteLoginEnded();
-        throw;
-    }
+    // As every call of the client: a log-in a restore ended is told once and the windows go.
+    const int status = AppClient->CallServer(*AppClient->Connection, QStringLiteral("UDeltaData"), a);
     if (status != 0) throw std::runtime_error("UDeltaData failed");
     param = a[4];
     *error = a[3].toBool() ? QString() : a[4].toString();

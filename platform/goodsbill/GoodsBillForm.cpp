@@ -1963,11 +1963,13 @@ void TGoodsBillForm::FormKeyDown(int& key, Qt::KeyboardModifiers shift) {
 }
 
 void TGoodsBillForm::FormCloseQuery(bool& canClose) {
-    canClose = true;
     if (!kind_.exitAsks) {
+        // A save on closing that broke (the server gone, the session lost) keeps the window and its lines.
+        canClose = false;
         runGuarded([&] { canClose = CanLeaveBill(); });
         return;
     }
+    canClose = true;
     if (leaveFlag) {
         leaveFlag = false;
         return;

@@ -342,13 +342,17 @@ void TFRM_CloudLogin::PrepareShow() {
     RzComboBox1->setCurrentIndex(0);
     DrawCaptcha();
     if (QFile::exists(settings::configIniPath())) {
-        QPalette pal = RzEdit_User->palette();
-        pal.setColor(QPalette::Text, palette().color(QPalette::WindowText));
-        RzEdit_User->setPalette(pal);
         const QString last = settings::ReadLastCompanyAccount();
-        RzEdit_User->setText(last.isEmpty() ? RzEdit_User->text() : last);
+        ShowAccount(last.isEmpty() ? RzEdit_User->text() : last);
     }
     prepared_ = true;
+}
+
+void TFRM_CloudLogin::ShowAccount(const QString& account) {
+    QPalette pal = RzEdit_User->palette();
+    pal.setColor(QPalette::Text, palette().color(QPalette::WindowText));
+    RzEdit_User->setPalette(pal);
+    RzEdit_User->setText(account);
 }
 
 void TFRM_CloudLogin::showEvent(QShowEvent* e) {
@@ -406,6 +410,8 @@ void TFRM_CloudLogin::DrawCaptcha() {
 void TFRM_CloudLogin::LoginClicked() {
     if (AppClient->ServerHost.isEmpty()) AppClient->ServerHost = kDefaultPlatformServer;
     if (!OpenServerConnections()) return;
+    // A log-in begins: its calls go to the session the connections hold now, whatever one was lost.
+    AppClient->SetLogIn(RemoteConnection::LogIn::None);
     auto refuse = [](const char* text) { msgbox::ShowMsgBox(QString::fromUtf8(text), kLoginCaption, 1); };
     const QString account = RzEdit_User->text();
     const QString password = RzEdit_Pass->text();
@@ -454,6 +460,8 @@ void TFRM_CloudLogin::LoginClicked() {
         return;
     }
     LoginOk = true;
+    // The session holds the company's log-in: a server that loses it is told from now on.
+    AppClient->SetLogIn(RemoteConnection::LogIn::Held);
     settings::SetCorpCode(trimmed);
     settings::WriteLastCompanyAccount(account);
     accept();
@@ -565,9 +573,13 @@ bool TFRM_CloudLogin::eventFilter(QObject* watched, QEvent* e) {
     return TFRM_JIBEN::eventFilter(watched, e);
 }
 
-bool RunCompanyLogin() {
+bool RunCompanyLogin(const QString& account) {
     TFRM_CloudLogin w;
     w.LoginOk = false;
+    if (!account.isEmpty()) {
+        w.PrepareShow();
+        w.ShowAccount(account);
+    }
     w.exec();
     return w.LoginOk;
 }

@@ -95,6 +95,8 @@ public:
     static inline const QColor kHintColor{0xAE, 0xBD, 0xED};
 
     void PrepareShow();  // what the show event does
+    // Puts a company account into the account edit (in the typed text's colour).
+    void ShowAccount(const QString& account);
     void DrawCaptcha();
     void LoginClicked();
     void CloseClicked();
@@ -124,7 +126,8 @@ private:
     bool prepared_ = false;
 };
 
-// True when a company logged in (the start-up hook CompanyLogin).
-bool RunCompanyLogin();
+// True when a company logged in (the start-up hook CompanyLogin). A log-in again names the company
+// account that logged in before, which the window then offers.
+bool RunCompanyLogin(const QString& account = QString());
 
 }  // namespace belq

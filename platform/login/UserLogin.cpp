@@ -206,6 +206,17 @@ void TFormLogin::FillRecentUsers() {
     ShowUserInfo();
 }
 
+void TFormLogin::ChooseUser(int userIdx) {
+    const int fi = cdsUser.fieldIndex(QStringLiteral("IDX"));
+    const int fc = cdsUser.fieldIndex(QStringLiteral("USRCOD"));
+    if (fi < 0 || fc < 0) return;
+    for (int r = 0; r < cdsUser.recordCount(); ++r)
+        if (cdsUser.valueAt(r, fi).toInt() == userIdx) {
+            UserCMB->setEditText(cdsUser.valueAt(r, fc).toString().trimmed());
+            return;
+        }
+}
+
 void TFormLogin::ShowUserInfo() {
     Label3->clear();
     const int r = findUserRow(UserCMB->currentText().trimmed());
@@ -269,7 +280,7 @@ void TFormLogin::SaveRecentUser(int userIdx) {
     RecentUserListText() = r;
 }
 
-bool RunUserLogin(QWidget* parent) {
+bool RunUserLogin(QWidget* parent, int userIdx) {
     TFormLogin w(parent);
     Variant groups, users;
     try {
@@ -281,6 +292,7 @@ bool RunUserLogin(QWidget* parent) {
     }
     w.LoadLists(groups, users);
     w.FillRecentUsers();
+    if (userIdx > 0) w.ChooseUser(userIdx);
     w.exec();
     return w.LoggedIn;
 }

@@ -39,6 +39,8 @@ public:
 
     void LoadLists(const Variant& groups, const Variant& users);
     void FillRecentUsers();
+    // Puts the code of user `userIdx` into the box (nothing when the list lacks him).
+    void ChooseUser(int userIdx);
     void ShowUserInfo();
     void ConfirmLogin();
     void CancelLogin();
@@ -62,8 +64,9 @@ private:
 // The recent-users list as last read (process-wide).
 QString& RecentUserListText();
 
-// True when a user logged in (the start-up hook ShowUserLogin).
-bool RunUserLogin(QWidget* parent = nullptr);
+// True when a user logged in (the start-up hook ShowUserLogin). A log-in again names the user who was
+// logged in (`userIdx`), whose code the box then shows.
+bool RunUserLogin(QWidget* parent = nullptr, int userIdx = 0);
 
 // The server check of a user's password (see TFormLogin::CheckPassword).
 bool ServerCheckUserPassword(int userIdx, const QString& digest);

@@ -26,6 +26,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -299,6 +300,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     };
     h.activateTab = [this](int index) { ActivateFormTab(index); };
     h.returnToLogin = [this] { ReturnToLogin(); };
+    h.logInAgain = [this] { LogInAgainKeepingWindows(); };
 }
 
 TMainForm::~TMainForm() {
@@ -309,6 +311,7 @@ TMainForm::~TMainForm() {
     h.removeTab = nullptr;
     h.activateTab = nullptr;
     h.returnToLogin = nullptr;
+    h.logInAgain = nullptr;
 }
 
 void TMainForm::buildMenus() {
@@ -769,16 +772,23 @@ void TMainForm::tmr2Timer() {
 }
 
 void TMainForm::UserTimerTick() {
-    if (inUserTick_ || !AppClient) return;
+    // A session lost and told, whose log-in again the clerk gave up: nothing to keep alive, and he is
+    // not asked again until he goes on himself.
+    if (inUserTick_ || !AppClient || AppClient->SessionLost()) return;
     inUserTick_ = true;
     try {
         AppClient->GetUpdateIdValue(2, QDateTime(QDate::currentDate(), QTime(0, 0)));
         reconnectOffered_ = false;
     } catch (...) {
-        // The connection is lost: offer the reconnection window once, not on every tick.
-        if (!reconnectOffered_) {
+        // The connection is lost: offer the reconnection window once, not on every tick. A session the
+        // server lost has been told by the call, and the log-in again follows.
+        if (!reconnectOffered_ && !AppClient->SessionLost()) {
             reconnectOffered_ = true;
-            if (mainFormServices().showReconnect && mainFormServices().showReconnect()) reconnectOffered_ = false;
+            if (mainFormServices().showReconnect && mainFormServices().showReconnect()) {
+                reconnectOffered_ = false;
+                // Back, but the server restarted meanwhile: its new session holds no log-in.
+                if (AppClient->SessionLost()) AppClient->NoteSessionLost();
+            }
         }
     }
     inUserTick_ = false;
@@ -892,7 +902,8 @@ bool TMainForm::closeAllWindows() {
     while (AppClient && AppClient->OpenFormNames.count() > 0) {
         const int before = AppClient->OpenFormNames.count();
         if (IFormInformation* form = formAt(0)) form->Close();
-        if (AppClient->OpenFormNames.count() >= before) {
+        // A save on closing that found the session lost stops here: the windows keep their work.
+        if (AppClient->OpenFormNames.count() >= before || AppClient->SessionLost()) {
             ActivateFormTab(0);
             return false;
         }
@@ -932,8 +943,20 @@ struct LoginState {
 };
 }  // namespace
 
+bool TMainForm::sessionKnown() {
+    try {
+        AppClient->GetUpdateIdValue(2, QDateTime(QDate::currentDate(), QTime(0, 0)));
+    } catch (...) {
+        // A broken connection is the dialogs' to show; a lost session was told by the call.
+    }
+    return !AppClient->SessionLost();
+}
+
 bool TMainForm::Relogin() {
     if (!AppClient) return false;
+    // A server that restarted since the last call holds no log-in to change: the log-in again comes
+    // first (told by the call), every window kept.
+    if (!sessionKnown()) return false;
     // Every window closes first, so that nothing it saves on closing lands in the next account set.
     if (!closeAllWindows()) return false;
     const LoginState before = LoginState::of(*AppClient);
@@ -980,6 +1003,42 @@ void TMainForm::ReturnToLogin() {
         return;
     }
     loggedIn();
+}
+
+void TMainForm::LogInAgainKeepingWindows() {
+    if (!AppClient || loggingInAgain_) return;
+    loggingInAgain_ = true;
+    const auto done = qScopeGuard([this] { loggingInAgain_ = false; });
+    TAppClient& c = *AppClient;
+    const LoginState before = LoginState::of(c);
+    const int corpIdx = c.CorpIdx, edition = c.Edition;
+    const QString corpCode = c.CorpCode;
+    // The log-in's own calls go to the new session.
+    c.SetLogIn(RemoteConnection::LogIn::None);
+    LogInAgainResult result = LogInAgainResult::Cancelled;
+    try {
+        result = LogInAgain();
+    } catch (const std::exception& e) {
+        msgbox::ShowMessage(QString::fromUtf8(e.what()));
+    }
+    switch (result) {
+        case LogInAgainResult::LoggedIn:
+            loggedIn();
+            return;
+        case LogInAgainResult::AccountSetGone:
+            // The windows hold rows of an account set the server no longer offers: they close, as
+            // after a restore, and the account set is chosen again.
+            msgbox::setHeld(true);
+            ReturnToLogin();
+            return;
+        case LogInAgainResult::Cancelled:
+            before.restore(c);
+            c.CorpIdx = corpIdx;
+            c.CorpCode = corpCode;
+            c.Edition = edition;
+            c.SetLogIn(RemoteConnection::LogIn::Lost);
+            return;
+    }
 }
 
 void TMainForm::closeEvent(QCloseEvent* e) {

@@ -99,6 +99,10 @@ public:
     // After the server ended the log-in (a restore): every window closes, then the account-set choice
     // and the user log-in; cancelling them ends the program.
     void ReturnToLogin();
+    // The company and user log-in again after the server lost the session (LogInAgain, Startup.h): every
+    // window stays as it is, with what it has not saved. Given up, the calls stay stopped, and the next
+    // one (or 重新登陆) brings the log-in again.
+    void LogInAgainKeepingWindows();
     // One tick of the 20-second timer.
     void UserTimerTick();
     void SelectPage(int page);  // 1..7
@@ -180,6 +184,10 @@ private:
     bool shown_ = false;
     bool inUserTick_ = false;
     bool reconnectOffered_ = false;
+    bool loggingInAgain_ = false;
+    // Whether the server still knows the session: a call that finds it lost has told the user and
+    // brings the log-in again.
+    bool sessionKnown();
 };
 
 // The one main window of the program (null until it is made).

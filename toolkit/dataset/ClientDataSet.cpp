@@ -614,6 +614,8 @@ void ClientDataSet::setData(const Variant& packet) {
         close();
         return;
     }
+    // A read the server refused answers its reason where the packet goes: the reason is what the user reads.
+    if (!packet.packet() && packet.kind() == VariantKind::Text && !packet.toString().trimmed().isEmpty()) throw DataSetError(packet.toString());
     if (!packet.packet() || !loadPacket(packet.packetPtr())) throw DataSetError(QStringLiteral("数据包无效"));
 }
 

@@ -100,8 +100,10 @@ void RemoteConnection::handshake() {
         const QString text = m.text;
         close();
         // The server no longer knows the session (it restarted, or the session ended): start a new one.
+        // A log-in it held is lost with it: the calls stop until the client logs in again.
         if (!presented.isEmpty() && text == QLatin1String(wire::kUnknownSession) && session_->id == presented) {
             session_->id.clear();
+            if (session_->logIn == LogIn::Held) session_->logIn = LogIn::Lost;
             open();
             return;
         }
@@ -185,7 +187,9 @@ int RemoteConnection::call(const QString& method, VariantList& args) {
         socket_->waitForReadyRead(0);
         if (socket_->state() != QAbstractSocket::ConnectedState || socket_->bytesAvailable() > 0) close();
     }
+    if (session_->logIn == LogIn::Lost) throw SessionLost();
     open();
+    if (session_->logIn == LogIn::Lost) throw SessionLost();
     send(wire::frameMessage(wire::Message::call(method, args)));
     wire::Message m;
     QString err;

@@ -32,6 +32,7 @@ inline const QString kBadReply = QStringLiteral("服务器应答有误，连接�
 inline const QString kRefused = QStringLiteral("服务器拒绝了连接！");
 inline const QString kNotConnected = QStringLiteral("尚未连接服务器！");
 inline const QString kTlsFailed = QStringLiteral("与服务器建立加密连接失败！");
+inline const QString kSessionLost = QStringLiteral("与服务器的会话已失效（服务器可能已重新启动），请重新登录。");
 // %1 the server address, %2 the remembered fingerprint, %3 the presented one, %4 the settings file.
 inline const QString kCertificateChanged = QStringLiteral(
     "服务器 %1 出示的证书与以前记住的不同，连接已拒绝。\n"
@@ -59,6 +60,13 @@ public:
 class ServerError : public RemoteException {
 public:
     using RemoteException::RemoteException;
+};
+
+// The server no longer knows the session that held the client's log-in (it restarted, or kept the
+// session past its grace): the call was not sent, and no call is until a new log-in begins.
+class SessionLost : public RemoteException {
+public:
+    SessionLost() : RemoteException(text::kSessionLost.toStdString()) {}
 };
 
 class RemoteConnection {
@@ -90,6 +98,14 @@ public:
         session_->id = id;
     }
     void shareSessionWith(const RemoteConnection& other) { session_ = other.session_; }
+    // The log-in the session holds, shared by the connections of the session. A hello whose session the
+    // server no longer knows starts a new one, silently while the lost one held no log-in (a company
+    // log-in never finished in time); when it held one (Held), the state becomes Lost: every call of
+    // the connections sharing the session then throws SessionLost, unsent, so that nothing runs in a
+    // session that holds nobody's log-in, until the client begins a new log-in (None).
+    enum class LogIn { None, Held, Lost };
+    LogIn logIn() const { return session_->logIn; }
+    void setLogIn(LogIn state) { session_->logIn = state; }
     void setTimeoutMs(int ms) { timeoutMs_ = ms; }
     const QString& serverName() const { return serverName_; }
     // The protocol this connection speaks (the newest until a server refuses it in the hello).
@@ -118,6 +134,7 @@ private:
     int port_;
     struct SessionToken {
         QString id;
+        LogIn logIn = LogIn::None;
     };
     static std::shared_ptr<SessionToken> processSession();
     void handshake();

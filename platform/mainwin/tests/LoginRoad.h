@@ -25,6 +25,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QStringList>
 #include <QTest>
@@ -54,8 +55,12 @@ inline int RunLoginRoad(const std::function<void(mainwin::TMainForm*)>& onMainWi
     QTimer driver;
     driver.setInterval(100);
     QObject::connect(&driver, &QTimer::timeout, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (!w->isVisible()) continue;
+        // A step run on the main window may end windows that the list still names: each is looked at
+        // only while it lives.
+        QList<QPointer<QWidget>> windows;
+        for (QWidget* w : QApplication::topLevelWidgets()) windows << w;
+        for (const QPointer<QWidget>& w : windows) {
+            if (!w || !w->isVisible()) continue;
             if (auto* box = qobject_cast<QMessageBox*>(w)) {
                 answered << box->text();
                 box->defaultButton() ? box->defaultButton()->click() : box->buttons().value(0)->click();

@@ -532,8 +532,9 @@ private slots:
         if (done) {
             QCOMPARE(form_->MQSTATU()->text(), QStringLiteral("当前使用账套： 新帐套2025"));
             QCOMPARE(form_->fsOperationAction()->text(), QStringLiteral("当前制单人：张三"));
-            QCOMPARE(server_->methods(), QStringList{QStringLiteral("GetLimitPrice")});
-            QCOMPARE(server_->calls()[0].args[2].toInt(), 7);
+            // First whether the server still knows the session (the heartbeat's call), then the rights.
+            QCOMPARE(server_->methods(), (QStringList{QStringLiteral("QTwoDataByIntAndDate"), QStringLiteral("GetLimitPrice")}));
+            QCOMPARE(server_->calls()[1].args[2].toInt(), 7);
         } else {
             QCOMPARE(steps.size(), chooserOk ? 2 : 1);
             QCOMPARE(form_->MQSTATU()->text(), statusBefore);
@@ -541,7 +542,7 @@ private slots:
             QCOMPARE(AppClient->AccountName, QStringLiteral("演示帐套"));
             QCOMPARE(AppClient->DatabaseName, QStringLiteral("demo"));
             QCOMPARE(AppClient->UserIdx, 1);
-            QCOMPARE(server_->calls().size(), 0);
+            QCOMPARE(server_->methods(), QStringList{QStringLiteral("QTwoDataByIntAndDate")});
         }
         QVERIFY(exits_.isEmpty());
     }

@@ -219,6 +219,10 @@ void ClientDataSetTest::misuseRaises() {
              ds.fieldByName("C").setValue(1);
          },
          QStringLiteral("计算字段 'C' 只能在计算时赋值")},
+        // A read the server refused answers its reason in place of the packet: that is what is said.
+        {"server's reason for a packet", [](ClientDataSet& ds) { ds.setData(Variant(QStringLiteral("未选择帐套"))); }, QStringLiteral("未选择帐套")},
+        {"a value for a packet", [](ClientDataSet& ds) { ds.setData(Variant(int32_t(3))); }, QStringLiteral("数据包无效")},
+        {"a blank for a packet", [](ClientDataSet& ds) { ds.setData(Variant(QStringLiteral(" "))); }, QStringLiteral("数据包无效")},
     };
     for (const Case& c : cases) {
         ClientDataSet ds;
