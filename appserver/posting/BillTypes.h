@@ -164,6 +164,21 @@ struct KitColumns {
     const char* amount = nullptr;  // header and component lines: cost amount
 };
 
+// A line amount and the figures it follows, as the bill's window computes it: amount = quantity × price
+// × discount, each factor a line column, a quantity or a price possibly less another (a count's counted
+// less its book quantity, a revaluation's new less its old cost). The save holds every stored line to
+// its rules (checkLineAmounts, Figures.h): the amount is that product at the cent, where the price may be
+// any figure its stored places round to, so an amount typed for a quantity with the price derived from
+// it (10.00 for 3 at 3.333333333333) stands.
+struct LineAmount {
+    const char* amount = nullptr;  // null: no rule
+    const char* qty = nullptr;
+    const char* price = nullptr;
+    const char* agio = nullptr;       // the discount factor (null: none)
+    const char* qtyLess = nullptr;    // subtracted from the quantity (null: nothing)
+    const char* priceLess = nullptr;  // subtracted from the price (null: nothing)
+};
+
 // A sale's cost, sales value and gross profit, kept on its header by the audit.
 struct ProfitColumns {
     const char* cost = nullptr;  // null: the bill keeps none
@@ -264,6 +279,10 @@ struct BillType {
     bool openingStock = false;
     KitColumns kit{};
     ProfitColumns profit{};
+    // The line amounts and what they follow: before the discount (by the bill unit's quantity and price)
+    // and after it (by the base quantity and price the posting reads), or the one amount of a bill
+    // without a discount.
+    LineAmount amounts[2] = {};
 };
 
 // Every bill type (the 16 goods bills, then the money bills); null for an unknown type.

@@ -352,7 +352,8 @@ private slots:
                      {QStringLiteral("beunitpricebill"), Variant(price)},
                      {QStringLiteral("AGIO"), Variant(agio)},
                      {QStringLiteral("UNITPRICEBILL"), Variant(price * agio)},
-                     {QString::fromLatin1(t.price), Variant(price)},
+                     // The sales bill's base price is before the discount, the others' after it.
+                     {QString::fromLatin1(t.price), Variant(t.amounts[1].agio ? price : price * agio)},
                      {QString::fromLatin1(t.amount), Variant(q * price * agio)}};
             // The columns the header's money totals sum beside the amount: before the discount, and after it.
             const char* before = k->totals[1].line;

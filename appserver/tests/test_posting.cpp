@@ -130,12 +130,7 @@ class PostingTest : public LiveBooks {
         while (st.step()) out << st.real(0);
         return out;
     }
-    Fields line(const BillType& t, int sno, int64_t goods, double q, double price) {
-        return {{QStringLiteral("IDX"), Variant(int64_t(-sno))}, {QStringLiteral("SNO"), Variant(int64_t(sno))},
-                {QString::fromLatin1(t.goods), Variant(goods)},  {QString::fromLatin1(t.qty), Variant(q)},
-                {QStringLiteral("numbill"), Variant(q)},         {QStringLiteral("unitrate"), Variant(1.0)},
-                {QString::fromLatin1(t.price), Variant(price)},  {QString::fromLatin1(t.amount), Variant(q * price)}};
-    }
+    Fields line(const BillType& t, int sno, int64_t goods, double q, double price) { return billLine(t, sno, goods, q, price); }
 
 private slots:
     void initTestCase() {
@@ -1163,7 +1158,14 @@ private slots:
         const int64_t g = newGoods();
         setStock(g, w1, 100, 10);
         // 20 before discount, 18 after.
-        const auto saleLine = [&](int sno, double q) { return line(sell, sno, g, q, 18) + Fields{{QStringLiteral("AFAGIOPRICE"), Variant(q * 20)}}; };
+        const auto saleLine = [&](int sno, double q) {
+            Fields l = line(sell, sno, g, q, 20);
+            for (auto& [column, value] : l) {
+                if (column == QLatin1String("AGIO")) value = Variant(0.9);
+                if (column == QLatin1String(sell.amount)) value = Variant(q * 18);
+            }
+            return l + Fields{{QStringLiteral("beunitpricebill"), Variant(20.0)}, {QStringLiteral("AFAGIOPRICE"), Variant(q * 20)}};
+        };
         const Answer s = saveNew(a, 14, header(sell, w1, 0) + Fields{{QStringLiteral("NUM"), Variant(999.0)}, {QStringLiteral("AFDISCNTMONEY"), Variant(1.0)}},
                                  {saleLine(1, 5), saleLine(2, 4)});
         QVERIFY2(s.ok, qPrintable(s.error));
