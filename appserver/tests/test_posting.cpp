@@ -973,6 +973,43 @@ private slots:
                  qPrintable(used));
     }
 
+    // A revaluation of goods costed over all their warehouses values their whole stock at the new cost,
+    // rounded once, and one row takes what rounding leaves: a unit in each of three warehouses worth 30.01
+    // stays at 30.01 revalued to the cost it has, and comes to 30.02 at 10.005 (3 × 10.005 = 30.015), not
+    // the sum of three rows rounded apart (30.00, 30.03). The ledger rows carry the change of value.
+    void revaluationRoundsTheGoodsOnce() {
+        Client c(server.port());
+        c.bind();
+        const BillType& t = typeOf(11);
+        const int64_t g = newGoods();
+        QList<int64_t> whs;
+        for (const char* name : {"调价一仓", "调价二仓", "调价三仓"}) whs << newWarehouse(QString::fromUtf8(name));
+        for (int i = 0; i < 3; ++i) {
+            setStock(g, whs[i], 1, 10.003333333333);
+            f->exec(QStringLiteral("UPDATE BEIM_STOINFOR SET AMOUNT = %1 WHERE GOODSIDX = %2 AND STMIDX = %3").arg(i == 2 ? 10.01 : 10.0).arg(g).arg(whs[i]));
+        }
+        const auto value = [&] { return f->num(QStringLiteral("SELECT round(sum(AMOUNT), 2) FROM BEIM_STOINFOR WHERE GOODSIDX = %1").arg(g)); };
+        QCOMPARE(value(), 30.01);
+        struct Case {
+            double price, value;
+        };
+        for (const Case& k : {Case{10.003333, 30.01}, Case{10.005, 30.02}}) {
+            const QString what = QStringLiteral("revalued to %1: ").arg(k.price);
+            const double before = value();
+            const Answer s = saveNew(c, 11, header(t, 0, 0), {line(t, 1, g, 3, k.price)});
+            QVERIFY2(s.ok, qPrintable(what + s.error));
+            const Answer a = audit(c, t, s.idx);
+            QVERIFY2(a.ok, qPrintable(what + a.error));
+            QVERIFY2(value() == k.value, qPrintable(what + QString::number(value(), 'f', 2)));
+            const double moved = f->num(QStringLiteral("SELECT round(total(Amount), 2) FROM StorLog WHERE BillType = 11 AND BillID = %1").arg(s.idx));
+            QVERIFY2(std::fabs(moved - (k.value - before)) < 1e-9, qPrintable(what + QString::number(moved, 'f', 2)));
+            // Every row holds its unit at the new cost but for the cent one of them carries.
+            QVERIFY(
+                f->num(QStringLiteral("SELECT max(abs(AMOUNT - round(STORAGENUMBER * %1, 2))) FROM BEIM_STOINFOR WHERE GOODSIDX = %2").arg(k.price).arg(g)) <
+                0.0100001);
+        }
+    }
+
     // Goods costed by batch: each incoming line opens a batch at its price; a sale draws on its batch at
     // the batch's price; an outgoing batch line without a batch is refused.
     void batchCost() {
