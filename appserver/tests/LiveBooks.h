@@ -12,8 +12,6 @@
 #include <QDate>
 #include <QObject>
 
-#include <algorithm>
-#include <cmath>
 #include <memory>
 
 namespace belq::test {
@@ -50,41 +48,6 @@ inline Fields billLine(const server::posting::BillType& t, int sno, int64_t good
         if (qstricmp(t.price, "UNITPRICEBILL") != 0) l.append({QStringLiteral("UNITPRICEBILL"), Variant(price)});
     }
     if (!batch.isEmpty()) l.append({QStringLiteral("Batch"), Variant(batch)});
-    return l;
-}
-
-// `l` with each of `set`'s columns holding its value (added where `l` has no such column).
-inline Fields withFields(Fields l, const Fields& set) {
-    for (const auto& [column, value] : set) {
-        auto at = std::find_if(l.begin(), l.end(), [&](const auto& f) { return f.first.compare(column, Qt::CaseInsensitive) == 0; });
-        if (at == l.end())
-            l.append({column, value});
-        else
-            at->second = value;
-    }
-    return l;
-}
-
-// `l` with the amounts its figures come to by its bill's line rules (BillType::amounts: quantity × price ×
-// discount, a column the line does not carry counting as its stored default 0), where they are finite
-// numbers that come to no more than a bill may carry; other amounts stay as the line has them.
-inline Fields withAmounts(const server::posting::BillType& t, Fields l) {
-    for (const server::posting::LineAmount& a : t.amounts) {
-        if (!a.amount) continue;
-        bool numbers = true;
-        const auto num = [&](const char* column) {
-            if (!column) return 0.0;
-            for (const auto& [name, value] : l)
-                if (name.compare(QLatin1String(column), Qt::CaseInsensitive) == 0) {
-                    const bool number = value.kind() == VariantKind::Double || value.kind() == VariantKind::Int32 || value.kind() == VariantKind::Int64;
-                    numbers = numbers && number && std::isfinite(value.toDouble());
-                    return number ? value.toDouble() : 0.0;
-                }
-            return 0.0;
-        };
-        const double amount = (num(a.qty) - num(a.qtyLess)) * (num(a.price) - num(a.priceLess)) * (a.agio ? num(a.agio) : 1.0);
-        if (numbers && std::fabs(amount) <= 1e12) l = withFields(l, {{QString::fromLatin1(a.amount), Variant(amount)}});
-    }
     return l;
 }
 
