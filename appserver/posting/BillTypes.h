@@ -23,7 +23,9 @@
 //          Both deltas empty: accepted, nothing written, the IDX answered as sent. Refused: an audited,
 //          void or stopped bill; a user without the bill type's add (2) or modify (4) right; a saved line
 //          quoting a line of other goods or of another partner, or one the user may not see where he
-//          writes the link now, or naming a batch of other goods (QuoteLink, Quotes.h).
+//          writes the link now, or naming a batch of other goods (QuoteLink, Quotes.h); a stored line
+//          whose amounts are not its quantity at its price and discount ("第2行金额与数量、单价不符",
+//          LineAmount below).
 //   load   "QSYSTGetDataByBtAndId" through QTwoDataByThreeIntAndStr (SYST.cpp); the header packet carries
 //          the display columns ProvideName (the trade unit's UNITNAME) and STMNAME (the warehouse's STMNAM)
 //          besides the stored columns.
