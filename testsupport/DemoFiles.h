@@ -16,6 +16,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <algorithm>
+#include <cmath>
 #include <initializer_list>
 #include <optional>
 #include <utility>
@@ -151,7 +153,8 @@ inline FixtureFields goodsBillHeader(const server::posting::BillType& t, const Q
 }
 
 // The lines of a goods bill of `t` in its own column names: new rows numbered from 1 (IDX -1, -2, …),
-// one base unit per bill unit, the amount quantity times price; `extra` is added to every line.
+// one base unit per bill unit, no discount, the amount quantity times price (the bill unit's price too,
+// where the amount follows it); `extra` is added to every line.
 inline std::vector<FixtureFields> goodsBillLines(const server::posting::BillType& t, const QList<GoodsLine>& lines, const FixtureFields& extra = {}) {
     std::vector<FixtureFields> out;
     int sno = 0;
@@ -165,9 +168,48 @@ inline std::vector<FixtureFields> goodsBillLines(const server::posting::BillType
                        {QStringLiteral("unitrate"), Variant(1.0)},
                        {QString::fromLatin1(t.price), Variant(l.price)},
                        {QString::fromLatin1(t.amount), Variant(l.qty * l.price)}});
+        if (qstricmp(t.lines, "DEIM_ZUZHUANGSUB") != 0 && qstricmp(t.lines, "DEIM_CHAIXIESUB") != 0) {
+            out.back().append({QStringLiteral("AGIO"), Variant(1.0)});
+            if (qstricmp(t.price, "UNITPRICEBILL") != 0) out.back().append({QStringLiteral("UNITPRICEBILL"), Variant(l.price)});
+        }
         out.back().append(extra);
     }
     return out;
+}
+
+// `l` with each of `set`'s columns holding its value (added where `l` has no such column).
+inline FixtureFields withFields(FixtureFields l, const FixtureFields& set) {
+    for (const auto& [column, value] : set) {
+        auto at = std::find_if(l.begin(), l.end(), [&](const auto& f) { return f.first.compare(column, Qt::CaseInsensitive) == 0; });
+        if (at == l.end())
+            l.append({column, value});
+        else
+            at->second = value;
+    }
+    return l;
+}
+
+// `l` with the amounts its figures come to by its bill's line rules (BillType::amounts: quantity × price ×
+// discount, a column the line does not carry counting as its stored default 0), where they are finite
+// numbers that come to no more than a bill may carry; other amounts stay as the line has them.
+inline FixtureFields withAmounts(const server::posting::BillType& t, FixtureFields l) {
+    for (const server::posting::LineAmount& a : t.amounts) {
+        if (!a.amount) continue;
+        bool numbers = true;
+        const auto num = [&](const char* column) {
+            if (!column) return 0.0;
+            for (const auto& [name, value] : l)
+                if (name.compare(QLatin1String(column), Qt::CaseInsensitive) == 0) {
+                    const bool number = value.kind() == VariantKind::Double || value.kind() == VariantKind::Int32 || value.kind() == VariantKind::Int64;
+                    numbers = numbers && number && std::isfinite(value.toDouble());
+                    return number ? value.toDouble() : 0.0;
+                }
+            return 0.0;
+        };
+        const double amount = (num(a.qty) - num(a.qtyLess)) * (num(a.price) - num(a.priceLess)) * (a.agio ? num(a.agio) : 1.0);
+        if (numbers && std::fabs(amount) <= 1e12) l = withFields(l, {{QString::fromLatin1(a.amount), Variant(amount)}});
+    }
+    return l;
 }
 
 // The batch columns of a goods line of `t`: the batch code and the batch's IDX, each where given.

@@ -91,6 +91,16 @@ constexpr BillType money(int type, const MoneyBill* m) {
 constexpr const char* kNoWorkshop = "生产车间不能为空!";
 
 constexpr CostLineColumns kCostLine{.price = "UNITPRICE", .billPrice = "UNITPRICEBILL", .rate = "unitrate", .amount = "SUMMONEY"};
+// The line amounts of the bills (LineAmount): the discounted bills' amount before the discount is the bill
+// unit's price times its quantity; after it the sales bill's base price (before the discount) times the
+// base quantity and the discount, the others' base price (after the discount) times the base quantity.
+constexpr LineAmount amountBefore(const char* amount) { return {.amount = amount, .qty = "numbill", .price = "beunitpricebill"}; }
+constexpr LineAmount amountAfter(const char* amount, const char* qty = "NUMBER", const char* price = "UNITPRICE") {
+    return {.amount = amount, .qty = qty, .price = price};
+}
+// The requisition, the material return and the transfer: the bill unit's cost times its quantity.
+constexpr LineAmount kAtCost{.amount = "SUMMONEY", .qty = "numbill", .price = "UNITPRICEBILL"};
+constexpr LineAmount kKitLine{.amount = "SUMMONEY", .qty = "NUM", .price = "UPRICE"};
 
 constexpr KitColumns kKit{.goods = "GOODIDX", .qty = "NUM", .batchCode = "BATCHCODE", .batchId = "INPRICEIDX", .price = "UPRICE", .amount = "SUMMONEY"};
 
@@ -100,34 +110,45 @@ constexpr BillType kTypes[] = {
                .favour = "FAVOURMONEY",
                .quote = {.lineColumn = "QuoteSubID", .from = 15, .kind = 101, .open = "LEAVENUMbill", .openBase = "LEAVENUM", .openInBillUnits = true},
                .openFrom = "numbill",
-               .profit = {.cost = "COSTPRICE", .sold = "SELLPRICE", .profit = "GROSSPROFIT", .rate = "GROSSPROFITRATE"}}),
-    goods(15, {.periodChecked = false, .openFrom = "numbill"}),
+               .profit = {.cost = "COSTPRICE", .sold = "SELLPRICE", .profit = "GROSSPROFIT", .rate = "GROSSPROFITRATE"},
+               .amounts = {amountBefore("AFAGIOPRICE"), {.amount = "AFDISCOUNTMONEY", .qty = "NUMBER", .price = "UNITPRICE", .agio = "AGIO"}}}),
+    goods(15, {.periodChecked = false, .openFrom = "numbill", .amounts = {amountBefore("BEDISCOUNTMONEY"), amountAfter("AFAGIOMOMEY")}}),
     // A purchase order made from a customer's sales order: no open quantity is kept on the order line.
-    goods(1, {.quote = {.lineColumn = "SaleSubID", .from = 15, .kind = 100, .samePartner = false}, .periodChecked = false, .openFrom = "NUMBER"}),
+    goods(1, {.quote = {.lineColumn = "SaleSubID", .from = 15, .kind = 100, .samePartner = false},
+              .periodChecked = false,
+              .openFrom = "NUMBER",
+              .amounts = {amountBefore("BEAGIOMONEY"), amountAfter("SUMMONEY")}}),
     goods(2, {.effect = E::In,
               .favour = "FAVOURMONEY",
               .quote = {.lineColumn = "QuoteSubID", .from = 1, .kind = 1, .open = "LEAVENUMbill", .openBase = "LEAVENUM"},
-              .openFrom = "numbill"}),
+              .openFrom = "numbill",
+              .amounts = {amountBefore("CalMoney"), amountAfter("AFDISCOUTPRICE")}}),
     goods(10, {.costColumn = "CostPrice",
                .effect = E::Out,
                .favour = "FAVOURMONEY",
-               .quote = {.lineColumn = "STOCKSUBIDX", .from = 2, .kind = 2, .open = "LEAVENUMbill"}}),
+               .quote = {.lineColumn = "STOCKSUBIDX", .from = 2, .kind = 2, .open = "LEAVENUMbill"},
+               .amounts = {amountBefore("BEAGIOMOMEY"), amountAfter("AFAGIOMOMEY")}}),
     goods(16, {.costColumn = "CostPrice",
                .effect = E::In,
                .inCost = C::ReturnCost,
                .batchIn = BatchIn::Back,
                .favour = "FAVOURMONEY",
-               .quote = {.lineColumn = "SALESUBIDX", .from = 14, .kind = 102, .open = "LEAVENUMbill"}}),
-    goods(5, {.counterpartNeeded = kNoWorkshop, .costColumn = "CostPrice", .effect = E::Out, .costLine = kCostLine}),
-    goods(6, {.counterpartNeeded = kNoWorkshop, .effect = E::In, .inCost = C::HeldCost, .batchIn = BatchIn::BackOnly, .costLine = kCostLine}),
-    goods(8, {.costColumn = "CostPrice", .effect = E::Out}),
-    goods(7, {.effect = E::In}),
-    goods(12, {.costColumn = "CostPrice", .effect = E::Transfer, .costLine = kCostLine}),
-    goods(9, {.effect = E::In, .openingStock = true}),
-    goods(11, {.effect = E::Revalue, .reversible = false}),
-    goods(13, {.effect = E::Count, .reversible = false}),
-    goods(208, {.counterpartNeeded = kNoWorkshop, .effect = E::Assemble, .kit = kKit}),
-    goods(209, {.counterpartNeeded = kNoWorkshop, .effect = E::Disassemble, .inCost = C::KitShare, .kit = kKit}),
+               .quote = {.lineColumn = "SALESUBIDX", .from = 14, .kind = 102, .open = "LEAVENUMbill"},
+               .amounts = {amountBefore("SUMONEY"), amountAfter("AFDISCOUNTMONEY")}}),
+    goods(5, {.counterpartNeeded = kNoWorkshop, .costColumn = "CostPrice", .effect = E::Out, .costLine = kCostLine, .amounts = {kAtCost}}),
+    goods(6, {.counterpartNeeded = kNoWorkshop, .effect = E::In, .inCost = C::HeldCost, .batchIn = BatchIn::BackOnly, .costLine = kCostLine, .amounts = {kAtCost}}),
+    goods(8, {.costColumn = "CostPrice", .effect = E::Out, .amounts = {amountBefore("AFDISCOUNTMONEY"), amountAfter("SumMoney", "Num", "UnitPrice")}}),
+    goods(7, {.effect = E::In, .amounts = {amountBefore("AFDISCOUNTMONEY"), amountAfter("SumMoney", "Num", "UnitPrice")}}),
+    goods(12, {.costColumn = "CostPrice", .effect = E::Transfer, .costLine = kCostLine, .amounts = {kAtCost}}),
+    goods(9, {.effect = E::In, .openingStock = true, .amounts = {amountAfter("SUMONEY")}}),
+    goods(11, {.effect = E::Revalue,
+               .reversible = false,
+               .amounts = {{.amount = "SUMONEY", .qty = "NUMBER", .price = "AFADJUSTPRICE", .priceLess = "BEADJUSTPRICE"}}}),
+    goods(13, {.effect = E::Count,
+               .reversible = false,
+               .amounts = {{.amount = "SUMMONEY", .qty = "ACTUALNUMBER", .price = "UNITPRICE", .qtyLess = "ACCOUNTNUMBER"}}}),
+    goods(208, {.counterpartNeeded = kNoWorkshop, .effect = E::Assemble, .kit = kKit, .amounts = {kKitLine}}),
+    goods(209, {.counterpartNeeded = kNoWorkshop, .effect = E::Disassemble, .inCost = C::KitShare, .kit = kKit, .amounts = {kKitLine}}),
     // The money bills: numbering, loading and their money side (reversible, audits check the period).
     money(17, &kExpense),
     money(18, &kOtherIncome),

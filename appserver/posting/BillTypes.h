@@ -23,7 +23,9 @@
 //          Both deltas empty: accepted, nothing written, the IDX answered as sent. Refused: an audited,
 //          void or stopped bill; a user without the bill type's add (2) or modify (4) right; a saved line
 //          quoting a line of other goods or of another partner, or one the user may not see where he
-//          writes the link now, or naming a batch of other goods (QuoteLink, Quotes.h).
+//          writes the link now, or naming a batch of other goods (QuoteLink, Quotes.h); a stored line
+//          whose amounts are not its quantity at its price and discount ("第2行金额与数量、单价不符",
+//          LineAmount below).
 //   load   "QSYSTGetDataByBtAndId" through QTwoDataByThreeIntAndStr (SYST.cpp); the header packet carries
 //          the display columns ProvideName (the trade unit's UNITNAME) and STMNAME (the warehouse's STMNAM)
 //          besides the stored columns.
@@ -177,6 +179,21 @@ struct CostLineColumns {
     const char* amount = nullptr;
 };
 
+// A line amount and the figures it follows, as the bill's window computes it: amount = quantity × price
+// × discount, each factor a line column, a quantity or a price possibly less another (a count's counted
+// less its book quantity, a revaluation's new less its old cost). The save holds every stored line to
+// its rules (checkLineAmounts, Figures.h): the amount is that product at the cent, where the price may be
+// any figure its stored places round to, so an amount typed for a quantity with the price derived from
+// it (10.00 for 3 at 3.333333333333) stands.
+struct LineAmount {
+    const char* amount = nullptr;  // null: no rule
+    const char* qty = nullptr;
+    const char* price = nullptr;
+    const char* agio = nullptr;       // the discount factor (null: none)
+    const char* qtyLess = nullptr;    // subtracted from the quantity (null: nothing)
+    const char* priceLess = nullptr;  // subtracted from the price (null: nothing)
+};
+
 // A sale's cost, sales value and gross profit, kept on its header by the audit.
 struct ProfitColumns {
     const char* cost = nullptr;  // null: the bill keeps none
@@ -278,6 +295,10 @@ struct BillType {
     KitColumns kit{};
     ProfitColumns profit{};
     CostLineColumns costLine{};
+    // The line amounts and what they follow: before the discount (by the bill unit's quantity and price)
+    // and after it (by the base quantity and price the posting reads), or the one amount of a bill
+    // without a discount.
+    LineAmount amounts[2] = {};
 };
 
 // Every bill type (the 16 goods bills, then the money bills); null for an unknown type.

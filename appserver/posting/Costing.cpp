@@ -109,14 +109,20 @@ MoveValue valueOf(CostRule rule, double qty, double runningCost, const MoveFacts
 std::vector<double> revalueKey(StockKey& k, double price) {
     price = roundPrice(price);
     k.cost = price;
+    std::vector<double> before;
+    before.reserve(k.rows.size());
+    size_t rest = 0;
+    for (size_t i = 0; i < k.rows.size(); ++i) {
+        before.push_back(k.rows[i].value);
+        k.rows[i].cost = price;
+        if (std::fabs(k.rows[i].qty) > std::fabs(k.rows[rest].qty)) rest = i;
+    }
+    // The key's whole quantity at the new cost, rounded once; the row with the most stock takes what
+    // rounding the others leaves.
+    k.spread(roundMoney(roundTo(k.quantity(), 6) * price), rest);
     std::vector<double> changes;
     changes.reserve(k.rows.size());
-    for (StockRow& r : k.rows) {
-        const double value = roundMoney(r.qty * price);
-        changes.push_back(roundMoney(value - r.value));
-        r.value = value;
-        r.cost = price;
-    }
+    for (size_t i = 0; i < k.rows.size(); ++i) changes.push_back(roundMoney(k.rows[i].value - before[i]));
     return changes;
 }
 

@@ -113,8 +113,9 @@ struct Booking {
 // 2 out) into or out of warehouse `stm`: at `amount` when known (non-null), else at `price` per unit.
 Booking bookMove(StockKey& k, int64_t stm, int inout, double qty, double price, const double* amount);
 
-// Sets the key's cost to `price` and values every row at it; answers each row's change of value, in the
-// order of the rows (0 where the value stays).
+// Sets the key's cost to `price` and values the rows at it: the key's quantity at the price, rounded to
+// the cent once, spread over its rows (spread), the row with the most stock taking what rounding leaves;
+// answers each row's change of value, in the order of the rows (0 where the value stays).
 std::vector<double> revalueKey(StockKey& k, double price);
 
 // The parts of `total` in the proportions of `weights`, each to the cent, adding up to `total` exactly:

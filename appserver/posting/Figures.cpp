@@ -2,6 +2,7 @@
 
 #include "FigureKind.h"
 #include "Rounding.h"
+#include "store/FreeSqlPolicy.h"
 #include "store/Store.h"
 
 #include <QHash>
@@ -183,6 +184,65 @@ bool checkLineFigures(sqlite3* db, const BillType& t, int64_t bill, QString* err
             if (std::fabs(q * p) > kMaxAmount) return *error = at + QStringLiteral("金额超出允许范围！"), false;
         }
     }
+    return true;
+}
+
+bool amountExplained(double amount, double qty, double price, double agio, int prices) {
+    const double product = qty * price * agio;
+    // A price kept at twelve places (roundPrice, which reads fifteen significant digits first) stands for
+    // any figure within half its last place; the amount was rounded to the cent from the product of what
+    // the window held; the double arithmetic adds a few units of its last place.
+    const double pricePlaces = prices * (0.5e-12 + std::fabs(price) * 5e-15);
+    const double slack = 0.005 + std::fabs(qty * agio) * pricePlaces + (std::fabs(product) + std::fabs(amount)) * 2e-15 + 1e-9;
+    return std::fabs(amount - product) <= slack;
+}
+
+bool checkLineAmounts(sqlite3* db, const BillType& t, int64_t bill, bool costsSeen, QString* error) {
+    if (!t.goods || !t.lines) return true;
+    const TableInfo& cols = describedTable(t.lines);
+    const QByteArray table(t.lines);
+    // The columns each rule reads, by their place in the statement (-1: none).
+    QStringList select{QStringLiteral("IDX")};
+    auto column = [&](const char* c) {
+        if (!c) return -1;
+        select << QString::fromLatin1(c);
+        return int(select.size() - 1);
+    };
+    struct Rule {
+        const char* amountColumn;
+        int amount, qty, qtyLess, price, priceLess, agio;
+        bool derived;  // the caller may not see its figures: the save writes the amount
+    };
+    std::vector<Rule> rules;
+    for (const LineAmount& a : t.amounts) {
+        if (!a.amount || !cols.has(a.amount) || !cols.has(a.qty) || !cols.has(a.price) || (a.agio && !cols.has(a.agio)) ||
+            (a.qtyLess && !cols.has(a.qtyLess)) || (a.priceLess && !cols.has(a.priceLess)))
+            continue;
+        const bool hidden = !costsSeen && (freeSqlCostColumn(table.constData(), a.amount) || freeSqlCostColumn(table.constData(), a.price) ||
+                                           (a.priceLess && freeSqlCostColumn(table.constData(), a.priceLess)));
+        rules.push_back({a.amount, column(a.amount), column(a.qty), column(a.qtyLess), column(a.price), column(a.priceLess), column(a.agio), hidden});
+    }
+    if (rules.empty()) return true;
+    Stmt st(db, QStringLiteral("SELECT %1 FROM %2 WHERE MAINTABLEIDX = ?1 ORDER BY %3IDX")
+                    .arg(select.join(QStringLiteral(", ")), QLatin1String(t.lines), cols.has("SNO") ? QStringLiteral("SNO, ") : QString()));
+    st.bind(1, bill);
+    std::vector<std::pair<int64_t, std::pair<const char*, double>>> written;
+    int ordinal = 0;
+    while (st.step()) {
+        ++ordinal;
+        auto real = [&](int i) { return i < 0 || st.isNull(i) ? 0.0 : st.real(i); };
+        for (const Rule& r : rules) {
+            const double qty = real(r.qty) - real(r.qtyLess);
+            const double price = real(r.price) - real(r.priceLess);
+            // No discount where none is stored.
+            const double agio = r.agio < 0 || st.isNull(r.agio) ? 1.0 : st.real(r.agio);
+            if (amountExplained(real(r.amount), qty, price, agio, r.priceLess >= 0 ? 2 : 1)) continue;
+            if (!r.derived) return *error = QStringLiteral("第%1行金额与数量、单价不符").arg(ordinal), false;
+            written.push_back({st.int64(0), {r.amountColumn, roundMoney(qty * price * agio)}});
+        }
+    }
+    for (const auto& [line, amount] : written)
+        exec(db, QStringLiteral("UPDATE %1 SET %2 = ?1 WHERE IDX = ?2").arg(QLatin1String(t.lines), QLatin1String(amount.first)), amount.second, line);
     return true;
 }
 

@@ -53,6 +53,19 @@ DeltaPacket figuresAsKept(const QString& table, const DeltaPacket& delta);
 // quantity × price. False with the text.
 bool checkLineFigures(sqlite3* db, const BillType& t, int64_t bill, QString* error);
 
+// Holds the stored lines of a goods bill to their amounts' rules (BillType::amounts): each amount is its
+// line's quantity × price × discount at the cent, allowing for what the price's stored places round away
+// (amountExplained). A line that breaks a rule refuses the save, naming the line by its place in the bill
+// ("第2行金额与数量、单价不符"). An amount whose figures the caller may not see (`costsSeen` false and the
+// amount or its price a cost column: the kit bills' lines, emptied in what he loads) is not his: the save
+// writes it from the stored quantity and price. False with the text.
+bool checkLineAmounts(sqlite3* db, const BillType& t, int64_t bill, bool costsSeen, QString* error);
+
+// Whether `amount` is `qty` × `price` × `agio` at the cent, where the price stands for any figure that
+// rounds to it at the places prices keep (twelve, of fifteen significant digits; `prices` of them are
+// subtracted in it) and the product itself may have been rounded either way at half a cent.
+bool amountExplained(double amount, double qty, double price, double agio, int prices = 1);
+
 // Checks the stored quantities of a goods bill: each line's quantity and, on a line in a bill unit, its
 // bill-unit quantity times its rate, and the quantity of an assembly's or disassembly's kit, are figures
 // the books keep (keptQuantity). Every goods bill's save asks it, and its audit, for a bill stored before

@@ -1197,6 +1197,8 @@ bool saveBill(sqlite3* db, const Identity& who, int type, const Variant& headerV
     if (lines && t->goods) fillGoodsIdentity(db, *t, bill);
     if (lines && t->goods && !checkLineFigures(db, *t, bill, error)) return false;
     if (t->goods && !checkKeptQuantities(db, *t, bill, error)) return false;
+    // Each line's amounts are its quantity at its price and discount (BillType::amounts).
+    if (lines && t->goods && !checkLineAmounts(db, *t, bill, scope.seesCosts(), error)) return false;
     keepLineTotals(db, *t, bill);
     if (t->goods && !linksAllowed(db, scope, *t, bill, lines, error)) return false;
     if (settled && !saveSub(settled, L(t->cash->settled), "BILLNUMBER")) return false;

@@ -36,12 +36,17 @@ inline Fields todaysHeader(const server::posting::BillType& t, int64_t partner, 
 }
 
 // Line `sno` of a goods bill of `t`: `q` of `goods` at `price` in the base unit (and `batch`, where given),
-// under a negative IDX as a new line carries.
+// without a discount, its amount after the discount `q` × `price` (the price of the bill unit too, where
+// the amount follows it), under a negative IDX as a new line carries.
 inline Fields billLine(const server::posting::BillType& t, int sno, int64_t goods, double q, double price, const QString& batch = QString()) {
     Fields l{{QStringLiteral("IDX"), Variant(int64_t(-sno))}, {QStringLiteral("SNO"), Variant(int64_t(sno))},
              {QString::fromLatin1(t.goods), Variant(goods)},  {QString::fromLatin1(t.qty), Variant(q)},
              {QStringLiteral("numbill"), Variant(q)},         {QStringLiteral("unitrate"), Variant(1.0)},
              {QString::fromLatin1(t.price), Variant(price)},  {QString::fromLatin1(t.amount), Variant(q * price)}};
+    if (qstricmp(t.lines, "DEIM_ZUZHUANGSUB") != 0 && qstricmp(t.lines, "DEIM_CHAIXIESUB") != 0) {
+        l.append({QStringLiteral("AGIO"), Variant(1.0)});
+        if (qstricmp(t.price, "UNITPRICEBILL") != 0) l.append({QStringLiteral("UNITPRICEBILL"), Variant(price)});
+    }
     if (!batch.isEmpty()) l.append({QStringLiteral("Batch"), Variant(batch)});
     return l;
 }

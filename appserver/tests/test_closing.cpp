@@ -82,10 +82,7 @@ class ClosingTest : public LiveBooks {
         Fields h{{QStringLiteral("BILLDATE"), Variant(day)}, {QString::fromLatin1(t.counterpart), Variant(type == 14 ? customer : supplier)}};
         if (t.whOut) h.append({QString::fromLatin1(t.whOut), Variant(wh)});
         if (t.whIn && !t.whOut) h.append({QString::fromLatin1(t.whIn), Variant(wh)});
-        const Fields l{{QStringLiteral("IDX"), Variant(int64_t(-1))},  {QStringLiteral("SNO"), Variant(int64_t(1))},
-                       {QString::fromLatin1(t.goods), Variant(goods)}, {QString::fromLatin1(t.qty), Variant(q)},
-                       {QStringLiteral("numbill"), Variant(q)},        {QStringLiteral("unitrate"), Variant(1.0)},
-                       {QString::fromLatin1(t.price), Variant(price)}, {QString::fromLatin1(t.amount), Variant(q * price)}};
+        const Fields l = billLine(t, 1, goods, q, price);
         return save(type, Variant(insertRows({h})), Variant(insertRows({l})));
     }
     Answer post(int type, int idx, bool reversal = false) {
@@ -256,10 +253,7 @@ private slots:
         QVERIFY2(inClosed.ok, qPrintable(inClosed.error));
         QCOMPARE(post(14, inClosed.value).error, QStringLiteral("已经月结，不能审核！"));
         const BillType& sales = typeOf(14);
-        const Fields more{{QStringLiteral("IDX"), Variant(int64_t(-2))},     {QStringLiteral("SNO"), Variant(int64_t(2))},
-                          {QString::fromLatin1(sales.goods), Variant(g)},    {QString::fromLatin1(sales.qty), Variant(1.0)},
-                          {QStringLiteral("numbill"), Variant(1.0)},         {QStringLiteral("unitrate"), Variant(1.0)},
-                          {QString::fromLatin1(sales.price), Variant(15.0)}, {QString::fromLatin1(sales.amount), Variant(15.0)}};
+        const Fields more = billLine(sales, 2, g, 1, 15);
         const Answer added = save(14, Variant(), Variant(insertRows({more})), pending.value);
         QVERIFY2(added.ok, qPrintable(added.error));
         QCOMPARE(f->num(QStringLiteral("SELECT count(*) FROM DEIM_SALEBILLSUB WHERE MAINTABLEIDX = %1").arg(pending.value)), 2.0);

@@ -69,6 +69,7 @@ private slots:
                                      {QStringLiteral("numbill"), Variant(double(i + 1))},
                                      {QStringLiteral("unitrate"), Variant(1.0)},
                                      {QStringLiteral("UNITPRICE"), Variant(20.0)},
+                                     {QStringLiteral("AGIO"), Variant(1.0)},
                                      {QStringLiteral("AFDISCOUNTMONEY"), Variant(20.0 * (i + 1))}});
                 VariantList a{Variant(int32_t(1)),
                               Variant(int32_t(0)),

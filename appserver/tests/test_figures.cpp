@@ -16,6 +16,7 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -60,6 +61,27 @@ bool carriesFraction(const DataPacket& p) {
         }
     }
     return false;
+}
+
+// A change of the figures of the stored row `idx` (a modification, as a window sends it): each column
+// from what `before` holds for it (none: empty) to what `after` does.
+DeltaPacket figuresChanged(int64_t idx, const Fields& after, const Fields& before = {}) {
+    DeltaPacket d;
+    d.fields = {FieldDef{QStringLiteral("IDX"), FieldType::Integer, 0, false}};
+    DeltaRow r;
+    r.kind = ChangeKind::Modify;
+    r.original = {Variant(idx)};
+    r.current = {Variant(idx)};
+    r.changed = {false};
+    for (const auto& [column, value] : after) {
+        d.fields.push_back(FieldDef{column, FieldType::Float, 0, false});
+        const auto was = std::find_if(before.begin(), before.end(), [&](const auto& f) { return f.first == column; });
+        r.original.push_back(was == before.end() ? Variant() : was->second);
+        r.current.push_back(value);
+        r.changed.push_back(true);
+    }
+    d.rows.push_back(std::move(r));
+    return d;
 }
 
 }  // namespace
@@ -352,7 +374,8 @@ private slots:
                      {QStringLiteral("beunitpricebill"), Variant(price)},
                      {QStringLiteral("AGIO"), Variant(agio)},
                      {QStringLiteral("UNITPRICEBILL"), Variant(price * agio)},
-                     {QString::fromLatin1(t.price), Variant(price)},
+                     // The sales bill's base price is before the discount, the others' after it.
+                     {QString::fromLatin1(t.price), Variant(t.amounts[1].agio ? price : price * agio)},
                      {QString::fromLatin1(t.amount), Variant(q * price * agio)}};
             // The columns the header's money totals sum beside the amount: before the discount, and after it.
             const char* before = k->totals[1].line;
@@ -468,6 +491,134 @@ private slots:
         // The sale books 61.20 less its rebate of 0.30: 60.60 of it is left open.
         hold(QStringLiteral("receipt"), "DEIM_RECEMONEYBILL", QStringLiteral("MAINTABLEIDX = %1").arg(receipt), "LEAVEMONEY", 60.6);
         hold(QStringLiteral("receipt"), "DEIM_GATHERMTB", QStringLiteral("IDX = %1").arg(receipt), "SUMMONEY", 0.3);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    }
+
+    // A line's amounts are its quantity at its price and discount as the bill's window computes them. A
+    // save that sends other amounts is refused naming the line by its place in the bill and writes
+    // nothing, for the administrator and for a clerk who may see no price alike; an amount the price's
+    // twelve places explain stands (10.00 for 3 at the price derived from it, 3.333333333333), one they
+    // do not (3333.33 for 1000 at 3.3333) is refused. The kit lines' costs are columns the clerk loads
+    // emptied: what his window sends for them is not his, and their amount is the stored quantity at
+    // the stored cost.
+    void lineAmountsFollowTheirFigures() {
+        const int clerk =
+            int(f->insert(QStringLiteral("INSERT INTO STM_USR (USRCOD, USRNAM, PWD, SYS, CNL, LOOKPRICE, LOOKOTHERBILL, LOOKDanwei, "
+                                         "LOOKGoods, LOOKCangku, LOOKZhanghu) VALUES ('amt_blind', 'amt_blind', '', 0, 0, 0, 1, 1, 1, 1, 1)")));
+        for (int type : {14, 2, 5, 12, 11, 13, 209})
+            f->exec(QStringLiteral("INSERT INTO STM_OPRATORPURVIEW (OBJECTIDX, OPRATORIDX, PURVIEWIDX) VALUES (%1, %2, 1023)").arg(type).arg(clerk));
+        f->exec(QStringLiteral("INSERT INTO STM_USRPRICE (USERIDX) VALUES (%1)").arg(clerk));
+        const int64_t other = newWarehouse(QStringLiteral("调入仓"));
+        auto line = [&](int type, int sno, double q, double price, const Fields& set = {}) {
+            return withFields(billLine(typeOf(type), sno, half, q, price), set);
+        };
+        const auto v = [](double d) { return Variant(d); };
+        const char* mismatch = "行金额与数量、单价不符";
+        struct Case {
+            const char* what;
+            int type;
+            std::vector<Fields> lines;
+            int refusedLine;  // 0: saved
+        };
+        const std::vector<Case> cases = {
+            {"purchase of 2 at 10 for 1,000,000", 2, {line(2, 1, 2, 10, {{QStringLiteral("AFDISCOUTPRICE"), v(1e6)}})}, 1},
+            {"sale of 1 at 10 for 0.01", 14, {line(14, 1, 1, 10, {{QStringLiteral("AFDISCOUNTMONEY"), v(0.01)}})}, 1},
+            {"sale at 10 less 10%",
+             14,
+             {line(14, 1, 3, 10,
+                   {{QStringLiteral("beunitpricebill"), v(10)},
+                    {QStringLiteral("AGIO"), v(0.9)},
+                    {QStringLiteral("UNITPRICEBILL"), v(9)},
+                    {QStringLiteral("AFAGIOPRICE"), v(30)},
+                    {QStringLiteral("AFDISCOUNTMONEY"), v(27)}})},
+             0},
+            {"sale whose second line keeps its amount before the discount after it",
+             14,
+             {line(14, 1, 1, 10),
+              line(14, 2, 3, 10, {{QStringLiteral("beunitpricebill"), v(10)}, {QStringLiteral("AGIO"), v(0.9)}, {QStringLiteral("AFAGIOPRICE"), v(30)}})},
+             2},
+            {"sale whose amount before the discount is not its list price's",
+             14,
+             {line(14, 1, 3, 10, {{QStringLiteral("beunitpricebill"), v(10)}, {QStringLiteral("AFAGIOPRICE"), v(1)}})},
+             1},
+            {"purchase of 3 for 10.00 at the price derived from it", 2, {line(2, 1, 3, 3.333333333333, {{QStringLiteral("AFDISCOUTPRICE"), v(10)}})}, 0},
+            {"purchase of 1000 for 3333.33 at 3.33333", 2, {line(2, 1, 1000, 3.33333, {{QStringLiteral("AFDISCOUTPRICE"), v(3333.33)}})}, 0},
+            {"purchase of 1000 for 3333.33 at 3.3333", 2, {line(2, 1, 1000, 3.3333, {{QStringLiteral("AFDISCOUTPRICE"), v(3333.33)}})}, 1},
+            {"requisition of 4 at 7.25", 5, {line(5, 1, 4, 7.25)}, 0},
+            {"requisition of 4 at 7.25 for 2,900", 5, {line(5, 1, 4, 7.25, {{QStringLiteral("SUMMONEY"), v(2900)}})}, 1},
+            {"transfer of 2 at a cost of 12.0771", 12, {line(12, 1, 2, 12.0771, {{QStringLiteral("SUMMONEY"), v(24.15)}})}, 0},
+            {"transfer of 2 at a cost of 12.0771 for nothing", 12, {line(12, 1, 2, 12.0771, {{QStringLiteral("SUMMONEY"), v(0)}})}, 1},
+            {"revaluation of 4 from 10 to 12.5", 11, {line(11, 1, 4, 12.5, {{QStringLiteral("BEADJUSTPRICE"), v(10)}, {QStringLiteral("SUMONEY"), v(10)}})}, 0},
+            {"revaluation of 4 from 10 to 12.5 at its new cost's value",
+             11,
+             {line(11, 1, 4, 12.5, {{QStringLiteral("BEADJUSTPRICE"), v(10)}, {QStringLiteral("SUMONEY"), v(50)}})},
+             1},
+            {"count of 7 against 10 at 2.5", 13, {line(13, 1, 7, 2.5, {{QStringLiteral("ACCOUNTNUMBER"), v(10)}, {QStringLiteral("SUMMONEY"), v(-7.5)}})}, 0},
+            {"count of 7 against 10 at 2.5 at the counted quantity's value",
+             13,
+             {line(13, 1, 7, 2.5, {{QStringLiteral("ACCOUNTNUMBER"), v(10)}, {QStringLiteral("SUMMONEY"), v(17.5)}})},
+             1},
+        };
+        QStringList faults;
+        for (const int user : {1, clerk}) {
+            Client c(server.port());
+            c.bind(user);
+            for (const Case& k : cases) {
+                const server::posting::BillType& t = typeOf(k.type);
+                const QString what = QStringLiteral("user %1, %2: ").arg(user).arg(QLatin1String(k.what));
+                const double bills = f->num(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(t.header)));
+                const BillAnswer a = saveNewBill(c.main, k.type, todaysHeader(t, partner, wh, k.type == 12 ? other : wh), k.lines);
+                const QString refusal = k.refusedLine ? QStringLiteral("第%1").arg(k.refusedLine) + QString::fromUtf8(mismatch) : QString();
+                if (a.ok == bool(k.refusedLine) || (!a.ok && a.error != refusal)) faults << what + (a.ok ? QStringLiteral("saved") : a.error);
+                if (!a.ok && f->num(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(t.header))) != bills)
+                    faults << what + QStringLiteral("wrote a bill");
+            }
+        }
+
+        // A stored line's quantity changed without its amounts is refused; with them it stands.
+        Client admin(server.port());
+        admin.bind();
+        const server::posting::BillType& sell = typeOf(14);
+        const BillAnswer sale = saveNewBill(admin.main, 14, todaysHeader(sell, partner, wh, wh), {line(14, 1, 1, 10), line(14, 2, 3, 10)});
+        QVERIFY2(sale.ok, qPrintable(sale.error));
+        const int64_t second = int64_t(f->num(QStringLiteral("SELECT IDX FROM DEIM_SALEBILLSUB WHERE MAINTABLEIDX = %1 AND SNO = 2").arg(sale.idx)));
+        const BillAnswer alone = saveBill(admin.main, 14, Variant(),
+                                          Variant(figuresChanged(second, {{QStringLiteral("NUMBER"), v(5)}, {QStringLiteral("numbill"), v(5)}},
+                                                                 {{QStringLiteral("NUMBER"), v(3)}, {QStringLiteral("numbill"), v(3)}})),
+                                          sale.idx);
+        if (alone.ok || alone.error != QStringLiteral("第2") + QString::fromUtf8(mismatch))
+            faults << QStringLiteral("quantity alone: ") + (alone.ok ? QStringLiteral("saved") : alone.error);
+        QCOMPARE(f->num(QStringLiteral("SELECT NUMBER FROM DEIM_SALEBILLSUB WHERE IDX = %1").arg(second)), 3.0);
+        const BillAnswer both = saveBill(
+            admin.main, 14, Variant(),
+            Variant(figuresChanged(second, {{QStringLiteral("NUMBER"), v(5)}, {QStringLiteral("numbill"), v(5)}, {QStringLiteral("AFDISCOUNTMONEY"), v(50)}},
+                                   {{QStringLiteral("NUMBER"), v(3)}, {QStringLiteral("numbill"), v(3)}, {QStringLiteral("AFDISCOUNTMONEY"), v(30)}})),
+            sale.idx);
+        if (!both.ok) faults << QStringLiteral("quantity with its amount: ") + both.error;
+
+        // A disassembly's part at 4.5 a unit: the administrator's forged amount is refused; the clerk,
+        // who loads the part's cost emptied, changes its quantity and sends the amount his window computes
+        // from nothing, and the part keeps its cost with the amount it comes to.
+        const server::posting::BillType& apart = typeOf(209);
+        const Fields kit{{QStringLiteral("GOODIDX"), Variant(odd)},
+                         {QStringLiteral("NUM"), v(1)},
+                         {QStringLiteral("UPRICE"), v(13.5)},
+                         {QStringLiteral("SUMMONEY"), v(13.5)}};
+        const BillAnswer forged =
+            saveNewBill(admin.main, 209, todaysHeader(apart, partner, wh, wh) + kit, {line(209, 1, 3, 4.5, {{QStringLiteral("SUMMONEY"), v(1350)}})});
+        if (forged.ok || forged.error != QStringLiteral("第1") + QString::fromUtf8(mismatch))
+            faults << QStringLiteral("forged part: ") + (forged.ok ? QStringLiteral("saved") : forged.error);
+        const BillAnswer parts = saveNewBill(admin.main, 209, todaysHeader(apart, partner, wh, wh) + kit, {line(209, 1, 3, 4.5)});
+        QVERIFY2(parts.ok, qPrintable(parts.error));
+        const int64_t part = int64_t(f->num(QStringLiteral("SELECT IDX FROM DEIM_CHAIXIESUB WHERE MAINTABLEIDX = %1").arg(parts.idx)));
+        Client blind(server.port());
+        blind.bind(clerk);
+        const BillAnswer more = saveBill(
+            blind.main, 209, Variant(),
+            Variant(figuresChanged(part, {{QStringLiteral("NUM"), v(4)}, {QStringLiteral("SUMMONEY"), v(0)}}, {{QStringLiteral("NUM"), v(3)}})), parts.idx);
+        QVERIFY2(more.ok, qPrintable(more.error));
+        QCOMPARE(f->num(QStringLiteral("SELECT UPRICE FROM DEIM_CHAIXIESUB WHERE IDX = %1").arg(part)), 4.5);
+        QCOMPARE(f->num(QStringLiteral("SELECT SUMMONEY FROM DEIM_CHAIXIESUB WHERE IDX = %1").arg(part)), 18.0);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
 

@@ -637,10 +637,15 @@ private slots:
                                        {QStringLiteral("OperID"), Variant(int64_t(1))},
                                        {QStringLiteral("TRADEUNITIDX"), Variant(int64_t(partner))},
                                        {QStringLiteral("STMIDX"), Variant(int64_t(w1))}};
-            const FixtureFields line{{QStringLiteral("IDX"), Variant(int64_t(-1))},       {QStringLiteral("SNO"), Variant(int64_t(1))},
-                                     {QStringLiteral("GoodID"), Variant(int64_t(goods))}, {QStringLiteral("NUMBER"), Variant(1.0)},
-                                     {QStringLiteral("numbill"), Variant(1.0)},           {QStringLiteral("unitrate"), Variant(1.0)},
-                                     {QStringLiteral("UNITPRICE"), Variant(20.0)},        {QStringLiteral("AFDISCOUNTMONEY"), Variant(20.0)}};
+            const FixtureFields line{{QStringLiteral("IDX"), Variant(int64_t(-1))},
+                                     {QStringLiteral("SNO"), Variant(int64_t(1))},
+                                     {QStringLiteral("GoodID"), Variant(int64_t(goods))},
+                                     {QStringLiteral("NUMBER"), Variant(1.0)},
+                                     {QStringLiteral("numbill"), Variant(1.0)},
+                                     {QStringLiteral("unitrate"), Variant(1.0)},
+                                     {QStringLiteral("UNITPRICE"), Variant(20.0)},
+                                     {QStringLiteral("AFDISCOUNTMONEY"), Variant(20.0)},
+                                     {QStringLiteral("AGIO"), Variant(1.0)}};
             const BillAnswer a = saveNewBill(c.main, 14, header, {line});
             if (!a.ok) qWarning("%s", qPrintable(a.error));
             return a.ok ? a.idx : 0;
@@ -807,7 +812,8 @@ private slots:
                                {QStringLiteral("numbill"), Variant(q)},
                                {QStringLiteral("unitrate"), Variant(1.0)},
                                {QString::fromLatin1(t.price), Variant(20.0)},
-                               {QString::fromLatin1(t.amount), Variant(q * 20.0)}};
+                               {QString::fromLatin1(t.amount), Variant(q * 20.0)},
+                               {QStringLiteral("AGIO"), Variant(1.0)}};
             if (quoted) line.append({QStringLiteral("SALESUBIDX"), Variant(quoted)});
             const BillAnswer a = saveNewBill(c.main, t.type, header, {line});
             if (!a.ok) qWarning("%s", qPrintable(a.error));

@@ -51,6 +51,8 @@ class IntegrityTest : public LiveBooks {
                 {QString::fromLatin1(t.price), price},
                 {QString::fromLatin1(t.amount), Variant(0.0)}};
     }
+    // The same with the amounts its figures come to.
+    Fields line(const BillType& t, int sno, int64_t goods, double q, double price) { return withAmounts(t, line(t, sno, goods, Variant(q), Variant(price))); }
     double stockQty(int64_t goods, int64_t stm) {
         return f->num(QStringLiteral("SELECT ifnull(sum(STORAGENUMBER), 0) FROM BEIM_STOINFOR WHERE GOODSIDX = %1 AND STMIDX = %2").arg(goods).arg(stm));
     }
@@ -105,7 +107,7 @@ private slots:
         const BillType& t = typeOf(type);
         const int64_t g = newGoods();
         Fields h = header(t, w1, t.whOut ? w2 : w1);
-        std::vector<Fields> lines{line(t, 1, g, Variant(2.0), Variant(3.5)), line(t, 2, g, Variant(3.0), Variant(4.25))};
+        std::vector<Fields> lines{line(t, 1, g, 2.0, 3.5), line(t, 2, g, 3.0, 4.25)};
         lines[1].append({QStringLiteral("AGIO"), Variant(1.0)});
         lines[1].append({QStringLiteral("beunitpricebill"), Variant(4.25)});
         lines[0].append({QStringLiteral("AGIO"), Variant(1.0)});
@@ -115,10 +117,16 @@ private slots:
                 if (field.first.compare(name, Qt::CaseInsensitive) == 0) return void(field.second = value);
             row.append({name, value});
         };
+        // The amounts as the line's figures come to, but an amount set here (a figure that is no number
+        // leaves them).
+        for (Fields& l : lines) l = withAmounts(t, l);
         if (column.isEmpty())
             set(h, QStringLiteral("FAVOURMONEY"));
         else
             set(lines[1], column);
+        if (std::none_of(std::begin(t.amounts), std::end(t.amounts),
+                         [&](const auto& a) { return a.amount && column.compare(QLatin1String(a.amount), Qt::CaseInsensitive) == 0; }))
+            lines[1] = withAmounts(t, lines[1]);
         const QString count = QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(t.lines));
         const double before = f->num(count);
         const Answer a = saveNew(c, type, h, lines);
@@ -178,6 +186,7 @@ private slots:
                 if (name == QLatin1String("unitrate")) value = Variant(rate);
                 if (name.compare(QLatin1String(t.qty), Qt::CaseInsensitive) == 0) value = Variant(std::round(qty * rate * 1e6) / 1e6);
             }
+        for (Fields& l : lines) l = withAmounts(t, l);
         const QString count = QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(t.lines));
         const double before = f->num(count);
         const Answer a = saveNew(c, type, h, lines);
@@ -222,7 +231,7 @@ private slots:
         const BillType& t = typeOf(type);
         const int64_t g = newGoods();
         const Fields h = kitHeader(t, 1.0);
-        const Answer s = saveNew(c, type, h, {line(t, 1, g, Variant(2.0), Variant(3.5)), line(t, 2, g, Variant(3.0), Variant(4.25))});
+        const Answer s = saveNew(c, type, h, {line(t, 1, g, 2.0, 3.5), line(t, 2, g, 3.0, 4.25)});
         QVERIFY2(s.ok, qPrintable(s.error));
         const QString figure = QString::number(value, 'g', 17);
         if (t.kit.qty && column == QLatin1String(t.kit.qty))
@@ -310,7 +319,7 @@ private slots:
                     taken[g] += q;
                 }
                 if (t.effect == server::posting::StockEffect::Revalue) q = stockQty(g, to);
-                lines.push_back(line(t, int(lines.size()) + 1, g, Variant(q), Variant(price)));
+                lines.push_back(line(t, int(lines.size()) + 1, g, q, price));
             }
             if (lines.empty()) continue;
             const Answer s = saveNew(c, type, header(t, from, t.effect == server::posting::StockEffect::Transfer ? to : from), lines);

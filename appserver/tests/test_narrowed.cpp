@@ -98,9 +98,18 @@ class NarrowedTest : public LiveBooks {
         std::vector<Fields> rows;
         for (const auto& [goods, q, price] : lines) {
             rows.push_back(billLine(t, int(rows.size()) + 1, goods, q, price));
-            if (rows.size() <= list.size())
-                rows.back() << std::pair{QStringLiteral("beunitpricebill"), Variant(list[rows.size() - 1])}
-                            << std::pair{QStringLiteral("AGIO"), Variant(price / list[rows.size() - 1])};
+            if (rows.size() <= list.size()) {
+                // A list price less a discount: the amount before the discount is the list price's, and
+                // the sales bill's base price is the list price too (its discount applies to it).
+                const double l = list[rows.size() - 1];
+                Fields& line = rows.back();
+                line.removeIf([&](const auto& f) { return f.first.compare(QLatin1String("AGIO"), Qt::CaseInsensitive) == 0; });
+                line << std::pair{QStringLiteral("beunitpricebill"), Variant(l)} << std::pair{QStringLiteral("AGIO"), Variant(price / l)}
+                     << std::pair{QString::fromLatin1(t.amounts[0].amount), Variant(q * l)};
+                if (t.amounts[1].agio)
+                    for (auto& [column, value] : line)
+                        if (column == QLatin1String(t.price)) value = Variant(l);
+            }
         }
         Fields h = todaysHeader(t, partner, wh, wh);
         for (const auto& [column, value] : header) {

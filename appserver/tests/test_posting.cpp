@@ -130,12 +130,7 @@ class PostingTest : public LiveBooks {
         while (st.step()) out << st.real(0);
         return out;
     }
-    Fields line(const BillType& t, int sno, int64_t goods, double q, double price) {
-        return {{QStringLiteral("IDX"), Variant(int64_t(-sno))}, {QStringLiteral("SNO"), Variant(int64_t(sno))},
-                {QString::fromLatin1(t.goods), Variant(goods)},  {QString::fromLatin1(t.qty), Variant(q)},
-                {QStringLiteral("numbill"), Variant(q)},         {QStringLiteral("unitrate"), Variant(1.0)},
-                {QString::fromLatin1(t.price), Variant(price)},  {QString::fromLatin1(t.amount), Variant(q * price)}};
-    }
+    Fields line(const BillType& t, int sno, int64_t goods, double q, double price) { return billLine(t, sno, goods, q, price); }
 
 private slots:
     void initTestCase() {
@@ -978,6 +973,43 @@ private slots:
                  qPrintable(used));
     }
 
+    // A revaluation of goods costed over all their warehouses values their whole stock at the new cost,
+    // rounded once, and one row takes what rounding leaves: a unit in each of three warehouses worth 30.01
+    // stays at 30.01 revalued to the cost it has, and comes to 30.02 at 10.005 (3 × 10.005 = 30.015), not
+    // the sum of three rows rounded apart (30.00, 30.03). The ledger rows carry the change of value.
+    void revaluationRoundsTheGoodsOnce() {
+        Client c(server.port());
+        c.bind();
+        const BillType& t = typeOf(11);
+        const int64_t g = newGoods();
+        QList<int64_t> whs;
+        for (const char* name : {"调价一仓", "调价二仓", "调价三仓"}) whs << newWarehouse(QString::fromUtf8(name));
+        for (int i = 0; i < 3; ++i) {
+            setStock(g, whs[i], 1, 10.003333333333);
+            f->exec(QStringLiteral("UPDATE BEIM_STOINFOR SET AMOUNT = %1 WHERE GOODSIDX = %2 AND STMIDX = %3").arg(i == 2 ? 10.01 : 10.0).arg(g).arg(whs[i]));
+        }
+        const auto value = [&] { return f->num(QStringLiteral("SELECT round(sum(AMOUNT), 2) FROM BEIM_STOINFOR WHERE GOODSIDX = %1").arg(g)); };
+        QCOMPARE(value(), 30.01);
+        struct Case {
+            double price, value;
+        };
+        for (const Case& k : {Case{10.003333, 30.01}, Case{10.005, 30.02}}) {
+            const QString what = QStringLiteral("revalued to %1: ").arg(k.price);
+            const double before = value();
+            const Answer s = saveNew(c, 11, header(t, 0, 0), {line(t, 1, g, 3, k.price)});
+            QVERIFY2(s.ok, qPrintable(what + s.error));
+            const Answer a = audit(c, t, s.idx);
+            QVERIFY2(a.ok, qPrintable(what + a.error));
+            QVERIFY2(value() == k.value, qPrintable(what + QString::number(value(), 'f', 2)));
+            const double moved = f->num(QStringLiteral("SELECT round(total(Amount), 2) FROM StorLog WHERE BillType = 11 AND BillID = %1").arg(s.idx));
+            QVERIFY2(std::fabs(moved - (k.value - before)) < 1e-9, qPrintable(what + QString::number(moved, 'f', 2)));
+            // Every row holds its unit at the new cost but for the cent one of them carries.
+            QVERIFY(
+                f->num(QStringLiteral("SELECT max(abs(AMOUNT - round(STORAGENUMBER * %1, 2))) FROM BEIM_STOINFOR WHERE GOODSIDX = %2").arg(k.price).arg(g)) <
+                0.0100001);
+        }
+    }
+
     // Goods costed by batch: each incoming line opens a batch at its price; a sale draws on its batch at
     // the batch's price; an outgoing batch line without a batch is refused.
     void batchCost() {
@@ -1163,7 +1195,14 @@ private slots:
         const int64_t g = newGoods();
         setStock(g, w1, 100, 10);
         // 20 before discount, 18 after.
-        const auto saleLine = [&](int sno, double q) { return line(sell, sno, g, q, 18) + Fields{{QStringLiteral("AFAGIOPRICE"), Variant(q * 20)}}; };
+        const auto saleLine = [&](int sno, double q) {
+            Fields l = line(sell, sno, g, q, 20);
+            for (auto& [column, value] : l) {
+                if (column == QLatin1String("AGIO")) value = Variant(0.9);
+                if (column == QLatin1String(sell.amount)) value = Variant(q * 18);
+            }
+            return l + Fields{{QStringLiteral("beunitpricebill"), Variant(20.0)}, {QStringLiteral("AFAGIOPRICE"), Variant(q * 20)}};
+        };
         const Answer s = saveNew(a, 14, header(sell, w1, 0) + Fields{{QStringLiteral("NUM"), Variant(999.0)}, {QStringLiteral("AFDISCNTMONEY"), Variant(1.0)}},
                                  {saleLine(1, 5), saleLine(2, 4)});
         QVERIFY2(s.ok, qPrintable(s.error));

@@ -88,7 +88,7 @@ class ReversedTest : public LiveBooks {
         const BillType& t = typeOf(type);
         std::vector<Fields> rows;
         for (const auto& [goods, q, price, agio] : lines)
-            rows.push_back(billLine(t, int(rows.size()) + 1, goods, q, price) + Fields{{QStringLiteral("AGIO"), Variant(agio)}});
+            rows.push_back(withAmounts(t, withFields(billLine(t, int(rows.size()) + 1, goods, q, price), {{QStringLiteral("AGIO"), Variant(agio)}})));
         const BillAnswer s = saveNewBill(c.main, type, todaysHeader(t, partner, wh, wh), rows);
         if (!s.ok) qWarning("save of a bill of type %d: %s", type, qPrintable(s.error));
         const BillAnswer a = s.ok ? postBillAnswer(c.main, t.audit, t.auditMethod, s.idx) : BillAnswer{};

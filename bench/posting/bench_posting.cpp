@@ -52,11 +52,11 @@ int saveBill(Client& c, const Fixture& fx, int type) {
     std::vector<VariantList> rows;
     for (int i = 0; i < kLines; ++i)
         rows.push_back({Variant(int64_t(-(i + 1))), Variant(int64_t(i + 1)), Variant(fx.goods[size_t(i)]), Variant(buy ? 10.0 : 1.0), Variant(buy ? 10.0 : 1.0),
-                        Variant(1.0), Variant(buy ? 12.5 : 20.0), Variant(buy ? 125.0 : 20.0)});
-    DeltaPacket lines =
-        server::inserts({QStringLiteral("IDX"), QStringLiteral("SNO"), QStringLiteral("GoodID"), QStringLiteral("NUMBER"), QStringLiteral("numbill"),
-                         QStringLiteral("unitrate"), QStringLiteral("UNITPRICE"), QString::fromLatin1(buy ? "AFDISCOUTPRICE" : "AFDISCOUNTMONEY")},
-                        rows);
+                        Variant(1.0), Variant(buy ? 12.5 : 20.0), Variant(buy ? 125.0 : 20.0), Variant(1.0)});
+    DeltaPacket lines = server::inserts(
+        {QStringLiteral("IDX"), QStringLiteral("SNO"), QStringLiteral("GoodID"), QStringLiteral("NUMBER"), QStringLiteral("numbill"),
+         QStringLiteral("unitrate"), QStringLiteral("UNITPRICE"), QString::fromLatin1(buy ? "AFDISCOUTPRICE" : "AFDISCOUNTMONEY"), QStringLiteral("AGIO")},
+        rows);
     VariantList a{Variant(int32_t(1)),           Variant(int32_t(0)),
                   Variant(QDate::currentDate()), Variant("admin"),
                   Variant(std::move(head)),      Variant(std::move(lines)),
@@ -129,10 +129,11 @@ int saveOneLineSale(Client& c, const Fixture& fx) {
     DeltaPacket head = server::inserts(
         {QStringLiteral("BILLDATE"), QStringLiteral("TRADEUNITIDX"), QStringLiteral("STMIDX"), QStringLiteral("DepartID"), QStringLiteral("OperID")},
         {{Variant(QDate::currentDate()), Variant(fx.partner), Variant(fx.stm), Variant(int64_t(1)), Variant(int64_t(1))}});
-    DeltaPacket lines = server::inserts(
-        {QStringLiteral("IDX"), QStringLiteral("SNO"), QStringLiteral("GoodID"), QStringLiteral("NUMBER"), QStringLiteral("numbill"),
-         QStringLiteral("unitrate"), QStringLiteral("UNITPRICE"), QStringLiteral("AFDISCOUNTMONEY")},
-        {{Variant(int64_t(-1)), Variant(int64_t(1)), Variant(fx.goods.front()), Variant(1.0), Variant(1.0), Variant(1.0), Variant(20.0), Variant(20.0)}});
+    DeltaPacket lines =
+        server::inserts({QStringLiteral("IDX"), QStringLiteral("SNO"), QStringLiteral("GoodID"), QStringLiteral("NUMBER"), QStringLiteral("numbill"),
+                         QStringLiteral("unitrate"), QStringLiteral("UNITPRICE"), QStringLiteral("AFDISCOUNTMONEY"), QStringLiteral("AGIO")},
+                        {{Variant(int64_t(-1)), Variant(int64_t(1)), Variant(fx.goods.front()), Variant(1.0), Variant(1.0), Variant(1.0), Variant(20.0),
+                          Variant(20.0), Variant(1.0)}});
     VariantList a{Variant(int32_t(1)),           Variant(int32_t(0)),
                   Variant(QDate::currentDate()), Variant("admin"),
                   Variant(std::move(head)),      Variant(std::move(lines)),

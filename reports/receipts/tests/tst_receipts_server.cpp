@@ -59,7 +59,9 @@ class ReceiptsServerTest : public QObject, DemoServerFiles {
                           {QStringLiteral("beunitpricebill"), Variant(l.listPrice)},
                           {QStringLiteral("AGIO"), Variant(l.agio)},
                           {QStringLiteral("UNITPRICEBILL"), Variant(net)},
-                          {QStringLiteral("UNITPRICE"), Variant(net)},
+                          // The sales bill's base price is before the discount, the others' after it.
+                          {QStringLiteral("UNITPRICE"), Variant(t.amounts[1].agio ? l.listPrice : net)},
+                          {QString::fromLatin1(t.amounts[0].amount), Variant(l.qty * l.listPrice)},
                           {QString::fromLatin1(t.amount), Variant(l.qty * net)}});
         }
         const FixtureFields h = goodsBillHeader(

@@ -1033,6 +1033,52 @@ private slots:
             QCOMPARE(bill->CdsMain.changeCount() + bill->CdsDetail.changeCount(), 0);
         }
     }
+
+    // Lines as the window computes them are saved whatever their figures, in the sales bill (its base
+    // price before the discount) and the purchase bill (after it): prices of four places, a discount,
+    // amounts on half a cent, a quantity of six places. The server holds each stored amount to its
+    // line's quantity, price and discount and refuses a save that breaks them: none of these is. (Last:
+    // its lines take keys the fixtures above write by number.)
+    void computedLinesAreSaved() {
+        const int style = AppClient->BillStyle;
+        AppClient->BillStyle = 1;  // the discount style, whose grid shows the discount
+        const auto back = qScopeGuard([style] {
+            AppClient->BillStyle = style;
+            sharedOpeners() = SharedOpeners{};
+        });
+        struct Case {
+            double qty, price, agio;
+        };
+        const Case cases[] = {{3, 2.3333, 0.9}, {3, 0.335, 1}, {9, 6.8, 0.85}, {0.333333, 3, 0.97}, {7, 12.0771, 0.5}};
+        for (const bool sale : {true, false}) {
+            mb::script::clearShown();
+            std::unique_ptr<QWidget> w(sale ? ShowSaleBill(false, -1) : ShowStock(false, -1));
+            auto* bill = dynamic_cast<TGoodsBillForm*>(w.get());
+            QVERIFY(bill);
+            fillHeader(bill);
+            QAbstractItemModel* model = bill->GrdDetail->model();
+            for (int i = 0; i < int(std::size(cases)); ++i) {
+                const Case& k = cases[i];
+                sharedOpeners().findGoods = [&k](Variant& out) { out = Variant(picked(k.price)); };
+                bill->AddPickedGoods();
+                QCOMPARE(bill->CdsDetail.recordCount(), i + 1);
+                QVERIFY(test::typeCell(model, i, QStringLiteral("numbill"), k.qty));
+                QVERIFY(test::typeCell(model, i, QStringLiteral("beunitpricebill"), k.price));
+                QVERIFY(test::typeCell(model, i, QStringLiteral("AGIO"), k.agio));
+            }
+            QVERIFY2(bill->SaveBill(), qPrintable(shownTexts().join(QLatin1Char('|'))));
+            const int idx = bill->CurrentBillIdx();
+            QVERIFY(idx > 0);
+            // What was stored is what the window computed, at its cents.
+            const char* table = sale ? "DEIM_SALEBILLSUB" : "DEIM_STOCKSUB";
+            const QString after = sale ? QStringLiteral("AFDISCOUNTMONEY") : QStringLiteral("AFDISCOUTPRICE");
+            for (int i = 0; i < int(std::size(cases)); ++i) {
+                const double computed = bill->CdsDetail.valueAt(i, bill->CdsDetail.fieldIndex(after)).toDouble();
+                QCOMPARE(scalar(QStringLiteral("SELECT %1 FROM %2 WHERE MAINTABLEIDX = %3 AND SNO = %4").arg(after, QLatin1String(table)).arg(idx).arg(i + 1)),
+                         roundMoney(computed));
+            }
+        }
+    }
 };
 
 QTEST_MAIN(TestBillLive)

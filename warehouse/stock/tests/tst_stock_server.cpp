@@ -3,6 +3,7 @@
 // receipt, a stock count, an assembly and a disassembly), then the in/out query in its three levels,
 // the stock summary and the stock by warehouse against BEIM_STOINFOR, the month snapshot, price
 // visibility, and the BOM commands' rules and rights.
+#include "DemoFiles.h"
 #include "LiveAppServer.h"
 #include "ReportCalls.h"
 #include "ServerSession.h"
@@ -56,11 +57,21 @@ class StockServerTest : public QObject {
     int64_t partner = 0;  // the supplier and customer of the purchases and the sale
     QDate d0, begin, end;
 
+    // The lines with the amounts their figures come to, in the columns of their bill type (a kit line
+    // carries no discount or bill-unit price).
+    static std::vector<Fields> withAmounts(int type, std::vector<Fields> lines) {
+        const server::posting::BillType& t = *server::posting::goodsBillType(type);
+        for (Fields& l : lines) {
+            if (t.kit.goods) l.removeIf([](const auto& f) { return f.first == QLatin1String("AGIO") || f.first == QLatin1String("UNITPRICEBILL"); });
+            l = test::withAmounts(t, l);
+        }
+        return lines;
+    }
     int save(Client& c, int type, const Fields& header, const std::vector<Fields>& lines, const QDate& day) {
-        const VariantList r =
-            call(c.main, "UTwoDeltaDataAndOutInt",
-                 {Variant(int32_t(1)), Variant(int32_t(0)), Variant(day), Variant("admin"), Variant(insertRows({header})), Variant(insertRows(lines)),
-                  Variant(int32_t(-1)), Variant(false), Variant(int32_t(type)), Variant("USTOGUpdateProductInSto")});
+        const VariantList r = call(
+            c.main, "UTwoDeltaDataAndOutInt",
+            {Variant(int32_t(1)), Variant(int32_t(0)), Variant(day), Variant("admin"), Variant(insertRows({header})),
+             Variant(insertRows(withAmounts(type, lines))), Variant(int32_t(-1)), Variant(false), Variant(int32_t(type)), Variant("USTOGUpdateProductInSto")});
         if (!r[7].toBool()) qWarning() << "save" << type << r[8].toString();
         return r[7].toBool() ? r[6].toInt() : -1;
     }
@@ -80,7 +91,8 @@ class StockServerTest : public QObject {
         return {{QStringLiteral("IDX"), Variant(int64_t(-sno))}, {QStringLiteral("SNO"), Variant(int64_t(sno))},
                 {QString::fromLatin1(goodsCol), Variant(goods)}, {QString::fromLatin1(qtyCol), Variant(q)},
                 {QStringLiteral("numbill"), Variant(q)},         {QStringLiteral("unitrate"), Variant(1.0)},
-                {QString::fromLatin1(priceCol), Variant(price)}, {QStringLiteral("SUMMONEY"), Variant(q * price)}};
+                {QString::fromLatin1(priceCol), Variant(price)}, {QStringLiteral("SUMMONEY"), Variant(q * price)},
+                {QStringLiteral("AGIO"), Variant(1.0)},          {QStringLiteral("UNITPRICEBILL"), Variant(price)}};
     }
     Fields head(const QDate& day, const Fields& more) {
         Fields h{
