@@ -873,12 +873,15 @@ private slots:
             const Answer wrong = buy(c, g, w1, 1, kMistyped);
             QVERIFY2(wrong.ok, qPrintable(what + wrong.error));
             Fields line = lineOf(k.type, 1, g, 5, 7);
+            bool billPrice = false;
             for (auto& [name, value] : line)
                 if (name == QLatin1String("unitrate"))
                     value = Variant(2.0);
                 else if (name == QLatin1String("numbill"))
                     value = Variant(2.5);
-            line.append({QStringLiteral("UNITPRICEBILL"), Variant(14.0)});
+                else if (name == QLatin1String("UNITPRICEBILL"))
+                    value = Variant(14.0), billPrice = true;
+            if (!billPrice) line.append({QStringLiteral("UNITPRICEBILL"), Variant(14.0)});
             const Answer bill = posted(c, k.type, head(k.type, k.type == 6 ? 0 : w1, k.type == 5 ? 0 : k.type == 6 ? w1 : w2), {line});
             QVERIFY2(bill.ok, qPrintable(what + bill.error));
             const auto shown = [&] {
