@@ -136,7 +136,9 @@ constexpr BillType kTypes[] = {
                .quote = {.lineColumn = "SALESUBIDX", .from = 14, .kind = 102, .open = "LEAVENUMbill"},
                .amounts = {amountBefore("SUMONEY"), amountAfter("AFDISCOUNTMONEY")}}),
     goods(5, {.counterpartNeeded = kNoWorkshop, .costColumn = "CostPrice", .effect = E::Out, .costLine = kCostLine, .amounts = {kAtCost}}),
-    goods(6, {.counterpartNeeded = kNoWorkshop, .effect = E::In, .inCost = C::HeldCost, .batchIn = BatchIn::BackOnly, .costLine = kCostLine, .amounts = {kAtCost}}),
+    goods(
+        6,
+        {.counterpartNeeded = kNoWorkshop, .effect = E::In, .inCost = C::HeldCost, .batchIn = BatchIn::BackOnly, .costLine = kCostLine, .amounts = {kAtCost}}),
     goods(8, {.costColumn = "CostPrice", .effect = E::Out, .amounts = {amountBefore("AFDISCOUNTMONEY"), amountAfter("SumMoney", "Num", "UnitPrice")}}),
     goods(7, {.effect = E::In, .amounts = {amountBefore("AFDISCOUNTMONEY"), amountAfter("SumMoney", "Num", "UnitPrice")}}),
     goods(12, {.costColumn = "CostPrice", .effect = E::Transfer, .costLine = kCostLine, .amounts = {kAtCost}}),
