@@ -122,53 +122,6 @@ class RecostReachTest : public RecostBooks {
     int64_t reversingOf(int type, int64_t bill) {
         return int64_t(num(QStringLiteral("SELECT hcidx FROM %1 WHERE IDX = %2").arg(QLatin1String(typeOf(type).header)).arg(bill)));
     }
-    // Reverses bill `bill` of type `type` as an older server did, writing the books directly: a reversing
-    // bill dated `day` whose ledger rows, posted after everything, are the plain negation of the bill's;
-    // nothing later booked again; the stock moved by those rows. Without `keepRules`, no row of `goods`
-    // keeps the cost rule, the cost before or a part's weight, which an older server never wrote.
-    void olderReversal(int type, int64_t bill, const QDate& day, const QList<int64_t>& goods, bool keepRules = false) {
-        const BillType& t = typeOf(type);
-        const QString h = QLatin1String(t.header), l = QLatin1String(t.lines), on = day.toString(Qt::ISODate);
-        f->exec(QStringLiteral("CREATE TEMP TABLE older_h AS SELECT * FROM %1 WHERE IDX = %2").arg(h).arg(bill));
-        f->exec(QStringLiteral("UPDATE older_h SET IDX = NULL, BILLNUMBER = BILLNUMBER || 'H', BILLDATE = '%1' || substr(BILLDATE, 11), ishongchong = 2, "
-                               "hcidx = %2")
-                    .arg(on)
-                    .arg(bill));
-        const int64_t rev = f->insert(QStringLiteral("INSERT INTO %1 SELECT * FROM older_h").arg(h));
-        f->exec(QStringLiteral("DROP TABLE older_h"));
-        f->exec(QStringLiteral("CREATE TEMP TABLE older_l AS SELECT * FROM %1 WHERE MAINTABLEIDX = %2 ORDER BY IDX").arg(l).arg(bill));
-        f->exec(QStringLiteral("UPDATE older_l SET IDX = NULL, MAINTABLEIDX = %1").arg(rev));
-        f->exec(QStringLiteral("INSERT INTO %1 SELECT * FROM older_l").arg(l));
-        f->exec(QStringLiteral("DROP TABLE older_l"));
-        f->exec(QStringLiteral("UPDATE %1 SET ishongchong = 1, hcidx = %2 WHERE IDX = %3").arg(h).arg(rev).arg(bill));
-        f->exec(QStringLiteral("INSERT INTO StorLog (BillNo, BillDate, BillID, SubID, GoodID, StmID, OperID, Batch, BatchID, Number, UnitPrice, TradeID, "
-                               "InOutType, BillType, Amount) SELECT (SELECT BILLNUMBER FROM %1 WHERE IDX = %2), '%3' || substr(BillDate, 11), %2, 0, GoodID, "
-                               "StmID, OperID, Batch, BatchID, -Number, UnitPrice, TradeID, InOutType, BillType, -Amount FROM StorLog WHERE BillType = %4 "
-                               "AND BillID = %5 AND InOutType IN (1, 2) ORDER BY IDX")
-                    .arg(h)
-                    .arg(rev)
-                    .arg(on)
-                    .arg(type)
-                    .arg(bill));
-        f->exec(QStringLiteral("UPDATE BEIM_STOINFOR SET STORAGENUMBER = STORAGENUMBER + coalesce((SELECT total(CASE InOutType WHEN 1 THEN Number ELSE -Number "
-                               "END) FROM StorLog L WHERE L.BillType = %1 AND L.BillID = %2 AND L.GoodID = GOODSIDX AND L.StmID = STMIDX), 0), AMOUNT = "
-                               "round(AMOUNT + coalesce((SELECT total(CASE InOutType WHEN 1 THEN Amount ELSE -Amount END) FROM StorLog L WHERE L.BillType = "
-                               "%1 AND L.BillID = %2 AND L.GoodID = GOODSIDX AND L.StmID = STMIDX), 0), 2)")
-                    .arg(type)
-                    .arg(rev));
-        QStringList keys;
-        for (int64_t g : goods) keys << QString::number(g);
-        f->exec(QStringLiteral("UPDATE BEIM_STOINFOR SET COSTPRICE = round(AMOUNT / STORAGENUMBER, 6) WHERE STORAGENUMBER > 0 AND GOODSIDX IN (%1)")
-                    .arg(keys.join(u',')));
-        if (!keepRules)
-            f->exec(QStringLiteral("UPDATE StorLog SET CostRule = NULL, CostBefore = NULL, ShareWeight = NULL WHERE GoodID IN (%1)").arg(keys.join(u',')));
-    }
-    // The set waits for its mend, and the first bill posted after it (of goods of its own) starts it.
-    void mendNow(Client& c) {
-        f->exec(QStringLiteral("INSERT INTO PostingMend (PENDING) VALUES (1)"));
-        const Answer first = buy(c, nextGoods(QStringLiteral("RMN"), QStringLiteral("修复后")), w1, 1, 1);
-        QVERIFY2(first.ok, qPrintable(first.error));
-    }
     // The days of a goods' revaluation rows.
     QStringList revaluationDays(int64_t g) {
         QStringList days;
