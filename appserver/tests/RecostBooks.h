@@ -111,13 +111,13 @@ protected:
         Fields h = head(209, from, to);
         h += Fields{{QStringLiteral("GOODIDX"), Variant(fam.kit)}, {QStringLiteral("NUM"), Variant(kits)}};
         if (twice)
-            return posted(c, 209, h,
-                          {lineOf(209, 1, fam.a, kits, partPrice), lineOf(209, 2, fam.a, kits, partPrice), lineOf(209, 3, fam.b, kits, partPrice)});
+            return posted(c, 209, h, {lineOf(209, 1, fam.a, kits, partPrice), lineOf(209, 2, fam.a, kits, partPrice), lineOf(209, 3, fam.b, kits, partPrice)});
         return posted(c, 209, h, {lineOf(209, 1, fam.a, 2 * kits, partPrice), lineOf(209, 2, fam.b, kits, partPrice)});
     }
     // Reverses bill `bill` of type `type` as an older server did, writing the books directly: a reversing
     // bill dated `day` whose ledger rows, posted after everything, are the plain negation of the bill's;
-    // nothing later booked again; the stock moved by those rows. Without `keepRules`, no row of `goods`
+    // nothing later booked again; the stock rows and batches moved by those rows, and the cost of what it
+    // moved (and of nothing else) its value over its quantity. Without `keepRules`, no row of `goods`
     // keeps the cost rule, the cost before or a part's weight, which an older server never wrote.
     void olderReversal(int type, int64_t bill, const QDate& day, const QList<int64_t>& goods, bool keepRules = false) {
         const BillType& t = typeOf(type);
@@ -167,10 +167,28 @@ protected:
                                "%1 AND L.BillID = %2 AND L.GoodID = GOODSIDX AND L.StmID = STMIDX), 0), 2)")
                     .arg(type)
                     .arg(rev));
+        // A batch holds what the reversing rows moved out of it, as the stock row does.
+        f->exec(QStringLiteral("UPDATE DEIM_INPRICETAB SET USABLENUMBER = round(USABLENUMBER + (SELECT total(CASE InOutType WHEN 1 THEN Number ELSE -Number "
+                               "END) FROM StorLog L WHERE L.BillType = %1 AND L.BillID = %2 AND L.BatchID = DEIM_INPRICETAB.IDX), 6) WHERE IDX IN "
+                               "(SELECT BatchID FROM StorLog WHERE BillType = %1 AND BillID = %2 AND BatchID > 0)")
+                    .arg(type)
+                    .arg(rev));
+        // The cost of what the reversal moved is its value over its quantity: of each stock row it moved
+        // costed per warehouse, of all the goods' rows costed per goods (the columns keep whole numbers as
+        // integers: the division is a real one).
+        const bool perWarehouse = f->num(QStringLiteral("SELECT max(isFenCang) FROM DEIM_SYSACT"), f->sys) == 1;
+        const QString moved = QStringLiteral("SELECT 1 FROM StorLog L WHERE L.BillType = %1 AND L.BillID = %2 AND L.GoodID = S.GOODSIDX").arg(type).arg(rev);
+        if (perWarehouse)
+            f->exec(QStringLiteral("UPDATE BEIM_STOINFOR AS S SET COSTPRICE = round(1.0 * AMOUNT / STORAGENUMBER, 6) WHERE STORAGENUMBER > 0 AND EXISTS (%1 "
+                                   "AND L.StmID = S.STMIDX)")
+                        .arg(moved));
+        else
+            f->exec(QStringLiteral("UPDATE BEIM_STOINFOR AS S SET COSTPRICE = (SELECT round(1.0 * total(AMOUNT) / total(STORAGENUMBER), 6) FROM BEIM_STOINFOR "
+                                   "T WHERE T.GOODSIDX = S.GOODSIDX) WHERE EXISTS (%1) AND (SELECT total(STORAGENUMBER) FROM BEIM_STOINFOR T WHERE "
+                                   "T.GOODSIDX = S.GOODSIDX) > 0")
+                        .arg(moved));
         QStringList keys;
         for (int64_t g : goods) keys << QString::number(g);
-        f->exec(QStringLiteral("UPDATE BEIM_STOINFOR SET COSTPRICE = round(AMOUNT / STORAGENUMBER, 6) WHERE STORAGENUMBER > 0 AND GOODSIDX IN (%1)")
-                    .arg(keys.join(u',')));
         if (!keepRules)
             f->exec(QStringLiteral("UPDATE StorLog SET CostRule = NULL, CostBefore = NULL, ShareWeight = NULL WHERE GoodID IN (%1)").arg(keys.join(u',')));
     }
