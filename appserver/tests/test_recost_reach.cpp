@@ -862,6 +862,35 @@ private slots:
         }
     }
 
+    // A sale reversed by an older server while a mistyped purchase stood, the purchase then reversed as a
+    // true undo (the sale's row and line re-costed to 40.00, its older reversing bill left showing the
+    // mistyped cost), then the set mended: the reversing bill shows what its rows book, the sale's
+    // figures negated, and the profit reports' cost is the ledger's.
+    void olderReversalShowsItsRowsOnceMended() {
+        settings(false, true);
+        const int64_t g = nextGoods(QStringLiteral("ROS"), QStringLiteral("旧红冲销售"));
+        Client c(server.port());
+        c.bind();
+        QVERIFY(buy(c, g, w1, 10, 10).ok);
+        const Answer wrong = buy(c, g, w1, 1, kMistyped);
+        const Answer sale = sell(c, g, w1, 4);
+        QVERIFY2(wrong.ok && sale.ok, qPrintable(wrong.error + sale.error));
+        olderReversal(14, sale.idx, QDate::currentDate(), {g}, true);
+        const Answer undo = reverseOf(c, typeOf(2), wrong.idx);
+        QVERIFY2(undo.ok, qPrintable(undo.error));
+        mendNow(c);
+
+        const QString costs = QLatin1String(typeOf(14).profit.cost), profit = QLatin1String(typeOf(14).profit.profit);
+        QCOMPARE(figuresOf(14, sale.idx, Family{}).mid(1),
+                 (QStringList{QStringLiteral("CostPrice 10.0000"), costs + QStringLiteral(" 40.0000"), profit + QStringLiteral(" 40.0000")}));
+        QCOMPARE(figuresOf(14, reversingOf(14, sale.idx), Family{}),
+                 (QStringList{QStringLiteral("row %1@%2 2 -4.000000 -40.00 at 10.0000").arg(g).arg(w1), QStringLiteral("CostPrice 10.0000"),
+                              costs + QStringLiteral(" -40.0000"), profit + QStringLiteral(" -40.0000")}));
+        QCOMPARE(stockOf({g}, false), QStringList{QStringLiteral("0:10.000000 100.00 10.000000")});
+        QCOMPARE(profitOffLedger(g), 0.0);
+        QCOMPARE(num(QStringLiteral("SELECT count(*) FROM PostingMend")), 0.0);
+    }
+
     // Two reversals of an older server, mended in one run: a mistyped purchase of last month, which a sale
     // of last month and one of this month took stock at, and one of this month on other goods. Last month
     // closed keeps its sale as booked; the goods are brought to what the true undo gives by one revaluation
