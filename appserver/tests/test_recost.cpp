@@ -108,7 +108,7 @@ class RecostTest : public RecostBooks {
         bool noNegative = true;      // "negative": half the histories in a set that refuses negative stock
         bool soldFirst = true;       // "early": where negative stock is allowed, goods a and b are sold before they are first bought
         bool partTwice = true;       // "twice": half the disassemblies name part a on two lines
-        bool older = true;           // "older": the mistakes left at the end are reversed as an older server did, half of them, and the set mended
+        bool older = true;           // "older": half the mistakes are reversed as an older server did, also inside the history, and the set mended
     };
     static Shapes shapesToRun() {
         Shapes s;
@@ -576,7 +576,6 @@ private slots:
         };
         // A mistake reversed; with the span shape a bill of both shops posted since, on goods the mistake
         // reaches, is reversed just before it or just after it.
-        bool atEnd = false;  // the mistakes left are being reversed
         const auto reverseMistake = [&](size_t i) {
             size_t inside = done.size();
             bool before = false;
@@ -592,9 +591,11 @@ private slots:
             if (inside < done.size() && before && reverseBoth(done[inside])) done[inside].spanned = true, ++spanBefore;
             if (!failure.isEmpty()) return;
             Done& m = done[i];
-            if (atEnd && shapes.older && shapeRnd.bounded(2) == 0) {
+            if (shapes.older && shapeRnd.bounded(2) == 0) {
                 // As an older server reversed it: a plain negation posted after everything, nothing
-                // booked again, until the set is mended.
+                // booked again. Inside the history the bills after it are booked over it, as on a set
+                // whose older reversals stood while a release that undoes truly booked on (re-costing
+                // the reversed bill's moves, not its older reversing bill), until the set is mended.
                 olderReversal(m.type, m.idx[0], QDate::currentDate(), fam[0].all(), true);
                 m.reversed = true;
                 --outstanding[m.goods];
@@ -843,9 +844,8 @@ private slots:
             if (mistake) ++outstanding[d.goods];
             done.push_back(d);
         }
-        // The mistakes not reversed yet are reversed now; with the older shape half of them as an older
-        // server did, and the set is then mended as an upgrade finds it: every older reversal a true undo.
-        atEnd = true;
+        // The mistakes not reversed yet are reversed now (with the older shape half of them as an older
+        // server did), and the set is then mended as an upgrade finds it: every older reversal a true undo.
         for (size_t i = 0; i < done.size() && failure.isEmpty(); ++i)
             if (done[i].mistake && !done[i].reversed) reverseMistake(i);
         if (older > 0) {
