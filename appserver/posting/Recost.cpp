@@ -377,6 +377,7 @@ struct Recoster::Impl {
     std::map<std::pair<int, int64_t>, std::pair<int, int64_t>> reversals;  // bill -> ishongchong, hcidx
     std::map<int64_t, int64_t> originals;                                  // a mirror row -> the reversed bill's row it mirrors
     std::set<std::pair<int, int64_t>> undoingNow;
+    std::set<std::pair<int, int64_t>> rewrittenBills;  // reversing bills the mend rewrote (Recoster::rewritten)
     bool refuseShortage = false;
     QString refusal;
     int64_t refusedAt = 0;  // the ledger row the refusal met
@@ -799,7 +800,12 @@ struct Recoster::Impl {
             const auto k = keptFigures.find(o);
             if (k != keptFigures.end()) amount = -k->second.first, price = k->second.second;
         }
-        return keep(r, amount, price, a.key.cost, methods.byBatch(r.goods), false);
+        const bool same = std::fabs(amount - r.amount) < 0.005 && samePrice(price, r.price);
+        const bool byBatch = methods.byBatch(r.goods);
+        if (!keep(r, amount, price, a.key.cost, byBatch, false)) return false;
+        // A bill the mend rewrote shows what its rows book (keep writes it through where they change).
+        if (same && !closed(r.date) && rewrittenBills.count({r.type, r.bill})) writeThrough(r, byBatch);
+        return true;
     }
 
     // `batch`: the batch left short, named after the goods.
@@ -1060,6 +1066,8 @@ void Recoster::start(int64_t goods, int64_t stm, int64_t from) { d->activate(goo
 
 void Recoster::keepClosedMonths() { d->keepClosed = !d->closedEnd.isEmpty(); }
 
+void Recoster::rewritten(int billType, int64_t bill) { d->rewrittenBills.insert({billType, bill}); }
+
 void Recoster::undoing(int billType, int64_t bill, bool refuseShortage) {
     d->undoingNow.insert({billType, bill});
     d->refuseShortage = d->refuseShortage || refuseShortage;
@@ -1248,10 +1256,14 @@ bool rewritePair(sqlite3* db, const QDate& closedEnd, const Pair& pair, std::map
 // booked back on the first open day (Recoster::keepClosedMonths). Answers whether it rewrote any.
 bool mendReversals(sqlite3* db, bool perWarehouse, const QDate& closedEnd, const std::vector<Pair>& pairs) {
     std::map<std::pair<int64_t, int64_t>, int64_t> starts;
-    bool any = false;
-    for (const Pair& pair : pairs) any = rewritePair(db, closedEnd, pair, &starts) || any;
-    if (!any) return false;
     Recoster again(db, perWarehouse, closedEnd);
+    bool any = false;
+    for (const Pair& pair : pairs)
+        if (rewritePair(db, closedEnd, pair, &starts)) {
+            again.rewritten(pair.t->type, pair.reversing);
+            any = true;
+        }
+    if (!any) return false;
     again.keepClosedMonths();
     for (const auto& [key, idx] : starts) again.start(key.first, key.second, idx);
     QString refused;

@@ -73,6 +73,10 @@ public:
     // every later re-costing keeps that amount and books it on its day, before the moves of that day or
     // later whatever their place in the ledger.
     void keepClosedMonths();
+    // For the mend of an older ledger: bill `bill` of type `billType` reverses another and its rows were
+    // just rewritten as a true undo's: its lines and header show what its rows book, even where those
+    // book what they did (what it showed may be older than the rows it reverses).
+    void rewritten(int billType, int64_t bill);
     // Runs; false with the refusal (nothing is undone here: the caller's transaction is). What a started
     // key's own moves decide is decided before anything is booked: its first move dated in a closed
     // month whose figures change, or a move before it left short, where every move of the key up to it

@@ -105,11 +105,98 @@ protected:
         h += Fields{{QStringLiteral("GOODIDX"), Variant(fam.kit)}, {QStringLiteral("NUM"), Variant(kits)}};
         return posted(c, 208, h, {lineOf(208, 1, fam.a, 2 * kits, 0), lineOf(208, 2, fam.b, kits, 0)});
     }
-    // `kits` kits taken apart, each part's line priced `partPrice` (0: left empty).
-    Answer takeApart(Client& c, const Family& fam, int64_t from, int64_t to, double kits, double partPrice = 1) {
+    // `kits` kits taken apart, each part's line priced `partPrice` (0: left empty); `twice`: the two a of
+    // each kit on two lines of their own.
+    Answer takeApart(Client& c, const Family& fam, int64_t from, int64_t to, double kits, double partPrice = 1, bool twice = false) {
         Fields h = head(209, from, to);
         h += Fields{{QStringLiteral("GOODIDX"), Variant(fam.kit)}, {QStringLiteral("NUM"), Variant(kits)}};
+        if (twice)
+            return posted(c, 209, h, {lineOf(209, 1, fam.a, kits, partPrice), lineOf(209, 2, fam.a, kits, partPrice), lineOf(209, 3, fam.b, kits, partPrice)});
         return posted(c, 209, h, {lineOf(209, 1, fam.a, 2 * kits, partPrice), lineOf(209, 2, fam.b, kits, partPrice)});
+    }
+    // Reverses bill `bill` of type `type` as an older server did, writing the books directly: a reversing
+    // bill dated `day` whose ledger rows, posted after everything, are the plain negation of the bill's;
+    // nothing later booked again; the stock rows and batches moved by those rows, and the cost of what it
+    // moved (and of nothing else) its value over its quantity. Without `keepRules`, no row of `goods`
+    // keeps the cost rule, the cost before or a part's weight, which an older server never wrote.
+    void olderReversal(int type, int64_t bill, const QDate& day, const QList<int64_t>& goods, bool keepRules = false) {
+        const BillType& t = typeOf(type);
+        const QString h = QLatin1String(t.header), l = QLatin1String(t.lines), on = day.toString(Qt::ISODate);
+        f->exec(QStringLiteral("CREATE TEMP TABLE older_h AS SELECT * FROM %1 WHERE IDX = %2").arg(h).arg(bill));
+        f->exec(QStringLiteral("UPDATE older_h SET IDX = NULL, BILLNUMBER = BILLNUMBER || 'H', BILLDATE = '%1' || substr(BILLDATE, 11), ishongchong = 2, "
+                               "hcidx = %2")
+                    .arg(on)
+                    .arg(bill));
+        // The quantity and amount columns of the reversing bill negated, as a reversal writes them.
+        const auto negate = [&](const char* table, bool header) {
+            QStringList set;
+            server::Stmt cols(f->db, QStringLiteral("SELECT name FROM pragma_table_info('%1')").arg(QLatin1String(table)));
+            static const QStringList names = {QStringLiteral("NUMBER"),       QStringLiteral("NUMBILL"),        QStringLiteral("NUM"),
+                                              QStringLiteral("AFAGIOPRICE"),  QStringLiteral("AFDISCOUTPRICE"), QStringLiteral("SELLPRICE"),
+                                              QStringLiteral("GROSSPROFIT"),  QStringLiteral("SHOULDPAYSUM"),   QStringLiteral("HAVEPAYSUM"),
+                                              QStringLiteral("ACTUALNUMBER"), QStringLiteral("ACCOUNTNUMBER"),  QStringLiteral("MOREORLESSNUMBER")};
+            while (cols.step()) {
+                const QString name = cols.text(0), up = name.toUpper();
+                if ((header && up == QLatin1String("COSTPRICE")) || up.contains(QLatin1String("MONEY")) || up.contains(QLatin1String("MOMEY")) ||
+                    names.contains(up))
+                    set << QStringLiteral("%1 = -%1").arg(name);
+            }
+            if (!set.isEmpty()) f->exec(QStringLiteral("UPDATE %1 SET %2").arg(QLatin1String(table), set.join(QStringLiteral(", "))));
+        };
+        negate("older_h", true);
+        const int64_t rev = f->insert(QStringLiteral("INSERT INTO %1 SELECT * FROM older_h").arg(h));
+        f->exec(QStringLiteral("DROP TABLE older_h"));
+        f->exec(QStringLiteral("CREATE TEMP TABLE older_l AS SELECT * FROM %1 WHERE MAINTABLEIDX = %2 ORDER BY IDX").arg(l).arg(bill));
+        f->exec(QStringLiteral("UPDATE older_l SET IDX = NULL, MAINTABLEIDX = %1").arg(rev));
+        negate("older_l", false);
+        f->exec(QStringLiteral("INSERT INTO %1 SELECT * FROM older_l").arg(l));
+        f->exec(QStringLiteral("DROP TABLE older_l"));
+        f->exec(QStringLiteral("UPDATE %1 SET ishongchong = 1, hcidx = %2 WHERE IDX = %3").arg(h).arg(rev).arg(bill));
+        f->exec(QStringLiteral("INSERT INTO StorLog (BillNo, BillDate, BillID, SubID, GoodID, StmID, OperID, Batch, BatchID, Number, UnitPrice, TradeID, "
+                               "InOutType, BillType, Amount) SELECT (SELECT BILLNUMBER FROM %1 WHERE IDX = %2), '%3' || substr(BillDate, 11), %2, 0, GoodID, "
+                               "StmID, OperID, Batch, BatchID, -Number, UnitPrice, TradeID, InOutType, BillType, -Amount FROM StorLog WHERE BillType = %4 "
+                               "AND BillID = %5 AND InOutType IN (1, 2) ORDER BY IDX")
+                    .arg(h)
+                    .arg(rev)
+                    .arg(on)
+                    .arg(type)
+                    .arg(bill));
+        f->exec(QStringLiteral("UPDATE BEIM_STOINFOR SET STORAGENUMBER = STORAGENUMBER + coalesce((SELECT total(CASE InOutType WHEN 1 THEN Number ELSE -Number "
+                               "END) FROM StorLog L WHERE L.BillType = %1 AND L.BillID = %2 AND L.GoodID = GOODSIDX AND L.StmID = STMIDX), 0), AMOUNT = "
+                               "round(AMOUNT + coalesce((SELECT total(CASE InOutType WHEN 1 THEN Amount ELSE -Amount END) FROM StorLog L WHERE L.BillType = "
+                               "%1 AND L.BillID = %2 AND L.GoodID = GOODSIDX AND L.StmID = STMIDX), 0), 2)")
+                    .arg(type)
+                    .arg(rev));
+        // A batch holds what the reversing rows moved out of it, as the stock row does.
+        f->exec(QStringLiteral("UPDATE DEIM_INPRICETAB SET USABLENUMBER = round(USABLENUMBER + (SELECT total(CASE InOutType WHEN 1 THEN Number ELSE -Number "
+                               "END) FROM StorLog L WHERE L.BillType = %1 AND L.BillID = %2 AND L.BatchID = DEIM_INPRICETAB.IDX), 6) WHERE IDX IN "
+                               "(SELECT BatchID FROM StorLog WHERE BillType = %1 AND BillID = %2 AND BatchID > 0)")
+                    .arg(type)
+                    .arg(rev));
+        // The cost of what the reversal moved is its value over its quantity: of each stock row it moved
+        // costed per warehouse, of all the goods' rows costed per goods (the columns keep whole numbers as
+        // integers: the division is a real one).
+        const bool perWarehouse = f->num(QStringLiteral("SELECT max(isFenCang) FROM DEIM_SYSACT"), f->sys) == 1;
+        const QString moved = QStringLiteral("SELECT 1 FROM StorLog L WHERE L.BillType = %1 AND L.BillID = %2 AND L.GoodID = S.GOODSIDX").arg(type).arg(rev);
+        if (perWarehouse)
+            f->exec(QStringLiteral("UPDATE BEIM_STOINFOR AS S SET COSTPRICE = round(1.0 * AMOUNT / STORAGENUMBER, 6) WHERE STORAGENUMBER > 0 AND EXISTS (%1 "
+                                   "AND L.StmID = S.STMIDX)")
+                        .arg(moved));
+        else
+            f->exec(QStringLiteral("UPDATE BEIM_STOINFOR AS S SET COSTPRICE = (SELECT round(1.0 * total(AMOUNT) / total(STORAGENUMBER), 6) FROM BEIM_STOINFOR "
+                                   "T WHERE T.GOODSIDX = S.GOODSIDX) WHERE EXISTS (%1) AND (SELECT total(STORAGENUMBER) FROM BEIM_STOINFOR T WHERE "
+                                   "T.GOODSIDX = S.GOODSIDX) > 0")
+                        .arg(moved));
+        QStringList keys;
+        for (int64_t g : goods) keys << QString::number(g);
+        if (!keepRules)
+            f->exec(QStringLiteral("UPDATE StorLog SET CostRule = NULL, CostBefore = NULL, ShareWeight = NULL WHERE GoodID IN (%1)").arg(keys.join(u',')));
+    }
+    // The set waits for its mend, and the first bill posted after it (of goods of its own) starts it.
+    void mendNow(Client& c) {
+        f->exec(QStringLiteral("INSERT INTO PostingMend (PENDING) VALUES (1)"));
+        const Answer first = buy(c, nextGoods(QStringLiteral("RMN"), QStringLiteral("修复后")), w1, 1, 1);
+        QVERIFY2(first.ok, qPrintable(first.error));
     }
     int64_t batchOf(int64_t g, const QString& code) {
         return int64_t(num(QStringLiteral("SELECT IDX FROM DEIM_INPRICETAB WHERE GOODSIDX = %1 AND BATCHCODE = '%2' ORDER BY IDX LIMIT 1").arg(g).arg(code)));

@@ -106,6 +106,9 @@ class RecostTest : public RecostBooks {
         bool partsAtCost = true;     // "apart": half the disassemblies leave the parts' prices empty
         bool quietRevalue = true;    // "revalue": half the revaluations go to the cost one shop holds; costed per goods they name no warehouse
         bool noNegative = true;      // "negative": half the histories in a set that refuses negative stock
+        bool soldFirst = true;       // "early": where negative stock is allowed, goods a and b are sold before they are first bought
+        bool partTwice = true;       // "twice": half the disassemblies name part a on two lines
+        bool older = true;           // "older": half the mistakes are reversed as an older server did, also inside the history, and the set mended
     };
     static Shapes shapesToRun() {
         Shapes s;
@@ -116,6 +119,9 @@ class RecostTest : public RecostBooks {
         s.partsAtCost = named.contains(QStringLiteral("apart"));
         s.quietRevalue = named.contains(QStringLiteral("revalue"));
         s.noNegative = named.contains(QStringLiteral("negative"));
+        s.soldFirst = named.contains(QStringLiteral("early"));
+        s.partTwice = named.contains(QStringLiteral("twice"));
+        s.older = named.contains(QStringLiteral("older"));
         return s;
     }
 
@@ -470,6 +476,8 @@ private slots:
         enum Kind { Buy, Sell, GiveBack, BuyBack, Draw, Return, In, Out, Move, Kit, Apart, Revalue, Count, BatchBuy, BatchSell, BatchMove, Kinds };
         settings(perWarehouse, !refusing);
         QRandomGenerator rnd(seed);
+        // The newer shapes draw from a generator of their own: a seed's other choices stay as they were.
+        QRandomGenerator shapeRnd(seed ^ 0x9e3779b9u);
         const int steps = 200;
         const Family fam[2] = {newFamily(), newFamily()};
         std::unique_ptr<Client> clients[2] = {std::make_unique<Client>(server.port()), std::make_unique<Client>(server.port())};
@@ -492,6 +500,7 @@ private slots:
         std::set<QString> batches;           // batch codes bought in both shops
         std::map<QString, int> refused;      // the shortage refusals met, by text
         int bills = 0, reversals = 0, spanBefore = 0, spanAfter = 0, otherWarehouse = 0, partsAtCost = 0, quiet = 0;
+        int soldFirst = 0, partTwice = 0, older = 0;
         QString failure;
         QStringList belowNothing;  // where negative stock is refused: moves a reversal left below nothing
         const auto goodsOf = [&](int shop, int which) {
@@ -582,6 +591,17 @@ private slots:
             if (inside < done.size() && before && reverseBoth(done[inside])) done[inside].spanned = true, ++spanBefore;
             if (!failure.isEmpty()) return;
             Done& m = done[i];
+            if (shapes.older && shapeRnd.bounded(2) == 0) {
+                // As an older server reversed it: a plain negation posted after everything, nothing
+                // booked again. Inside the history the bills after it are booked over it, as on a set
+                // whose older reversals stood while a release that undoes truly booked on (re-costing
+                // the reversed bill's moves, not its older reversing bill), until the set is mended.
+                olderReversal(m.type, m.idx[0], QDate::currentDate(), fam[0].all(), true);
+                m.reversed = true;
+                --outstanding[m.goods];
+                ++reversals, ++older;
+                return;
+            }
             const Answer r = reverseOf(*c[0], typeOf(m.type), m.idx[0]);
             if (!r.ok) {
                 failure = QStringLiteral("reversal of the mistake of type %1: %2").arg(m.type).arg(r.error);
@@ -593,6 +613,21 @@ private slots:
             noneBelowNothing(QStringLiteral("the reversal of a mistake of type %1").arg(m.type));
             if (inside < done.size() && !before && reverseBoth(done[inside])) done[inside].spanned = true, ++spanAfter;
         };
+        // Goods sold before they are first bought: the sale stands at no cost until purchases (at other
+        // prices) fill it.
+        if (!refusing && shapes.soldFirst)
+            for (int which : {0, 1}) {
+                Done d;
+                d.type = 14, d.goods = which, d.stm = shapeRnd.bounded(2) ? w1 : w2, d.qty = 1 + shapeRnd.bounded(5), d.left = d.qty;
+                for (int shop : {1, 0}) {
+                    const Answer a = sell(*c[shop], goodsOf(shop, which), d.stm, d.qty);
+                    QVERIFY2(a.ok, qPrintable(QStringLiteral("a sale before any purchase, shop %1: %2").arg(shop).arg(a.error)));
+                    d.idx[shop] = a.idx;
+                    ++bills;
+                }
+                done.push_back(d);
+                ++soldFirst;
+            }
         for (int step = 0; step < steps && failure.isEmpty(); ++step) {
             // Now and then a reversal: a mistake of shop 0, or a bill of both shops.
             if (step > 5 && rnd.bounded(5) == 0) {
@@ -699,6 +734,7 @@ private slots:
                 num(QStringLiteral("SELECT count(*) FROM BEIM_STOINFOR WHERE GOODSIDX = %1").arg(goodsOf(1, which))) == 0)
                 continue;
             const bool typed = kind != Apart || !shapes.partsAtCost || rnd.bounded(2) == 0;
+            const bool twice = kind == Apart && shapes.partTwice && shapeRnd.bounded(2) == 0;
             bool quietly = kind == Revalue && shapes.quietRevalue && rnd.bounded(2) == 0;
             if (quietly) {
                 // A revaluation that changes no value in one shop: of goods it holds none of (sold out,
@@ -753,7 +789,7 @@ private slots:
                         a = assemble(*c[shop], fam[shop], stm, kitTo, 1), d.type = 208, d.goods = 3;
                         break;
                     case Apart:
-                        a = takeApart(*c[shop], fam[shop], stm, kitTo, 1, typed ? 1 : 0), d.type = 209, d.goods = 3;
+                        a = takeApart(*c[shop], fam[shop], stm, kitTo, 1, typed ? 1 : 0, twice), d.type = 209, d.goods = 3;
                         break;
                     case Revalue: {
                         Fields h = head(11, stm, stm);
@@ -802,20 +838,28 @@ private slots:
                 if (backTo != done[quoted].stm) ++otherWarehouse;
             }
             if (kind == Apart && !typed) ++partsAtCost;
+            if (twice) ++partTwice;
             if (kind == Revalue && quietly) ++quiet;
             if (kind == BatchBuy && !mistake) batches.insert(code);
             if (mistake) ++outstanding[d.goods];
             done.push_back(d);
         }
-        // The mistakes not reversed yet are reversed now.
+        // The mistakes not reversed yet are reversed now (with the older shape half of them as an older
+        // server did), and the set is then mended as an upgrade finds it: every older reversal a true undo.
         for (size_t i = 0; i < done.size() && failure.isEmpty(); ++i)
             if (done[i].mistake && !done[i].reversed) reverseMistake(i);
+        if (older > 0) {
+            mendNow(*c[0]);
+            QCOMPARE(num(QStringLiteral("SELECT count(*) FROM PostingMend")), 0.0);
+        }
         QStringList met;
         for (const auto& [text, n] : refused) met << QStringLiteral("%1 × %2").arg(n).arg(text);
         qInfo(
             "%d bills, %d reversals (%d just before the mistake whose span holds them, %d just after), %d returns into the other warehouse, "
-            "%d disassemblies at the parts' costs, %d revaluations of no change in a shop; refused for a shortage: %s",
-            bills, reversals, spanBefore, spanAfter, otherWarehouse, partsAtCost, quiet, met.isEmpty() ? "none" : qPrintable(met.join(QStringLiteral("; "))));
+            "%d disassemblies at the parts' costs, %d naming a part twice, %d revaluations of no change in a shop, %d sales before any purchase, "
+            "%d mistakes reversed as an older server did; refused for a shortage: %s",
+            bills, reversals, spanBefore, spanAfter, otherWarehouse, partsAtCost, partTwice, quiet, soldFirst, older,
+            met.isEmpty() ? "none" : qPrintable(met.join(QStringLiteral("; "))));
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         QVERIFY2(bills > steps * 3 / 4, qPrintable(QString::number(bills)));
 

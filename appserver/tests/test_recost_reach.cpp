@@ -122,53 +122,6 @@ class RecostReachTest : public RecostBooks {
     int64_t reversingOf(int type, int64_t bill) {
         return int64_t(num(QStringLiteral("SELECT hcidx FROM %1 WHERE IDX = %2").arg(QLatin1String(typeOf(type).header)).arg(bill)));
     }
-    // Reverses bill `bill` of type `type` as an older server did, writing the books directly: a reversing
-    // bill dated `day` whose ledger rows, posted after everything, are the plain negation of the bill's;
-    // nothing later booked again; the stock moved by those rows. Without `keepRules`, no row of `goods`
-    // keeps the cost rule, the cost before or a part's weight, which an older server never wrote.
-    void olderReversal(int type, int64_t bill, const QDate& day, const QList<int64_t>& goods, bool keepRules = false) {
-        const BillType& t = typeOf(type);
-        const QString h = QLatin1String(t.header), l = QLatin1String(t.lines), on = day.toString(Qt::ISODate);
-        f->exec(QStringLiteral("CREATE TEMP TABLE older_h AS SELECT * FROM %1 WHERE IDX = %2").arg(h).arg(bill));
-        f->exec(QStringLiteral("UPDATE older_h SET IDX = NULL, BILLNUMBER = BILLNUMBER || 'H', BILLDATE = '%1' || substr(BILLDATE, 11), ishongchong = 2, "
-                               "hcidx = %2")
-                    .arg(on)
-                    .arg(bill));
-        const int64_t rev = f->insert(QStringLiteral("INSERT INTO %1 SELECT * FROM older_h").arg(h));
-        f->exec(QStringLiteral("DROP TABLE older_h"));
-        f->exec(QStringLiteral("CREATE TEMP TABLE older_l AS SELECT * FROM %1 WHERE MAINTABLEIDX = %2 ORDER BY IDX").arg(l).arg(bill));
-        f->exec(QStringLiteral("UPDATE older_l SET IDX = NULL, MAINTABLEIDX = %1").arg(rev));
-        f->exec(QStringLiteral("INSERT INTO %1 SELECT * FROM older_l").arg(l));
-        f->exec(QStringLiteral("DROP TABLE older_l"));
-        f->exec(QStringLiteral("UPDATE %1 SET ishongchong = 1, hcidx = %2 WHERE IDX = %3").arg(h).arg(rev).arg(bill));
-        f->exec(QStringLiteral("INSERT INTO StorLog (BillNo, BillDate, BillID, SubID, GoodID, StmID, OperID, Batch, BatchID, Number, UnitPrice, TradeID, "
-                               "InOutType, BillType, Amount) SELECT (SELECT BILLNUMBER FROM %1 WHERE IDX = %2), '%3' || substr(BillDate, 11), %2, 0, GoodID, "
-                               "StmID, OperID, Batch, BatchID, -Number, UnitPrice, TradeID, InOutType, BillType, -Amount FROM StorLog WHERE BillType = %4 "
-                               "AND BillID = %5 AND InOutType IN (1, 2) ORDER BY IDX")
-                    .arg(h)
-                    .arg(rev)
-                    .arg(on)
-                    .arg(type)
-                    .arg(bill));
-        f->exec(QStringLiteral("UPDATE BEIM_STOINFOR SET STORAGENUMBER = STORAGENUMBER + coalesce((SELECT total(CASE InOutType WHEN 1 THEN Number ELSE -Number "
-                               "END) FROM StorLog L WHERE L.BillType = %1 AND L.BillID = %2 AND L.GoodID = GOODSIDX AND L.StmID = STMIDX), 0), AMOUNT = "
-                               "round(AMOUNT + coalesce((SELECT total(CASE InOutType WHEN 1 THEN Amount ELSE -Amount END) FROM StorLog L WHERE L.BillType = "
-                               "%1 AND L.BillID = %2 AND L.GoodID = GOODSIDX AND L.StmID = STMIDX), 0), 2)")
-                    .arg(type)
-                    .arg(rev));
-        QStringList keys;
-        for (int64_t g : goods) keys << QString::number(g);
-        f->exec(QStringLiteral("UPDATE BEIM_STOINFOR SET COSTPRICE = round(AMOUNT / STORAGENUMBER, 6) WHERE STORAGENUMBER > 0 AND GOODSIDX IN (%1)")
-                    .arg(keys.join(u',')));
-        if (!keepRules)
-            f->exec(QStringLiteral("UPDATE StorLog SET CostRule = NULL, CostBefore = NULL, ShareWeight = NULL WHERE GoodID IN (%1)").arg(keys.join(u',')));
-    }
-    // The set waits for its mend, and the first bill posted after it (of goods of its own) starts it.
-    void mendNow(Client& c) {
-        f->exec(QStringLiteral("INSERT INTO PostingMend (PENDING) VALUES (1)"));
-        const Answer first = buy(c, nextGoods(QStringLiteral("RMN"), QStringLiteral("修复后")), w1, 1, 1);
-        QVERIFY2(first.ok, qPrintable(first.error));
-    }
     // The days of a goods' revaluation rows.
     QStringList revaluationDays(int64_t g) {
         QStringList days;
@@ -910,6 +863,35 @@ private slots:
             QCOMPARE(shown(), (QStringList{QStringLiteral("10.000000 20.000000 50.00"), QStringLiteral("50.00")}));
             QCOMPARE(shown(), booked());
         }
+    }
+
+    // A sale reversed by an older server while a mistyped purchase stood, the purchase then reversed as a
+    // true undo (the sale's row and line re-costed to 40.00, its older reversing bill left showing the
+    // mistyped cost), then the set mended: the reversing bill shows what its rows book, the sale's
+    // figures negated, and the profit reports' cost is the ledger's.
+    void olderReversalShowsItsRowsOnceMended() {
+        settings(false, true);
+        const int64_t g = nextGoods(QStringLiteral("ROS"), QStringLiteral("旧红冲销售"));
+        Client c(server.port());
+        c.bind();
+        QVERIFY(buy(c, g, w1, 10, 10).ok);
+        const Answer wrong = buy(c, g, w1, 1, kMistyped);
+        const Answer sale = sell(c, g, w1, 4);
+        QVERIFY2(wrong.ok && sale.ok, qPrintable(wrong.error + sale.error));
+        olderReversal(14, sale.idx, QDate::currentDate(), {g}, true);
+        const Answer undo = reverseOf(c, typeOf(2), wrong.idx);
+        QVERIFY2(undo.ok, qPrintable(undo.error));
+        mendNow(c);
+
+        const QString costs = QLatin1String(typeOf(14).profit.cost), profit = QLatin1String(typeOf(14).profit.profit);
+        QCOMPARE(figuresOf(14, sale.idx, Family{}).mid(1),
+                 (QStringList{QStringLiteral("CostPrice 10.0000"), costs + QStringLiteral(" 40.0000"), profit + QStringLiteral(" 40.0000")}));
+        QCOMPARE(figuresOf(14, reversingOf(14, sale.idx), Family{}),
+                 (QStringList{QStringLiteral("row %1@%2 2 -4.000000 -40.00 at 10.0000").arg(g).arg(w1), QStringLiteral("CostPrice 10.0000"),
+                              costs + QStringLiteral(" -40.0000"), profit + QStringLiteral(" -40.0000")}));
+        QCOMPARE(stockOf({g}, false), QStringList{QStringLiteral("0:10.000000 100.00 10.000000")});
+        QCOMPARE(profitOffLedger(g), 0.0);
+        QCOMPARE(num(QStringLiteral("SELECT count(*) FROM PostingMend")), 0.0);
     }
 
     // Two reversals of an older server, mended in one run: a mistyped purchase of last month, which a sale
