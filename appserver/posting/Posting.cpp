@@ -133,6 +133,8 @@ struct Poster {
     StmtCache sql{db};           // the posting's statements, prepared once
     LedgerWriter ledger{sql};
     CostMethods methods{sql};
+    // The moves applied that came in where their key stood below nothing: goods, warehouse, ledger row.
+    std::vector<std::tuple<int64_t, int64_t, int64_t>> fills{};
 
     int methodOf(int64_t goods) { return methods.of(goods); }
 
@@ -313,12 +315,27 @@ struct Poster {
                 throw DbError(QStringLiteral("请输入批号！"));
             }
         }
+        const double held = key.quantity();
         const Booking b = bookMove(key, m.stm, m.inout, m.qty, m.price, value.amount ? &*value.amount : nullptr);
         m.amount = b.amount;
         m.price = b.price;
         m.costBefore = b.costBefore;
         writeStockKey(sql, m.goods, key);
         log(m);
+        // (A transfer between two rows of one key brings nothing into it.)
+        if (!batchGoods && delta > kEps && held < -kEps && (s.perWarehouse || t.effect != StockEffect::Transfer))
+            fills.emplace_back(m.goods, m.stm, sqlite3_last_insert_rowid(db));
+    }
+
+    // Stock that came in below nothing fills the units that went out there, first in first out: the
+    // moves since its key last stood at or above nothing are booked again at what filled them
+    // (Recost.h), those of a closed month by a row of the difference. False with the refusal.
+    bool fillBelow(QString* error) {
+        if (fills.empty()) return true;
+        Recoster again(db, s.perWarehouse, closedMonthEnd(db));
+        for (const auto& [goods, stm, row] : fills) again.start(goods, stm, row);
+        fills.clear();
+        return again.run(error);
     }
 
     void log(const Move& m, bool undone = false) {
@@ -1451,6 +1468,7 @@ bool auditBill(sqlite3* db, const Settings& s, const Identity& who, const BillTy
             }
             if (t.effect == StockEffect::Assemble && m.line == 0 && m.batchId > 0) setHeader(db, t, idx, {{t.kit.batchId, Variant(m.batchId)}});
         }
+        if (!p.fillBelow(&out->error)) return false;
         lowerQuoted(db, t, lines);
         postMoney(db, t, h, lines, date);
         // A sale keeps its cost, sales value (what it books) and gross profit on its header.
@@ -1690,6 +1708,7 @@ bool reverseBill(sqlite3* db, const Settings& s, const Identity& who, const Bill
             if (t.costColumn && send.line > 0)
                 exec(db, QStringLiteral("UPDATE %1 SET %2 = ?1 WHERE IDX = ?2").arg(lineTable(t), L(t.costColumn)), send.price, send.line);
         }
+        if (!p.fillBelow(&out->error)) return false;
     } else {
         // The reversing bill's moves change the stock's quantities and value by exactly the original's,
         // negated, and its mirror rows are written, undone with the original's; then every move the

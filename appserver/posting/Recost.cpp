@@ -40,6 +40,7 @@ struct Ledger {
     bool undone = false;
     std::optional<double> weight;  // a disassembled part's weight (ShareWeight)
     QString billNo;
+    std::optional<BelowFill> filled;  // its units below nothing filled since (FilledNumber, FilledAmount)
     double delta() const { return inout == 1 ? qty : inout == 2 ? -qty : 0.0; }
     // The change of the stock's value it books.
     double change() const { return inout == 2 ? -amount : amount; }
@@ -50,7 +51,8 @@ struct Ledger {
 namespace sqls {
 
 const QString kColumns = QStringLiteral(
-    "IDX, BillType, BillID, SubID, GoodID, StmID, BatchID, InOutType, Number, UnitPrice, Amount, CostBefore, CostRule, BillDate, Undone, ShareWeight, BillNo");
+    "IDX, BillType, BillID, SubID, GoodID, StmID, BatchID, InOutType, Number, UnitPrice, Amount, CostBefore, CostRule, BillDate, Undone, ShareWeight, BillNo, "
+    "FilledNumber, FilledAmount");
 
 Ledger read(const Stmt& st) {
     Ledger r;
@@ -71,6 +73,7 @@ Ledger read(const Stmt& st) {
     r.undone = st.int64(14) != 0;
     if (!st.isNull(15)) r.weight = st.real(15);
     r.billNo = st.text(16);
+    if (!st.isNull(17)) r.filled = BelowFill{st.real(17), st.isNull(18) ? 0.0 : st.real(18)};
     return r;
 }
 
@@ -100,6 +103,16 @@ const QString& billRows() {
 const QString& billMoves() {
     static const QString s =
         QStringLiteral("SELECT IDX FROM StorLog INDEXED BY IX_StorLog_BillLine WHERE BillType = ?1 AND BillID = ?2 AND InOutType IN (1, 2) ORDER BY IDX");
+    return s;
+}
+// The moves of a goods before a ledger row, latest first (where its stock last stood at or above nothing).
+const QString& keyMovesBack() {
+    static const QString s = QStringLiteral(
+        "SELECT IDX, StmID, InOutType, Number, Undone FROM StorLog INDEXED BY IX_StorLog_GoodsMoves WHERE GoodID = ?1 AND IDX < ?2 ORDER BY IDX DESC");
+    return s;
+}
+const QString& setFilled() {
+    static const QString s = QStringLiteral("UPDATE StorLog SET FilledNumber = ?1, FilledAmount = ?2 WHERE IDX = ?3");
     return s;
 }
 const QString& rowFigures() {
@@ -273,8 +286,9 @@ CostRule defaultCostRule(StmtCache& sql, int billType, int inout, int64_t line, 
 }
 
 QStringList recostStatements() {
-    QStringList out{sqls::keyMoves(), sqls::lineRows(),      sqls::billRows(),    sqls::billMoves(),   sqls::rowFigures(), sqls::updateRow(),
-                    sqls::billCost(), sqls::batchRevalued(), sqls::batchOpened(), sqls::batchOpener(), sqls::batchPrice(), sqls::goodsName()};
+    QStringList out{sqls::keyMoves(),   sqls::lineRows(),  sqls::billRows(),      sqls::billMoves(),   sqls::rowFigures(),
+                    sqls::updateRow(),  sqls::billCost(),  sqls::batchRevalued(), sqls::batchOpened(), sqls::batchOpener(),
+                    sqls::batchPrice(), sqls::goodsName(), sqls::keyMovesBack(),  sqls::setFilled()};
     for (const BillType& t : allGoodsBillTypes()) {
         if (sqls::keepsReversals(t)) out << sqls::reversal(t);
         if (t.reversible && sqls::keepsReversals(t)) out << sqls::lastReversing(t);
@@ -291,6 +305,7 @@ QStringList recostStatements() {
 struct Recoster::Impl {
     sqlite3* db;
     bool perWarehouse;
+    QDate closedDate;
     QString closedEnd;  // yyyy-MM-dd, empty: no month closed
     StmtCache sql;
     CostMethods methods{sql};
@@ -303,6 +318,18 @@ struct Recoster::Impl {
         size_t next = 0;
         unsigned generation = 0;
         std::map<int64_t, double> lost;  // per warehouse: the quantity the bills being reversed now brought
+        // The moves of this pass that took the key below nothing, first in first out, and the first of
+        // them with units not yet filled.
+        struct Below {
+            int64_t idx = 0;
+            double left = 0;      // units not yet filled
+            double standing = 0;  // the value those units stand at on the key
+            BelowFill filled;     // what came in for the others
+            std::optional<BelowFill> recorded;
+            bool closed = false;
+        };
+        std::vector<Below> below;
+        size_t firstOpen = 0;
     };
     std::vector<std::unique_ptr<Active>> active;
     std::map<std::pair<int64_t, int64_t>, size_t> byKey;
@@ -330,8 +357,22 @@ struct Recoster::Impl {
     bool refuseShortage = false;
     QString refusal;
 
+    // Fills: the change of value each filling move booked for units a closed month took out below
+    // nothing (by its ledger row; booked on a row of no bill), the rows of that kind this pass met, the
+    // moves whose filled units changed (per key, the earliest: booked again by the next pass), and the
+    // keys the passes before reached.
+    struct Difference {
+        int64_t goods = 0, stm = 0;
+        QString date;
+        double change = 0, cost = 0;
+    };
+    std::map<int64_t, Difference> differences;
+    std::set<int64_t> differencesMet;
+    std::map<std::pair<int64_t, int64_t>, int64_t> refills;
+    std::map<std::pair<int64_t, int64_t>, double> reachedBefore;
+
     Impl(sqlite3* d, bool pw, const QDate& closed)
-        : db(d), perWarehouse(pw), closedEnd(closed.isValid() ? closed.toString(QStringLiteral("yyyy-MM-dd")) : QString()), sql(d) {}
+        : db(d), perWarehouse(pw), closedDate(closed), closedEnd(closed.isValid() ? closed.toString(QStringLiteral("yyyy-MM-dd")) : QString()), sql(d) {}
 
     // The text of a statement of a bill type, composed once per re-costing (`which` tells them apart).
     std::map<std::pair<int, int>, QString> texts;
@@ -381,6 +422,8 @@ struct Recoster::Impl {
         a.next = 0;
         a.moves.clear();
         a.lost.clear();
+        a.below.clear();
+        a.firstOpen = 0;
         a.key = readStockKey(sql, perWarehouse, a.goods, a.stm);
         std::optional<double> startCost;
         bool first = true;
@@ -416,6 +459,31 @@ struct Recoster::Impl {
         for (size_t i = 1; i < a.key.rows.size(); ++i)
             if (std::fabs(a.key.rows[i].qty) > std::fabs(a.key.rows[rest].qty)) rest = i;
         a.key.spread(total, rest);
+        // Below nothing here: booked from the move that took it there, so that what comes in fills the
+        // units below nothing first in, first out.
+        if (q < -kShortQty && !methods.byBatch(a.goods)) {
+            const int64_t start = belowSince(a, from, q);
+            if (start < from) load(a, start);
+        }
+    }
+
+    // The move that took the key below nothing, where it stands at `q` before ledger row `from`, since it
+    // last stood at or above nothing.
+    int64_t belowSince(const Active& a, int64_t from, double q) {
+        Stmt& st = sql(sqls::keyMovesBack());
+        st.bind(1, a.goods).bind(2, from);
+        int64_t start = from;
+        while (st.step()) {
+            if (perWarehouse && st.int64(1) != a.stm) continue;
+            start = st.int64(0);
+            if (st.int64(4) != 0) continue;
+            const int inout = int(st.int64(2));
+            const double delta = inout == 1 ? st.real(3) : inout == 2 ? -st.real(3) : 0.0;
+            q -= delta;
+            if (delta < 0 && q >= -kShortQty) break;
+        }
+        st.reset();
+        return start;
     }
 
     bool closed(const QString& date) const { return !closedEnd.isEmpty() && date.left(10) <= closedEnd; }
@@ -657,7 +725,125 @@ struct Recoster::Impl {
         return false;
     }
 
+    // The move at ledger row `idx` of the key is booked again by the next pass: what its units below
+    // nothing took changed.
+    void refill(const Active& a, int64_t idx) {
+        int64_t& at = refills[{a.goods, a.stm}];
+        if (!at || idx < at) at = idx;
+    }
+
+    // A move that neither fills nor is filled (besides a reversed bill's): a transfer's between two rows of
+    // one key (costed per goods), whose goods never left the key.
+    bool withinKey(const Ledger& r) {
+        const BillType* t = goodsBillType(r.type);
+        return !perWarehouse && t && t->effect == StockEffect::Transfer;
+    }
+
+    void recordFilled(int64_t idx, const std::optional<BelowFill>& filled) {
+        Stmt& up = sql(sqls::setFilled());
+        if (filled)
+            up.bind(1, filled->units).bind(2, filled->value);
+        else
+            up.bindNull(1).bindNull(2);
+        up.bind(3, idx);
+        up.step();
+    }
+
+    // After a move booked on the key that stood at `held` units worth `worth` before it: one that takes
+    // the key below nothing joins the units waiting to be filled; one that comes in below nothing fills
+    // them, first in first out, each filled unit taking its share of what came in. Units a closed month
+    // took out keep what they stood at: the difference goes to the key here, and on a row of no bill
+    // dated the fill (differenceRow).
+    void fill(Active& a, const Ledger& r, double held, double worth, const Booking& b) {
+        const double delta = r.delta();
+        if (delta < 0) {
+            const double q2 = held + delta;
+            if (q2 < -kShortQty) {
+                Active::Below e;
+                e.idx = r.idx;
+                e.left = held > kShortQty ? -q2 : -delta;
+                e.standing = roundMoney((held > kShortQty ? 0.0 : worth) - roundMoney(a.key.value()));
+                e.recorded = r.filled;
+                e.closed = closed(r.date);
+                a.below.push_back(e);
+            } else if (r.filled && !closed(r.date)) {
+                recordFilled(r.idx, std::nullopt);
+                refill(a, r.idx);
+            }
+            return;
+        }
+        if (delta <= 0 || held >= -kShortQty) return;
+        const double m = std::min(delta, -held);
+        const double in = m >= delta - kTinyQty ? b.amount : roundMoney(b.amount * m / delta);
+        double done = 0, difference = 0;
+        while (a.firstOpen < a.below.size() && done < m - kTinyQty) {
+            Active::Below& e = a.below[a.firstOpen];
+            const double u = std::min(e.left, m - done);
+            const double part = roundMoney(roundMoney(in * (done + u) / m) - roundMoney(in * done / m));
+            const double stood = u >= e.left - kTinyQty ? e.standing : roundMoney(e.standing * u / e.left);
+            e.left = roundTo(e.left - u, 6);
+            e.standing = roundMoney(e.standing - stood);
+            e.filled.units = roundTo(e.filled.units + u, 6);
+            e.filled.value = roundMoney(e.filled.value + part);
+            if (e.closed) difference += part - stood;
+            done += u;
+            if (e.left <= kTinyQty) ++a.firstOpen;
+        }
+        if (closed(r.date)) return;
+        Difference& d = differences[r.idx];
+        d = {r.goods, r.stm, r.date, roundMoney(-difference), 0};
+        if (std::fabs(d.change) >= 0.005) bookMove(a.key, r.stm, 1, 0.0, 0.0, &d.change);
+        d.cost = a.key.cost;
+    }
+
+    // A row of what a fill changed of units a closed month took out below nothing: what its fill booked
+    // in this pass (the key took it there), else as it stands.
+    bool differenceRow(Active& a, Ledger& r) {
+        const auto it = differences.find(r.sub);
+        if (it == differences.end()) {
+            double change = r.amount;
+            bookMove(a.key, r.stm, 1, 0.0, 0.0, &change);
+            return true;
+        }
+        differencesMet.insert(r.sub);
+        return keep(r, it->second.change, r.price, r.costBefore.value_or(it->second.cost), false);
+    }
+
+    // At the end of a pass: each move of it whose units below nothing were filled otherwise than it
+    // records keeps what they took now and is booked again by the next pass; a fill's difference of no
+    // row yet gets its row.
+    void finishFills() {
+        for (const auto& a : active) {
+            for (const Active::Below& e : a->below) {
+                if (e.closed) continue;
+                const bool any = e.filled.units > kTinyQty;
+                const bool same =
+                    any ? e.recorded && std::fabs(e.recorded->units - e.filled.units) <= kTinyQty && std::fabs(e.recorded->value - e.filled.value) < 0.005
+                        : !e.recorded;
+                if (same) continue;
+                recordFilled(e.idx, any ? std::optional<BelowFill>(e.filled) : std::nullopt);
+                refill(*a, e.idx);
+            }
+        }
+        LedgerWriter ledger(sql);
+        for (const auto& [idx, d] : differences) {
+            if (differencesMet.count(idx) || std::fabs(d.change) < 0.005) continue;
+            LedgerRow row;
+            row.billDate = d.date;
+            row.subId = idx;
+            row.goodId = d.goods;
+            row.stmId = d.stm;
+            row.unitPrice = d.cost;
+            row.inOutType = 3;
+            row.amount = d.change;
+            row.costBefore = d.cost;
+            row.costRule = int(CostRule::FillDifference);
+            ledger.write(row);
+        }
+    }
+
     bool book(Active& a, Ledger& r) {
+        if (r.inout == 3 && r.rule == int(CostRule::FillDifference)) return differenceRow(a, r);
         if (r.inout == 3) return revalueRow(a, r);
         const bool byBatch = methods.byBatch(r.goods);
         if (r.undone && reversalOf(r.type, r.bill).first == 2) return mirrorRow(a, r);
@@ -690,12 +876,19 @@ struct Recoster::Impl {
                 break;
             case CostRule::Own:
             case CostRule::Revalue:
+            case CostRule::FillDifference:
                 break;
         }
         // Its own key started again from an earlier row, this one with it: booked there in its turn.
         if (a.generation != generation) return true;
+        const bool fills = !byBatch && !r.undone && !withinKey(r);
+        if (rule == CostRule::Running && fills) f.filled = r.filled;
         const MoveValue v = valueOf(rule, r.qty, a.key.cost, f);
         const double* amount = v.amount ? &*v.amount : nullptr;
+        if (!fills && r.filled) {
+            recordFilled(r.idx, std::nullopt);
+            r.filled.reset();
+        }
         if (r.undone) {
             // A reversed bill's move: booked where it stood, as the key stands there, and the key left as
             // if it had never been posted.
@@ -704,12 +897,14 @@ struct Recoster::Impl {
             if (undoingNow.count({r.type, r.bill})) a.lost[r.stm] += r.delta();
             return keep(r, b.amount, b.price, b.costBefore, byBatch);
         }
-        const Booking b = bookMove(a.key, r.stm, r.inout, r.qty, v.price, amount);
+        const double held = a.key.quantity(), worth = roundMoney(a.key.value());
+        const Booking b = bookMove(a.key, r.stm, r.inout, r.qty, v.price, amount, v.filled ? &*v.filled : nullptr);
         if (refuseShortage && r.delta() < 0) {
             const double q = a.key.row(r.stm).qty;
             const double had = q + a.lost[r.stm];
             if (q < -kShortQty && q < had - kShortQty) return shortOf(r, q, had);
         }
+        if (fills) fill(a, r, held, worth, b);
         return keep(r, b.amount, b.price, b.costBefore, byBatch);
     }
 
@@ -745,6 +940,7 @@ struct Recoster::Impl {
             up.bind(1, cost).bind(2, profit).bind(3, std::fabs(sold) > kTinyQty ? roundTo(profit / sold * 100, 2) : 0.0).bind(4, bill);
             up.step();
         }
+        finishFills();
         return true;
     }
 };
@@ -760,14 +956,28 @@ void Recoster::undoing(int billType, int64_t bill, bool refuseShortage) {
 }
 
 bool Recoster::run(QString* error) {
-    if (d->run()) return true;
-    *error = d->refusal;
-    return false;
+    // Where a pass changed what units below nothing took, the moves from the first of them on are booked
+    // again by another (which finds the same fills: a second suffices, the bound is a safeguard).
+    for (int pass = 0;; ++pass) {
+        if (!d->run()) {
+            *error = d->refusal;
+            return false;
+        }
+        if (d->refills.empty() || pass == 4) return true;
+        auto next = std::make_unique<Impl>(d->db, d->perWarehouse, d->closedDate);
+        next->reachedBefore = d->reachedBefore;
+        for (const auto& a : d->active) next->reachedBefore[{a->goods, a->stm}] = a->key.cost;
+        const auto refills = d->refills;
+        d = std::move(next);
+        for (const auto& [key, idx] : refills) d->activate(key.first, key.second, idx);
+    }
 }
 
 std::vector<Recoster::KeyCost> Recoster::reached() const {
+    std::map<std::pair<int64_t, int64_t>, double> all = d->reachedBefore;
+    for (const auto& a : d->active) all[{a->goods, a->stm}] = a->key.cost;
     std::vector<KeyCost> out;
-    for (const auto& a : d->active) out.push_back({a->goods, a->stm, a->key.cost});
+    for (const auto& [key, cost] : all) out.push_back({key.first, key.second, cost});
     return out;
 }
 

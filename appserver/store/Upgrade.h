@@ -41,6 +41,8 @@
 //      posting/Recost.h mendLedger)
 //   23 the posting's mending once more (PostingMend), for ledgers the mending of step 22 left with an older
 //      reversal a closed month kept: each key it reaches is brought to what its true undo leaves
+//   24 what a move's units below nothing took from the stock that filled them (StorLog.FilledNumber,
+//      FilledAmount)
 // An account set of a later version than this server knows is refused: its layout holds what this
 // server would not keep.
 
@@ -166,7 +168,7 @@ int mendWorkshopKeys(sqlite3* db);
 // The highest order a grid layout's column takes (the layouts' writes keep it, and the upgrade steps).
 constexpr int kMaxColumnOrder = 1000;
 
-constexpr int kAccountSchemaVersion = 23;
+constexpr int kAccountSchemaVersion = 24;
 int accountSchemaVersion(sqlite3* db);
 
 // Brings an account set to kAccountSchemaVersion when it is older (an account set still being created,
