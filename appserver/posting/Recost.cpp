@@ -322,10 +322,11 @@ struct Recoster::Impl {
         // them with units not yet filled.
         struct Below {
             int64_t idx = 0;
-            double left = 0;      // units not yet filled
-            double standing = 0;  // the value those units stand at on the key
-            BelowFill filled;     // what came in for the others
-            std::optional<BelowFill> recorded;
+            double left = 0;                    // units not yet filled
+            double standing = 0;                // the value those units stand at on the key
+            BelowFill filled;                   // what came in for the others
+            std::optional<BelowFill> recorded;  // as the ledger row keeps it
+            std::optional<BelowFill> used;      // as this pass booked it
             bool closed = false;
         };
         std::vector<Below> below;
@@ -370,6 +371,7 @@ struct Recoster::Impl {
     std::set<int64_t> differencesMet;
     std::map<std::pair<int64_t, int64_t>, int64_t> refills;
     std::map<std::pair<int64_t, int64_t>, double> reachedBefore;
+    std::set<int64_t> bookedBelow;  // the moves out the passes of this re-costing booked
 
     Impl(sqlite3* d, bool pw, const QDate& closed)
         : db(d), perWarehouse(pw), closedDate(closed), closedEnd(closed.isValid() ? closed.toString(QStringLiteral("yyyy-MM-dd")) : QString()), sql(d) {}
@@ -754,7 +756,7 @@ struct Recoster::Impl {
     // them, first in first out, each filled unit taking its share of what came in. Units a closed month
     // took out keep what they stood at: the difference goes to the key here, and on a row of no bill
     // dated the fill (differenceRow).
-    void fill(Active& a, const Ledger& r, double held, double worth, const Booking& b) {
+    void fill(Active& a, const Ledger& r, double held, double worth, const Booking& b, const std::optional<BelowFill>& used) {
         const double delta = r.delta();
         if (delta < 0) {
             const double q2 = held + delta;
@@ -764,11 +766,12 @@ struct Recoster::Impl {
                 e.left = held > kShortQty ? -q2 : -delta;
                 e.standing = roundMoney((held > kShortQty ? 0.0 : worth) - roundMoney(a.key.value()));
                 e.recorded = r.filled;
+                e.used = used;
                 e.closed = closed(r.date);
                 a.below.push_back(e);
             } else if (r.filled && !closed(r.date)) {
                 recordFilled(r.idx, std::nullopt);
-                refill(a, r.idx);
+                if (used) refill(a, r.idx);
             }
             return;
         }
@@ -810,19 +813,18 @@ struct Recoster::Impl {
     }
 
     // At the end of a pass: each move of it whose units below nothing were filled otherwise than it
-    // records keeps what they took now and is booked again by the next pass; a fill's difference of no
-    // row yet gets its row.
+    // records keeps what they took now, and where they were booked otherwise, is booked again by the next
+    // pass; a fill's difference of no row yet gets its row.
     void finishFills() {
         for (const auto& a : active) {
             for (const Active::Below& e : a->below) {
                 if (e.closed) continue;
                 const bool any = e.filled.units > kTinyQty;
-                const bool same =
-                    any ? e.recorded && std::fabs(e.recorded->units - e.filled.units) <= kTinyQty && std::fabs(e.recorded->value - e.filled.value) < 0.005
-                        : !e.recorded;
-                if (same) continue;
-                recordFilled(e.idx, any ? std::optional<BelowFill>(e.filled) : std::nullopt);
-                refill(*a, e.idx);
+                const auto differs = [&](const std::optional<BelowFill>& x) {
+                    return any ? !x || std::fabs(x->units - e.filled.units) > kTinyQty || std::fabs(x->value - e.filled.value) >= 0.005 : bool(x);
+                };
+                if (differs(e.recorded)) recordFilled(e.idx, any ? std::optional<BelowFill>(e.filled) : std::nullopt);
+                if (differs(e.used)) refill(*a, e.idx);
             }
         }
         LedgerWriter ledger(sql);
@@ -882,7 +884,10 @@ struct Recoster::Impl {
         // Its own key started again from an earlier row, this one with it: booked there in its turn.
         if (a.generation != generation) return true;
         const bool fills = !byBatch && !r.undone && !withinKey(r);
-        if (rule == CostRule::Running && fills) f.filled = r.filled;
+        // A re-costing books an open move's units below nothing at the running cost the first time it
+        // books the move, whatever an earlier fill left: what fills them is found from there, the same
+        // whatever came before (a kit taken apart may fill the parts it was made of).
+        if (rule == CostRule::Running && fills && (r.delta() >= 0 || !bookedBelow.insert(r.idx).second || closed(r.date))) f.filled = r.filled;
         const MoveValue v = valueOf(rule, r.qty, a.key.cost, f);
         const double* amount = v.amount ? &*v.amount : nullptr;
         if (!fills && r.filled) {
@@ -904,7 +909,7 @@ struct Recoster::Impl {
             const double had = q + a.lost[r.stm];
             if (q < -kShortQty && q < had - kShortQty) return shortOf(r, q, had);
         }
-        if (fills) fill(a, r, held, worth, b);
+        if (fills) fill(a, r, held, worth, b, f.filled);
         return keep(r, b.amount, b.price, b.costBefore, byBatch);
     }
 
@@ -957,15 +962,18 @@ void Recoster::undoing(int billType, int64_t bill, bool refuseShortage) {
 
 bool Recoster::run(QString* error) {
     // Where a pass changed what units below nothing took, the moves from the first of them on are booked
-    // again by another (which finds the same fills: a second suffices, the bound is a safeguard).
+    // again by another, until the fills stand. Most histories need two; where what fills them derives
+    // from those units themselves (a kit made of parts below nothing, taken apart) each pass comes
+    // closer, and the bound stops it.
     for (int pass = 0;; ++pass) {
         if (!d->run()) {
             *error = d->refusal;
             return false;
         }
-        if (d->refills.empty() || pass == 4) return true;
+        if (d->refills.empty() || pass == 30) return true;
         auto next = std::make_unique<Impl>(d->db, d->perWarehouse, d->closedDate);
         next->reachedBefore = d->reachedBefore;
+        next->bookedBelow = std::move(d->bookedBelow);
         for (const auto& a : d->active) next->reachedBefore[{a->goods, a->stm}] = a->key.cost;
         const auto refills = d->refills;
         d = std::move(next);
