@@ -17,6 +17,12 @@
 // reversed bill's row by its rule at the key as it stands there, its mirror as its exact negation. So
 // the books after any set of reversals are the same whatever their order.
 //
+// Where a key stands below nothing at the row a re-costing starts from, it starts from the move that
+// took it there. A move coming in below nothing fills the units that went out there, first in first
+// out (Costing.h); where what a move's units below nothing took changed, it records that on its ledger
+// row and the re-costing passes again from there until the fills stand. A move of a closed month keeps
+// what it booked: the difference is booked on a row of no bill dated the fill.
+//
 // A key's state before its first move booked again is read back from the books: its quantities and
 // value now less every move since that is not undone (a reversed pair straddling that point nets to
 // nothing in both), at the cost its first move's ledger row kept (CostBefore).
