@@ -145,6 +145,40 @@ private slots:
         }
     }
 
+    // Nothing held, 5 sold from W and 2 moved from W to W2, then 10 @ 12 bought into W: the sale costs
+    // 60.00. Costed per goods the transfer's goods never left the key, so it fills nothing and is filled
+    // by nothing (its receiving half filling the sale would make the sale cost what the transfer took
+    // out): its halves stay at the running cost of 0.00. Costed per warehouse the purchase fills the
+    // transfer's 2 units too: both halves 24.00, and W2 holds 2 at 12.
+    void transferBelowNothing() {
+        for (bool perWarehouse : {false, true}) {
+            settings(perWarehouse, true);
+            const QString what = perWarehouse ? QStringLiteral("per warehouse: ") : QStringLiteral("per goods: ");
+            const int64_t g = nextGoods(QStringLiteral("NFT"), QStringLiteral("先调后买"));
+            Client c(server.port());
+            c.bind();
+            const Answer sale = sell(c, g, w1, 5);
+            const Answer moved = transfer(c, g, w1, w2, 2);
+            const Answer bought = buy(c, g, w1, 10, 12);
+            QVERIFY2(sale.ok && moved.ok && bought.ok, qPrintable(what + sale.error + moved.error + bought.error));
+            QCOMPARE(costOf(14, sale.idx), 60.0);
+            const QStringList halves =
+                QStringList() << QString::number(
+                                     num(QStringLiteral("SELECT Amount FROM StorLog WHERE BillType = 12 AND BillID = %1 AND InOutType = 2").arg(moved.idx)),
+                                     'f', 2)
+                              << QString::number(
+                                     num(QStringLiteral("SELECT Amount FROM StorLog WHERE BillType = 12 AND BillID = %1 AND InOutType = 1").arg(moved.idx)),
+                                     'f', 2);
+            const QString half = perWarehouse ? QStringLiteral("24.00") : QStringLiteral("0.00");
+            QCOMPARE(halves, (QStringList{half, half}));
+            QCOMPARE(stockOf({g}, perWarehouse),
+                     perWarehouse ? (QStringList{QStringLiteral("%1:3.000000 36.00 12.000000").arg(w1), QStringLiteral("%1:2.000000 24.00 12.000000").arg(w2)})
+                                  : QStringList{QStringLiteral("0:5.000000 60.00 12.000000")});
+            QVERIFY2(unsound(g).isEmpty(), qPrintable(what + unsound(g)));
+            QVERIFY2(std::fabs(unbooked(g)) < 0.001, qPrintable(what + QStringLiteral("stock less ledger %1").arg(unbooked(g))));
+        }
+    }
+
     // A sale of last month below nothing, the fill dated last month and the month closed after: the sale
     // costs what filled it. The month closed before a fill of today: the sale keeps what it booked, and a
     // row of no bill dated today takes the difference off the stock, which holds nothing worth nothing;
