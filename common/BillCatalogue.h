@@ -331,6 +331,13 @@ static_assert(referencesAgree(), "one reference caption per header table");
 
 inline QString text(const char* s) { return s ? QString::fromUtf8(s) : QString(); }
 
+// The command is the red reversal of a bill type (its row's `unaudit`).
+inline bool isReversalCommand(const QString& command) {
+    for (const BillKind& b : kBillKinds)
+        if (b.unaudit && command.compare(QLatin1String(b.unaudit), Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
 // Fills the catalogue's part of a goods bill window's kind (its type, caption, prefix, tables, customer or
 // supplier and warehouse columns, audit and reversal commands with the way they come back, stop flag).
 template <class Kind>

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "BillCatalogue.h"
 #include "ClientDataSet.h"
 #include "MainMethods.h"
 #include "MsgBox.h"
@@ -76,12 +77,17 @@ StockShortageHandler& stockShortageHandler() {
     return handler;
 }
 
-void ShowStockShortage(const Variant& packet) {
+QString StockShortageReason(ShortageOf what) {
+    return what == ShortageOf::Reversal ? QStringLiteral("库存不足，以下货品的出库数量大于库存数量，单据不能红冲：")
+                                        : QStringLiteral("库存不足，以下货品的出库数量大于库存数量，单据未审核：");
+}
+
+void ShowStockShortage(const Variant& packet, ShortageOf what) {
     if (stockShortageHandler()) {
-        stockShortageHandler()(packet);
+        stockShortageHandler()(packet, what);
         return;
     }
-    QStringList lines;
+    QStringList lines{StockShortageReason(what)};
     if (const DataPacket* p = packet.packet()) {
         const int name = p->fieldIndex(QStringLiteral("GOODNAME"));
         const int code = p->fieldIndex(QStringLiteral("GOODCODE"));
@@ -175,7 +181,7 @@ void showWriteFailure(const wire::MainShape& m, const VariantList& a) {
         else if (!message.isEmpty())
             TAppClient::ShowServerError(message);
         else
-            ShowStockShortage(error);
+            ShowStockShortage(error, bills::isReversalCommand(a[size_t(m.commandArg)].toString()) ? ShortageOf::Reversal : ShortageOf::Audit);
     } else if (k == QLatin1Char('U') || qstrcmp(m.name, "UDeltaData") == 0) {
         TAppClient::ShowServerError(variantText(error));
     } else {

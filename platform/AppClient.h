@@ -62,11 +62,16 @@ struct MainWindowHooks {
 };
 MainWindowHooks& mainWindowHooks();
 
-// Shows the rows of a refused audit (stock-shortage packet). Replaced by the shortage list window;
-// the default lists the rows in a warning box.
-using StockShortageHandler = std::function<void(const Variant& packet)>;
+// What the server refused for want of stock: a bill's audit, or the red reversal of an audited bill
+// (a reversal command of the bill catalogue).
+enum class ShortageOf { Audit, Reversal };
+// The line above the rows, saying what was refused ("…单据未审核：", "…单据不能红冲：").
+QString StockShortageReason(ShortageOf what);
+// Shows the rows of a refused audit or reversal (stock-shortage packet). Replaced by the shortage list
+// window; the default lists the rows in a warning box under the reason.
+using StockShortageHandler = std::function<void(const Variant& packet, ShortageOf what)>;
 StockShortageHandler& stockShortageHandler();
-void ShowStockShortage(const Variant& packet);
+void ShowStockShortage(const Variant& packet, ShortageOf what);
 
 // Whether a call failed because the server ended the log-in (wire::kLoginEndedByRestore).
 bool IsLoginEndedError(const std::exception& e);

@@ -37,6 +37,7 @@
 #include "core/ServerContext.h"
 #include "core/Throttle.h"
 #include "posting/Ledger.h"
+#include "posting/Recost.h"
 #include "store/Accounts.h"
 #include "store/FreeSqlPolicy.h"
 #include "store/Packet.h"
@@ -886,8 +887,10 @@ bool updateReBackUp(CommandContext& c) {
         giveBackLog("after the failed copy");
         return c.fail(QStringLiteral("数据库恢复失败：%1。帐套数据未作任何改动").arg(error));
     }
-    // Nobody goes on working on the database replaced, this session neither: each logs in again.
+    // Nobody goes on working on the database replaced, this session neither: each logs in again. What the
+    // server remembers of the books replaced (a refused reversal, a failed mend) goes with them.
     hold.replaced();
+    posting::forgetSet(QString::fromUtf8(sqlite3_db_filename(live, "main")));
     const int out = c.server.sessions.unbindDatabase(a.database);
     try {
         upgradeAccountSet(live);  // a backup of an older layout

@@ -90,6 +90,8 @@ constexpr BillType money(int type, const MoneyBill* m) {
 // The refusal of a production bill's audit without its workshop (as its window refuses to save one).
 constexpr const char* kNoWorkshop = "生产车间不能为空!";
 
+constexpr CostLineColumns kCostLine{.price = "UNITPRICE", .billPrice = "UNITPRICEBILL", .rate = "unitrate", .amount = "SUMMONEY"};
+
 constexpr KitColumns kKit{.goods = "GOODIDX", .qty = "NUM", .batchCode = "BATCHCODE", .batchId = "INPRICEIDX", .price = "UPRICE", .amount = "SUMMONEY"};
 
 constexpr BillType kTypes[] = {
@@ -116,11 +118,11 @@ constexpr BillType kTypes[] = {
                .batchIn = BatchIn::Back,
                .favour = "FAVOURMONEY",
                .quote = {.lineColumn = "SALESUBIDX", .from = 14, .kind = 102, .open = "LEAVENUMbill"}}),
-    goods(5, {.counterpartNeeded = kNoWorkshop, .costColumn = "CostPrice", .effect = E::Out}),
-    goods(6, {.counterpartNeeded = kNoWorkshop, .effect = E::In, .inCost = C::HeldCost, .batchIn = BatchIn::BackOnly}),
+    goods(5, {.counterpartNeeded = kNoWorkshop, .costColumn = "CostPrice", .effect = E::Out, .costLine = kCostLine}),
+    goods(6, {.counterpartNeeded = kNoWorkshop, .effect = E::In, .inCost = C::HeldCost, .batchIn = BatchIn::BackOnly, .costLine = kCostLine}),
     goods(8, {.costColumn = "CostPrice", .effect = E::Out}),
     goods(7, {.effect = E::In}),
-    goods(12, {.costColumn = "CostPrice", .effect = E::Transfer}),
+    goods(12, {.costColumn = "CostPrice", .effect = E::Transfer, .costLine = kCostLine}),
     goods(9, {.effect = E::In, .openingStock = true}),
     goods(11, {.effect = E::Revalue, .reversible = false}),
     goods(13, {.effect = E::Count, .reversible = false}),

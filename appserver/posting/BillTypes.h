@@ -60,9 +60,11 @@
 //          Opening twice is refused ("帐套已开帐！"), taking it back once a bill was posted too.
 //   closed months: ServerIfCarried answers from MonthClose, and audits refuse those dates ("已经月结，不能
 //          审核！"); an unaudited bill of such a month stays open to saves, voids and unvoids.
-//   batches: an audit refuses a line of goods costed by batch (10003) without a batch ("请输入批号！")
-//          whenever the line takes stock out, and on every line of a transfer, a count and a revaluation
-//          (their figures belong to one batch). A count refuses a counted quantity below 0. A returned
+//   batches: goods costed by batch never go below nothing, whether or not the set allows negative stock:
+//          an audit taking a batch below nothing is refused with the shortage rows (GOODNAME the goods'
+//          name and its batch number, 批号“X1”). An audit refuses a line of goods costed by batch
+//          (10003) without a batch ("请输入批号！") whenever the line takes stock out, and on every line
+//          of a transfer, a count and a revaluation (their figures belong to one batch). A count refuses a counted quantity below 0. A returned
 //          line goes back into the batch it names in the receiving warehouse, by key or by its typed code
 //          (BatchIn); a material return's code that names none there is refused ("第N行：仓库中没有该货品
 //          的批号“B1”！"), a return's line without key or code ("第N行：请输入批号！").
@@ -162,6 +164,17 @@ struct KitColumns {
     const char* batchId = nullptr;
     const char* price = nullptr;   // header and component lines: unit cost
     const char* amount = nullptr;  // header and component lines: cost amount
+};
+
+// A line whose price is the read-only cost (a requisition, a material return, a transfer): the audit
+// and every re-costing write what its move booked into the line, so that the line shows what the books
+// took: the unit cost per base unit, the same per line unit (times the line's unit rate) and the amount;
+// the header totals follow (a transfer's line, its sending half's).
+struct CostLineColumns {
+    const char* price = nullptr;  // null: the line keeps its own price
+    const char* billPrice = nullptr;
+    const char* rate = nullptr;
+    const char* amount = nullptr;
 };
 
 // A sale's cost, sales value and gross profit, kept on its header by the audit.
@@ -264,6 +277,7 @@ struct BillType {
     bool openingStock = false;
     KitColumns kit{};
     ProfitColumns profit{};
+    CostLineColumns costLine{};
 };
 
 // Every bill type (the 16 goods bills, then the money bills); null for an unknown type.

@@ -12,6 +12,7 @@
 #include "FigureKind.h"
 #include "Rounding.h"
 #include "core/Command.h"
+#include "core/Log.h"
 #include "posting/BillCode.h"
 #include "store/DeltaValues.h"
 #include "store/Packet.h"
@@ -179,7 +180,8 @@ struct Poster {
 
     // Whether the batch was opened by a bill that has since been red-reversed. Such a batch takes nothing
     // in and prices nothing that comes in: the reversal undid the purchase (or receipt) that set its
-    // price. What it may still hold of other bills goes out at the price it came in at.
+    // price. What it may still hold of other bills goes out at its price while the opening move stands
+    // (a transfer of a closed month goes back without undoing it), else at the running cost (batchPriced).
     bool batchClosed(int64_t batch) {
         Stmt& st = sql(QStringLiteral("SELECT BILLTYPE, BILLIDX FROM DEIM_INPRICETAB WHERE IDX = ?1"));
         st.bind(1, batch);
@@ -190,6 +192,20 @@ struct Poster {
         Stmt& h = sql(QStringLiteral("SELECT 1 FROM %1 WHERE IDX = ?1 AND ishongchong = 1").arg(L(opener->header)));
         h.bind(1, bill);
         return h.step();
+    }
+
+    // Whether a move that stands priced the batch, as the re-costing reads it: the move that opened it
+    // (where the books keep one) is not undone, or a revaluation of the batch priced it since.
+    bool batchPriced(int64_t goods, int64_t batch) {
+        Stmt& opened =
+            sql(QStringLiteral("SELECT L.Undone FROM DEIM_INPRICETAB B JOIN StorLog L INDEXED BY IX_StorLog_BillLine ON L.BillType = B.BILLTYPE "
+                               "AND L.BillID = B.BILLIDX AND L.BatchID = B.IDX AND L.InOutType = 1 WHERE B.IDX = ?1 ORDER BY L.IDX LIMIT 1"));
+        opened.bind(1, batch);
+        if (!opened.step() || opened.int64(0) == 0) return true;
+        Stmt& revalued =
+            sql(QStringLiteral("SELECT 1 FROM StorLog INDEXED BY IX_StorLog_GoodsMoves WHERE GoodID = ?1 AND InOutType = 3 AND BatchID = ?2 LIMIT 1"));
+        revalued.bind(1, goods).bind(2, batch);
+        return revalued.step();
     }
 
     // A returned line of goods costed by batch goes back into the batch it names in the receiving
@@ -247,38 +263,46 @@ struct Poster {
         return bound;
     }
 
-    // Stock and batches that the moves would take below zero: TStockShortageRow rows. A batch counts
-    // only as the batch of the move's goods in the move's warehouse (the audit refused any other), and a
-    // goods the caller may not use shows no stock figure.
-    bool shortages(const std::vector<Move>& moves, DataPacket* rows) {
+    // Stock (`stock`: where the account set refuses negative stock) and batches (`batches`: in every
+    // setting, goods costed by batch never go below nothing) that the moves would take below zero:
+    // TStockShortageRow rows, a batch's named by its goods and its batch number. A batch counts only as
+    // the batch of the move's goods in the move's warehouse (the audit refused any other), and a goods
+    // the caller may not use shows no stock figure.
+    bool shortages(const std::vector<Move>& moves, DataPacket* rows, bool stock, bool batches) {
         std::map<std::pair<int64_t, int64_t>, double> out;
         std::map<std::tuple<int64_t, int64_t, int64_t>, double> batchOut;  // (batch, goods, warehouse)
         for (const Move& m : moves) {
             if (m.delta() >= -kEps) continue;
-            out[{m.goods, m.stm}] += -m.delta();
-            if (m.batchId > 0 && methodOf(m.goods) == kBatchCost) batchOut[{m.batchId, m.goods, m.stm}] += -m.delta();
+            if (stock) out[{m.goods, m.stm}] += -m.delta();
+            if (batches && m.batchId > 0 && methodOf(m.goods) == kBatchCost) batchOut[{m.batchId, m.goods, m.stm}] += -m.delta();
         }
         rows->fields = {
             FieldDef{QStringLiteral("GOODNAME"), FieldType::WideString, 100, false}, FieldDef{QStringLiteral("GOODCODE"), FieldType::String, 30, false},
             FieldDef{QStringLiteral("GOODSPEC"), FieldType::WideString, 100, false}, FieldDef{QStringLiteral("OUTNUM"), FieldType::Float, 0, false},
             FieldDef{QStringLiteral("STORAGENUM"), FieldType::Float, 0, false},      FieldDef{QStringLiteral("QUENUM"), FieldType::Float, 0, false}};
-        auto addRow = [&](int64_t goods, double need, double have) {
+        auto addRow = [&](int64_t goods, double need, double have, const QString* batch) {
             Stmt& g = sql(QStringLiteral("SELECT GOODNAME, GOODCODE, GOODSPEC FROM BEIM_GOODS WHERE IDX = ?1"));
             g.bind(1, goods);
             const bool found = g.step();
             const bool seen = !scope || scope->allows(Granted::Goods, goods);
-            rows->rows.push_back({Variant(found ? g.text(0) : QString()), Variant(found ? g.text(1) : QString()), Variant(found ? g.text(2) : QString()),
-                                  Variant(need), seen ? Variant(have) : Variant(), seen ? Variant(need - have) : Variant()});
+            QString name = found ? g.text(0) : QString();
+            if (batch) name += QStringLiteral("批号“%1”").arg(batch->trimmed());
+            rows->rows.push_back({Variant(name), Variant(found ? g.text(1) : QString()), Variant(found ? g.text(2) : QString()), Variant(need),
+                                  seen ? Variant(have) : Variant(), seen ? Variant(need - have) : Variant()});
         };
         for (const auto& [key, need] : out) {
             const double have = stockOf(key.first, key.second);
-            if (need - have > kEps) addRow(key.first, need, have);
+            if (need - have > kEps) addRow(key.first, need, have, nullptr);
         }
         for (const auto& [key, need] : batchOut) {
             const auto& [batch, goods, stm] = key;
             double have = 0;
             batchRow(batch, goods, stm, &have, nullptr);
-            if (need - have > kEps) addRow(goods, need, have);
+            if (need - have <= kEps) continue;
+            Stmt& code = sql(QStringLiteral("SELECT BATCHCODE FROM DEIM_INPRICETAB WHERE IDX = ?1"));
+            code.bind(1, batch);
+            const QString named = code.step() ? code.text(0) : QString();
+            addRow(goods, need, have, &named);
         }
         return !rows->rows.empty();
     }
@@ -294,7 +318,7 @@ struct Poster {
         StockKey key = readStockKey(sql, s.perWarehouse, m.goods, m.stm);
         MoveFacts facts = m.facts;
         facts.own = m.price;
-        if (batchGoods && batchExists) facts.batch = batchPrice;
+        if (batchGoods && batchExists && batchPriced(m.goods, m.batchId)) facts.batch = batchPrice;
         const MoveValue value = valueOf(m.rule, m.qty, key.cost, facts);
         m.price = value.price;
         // Batches of goods costed by batch.
@@ -859,6 +883,8 @@ const LineTotalsSql* lineTotalsSql(const BillType& t) {
     return it == all.constEnd() ? nullptr : &it.value();
 }
 
+}  // namespace
+
 // The header totals that are sums of the lines, from the lines as stored now: every save writes them, so
 // that a header never keeps totals of lines another save changed since. A total of money is the figure the
 // bill books (the lines' stored amounts summed, rounded to the cent once: billMoney without a rebate, the
@@ -884,6 +910,24 @@ void keepLineTotals(sqlite3* db, const BillType& t, int64_t bill) {
     for (size_t i = 0; i < sums.size(); ++i) up.bind(int(i) + 2, q->money[int(i)] ? billMoney(sums[i], 0.0) : roundTo(sums[i], q->totals[int(i)]->places));
     up.step();
 }
+
+bool writeLineCost(StmtCache& sql, const BillType& t, int64_t line, int inout, double price, double amount) {
+    if (line <= 0) return false;
+    if (t.costColumn) {
+        Stmt& up = sql(QStringLiteral("UPDATE %1 SET %2 = ?1 WHERE IDX = ?2").arg(lineTable(t), L(t.costColumn)));
+        up.bind(1, price).bind(2, line);
+        up.step();
+    }
+    const CostLineColumns& c = t.costLine;
+    if (!c.price || (t.effect == StockEffect::Transfer && inout != 2)) return false;
+    Stmt& up = sql(QStringLiteral("UPDATE %1 SET %2 = ?1, %3 = ?1 * (CASE WHEN coalesce(%4, 0) > 0 THEN %4 ELSE 1 END), %5 = ?2 WHERE IDX = ?3")
+                       .arg(lineTable(t), L(c.price), L(c.billPrice), L(c.rate), L(c.amount)));
+    up.bind(1, price).bind(2, amount).bind(3, line);
+    up.step();
+    return true;
+}
+
+namespace {
 
 // Refuses edits of a bill that is audited, void or stopped (whatever its month).
 bool editable(sqlite3* db, const BillType& t, int64_t idx, QString* error) {
@@ -1425,8 +1469,9 @@ bool auditBill(sqlite3* db, const Settings& s, const Identity& who, const BillTy
         if (!movesOf(db, p, t, h, lines, typed, pricesSeen, &moves, &out->error)) return false;
         for (const Move& m : moves)
             if (m.delta() < 0 && p.methodOf(m.goods) == kBatchCost && m.batchId <= 0) return out->error = QStringLiteral("请输入批号！"), false;
-        if (!s.allowNegative && p.shortages(moves, &out->rows)) return out->shortage = true, false;
+        if (p.shortages(moves, &out->rows, !s.allowNegative, true)) return out->shortage = true, false;
         double componentCost = 0;
+        bool linesCosted = false;  // a line priced at the cost took what its move booked
         for (size_t i = 0; i < moves.size(); ++i) {
             Move& m = moves[i];
             if (t.effect == StockEffect::Transfer && m.inout == 1 && i > 0) {
@@ -1456,11 +1501,7 @@ bool auditBill(sqlite3* db, const Settings& s, const Identity& who, const BillTy
                 up.bind(1, m.price).bind(2, m.amount).bind(3, m.line);
                 up.step();
             }
-            if (m.line > 0 && t.costColumn) {
-                Stmt& up = p.sql(QStringLiteral("UPDATE %1 SET %2 = ?1 WHERE IDX = ?2").arg(lineTable(t), L(t.costColumn)));
-                up.bind(1, m.price).bind(2, m.line);
-                up.step();
-            }
+            if (writeLineCost(p.sql, t, m.line, m.inout, m.price, m.amount)) linesCosted = true;
             if (m.line > 0 && m.inout == 1 && t.effect != StockEffect::Transfer && t.effect != StockEffect::Count && m.batchId > 0 && t.batchId) {
                 Stmt& up = p.sql(QStringLiteral("UPDATE %1 SET %2 = ?1 WHERE IDX = ?2").arg(lineTable(t), L(t.batchId)));
                 up.bind(1, m.batchId).bind(2, m.line);
@@ -1469,6 +1510,7 @@ bool auditBill(sqlite3* db, const Settings& s, const Identity& who, const BillTy
             if (t.effect == StockEffect::Assemble && m.line == 0 && m.batchId > 0) setHeader(db, t, idx, {{t.kit.batchId, Variant(m.batchId)}});
         }
         if (!p.fillBelow(&out->error)) return false;
+        if (linesCosted) keepLineTotals(db, t, idx);
         lowerQuoted(db, t, lines);
         postMoney(db, t, h, lines, date);
         // A sale keeps its cost, sales value (what it books) and gross profit on its header.
@@ -1691,7 +1733,9 @@ bool reverseBill(sqlite3* db, const Settings& s, const Identity& who, const Bill
         m.rule = b.rule;
         moves.push_back(m);
     }
-    if (!s.allowNegative && p.shortages(moves, &out->rows)) return out->shortage = true, false;
+    // A batch is checked here only for a transfer of a closed month (its goods go back today); otherwise
+    // the re-costing walks every later move of the batch and names the first it leaves short.
+    if (p.shortages(moves, &out->rows, !s.allowNegative, ofClosedMonth)) return out->shortage = true, false;
 
     if (ofClosedMonth) {
         // A transfer of a closed month: its goods go back by a transfer of today, at today's cost, from
@@ -1705,10 +1749,11 @@ bool reverseBill(sqlite3* db, const Settings& s, const Identity& who, const Bill
             take.facts.sender = {send.amount, send.price};
             take.rule = CostRule::TransferIn;
             p.apply(take);
-            if (t.costColumn && send.line > 0)
-                exec(db, QStringLiteral("UPDATE %1 SET %2 = ?1 WHERE IDX = ?2").arg(lineTable(t), L(t.costColumn)), send.price, send.line);
+            // The line shows what the goods went back at (the move out of the warehouse they came into).
+            writeLineCost(p.sql, t, send.line, 2, send.price, send.amount);
         }
         if (!p.fillBelow(&out->error)) return false;
+        keepLineTotals(db, t, rev);
     } else {
         // The reversing bill's moves change the stock's quantities and value by exactly the original's,
         // negated, and its mirror rows are written, undone with the original's; then every move the
@@ -1739,7 +1784,12 @@ bool reverseBill(sqlite3* db, const Settings& s, const Identity& who, const Bill
         again.undoing(t.type, idx, !s.allowNegative);
         for (const Booked& b : booked) again.start(b.goods, b.stm, b.idx);
         if (!again.run(&out->error)) {
-            rememberRefusal(db, t.type, idx, known.generation, out->error);
+            rememberRefusal(db, t.type, idx, known.generation, out->error, again);
+            logLine(QStringLiteral("红冲“%1”被拒绝（重算成本读库存流水 %2 行，重记 %3 行）：%4")
+                        .arg(h.text("BILLNUMBER").trimmed())
+                        .arg(again.rowsRead())
+                        .arg(again.movesBooked())
+                        .arg(out->error));
             return false;
         }
     }

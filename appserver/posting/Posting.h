@@ -5,14 +5,15 @@
 //
 // An audit checks the state (saved, not audited, not void, not stopped), the books (opened, the bill
 // date on or after the opening day, not in a closed month), then turns the bill into stock moves,
-// refuses a move that would make stock or a batch negative unless the account set allows negative
-// stock (answering TStockShortageRow rows), and applies each move in line order:
+// refuses a move that would make stock negative unless the account set allows negative stock, and one
+// that would make a batch negative in every setting (answering TStockShortageRow rows, a batch's named
+// by its goods and batch number), and applies each move in line order:
 //   BEIM_STOINFOR quantity and moving-average cost (per goods and warehouse when the account set costs
 //   per warehouse, else per goods across its warehouses), DEIM_INPRICETAB batches of goods costed by
 //   batch (an incoming line opens a batch, an outgoing line draws on its batch at the batch's price),
 //   one StorLog row per move (InOutType 1 in, 2 out, 3 revaluation: one per stock row whose value it
 //   changes, none where the value stays; the unit cost of the move), the unit cost on the line where the
-//   bill type keeps one.
+//   bill type keeps one, and a line priced at the cost its prices and amount (BillType::costLine).
 // Then the open quantities of the quoted lines, one RecePayLog row for the partner's receivable or
 // payable, and AUDIT with the auditor.
 // A red reversal writes the reversing bill (ishongchong 2, quantities and amounts negated, hcidx both
@@ -76,6 +77,14 @@ bool stopOrder(sqlite3* db, const Identity& who, const BillType& t, int64_t idx,
 // The index of the lines delta's MAINTABLEIDX field. A delta without one gets it appended, empty in
 // every row, so that the caller can tie each new line to its header.
 int mainTableField(DeltaPacket& d);
+
+// The header totals that sum a bill's lines (the catalogue's `totals`), from the lines as stored now.
+void keepLineTotals(sqlite3* db, const BillType& t, int64_t bill);
+// Writes what a move of bill line `line` booked where the line keeps it: its unit cost (the type's
+// costColumn) and, on a line priced at the cost (costLine), its prices and amount, taken from the move
+// out of the sending warehouse of a transfer. True where the line's amount was written (its bill's
+// header totals are then to be kept again).
+bool writeLineCost(StmtCache& sql, const BillType& t, int64_t line, int inout, double price, double amount);
 
 // Whether the day lies in a closed month (on or before the end of the last month in MonthClose).
 bool inClosedMonth(sqlite3* db, const QDate& day);

@@ -2,6 +2,7 @@
 
 #include "BillTypes.h"
 #include "Ledger.h"
+#include "Posting.h"
 
 #include "Rounding.h"
 #include "core/Command.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <mutex>
 #include <queue>
 #include <set>
@@ -83,6 +85,12 @@ const QString& keyMoves() {
         QStringLiteral("SELECT %1 FROM StorLog INDEXED BY IX_StorLog_GoodsMoves WHERE GoodID = ?1 AND IDX >= ?2 ORDER BY IDX").arg(kColumns);
     return s;
 }
+// The moves of a goods between two ledger rows (from ?2 up to ?3), in posting order.
+const QString& keyMovesBefore() {
+    static const QString s =
+        QStringLiteral("SELECT %1 FROM StorLog INDEXED BY IX_StorLog_GoodsMoves WHERE GoodID = ?1 AND IDX >= ?2 AND IDX < ?3 ORDER BY IDX").arg(kColumns);
+    return s;
+}
 // The rows of a bill line of one direction, undone or not (?5).
 const QString& lineRows() {
     static const QString s = QStringLiteral(
@@ -136,11 +144,17 @@ const QString& batchRevalued() {
         "ORDER BY IDX DESC LIMIT 1");
     return s;
 }
-// The price a batch was opened at (its opening move's, else as stored).
+// The price a batch was opened at as stored, and its opening move's price and whether that move is
+// undone (null: the books keep no opening move).
 const QString& batchOpened() {
     static const QString s = QStringLiteral(
-        "SELECT coalesce((SELECT L.UnitPrice FROM StorLog L INDEXED BY IX_StorLog_BillLine WHERE L.BillType = B.BILLTYPE AND L.BillID = B.BILLIDX "
-        "AND L.BatchID = B.IDX AND L.InOutType = 1 ORDER BY L.IDX LIMIT 1), B.STOCKPRICE) FROM DEIM_INPRICETAB B WHERE B.IDX = ?1");
+        "SELECT B.STOCKPRICE, L.UnitPrice, L.Undone FROM DEIM_INPRICETAB B LEFT JOIN StorLog L INDEXED BY IX_StorLog_BillLine "
+        "ON L.BillType = B.BILLTYPE AND L.BillID = B.BILLIDX AND L.BatchID = B.IDX AND L.InOutType = 1 WHERE B.IDX = ?1 ORDER BY L.IDX LIMIT 1");
+    return s;
+}
+// What a batch holds now.
+const QString& batchHeld() {
+    static const QString s = QStringLiteral("SELECT USABLENUMBER, BATCHCODE FROM DEIM_INPRICETAB WHERE IDX = ?1");
     return s;
 }
 const QString& batchOpener() {
@@ -159,7 +173,7 @@ const QString& goodsName() {
 QString reversal(const BillType& t) { return QStringLiteral("SELECT coalesce(ishongchong, 0), coalesce(hcidx, 0) FROM %1 WHERE IDX = ?1").arg(L(t.header)); }
 // The cost a quoted sale line took out.
 QString quotedCost(const BillType& t, const BillType& from) {
-    return QStringLiteral("SELECT S.%1 FROM %2 R JOIN %3 S ON S.IDX = R.%4 WHERE R.IDX = ?1")
+    return QStringLiteral("SELECT S.%1, S.IDX FROM %2 R JOIN %3 S ON S.IDX = R.%4 WHERE R.IDX = ?1")
         .arg(L(from.costColumn), L(t.lines), L(from.lines), L(t.quote.lineColumn));
 }
 // The ledger rows of the returns of type `q` quoting a sale line (?1), through the returns' index by
@@ -178,11 +192,6 @@ QString sold(const BillType& t) { return QStringLiteral("SELECT %1 FROM %2 WHERE
 QString profit(const BillType& t) {
     return QStringLiteral("UPDATE %1 SET %2 = ?1, %3 = ?2, %4 = ?3 WHERE IDX = ?4").arg(L(t.header), L(t.profit.cost), L(t.profit.profit), L(t.profit.rate));
 }
-// The last reversing bill of a type (the reversals' generation).
-QString lastReversing(const BillType& t) {
-    return QStringLiteral("SELECT coalesce(max(IDX), 0) FROM %1 INDEXED BY IX_%1_Reversed WHERE ishongchong <> 0 AND ishongchong = 2").arg(L(t.header));
-}
-
 // Whether a bill type's statements apply: its header keeps reversals.
 bool keepsReversals(const BillType& t) { return t.effect != StockEffect::None && describedTable(L(t.header)).has("ISHONGCHONG"); }
 
@@ -210,21 +219,22 @@ bool partRow(const Ledger& r) {
     return t && t->effect == StockEffect::Disassemble;
 }
 
-// The reversals a refusal depends on, and the months closed: a refusal stands while both stay.
-QString refusalGeneration(sqlite3* db) {
-    QString g = closedMonthEnd(db).toString(QStringLiteral("yyyy-MM-dd"));
-    for (const BillType& t : allGoodsBillTypes()) {
-        if (!t.reversible || !sqls::keepsReversals(t)) continue;
-        Stmt st(db, sqls::lastReversing(t));
-        if (st.step()) g += QLatin1Char(':') + QString::number(st.int64(0));
-    }
-    return g;
-}
+// The months closed: a refusal stands while they stay (and the settings it was met under).
+QString refusalGeneration(sqlite3* db) { return closedMonthEnd(db).toString(QStringLiteral("yyyy-MM-dd")); }
 
+// A refusal remembered for a bill: what it was met under, the keys its re-costing reached (each from the
+// earliest row it reached it at) and the ledger row it met the refusal at. It depends on nothing but the
+// moves of those keys up to that row.
+struct Remembered {
+    QString generation;
+    QString refusal;
+    std::vector<Recoster::Reach> reach;
+    int64_t refusedAt = 0;
+};
 struct Refusals {
     std::mutex m;
-    // file -> (bill type, bill) -> (generation, refusal)
-    QHash<QString, std::map<std::pair<int, int64_t>, std::pair<QString, QString>>> byFile;
+    // file -> (bill type, bill) -> the refusal
+    QHash<QString, std::map<std::pair<int, int64_t>, Remembered>> byFile;
 };
 Refusals& refusals() {
     static Refusals r;
@@ -233,6 +243,29 @@ Refusals& refusals() {
 QString fileOf(sqlite3* db) {
     const char* f = sqlite3_db_filename(db, "main");
     return QString::fromUtf8(f ? f : "");
+}
+
+// A re-costing went through that booked `reached` again, each key from its row on: a remembered refusal
+// whose re-costing reached one of those keys and met its refusal at that row or later (a key of a goods
+// costed per goods standing for each of its warehouses') may not stand any more, and is forgotten.
+void forgetRefusalsReaching(sqlite3* db, const std::vector<Recoster::Reach>& reached) {
+    if (reached.empty()) return;
+    std::multimap<int64_t, const Recoster::Reach*> byGoods;
+    for (const Recoster::Reach& r : reached) byGoods.emplace(r.goods, &r);
+    std::lock_guard<std::mutex> g(refusals().m);
+    const auto file = refusals().byFile.find(fileOf(db));
+    if (file == refusals().byFile.end()) return;
+    std::erase_if(*file, [&](const auto& entry) {
+        const Remembered& known = entry.second;
+        for (const Recoster::Reach& k : known.reach) {
+            const auto [first, last] = byGoods.equal_range(k.goods);
+            for (auto it = first; it != last; ++it) {
+                const Recoster::Reach& r = *it->second;
+                if ((r.stm == k.stm || r.stm == 0 || k.stm == 0) && r.from <= known.refusedAt) return true;
+            }
+        }
+        return false;
+    });
 }
 
 }  // namespace recosting
@@ -246,16 +279,16 @@ KnownRefusal knownRefusal(sqlite3* db, int billType, int64_t bill, const QString
     if (file == refusals().byFile.end()) return known;
     const auto it = file->find({billType, bill});
     if (it == file->end()) return known;
-    if (it->second.first == known.generation)
-        known.refusal = it->second.second;
+    if (it->second.generation == known.generation)
+        known.refusal = it->second.refusal;
     else
         file->erase(it);
     return known;
 }
 
-void rememberRefusal(sqlite3* db, int billType, int64_t bill, const QString& generation, const QString& refusal) {
+void rememberRefusal(sqlite3* db, int billType, int64_t bill, const QString& generation, const QString& refusal, const Recoster& refused) {
     std::lock_guard<std::mutex> g(refusals().m);
-    refusals().byFile[fileOf(db)][{billType, bill}] = {generation, refusal};
+    refusals().byFile[fileOf(db)][{billType, bill}] = Remembered{generation, refusal, refused.reach(), refused.refusedAt()};
 }
 
 CostRule defaultCostRule(StmtCache& sql, int billType, int inout, int64_t line, bool reversing) {
@@ -269,7 +302,8 @@ CostRule defaultCostRule(StmtCache& sql, int billType, int inout, int64_t line, 
         case StockEffect::Assemble:
             return inout == 1 ? CostRule::KitIn : CostRule::Running;
         case StockEffect::Disassemble:
-            return inout == 1 ? CostRule::KitPart : CostRule::Running;
+            // An older layout kept no part's weight: its parts share by their costs before the bill.
+            return inout == 1 ? CostRule::KitPartAtCost : CostRule::Running;
         case StockEffect::In:
             if (inout != 1 || t->inCost == InCost::LinePrice) return inout == 1 ? CostRule::Own : CostRule::Running;
             if (t->inCost == InCost::ReturnCost && t->quote.lineColumn && line > 0) {
@@ -286,12 +320,12 @@ CostRule defaultCostRule(StmtCache& sql, int billType, int inout, int64_t line, 
 }
 
 QStringList recostStatements() {
-    QStringList out{sqls::keyMoves(),   sqls::lineRows(),  sqls::billRows(),      sqls::billMoves(),   sqls::rowFigures(),
-                    sqls::updateRow(),  sqls::billCost(),  sqls::batchRevalued(), sqls::batchOpened(), sqls::batchOpener(),
-                    sqls::batchPrice(), sqls::goodsName(), sqls::keyMovesBack(),  sqls::setFilled()};
+    QStringList out{sqls::keyMoves(),    sqls::keyMovesBefore(), sqls::lineRows(), sqls::billRows(),      sqls::billMoves(),
+                    sqls::rowFigures(),  sqls::updateRow(),      sqls::billCost(), sqls::batchRevalued(), sqls::batchOpened(),
+                    sqls::batchOpener(), sqls::batchPrice(),     sqls::goodsName()};
+    out << sqls::batchHeld() << sqls::keyMovesBack() << sqls::setFilled();
     for (const BillType& t : allGoodsBillTypes()) {
         if (sqls::keepsReversals(t)) out << sqls::reversal(t);
-        if (t.reversible && sqls::keepsReversals(t)) out << sqls::lastReversing(t);
         const BillType* from = goodsBillType(t.quote.from);
         if (from && from->costColumn && t.quote.lineColumn) out << sqls::quotedCost(t, *from);
         if (t.inCost == InCost::ReturnCost && t.quote.lineColumn && goodsBillType(t.quote.from)) out << sqls::quotingReturns(t);
@@ -305,7 +339,6 @@ QStringList recostStatements() {
 struct Recoster::Impl {
     sqlite3* db;
     bool perWarehouse;
-    QDate closedDate;
     QString closedEnd;  // yyyy-MM-dd, empty: no month closed
     StmtCache sql;
     CostMethods methods{sql};
@@ -314,23 +347,41 @@ struct Recoster::Impl {
     struct Active {
         int64_t goods = 0, stm = 0, from = 0;
         StockKey key;
-        std::vector<Ledger> moves;
+        std::deque<Ledger> moves;
         size_t next = 0;
         unsigned generation = 0;
         std::map<int64_t, double> lost;  // per warehouse: the quantity the bills being reversed now brought
-        // The moves of this pass that took the key below nothing, first in first out, and the first of
-        // them with units not yet filled.
-        struct Below {
-            int64_t idx = 0;
-            double left = 0;                    // units not yet filled
-            double standing = 0;                // the value those units stand at on the key
-            BelowFill filled;                   // what came in for the others
-            std::optional<BelowFill> recorded;  // as the ledger row keeps it
-            std::optional<BelowFill> used;      // as this pass booked it
-            bool closed = false;
+        // Goods costed by batch, per batch: what the moves from `from` on that stand moved (as the books
+        // hold them), what the batch holds before the next move (from the first move of it met), and
+        // what the bills being reversed now brought into it.
+        std::map<int64_t, double> batchMoved, batchHeld, batchLost;
+        // What its moves from `from` on that stand moved, as the books held them before this run: the
+        // quantity per warehouse and the value.
+        std::map<int64_t, double> moved;
+        double changed = 0;
+        // The mend's corrections of the value (anchoredRow) among the moves: those the key's state holds
+        // already, and the places in `moves` of those still to take.
+        std::set<int64_t> anchorsIn;
+        std::vector<size_t> anchorsDue;
+        // Units below nothing (Costing.h). Planned from the quantities alone when the key's first move
+        // of a load is booked: what each move out below nothing takes from the moves of their own price
+        // that fill it (first in, first out), and the units of which moves out each move coming in below
+        // nothing meets. As the key is booked: of each move out below nothing, the units no move of their
+        // own price fills and the value they stand at. The rows of what fills changed (FillDifference),
+        // by the filling row: what they changed, as the books held it before this run.
+        struct Meet {
+            int64_t out;  // the move out (0: units below nothing before the key's first move)
+            double units;
         };
-        std::vector<Below> below;
-        size_t firstOpen = 0;
+        struct Standing {
+            double units = 0, value = 0;
+            bool closed = false;  // a closed month's move: it keeps what it booked
+        };
+        unsigned planned = 0;  // the generation planned
+        std::map<int64_t, BelowFill> fills;
+        std::map<int64_t, std::vector<Meet>> meets;
+        std::map<int64_t, Standing> standing;
+        std::map<int64_t, double> fillDifferences;
     };
     std::vector<std::unique_ptr<Active>> active;
     std::map<std::pair<int64_t, int64_t>, size_t> byKey;
@@ -341,6 +392,8 @@ struct Recoster::Impl {
         bool operator>(const Next& o) const { return idx > o.idx; }
     };
     std::priority_queue<Next, std::vector<Next>, std::greater<Next>> queue;
+    size_t rowsRead = 0;     // the ledger rows the keys' loads read
+    size_t movesBooked = 0;  // the moves booked again
 
     // The figures of the ledger rows this run changed, as the books held them before it.
     struct Before {
@@ -349,19 +402,31 @@ struct Recoster::Impl {
     };
     std::map<int64_t, Before> before;
     std::map<int64_t, double> booked;                       // a part's ledger row -> the cost before it, as booked by this run
-    std::map<int64_t, double> batchPrices;                  // batches whose price the run moved
+    std::map<int64_t, std::optional<double>> batchPrices;   // batches whose price the run found or moved (none: no move that stands priced it)
     std::map<int64_t, std::pair<double, double>> revalued;  // revaluation row -> amount, cost before
     std::set<std::pair<int, int64_t>> profitBills;
+    std::set<std::pair<int, int64_t>> totalBills;                          // bills whose lines priced at the cost took new amounts
     std::map<std::pair<int, int64_t>, std::pair<int, int64_t>> reversals;  // bill -> ishongchong, hcidx
     std::map<int64_t, int64_t> originals;                                  // a mirror row -> the reversed bill's row it mirrors
     std::set<std::pair<int, int64_t>> undoingNow;
     bool refuseShortage = false;
     QString refusal;
+    int64_t refusedAt = 0;  // the ledger row the refusal met
 
-    // Fills: the change of value each filling move booked for units a closed month took out below
-    // nothing (by its ledger row; booked on a row of no bill), the rows of that kind this pass met, the
-    // moves whose filled units changed (per key, the earliest: booked again by the next pass), and the
-    // keys the passes before reached.
+    // The mend of an older ledger (keepClosedMonths): a closed month's move whose figures change keeps
+    // them on the books, while its key moves by what it books now; what it keeps apart from that is
+    // booked back on the first open day (bookKeptDifferences).
+    bool keepClosed = false;
+    struct Kept {
+        int64_t goods, stm;
+        double difference;  // its change of value kept less the one booked now
+    };
+    std::map<int64_t, Kept> kept;
+    std::map<int64_t, std::pair<double, double>> keptFigures;  // such a row -> the amount and price booked now
+    std::map<std::pair<int, int64_t>, double> keptLineCosts;   // its bill line (type, line) -> the cost booked now
+
+    // What each move coming in below nothing changed of the key's value besides its own amount (by its
+    // ledger row; booked on a row of no bill, FillDifference), and the rows of that kind this run met.
     struct Difference {
         int64_t goods = 0, stm = 0;
         QString date;
@@ -369,12 +434,9 @@ struct Recoster::Impl {
     };
     std::map<int64_t, Difference> differences;
     std::set<int64_t> differencesMet;
-    std::map<std::pair<int64_t, int64_t>, int64_t> refills;
-    std::map<std::pair<int64_t, int64_t>, double> reachedBefore;
-    std::set<int64_t> bookedBelow;  // the moves out the passes of this re-costing booked
 
     Impl(sqlite3* d, bool pw, const QDate& closed)
-        : db(d), perWarehouse(pw), closedDate(closed), closedEnd(closed.isValid() ? closed.toString(QStringLiteral("yyyy-MM-dd")) : QString()), sql(d) {}
+        : db(d), perWarehouse(pw), closedEnd(closed.isValid() ? closed.toString(QStringLiteral("yyyy-MM-dd")) : QString()), sql(d) {}
 
     // The text of a statement of a bill type, composed once per re-costing (`which` tells them apart).
     std::map<std::pair<int, int>, QString> texts;
@@ -396,8 +458,10 @@ struct Recoster::Impl {
         return reversals[{type, bill}] = reversalState(sql, type, bill);
     }
 
-    // Starts booking the key of `goods` in `stm` again from ledger row `from` (again from there, where it
-    // started later).
+    // Starts booking the key of `goods` in `stm` again from ledger row `from`. A key reached at a row
+    // earlier than the one it starts from starts from there: while none of its moves is booked yet, by
+    // reading only the moves between the two rows; once some are, by reading its moves again (a
+    // disassembly's part met after a sibling's key went past it: rare).
     void activate(int64_t goods, int64_t stm, int64_t from) {
         const std::pair<int64_t, int64_t> k{goods, perWarehouse ? stm : 0};
         Active* a = nullptr;
@@ -405,51 +469,111 @@ struct Recoster::Impl {
         if (it != byKey.end()) {
             a = active[it->second].get();
             if (a->from <= from) return;
+            if (a->next == 0)
+                extend(*a, from);
+            else
+                load(*a, from);
         } else {
             byKey.emplace(k, active.size());
             active.push_back(std::make_unique<Active>());
             a = active.back().get();
             a->goods = k.first;
             a->stm = k.second;
+            load(*a, from);
         }
-        load(*a, from);
         if (!a->moves.empty()) queue.push({a->moves.front().idx, byKey[k], a->generation});
     }
 
-    // The key before `from`: the books now less every move since that is not undone, as the books held
-    // them before this run, at the cost the row at `from` kept.
+    // The key's moves from ledger row `from` up to `to` (0: to the end), in posting order; what those
+    // that stand moved, as the books held them before this run, is added to the key's `moved` and
+    // `changed`.
+    std::vector<Ledger> readMoves(Active& a, int64_t from, int64_t to) {
+        std::vector<Ledger> out;
+        Stmt& st = sql(to > 0 ? sqls::keyMovesBefore() : sqls::keyMoves());
+        st.bind(1, a.goods).bind(2, from);
+        if (to > 0) st.bind(3, to);
+        while (st.step()) {
+            ++rowsRead;
+            Ledger r = sqls::read(st);
+            if (perWarehouse && r.stm != a.stm) continue;
+            if (!r.undone) {
+                const auto was = before.find(r.idx);
+                a.moved[r.stm] += r.delta();
+                const double change = was != before.end() ? was->second.change : r.change();
+                if (fillDifference(r))
+                    a.fillDifferences[r.sub] += change;
+                else
+                    a.changed += change;
+                if (r.batch > 0 && r.inout != 3 && methods.byBatch(r.goods)) a.batchMoved[r.batch] += r.delta();
+            }
+            revalued.erase(r.idx);
+            booked.erase(r.idx);
+            out.push_back(std::move(r));
+        }
+        return out;
+    }
+
+    // Books the key again from `from` on: all its moves read again.
     void load(Active& a, int64_t from) {
         ++a.generation;
         a.from = from;
         a.next = 0;
         a.moves.clear();
         a.lost.clear();
-        a.below.clear();
-        a.firstOpen = 0;
+        a.batchMoved.clear();
+        a.batchHeld.clear();
+        a.batchLost.clear();
+        a.moved.clear();
+        a.changed = 0;
+        a.anchorsIn.clear();
+        a.anchorsDue.clear();
+        a.fillDifferences.clear();
+        for (Ledger& r : readMoves(a, from, 0)) a.moves.push_back(std::move(r));
+        settle(a);
+    }
+
+    // Books the key, none of whose moves is booked yet, from the earlier row `from` on: the moves
+    // between it and the row it started from are read and put before the others.
+    void extend(Active& a, int64_t from) {
+        ++a.generation;
+        std::vector<Ledger> earlier = readMoves(a, from, a.from);
+        a.from = from;
+        for (auto r = earlier.rbegin(); r != earlier.rend(); ++r) a.moves.push_front(std::move(*r));
+        settle(a);
+    }
+
+    // The key before `from`: the books now less every move since that is not undone, as the books held
+    // them before this run, at the cost its first move kept.
+    void settle(Active& a) {
         a.key = readStockKey(sql, perWarehouse, a.goods, a.stm);
         std::optional<double> startCost;
-        bool first = true;
-        std::map<int64_t, double> moved;
-        double changed = 0;
-        {
-            Stmt& st = sql(sqls::keyMoves());
-            st.bind(1, a.goods).bind(2, from);
-            while (st.step()) {
-                Ledger r = sqls::read(st);
-                if (perWarehouse && r.stm != a.stm) continue;
-                const auto was = before.find(r.idx);
-                if (first) startCost = was != before.end() ? was->second.costBefore : r.costBefore, first = false;
-                if (!r.undone) {
-                    moved[r.stm] += r.delta();
-                    changed += was != before.end() ? was->second.change : r.change();
-                }
-                revalued.erase(r.idx);
-                booked.erase(r.idx);
-                a.moves.push_back(std::move(r));
+        if (!a.moves.empty()) {
+            const Ledger& r = a.moves.front();
+            const auto was = before.find(r.idx);
+            startCost = was != before.end() ? was->second.costBefore : r.costBefore;
+        }
+        // The mend's corrections among the moves (anchoredRow): one dated at or before the first move
+        // booked again stands before it, so the state before that move holds it; a later one is taken by
+        // the first move of its day or later.
+        a.anchorsIn.clear();
+        a.anchorsDue.clear();
+        // A row of what a fill changed stands after its filling move: before the first move booked again
+        // where that move does.
+        double changed = a.changed;
+        for (auto it = a.fillDifferences.lower_bound(a.from); it != a.fillDifferences.end(); ++it) changed += it->second;
+        const QString fromDay = a.moves.empty() ? QString() : a.moves.front().date.left(10);
+        for (size_t i = 1; i < a.moves.size(); ++i) {
+            const Ledger& r = a.moves[i];
+            if (!anchoredRow(r)) continue;
+            if (r.date.left(10) <= fromDay) {
+                a.anchorsIn.insert(r.idx);
+                if (!r.undone) changed -= r.change();
+            } else {
+                a.anchorsDue.push_back(i);
             }
         }
         const double total = roundMoney(a.key.value() - changed);
-        for (const auto& [stm2, q] : moved) {
+        for (const auto& [stm2, q] : a.moved) {
             StockRow& row = a.key.row(stm2);
             row.qty = roundTo(row.qty - q, 6);
         }
@@ -462,10 +586,10 @@ struct Recoster::Impl {
             if (std::fabs(a.key.rows[i].qty) > std::fabs(a.key.rows[rest].qty)) rest = i;
         a.key.spread(total, rest);
         // Below nothing here: booked from the move that took it there, so that what comes in fills the
-        // units below nothing first in, first out.
+        // units below nothing first in, first out. None of its moves is booked yet.
         if (q < -kShortQty && !methods.byBatch(a.goods)) {
-            const int64_t start = belowSince(a, from, q);
-            if (start < from) load(a, start);
+            const int64_t start = belowSince(a, a.from, q);
+            if (start < a.from) extend(a, start);
         }
     }
 
@@ -504,8 +628,15 @@ struct Recoster::Impl {
             st.bind(3, int64_t(inout)).bind(4, int64_t(undone ? 1 : 0));
         else
             st.bind(3, sub).bind(4, int64_t(inout)).bind(5, int64_t(undone ? 1 : 0));
-        while (st.step()) rows.push_back(sqls::read(st));
+        while (st.step()) rows.push_back(asBooked(sqls::read(st)));
         return rows;
+    }
+
+    // A row as this run booked it: a closed month's row that keeps its figures carries those booked now.
+    Ledger asBooked(Ledger r) const {
+        const auto it = keptFigures.find(r.idx);
+        if (it != keptFigures.end()) r.amount = it->second.first, r.price = it->second.second;
+        return r;
     }
 
     // The cost a quoted sale line took out, as it stands (re-costed here when it was).
@@ -515,14 +646,17 @@ struct Recoster::Impl {
         if (!from || !from->costColumn || !t->quote.lineColumn || r.sub <= 0) return std::nullopt;
         Stmt& st = sql(statement(r.type, 4, [&] { return sqls::quotedCost(*t, *from); }));
         st.bind(1, r.sub);
-        if (st.step() && !st.isNull(0)) return st.real(0);
-        return std::nullopt;
+        if (!st.step() || st.isNull(0)) return std::nullopt;
+        const auto kept = keptLineCosts.find({from->type, st.int64(1)});
+        return kept != keptLineCosts.end() ? kept->second : st.real(0);
     }
 
     // The price of the batch a move of goods costed by batch draws on, as it stood at the move: as the
     // re-costing moved it (a batch it opened, a revaluation it booked again), else as the last
-    // revaluation of the batch before the move set it, else as the batch was opened.
-    double batchPriceAt(const Ledger& r) {
+    // revaluation of the batch before the move set it, else as the move that opened the batch booked
+    // it (as stored, where the books keep no such move). A batch whose opening move is undone has no
+    // price (none: the key's running cost): only a move that stands prices a batch.
+    std::optional<double> batchPriceAt(const Ledger& r) {
         const auto it = batchPrices.find(r.batch);
         if (it != batchPrices.end()) return it->second;
         Stmt& rev = sql(sqls::batchRevalued());
@@ -530,8 +664,10 @@ struct Recoster::Impl {
         if (rev.step()) return batchPrices[r.batch] = rev.real(0);
         Stmt& opened = sql(sqls::batchOpened());
         opened.bind(1, r.batch);
-        if (opened.step()) return batchPrices[r.batch] = opened.real(0);
-        return r.price;
+        if (!opened.step()) return r.price;
+        if (opened.isNull(1)) return batchPrices[r.batch] = opened.real(0);
+        if (opened.int64(2) != 0) return batchPrices[r.batch] = std::nullopt;
+        return batchPrices[r.batch] = opened.real(1);
     }
 
     // The cost a disassembled part's key held before the bill: as this run booked it, else as its key
@@ -547,6 +683,14 @@ struct Recoster::Impl {
                 return a.key.cost;
         }
         return p.costBefore.value_or(0.0);
+    }
+
+    // The first of a disassembly's parts on the key of part `p`: the cost before it is the cost before
+    // the bill (a later line of the same goods finds the key already moved by the earlier one).
+    const Ledger& firstOnKey(const std::vector<Ledger>& parts, const Ledger& p) const {
+        for (const Ledger& q : parts)
+            if (q.goods == p.goods && (!perWarehouse || q.stm == p.stm)) return q;
+        return p;
     }
 
     // A disassembly's part: its share of what the kit left at, in the proportions of the parts' weights:
@@ -574,7 +718,7 @@ struct Recoster::Impl {
         };
         if (rule == CostRule::KitPart) {
             if (!spread([](const Ledger& p) { return p.weight.value_or(p.amount); })) spread([](const Ledger& p) { return std::max(0.0, p.qty); });
-        } else if (!spread([&](const Ledger& p) { return p.qty * costBeforeOf(p); })) {
+        } else if (!spread([&](const Ledger& p) { return p.qty * costBeforeOf(firstOnKey(parts, p)); })) {
             spread([](const Ledger& p) { return std::max(0.0, p.qty); });
         }
         const std::vector<double> amounts = shareAmounts(weights, kit.empty() ? 0.0 : kit.front().amount);
@@ -593,26 +737,28 @@ struct Recoster::Impl {
         return mine;
     }
 
-    // Where the audit wrote the move's figures besides the ledger.
-    void writeThrough(const Ledger& r, bool byBatch) {
+    // Where the audit wrote the move's figures besides the ledger (`onBooks` false: a closed month's
+    // move that keeps its figures, whose cost the run reads from memory).
+    void writeThrough(const Ledger& r, bool byBatch, bool onBooks = true) {
         const BillType* t = goodsBillType(r.type);
-        if (t && t->costColumn && r.sub > 0) {
-            Stmt& up = sql(statement(r.type, 0, [&] { return sqls::lineCost(*t); }));
-            up.bind(1, r.price).bind(2, r.sub);
-            up.step();
+        if (!onBooks) {
+            if (t && t->costColumn && r.sub > 0) keptLineCosts[{r.type, r.sub}] = r.price;
+        } else if (t && writeLineCost(sql, *t, r.sub, r.inout, r.price, r.amount)) {
+            totalBills.insert({r.type, r.bill});
         }
-        if (t && t->kit.goods) {
+        if (onBooks && t && t->kit.goods) {
             Stmt& up = sql(statement(r.type, r.sub > 0 ? 1 : 2, [&] { return sqls::kitCost(*t, r.sub > 0); }));
             up.bind(1, r.price).bind(2, r.amount).bind(3, r.sub > 0 ? r.sub : r.bill);
             up.step();
         }
-        if (t && t->profit.profit) profitBills.insert({r.type, r.bill});
+        if (onBooks && t && t->profit.profit) profitBills.insert({r.type, r.bill});
         if (byBatch && r.inout == 1 && r.batch > 0 && !r.undone) {
             Stmt& opener = sql(sqls::batchOpener());
             opener.bind(1, r.batch).bind(2, int64_t(r.type)).bind(3, r.bill);
             if (opener.step()) {
                 const double price = std::fabs(r.qty) > kTinyQty ? roundPrice(r.amount / r.qty) : r.price;
                 batchPrices[r.batch] = price;
+                if (!onBooks) return;
                 Stmt& up = sql(sqls::batchPrice());
                 up.bind(1, price).bind(2, r.batch);
                 up.step();
@@ -644,19 +790,30 @@ struct Recoster::Impl {
 
     bool keep(Ledger& r, double amount, double price, double costBefore, bool byBatch, bool feeds = true) {
         if (partRow(r)) booked[r.idx] = costBefore;
+        if (keepClosed && kept.erase(r.idx)) {
+            keptFigures.erase(r.idx);
+            keptLineCosts.erase({r.type, r.sub});
+        }
         const bool figures = std::fabs(amount - r.amount) >= 0.005 || !samePrice(price, r.price);
         const bool beforeChanged = !r.costBefore || !samePrice(costBefore, *r.costBefore);
         if (!figures && !beforeChanged) return true;
-        if (figures && closed(r.date)) return refuse(r.date);
+        const bool keeps = figures && closed(r.date);
+        if (keeps && !keepClosed) return refusedAt = r.idx, refuse(r.date);
         before.emplace(r.idx, Before{r.change(), r.costBefore});
         Stmt& up = sql(sqls::updateRow());
-        up.bind(1, amount).bind(2, price).bind(3, costBefore).bind(4, r.idx);
+        // A closed month's move kept: only the cost before it follows the key.
+        up.bind(1, keeps ? r.amount : amount).bind(2, keeps ? r.price : price).bind(3, costBefore).bind(4, r.idx);
         up.step();
+        const double keptChange = r.change();
         r.amount = amount;
         r.price = price;
         r.costBefore = costBefore;
+        if (keeps) {
+            kept[r.idx] = {r.goods, r.stm, keptChange - r.change()};
+            keptFigures[r.idx] = {amount, price};
+        }
         if (figures && r.inout != 3) {
-            writeThrough(r, byBatch);
+            writeThrough(r, byBatch, !keeps);
             if (feeds) feed(r);
         }
         return true;
@@ -672,7 +829,7 @@ struct Recoster::Impl {
             std::vector<Ledger*> group;
             for (size_t i = a.next - 1; i < a.moves.size(); ++i) {
                 Ledger& g = a.moves[i];
-                if (g.inout != 3 || g.type != r.type || g.bill != r.bill || g.sub != r.sub) break;
+                if (g.inout != 3 || g.type != r.type || g.bill != r.bill || g.sub != r.sub || anchoredRow(g)) break;
                 group.push_back(&g);
             }
             std::map<int64_t, double> byStm;
@@ -713,26 +870,64 @@ struct Recoster::Impl {
             Stmt& st = sql(sqls::rowFigures());
             st.bind(1, o);
             if (st.step()) amount = -st.real(0), price = st.real(1);
+            st.reset();
+            const auto k = keptFigures.find(o);
+            if (k != keptFigures.end()) amount = -k->second.first, price = k->second.second;
         }
         return keep(r, amount, price, a.key.cost, methods.byBatch(r.goods), false);
     }
 
-    bool shortOf(const Ledger& r, double q, double had) {
+    // `batch`: the batch left short, named after the goods.
+    bool shortOf(const Ledger& r, double q, double had, const QString* batch = nullptr) {
         Stmt& g = sql(sqls::goodsName());
         g.bind(1, r.goods);
-        const QString name = g.step() ? g.text(0) : QString();
+        QString name = g.step() ? g.text(0) : QString();
+        if (batch) name += QStringLiteral("批号“%1”").arg(batch->trimmed());
         const double short_ = had >= 0 ? -q : had - q;
+        refusedAt = r.idx;
         refusal = QStringLiteral("红冲后%1的单据“%2”将库存不足：%3缺%4，不能红冲！")
                       .arg(r.date.left(10), r.billNo.trimmed(), name, QString::number(roundTo(short_, 6), 'g', 15));
         return false;
     }
 
-    // The move at ledger row `idx` of the key is booked again by the next pass: what its units below
-    // nothing took changed.
-    void refill(const Active& a, int64_t idx) {
-        int64_t& at = refills[{a.goods, a.stm}];
-        if (!at || idx < at) at = idx;
+    // Moves the batch of a move that stands by its quantity; false, with the refusal, where the move
+    // takes the batch below nothing and the bills being reversed now brought what it lacks.
+    bool batchMoves(Active& a, const Ledger& r) {
+        auto held = a.batchHeld.find(r.batch);
+        QString code;
+        const auto read = [&] {
+            Stmt& st = sql(sqls::batchHeld());
+            st.bind(1, r.batch);
+            const bool found = st.step();
+            code = found ? st.text(1) : QString();
+            return found ? st.real(0) : 0.0;
+        };
+        if (held == a.batchHeld.end()) held = a.batchHeld.emplace(r.batch, roundTo(read() - a.batchMoved[r.batch], 6)).first;
+        const double q = held->second = roundTo(held->second + r.delta(), 6);
+        if (r.delta() >= 0 || q >= -kShortQty) return true;
+        const double had = q + a.batchLost[r.batch];
+        if (q >= had - kShortQty) return true;
+        read();
+        return shortOf(r, q, had, &code);
     }
+
+    // A correction of a key's value the mend booked where a closed month kept a move's figures: a
+    // revaluation row of no bill whose amount is its own. It stands on its day, the first open day after
+    // those months, before every move of that day or later whatever its place in the ledger, and its
+    // amount stays (the closed months' figures it makes up for stay too).
+    static bool anchoredRow(const Ledger& r) { return r.inout == 3 && r.type == 0 && r.bill == 0 && r.rule && *r.rule == int(CostRule::Own); }
+
+    void takeAnchor(Active& a, const Ledger& m) {
+        if (!a.anchorsIn.insert(m.idx).second) return;
+        StockRow& row = a.key.row(m.stm);
+        row.value = roundMoney(row.value + m.amount);
+        const double q = a.key.quantity();
+        if (q > kTinyQty) a.key.cost = roundPrice(a.key.value() / q);
+        for (StockRow& r : a.key.rows) r.cost = a.key.cost;
+    }
+
+    // A row of what a move coming in below nothing changed of its key's value besides its own amount.
+    static bool fillDifference(const Ledger& r) { return r.inout == 3 && r.rule && *r.rule == int(CostRule::FillDifference); }
 
     // A move that neither fills nor is filled (besides a reversed bill's): a transfer's between two rows of
     // one key (costed per goods), whose goods never left the key.
@@ -741,92 +936,142 @@ struct Recoster::Impl {
         return !perWarehouse && t && t->effect == StockEffect::Transfer;
     }
 
-    void recordFilled(int64_t idx, const std::optional<BelowFill>& filled) {
+    void recordFilled(Ledger& r, const std::optional<BelowFill>& filled) {
+        const auto same = [](const BelowFill& x, const BelowFill& y) {
+            return std::fabs(x.units - y.units) <= kTinyQty && std::fabs(x.value - y.value) < 0.005;
+        };
+        if (filled ? r.filled && same(*r.filled, *filled) : !r.filled) return;
         Stmt& up = sql(sqls::setFilled());
         if (filled)
             up.bind(1, filled->units).bind(2, filled->value);
         else
             up.bindNull(1).bindNull(2);
-        up.bind(3, idx);
+        up.bind(3, r.idx);
         up.step();
+        r.filled = filled;
     }
 
-    // After a move booked on the key that stood at `held` units worth `worth` before it: one that takes
-    // the key below nothing joins the units waiting to be filled; one that comes in below nothing fills
-    // them, first in first out, each filled unit taking its share of what came in. Units a closed month
-    // took out keep what they stood at: the difference goes to the key here, and on a row of no bill
-    // dated the fill (differenceRow).
-    void fill(Active& a, const Ledger& r, double held, double worth, const Booking& b, const std::optional<BelowFill>& used) {
+    // Plans the key's units below nothing from its quantities, as the key stands before its first move:
+    // each move out below nothing joins them, each move coming in below nothing meets them first in, first
+    // out, and one of its own price (CostRule::Own: a purchase, a receipt, an opening, a return at its own
+    // price) fills those it meets with its units, each at its share of its amount. Its amount is its own,
+    // so what a move out below nothing takes is known before any move of the run is booked: a move whose
+    // value derives from other moves (a kit, a part, a transfer's receiving half, a quoted return, a move
+    // at the running cost) meets the units without filling them (fill).
+    void planFills(Active& a) {
+        a.planned = a.generation;
+        a.fills.clear();
+        a.meets.clear();
+        a.standing.clear();
+        struct Open {
+            int64_t out;
+            double left;
+            BelowFill own;
+            bool closed;
+        };
+        std::deque<Open> open;
+        double q = a.key.quantity();
+        if (q < -kShortQty) {
+            open.push_back({0, -q, {}, true});
+            a.standing[0] = {-q, roundMoney(-a.key.value()), true};
+        }
+        const auto close = [&](const Open& e) {
+            if (!e.closed && e.own.units > kTinyQty) a.fills[e.out] = e.own;
+        };
+        for (const Ledger& r : a.moves) {
+            if (r.inout == 3 || r.undone || withinKey(r)) continue;
+            const double delta = r.delta();
+            const double q2 = roundTo(q + delta, 6);
+            if (delta < 0 && q2 < -kShortQty) {
+                open.push_back({r.idx, q > kShortQty ? -q2 : -delta, {}, closed(r.date)});
+            } else if (delta > 0 && q < -kShortQty) {
+                const double met = std::min(delta, -q);
+                const bool own = ruleOf(r) == CostRule::Own;
+                const double in = met >= delta - kTinyQty ? r.amount : roundMoney(r.amount * met / delta);
+                double done = 0;
+                std::vector<Active::Meet>& meets = a.meets[r.idx];
+                while (!open.empty() && done < met - kTinyQty) {
+                    Open& e = open.front();
+                    const double u = std::min(e.left, met - done);
+                    meets.push_back({e.out, u});
+                    if (own && !e.closed) {
+                        e.own.units = roundTo(e.own.units + u, 6);
+                        e.own.value = roundMoney(e.own.value + roundMoney(in * (done + u) / met) - roundMoney(in * done / met));
+                    }
+                    e.left = roundTo(e.left - u, 6);
+                    done += u;
+                    if (e.left <= kTinyQty) {
+                        close(e);
+                        open.pop_front();
+                    }
+                }
+            }
+            q = q2;
+        }
+        for (const Open& e : open) close(e);
+    }
+
+    // After a move booked on the key that stood at `held` units worth `worth` before it. One that takes
+    // the key below nothing stands there with its units no move of their own price fills, at what it
+    // took for them. One coming in below nothing books its own amount: of the units it meets, those it
+    // fills by its own price took just that where they are booked again (an open month's); the others
+    // (units a closed month took out, which keep what they took, and every unit a move of a derived
+    // value meets, which counts as filled at what it took) leave the key short or over by what they took
+    // less the incoming value that went to them. That difference is booked on the key here and on a row
+    // of no bill dated the move (differenceRow), so that no stock row holds value without quantity or
+    // against its sign, and nothing booked depends on a move booked after it.
+    void fill(Active& a, const Ledger& r, CostRule rule, double held, double worth, const Booking& b, const std::optional<BelowFill>& used) {
         const double delta = r.delta();
         if (delta < 0) {
             const double q2 = held + delta;
-            if (q2 < -kShortQty) {
-                Active::Below e;
-                e.idx = r.idx;
-                e.left = held > kShortQty ? -q2 : -delta;
-                e.standing = roundMoney((held > kShortQty ? 0.0 : worth) - roundMoney(a.key.value()));
-                e.recorded = r.filled;
-                e.used = used;
-                e.closed = closed(r.date);
-                a.below.push_back(e);
-            } else if (r.filled && !closed(r.date)) {
-                recordFilled(r.idx, std::nullopt);
-                if (used) refill(a, r.idx);
+            if (q2 >= -kShortQty) return;
+            Active::Standing s;
+            s.closed = closed(r.date);
+            s.units = held > kShortQty ? -q2 : -delta;
+            s.value = roundMoney((held > kShortQty ? 0.0 : worth) - roundMoney(a.key.value()));
+            if (used && !s.closed) {
+                const double units = std::min(used->units, s.units);
+                s.value = roundMoney(s.value - (units < used->units ? roundMoney(used->value * units / used->units) : used->value));
+                s.units = roundTo(s.units - units, 6);
             }
+            a.standing[r.idx] = s;
             return;
         }
-        if (delta <= 0 || held >= -kShortQty) return;
-        const double m = std::min(delta, -held);
-        const double in = m >= delta - kTinyQty ? b.amount : roundMoney(b.amount * m / delta);
-        double done = 0, difference = 0;
-        while (a.firstOpen < a.below.size() && done < m - kTinyQty) {
-            Active::Below& e = a.below[a.firstOpen];
-            const double u = std::min(e.left, m - done);
-            const double part = roundMoney(roundMoney(in * (done + u) / m) - roundMoney(in * done / m));
-            const double stood = u >= e.left - kTinyQty ? e.standing : roundMoney(e.standing * u / e.left);
-            e.left = roundTo(e.left - u, 6);
-            e.standing = roundMoney(e.standing - stood);
-            e.filled.units = roundTo(e.filled.units + u, 6);
-            e.filled.value = roundMoney(e.filled.value + part);
-            if (e.closed) difference += part - stood;
-            done += u;
-            if (e.left <= kTinyQty) ++a.firstOpen;
+        const auto meets = a.meets.find(r.idx);
+        if (delta <= 0 || held >= -kShortQty || meets == a.meets.end()) return;
+        const bool own = rule == CostRule::Own;
+        const double met = std::min(delta, -held);
+        const double in = met >= delta - kTinyQty ? b.amount : roundMoney(b.amount * met / delta);
+        double done = 0, change = 0;
+        for (const Active::Meet& m : meets->second) {
+            const double part = roundMoney(roundMoney(in * (done + m.units) / met) - roundMoney(in * done / met));
+            done += m.units;
+            const auto it = a.standing.find(m.out);
+            if (it == a.standing.end() || (own && !it->second.closed)) continue;
+            Active::Standing& s = it->second;
+            const double stood = m.units >= s.units - kTinyQty ? s.value : roundMoney(s.value * m.units / s.units);
+            s.units = roundTo(std::max(0.0, s.units - m.units), 6);
+            s.value = roundMoney(s.value - stood);
+            change += stood - part;
         }
-        if (closed(r.date)) return;
         Difference& d = differences[r.idx];
-        d = {r.goods, r.stm, r.date, roundMoney(-difference), 0};
+        d = {r.goods, r.stm, r.date, roundMoney(change), 0};
         if (std::fabs(d.change) >= 0.005) bookMove(a.key, r.stm, 1, 0.0, 0.0, &d.change);
         d.cost = a.key.cost;
     }
 
-    // A row of what a fill changed of units a closed month took out below nothing: what its fill booked
-    // in this pass (the key took it there), else as it stands.
+    // A row of what a move coming in below nothing changed: as its move booked it in this run; one whose
+    // move lies before the key's first move booked again stands in the key's state already.
     bool differenceRow(Active& a, Ledger& r) {
-        const auto it = differences.find(r.sub);
-        if (it == differences.end()) {
-            double change = r.amount;
-            bookMove(a.key, r.stm, 1, 0.0, 0.0, &change);
-            return true;
-        }
+        if (r.sub < a.from) return true;
         differencesMet.insert(r.sub);
-        return keep(r, it->second.change, r.price, r.costBefore.value_or(it->second.cost), false);
+        const auto it = differences.find(r.sub);
+        if (it == differences.end()) return keep(r, 0.0, r.price, r.costBefore.value_or(a.key.cost), false);
+        return keep(r, it->second.change, roundPrice(it->second.cost), it->second.cost, false);
     }
 
-    // At the end of a pass: each move of it whose units below nothing were filled otherwise than it
-    // records keeps what they took now, and where they were booked otherwise, is booked again by the next
-    // pass; a fill's difference of no row yet gets its row.
-    void finishFills() {
-        for (const auto& a : active) {
-            for (const Active::Below& e : a->below) {
-                if (e.closed) continue;
-                const bool any = e.filled.units > kTinyQty;
-                const auto differs = [&](const std::optional<BelowFill>& x) {
-                    return any ? !x || std::fabs(x->units - e.filled.units) > kTinyQty || std::fabs(x->value - e.filled.value) >= 0.005 : bool(x);
-                };
-                if (differs(e.recorded)) recordFilled(e.idx, any ? std::optional<BelowFill>(e.filled) : std::nullopt);
-                if (differs(e.used)) refill(*a, e.idx);
-            }
-        }
+    // At the end of a run: each difference of no row yet gets its row.
+    void writeDifferences() {
         LedgerWriter ledger(sql);
         for (const auto& [idx, d] : differences) {
             if (differencesMet.count(idx) || std::fabs(d.change) < 0.005) continue;
@@ -835,7 +1080,7 @@ struct Recoster::Impl {
             row.subId = idx;
             row.goodId = d.goods;
             row.stmId = d.stm;
-            row.unitPrice = d.cost;
+            row.unitPrice = roundPrice(d.cost);
             row.inOutType = 3;
             row.amount = d.change;
             row.costBefore = d.cost;
@@ -845,9 +1090,16 @@ struct Recoster::Impl {
     }
 
     bool book(Active& a, Ledger& r) {
-        if (r.inout == 3 && r.rule == int(CostRule::FillDifference)) return differenceRow(a, r);
-        if (r.inout == 3) return revalueRow(a, r);
         const bool byBatch = methods.byBatch(r.goods);
+        if (!byBatch && a.planned != a.generation) planFills(a);
+        if (anchoredRow(r)) {
+            takeAnchor(a, r);
+            return true;
+        }
+        for (size_t i : a.anchorsDue)
+            if (a.moves[i].idx > r.idx && a.moves[i].date.left(10) <= r.date.left(10)) takeAnchor(a, a.moves[i]);
+        if (fillDifference(r)) return differenceRow(a, r);
+        if (r.inout == 3) return revalueRow(a, r);
         if (r.undone && reversalOf(r.type, r.bill).first == 2) return mirrorRow(a, r);
         const CostRule rule = ruleOf(r);
         const unsigned generation = a.generation;
@@ -883,37 +1135,112 @@ struct Recoster::Impl {
         }
         // Its own key started again from an earlier row, this one with it: booked there in its turn.
         if (a.generation != generation) return true;
+        // Units it takes below nothing: as planned (a closed month's move: as it booked them).
         const bool fills = !byBatch && !r.undone && !withinKey(r);
-        // A re-costing books an open move's units below nothing at the running cost the first time it
-        // books the move, whatever an earlier fill left: what fills them is found from there, the same
-        // whatever came before (a kit taken apart may fill the parts it was made of).
-        if (rule == CostRule::Running && fills && (r.delta() >= 0 || !bookedBelow.insert(r.idx).second || closed(r.date))) f.filled = r.filled;
+        if (fills && r.delta() < 0) {
+            if (closed(r.date)) {
+                f.filled = r.filled;
+            } else {
+                const auto planned = a.fills.find(r.idx);
+                recordFilled(r, planned != a.fills.end() ? std::optional<BelowFill>(planned->second) : std::nullopt);
+                f.filled = r.filled;
+            }
+        } else if (r.filled && !closed(r.date)) {
+            recordFilled(r, std::nullopt);
+        }
+        if (fills && r.delta() > 0) differences.erase(r.idx);
         const MoveValue v = valueOf(rule, r.qty, a.key.cost, f);
         const double* amount = v.amount ? &*v.amount : nullptr;
-        if (!fills && r.filled) {
-            recordFilled(r.idx, std::nullopt);
-            r.filled.reset();
-        }
         if (r.undone) {
             // A reversed bill's move: booked where it stood, as the key stands there, and the key left as
             // if it had never been posted.
             StockKey as = a.key;
             const Booking b = bookMove(as, r.stm, r.inout, r.qty, v.price, amount);
-            if (undoingNow.count({r.type, r.bill})) a.lost[r.stm] += r.delta();
+            if (undoingNow.count({r.type, r.bill})) {
+                a.lost[r.stm] += r.delta();
+                if (byBatch && r.batch > 0) a.batchLost[r.batch] += r.delta();
+            }
             return keep(r, b.amount, b.price, b.costBefore, byBatch);
         }
         const double held = a.key.quantity(), worth = roundMoney(a.key.value());
         const Booking b = bookMove(a.key, r.stm, r.inout, r.qty, v.price, amount, v.filled ? &*v.filled : nullptr);
+        // Goods costed by batch never go below nothing, whatever the setting: a move the reversal leaves
+        // drawing on more than its batch holds refuses it, naming the batch.
+        if (byBatch && r.batch > 0 && !batchMoves(a, r)) return false;
         if (refuseShortage && r.delta() < 0) {
             const double q = a.key.row(r.stm).qty;
             const double had = q + a.lost[r.stm];
             if (q < -kShortQty && q < had - kShortQty) return shortOf(r, q, had);
         }
-        if (fills) fill(a, r, held, worth, b, f.filled);
+        if (fills) fill(a, r, rule, held, worth, b, v.filled);
         return keep(r, b.amount, b.price, b.costBefore, byBatch);
     }
 
+    // Decides before booking anything what a started key's own moves decide: where the moves of the key
+    // from its start up to its first move dated in a closed month depend on nothing but the key (moves at
+    // the running cost or at their own figures of goods not costed by batch, a transfer's receiving half
+    // after its sending half, the bills being reversed now, the stock never below nothing), no other
+    // key's change can reach them and they are booked here as the run would book them. False with the
+    // refusal where that move's figures change, or one of them is left short. Anything else is left to
+    // the run.
+    bool foresee() {
+        if (closedEnd.isEmpty()) return true;
+        for (const auto& owned : active) {
+            const Active& a = *owned;
+            size_t last = 0;
+            while (last < a.moves.size() && !closed(a.moves[last].date)) ++last;
+            if (last == a.moves.size()) continue;
+            StockKey key = a.key;
+            std::map<int64_t, double> lost;
+            std::map<std::pair<int64_t, int64_t>, std::pair<double, double>> sent;  // a transfer's line -> its sending half's figures
+            bool known = key.quantity() > -kTinyQty;
+            for (size_t i = 0; known && i <= last; ++i) {
+                const Ledger& r = a.moves[i];
+                const BillType* t = goodsBillType(r.type);
+                const bool now = undoingNow.count({r.type, r.bill}) > 0;
+                if (r.inout == 3 || !t || methods.byBatch(r.goods) || (r.undone && !now)) {
+                    known = false;
+                    break;
+                }
+                const CostRule rule = ruleOf(r);
+                MoveFacts f;
+                f.own = r.price;
+                f.ownAmount = r.amount;
+                if (rule == CostRule::TransferIn) {
+                    const auto s = sent.find({r.bill, r.sub});
+                    if (s == sent.end()) {
+                        known = false;
+                        break;
+                    }
+                    f.sender = s->second;
+                } else if (rule != CostRule::Running && rule != CostRule::Own) {
+                    known = false;
+                    break;
+                }
+                const MoveValue v = valueOf(rule, r.qty, key.cost, f);
+                const double* amount = v.amount ? &*v.amount : nullptr;
+                if (r.undone) {
+                    StockKey as = key;
+                    bookMove(as, r.stm, r.inout, r.qty, v.price, amount);
+                    lost[r.stm] += r.delta();
+                    continue;
+                }
+                const Booking b = bookMove(key, r.stm, r.inout, r.qty, v.price, amount);
+                if (t->effect == StockEffect::Transfer && r.inout == 2) sent[{r.bill, r.sub}] = {b.amount, b.price};
+                const double q = key.row(r.stm).qty;
+                if (refuseShortage && r.delta() < 0 && q < -kShortQty && q < q + lost[r.stm] - kShortQty) return shortOf(r, q, q + lost[r.stm]);
+                if (q < -kTinyQty || key.quantity() < -kTinyQty) {
+                    known = false;
+                    break;
+                }
+                if (i == last && (std::fabs(b.amount - r.amount) >= 0.005 || !samePrice(b.price, r.price))) return refusedAt = r.idx, refuse(r.date);
+            }
+        }
+        return true;
+    }
+
     bool run() {
+        if (!keepClosed && !foresee()) return false;
         while (!queue.empty()) {
             const Next n = queue.top();
             queue.pop();
@@ -922,6 +1249,7 @@ struct Recoster::Impl {
             // A copy: booking it may start its own key again from an earlier row (a part's sibling).
             Ledger r = a.moves[a.next++];
             if (a.next < a.moves.size()) queue.push({a.moves[a.next].idx, n.at, a.generation});
+            ++movesBooked;
             if (!book(a, r)) return false;
         }
         for (const auto& a : active) {
@@ -930,6 +1258,7 @@ struct Recoster::Impl {
                 if (row.stored) row.qty = row.storedQty;
             writeStockKey(sql, a->goods, a->key);
         }
+        for (const auto& [type, bill] : totalBills) keepLineTotals(db, *goodsBillType(type), bill);
         for (const auto& [type, bill] : profitBills) {
             const BillType* t = goodsBillType(type);
             if (!t || !describedTable(L(t->header)).has(t->profit.profit)) continue;
@@ -945,8 +1274,40 @@ struct Recoster::Impl {
             up.bind(1, cost).bind(2, profit).bind(3, std::fabs(sold) > kTinyQty ? roundTo(profit / sold * 100, 2) : 0.0).bind(4, bill);
             up.step();
         }
-        finishFills();
+        if (keepClosed) bookKeptDifferences();
+        writeDifferences();
         return true;
+    }
+
+    // What the closed months' moves kept apart from what they book now, per stock row: booked back by a
+    // revaluation row of no bill dated the first open day, at the cost the key stands at, so that the
+    // ledger adds up to the stock, which stands where the moves booked now leave it.
+    void bookKeptDifferences() {
+        std::map<std::pair<int64_t, int64_t>, double> differences;
+        for (const auto& [idx, k] : kept) differences[{k.goods, k.stm}] += k.difference;
+        const QString firstOpen = QDate::fromString(closedEnd, QStringLiteral("yyyy-MM-dd")).addDays(1).toString(QStringLiteral("yyyy-MM-dd"));
+        LedgerWriter ledger(sql);
+        for (const auto& [key, difference] : differences) {
+            const double amount = roundMoney(-difference);
+            if (std::fabs(amount) < 0.005) continue;
+            const auto a = byKey.find({key.first, perWarehouse ? key.second : 0});
+            if (a == byKey.end()) continue;
+            const StockKey& k = active[a->second]->key;
+            double qty = 0;
+            for (const StockRow& row : k.rows)
+                if (row.stm == key.second) qty = row.qty;
+            LedgerRow r;
+            r.billDate = firstOpen;
+            r.goodId = key.first;
+            r.stmId = key.second;
+            r.number = qty;
+            r.unitPrice = roundPrice(k.cost);
+            r.inOutType = 3;
+            r.amount = amount;
+            r.costBefore = k.cost;
+            r.costRule = int(CostRule::Own);  // a correction of its own amount (anchoredRow)
+            ledger.write(r);
+        }
     }
 };
 
@@ -955,46 +1316,41 @@ Recoster::~Recoster() = default;
 
 void Recoster::start(int64_t goods, int64_t stm, int64_t from) { d->activate(goods, stm, from); }
 
+void Recoster::keepClosedMonths() { d->keepClosed = !d->closedEnd.isEmpty(); }
+
 void Recoster::undoing(int billType, int64_t bill, bool refuseShortage) {
     d->undoingNow.insert({billType, bill});
     d->refuseShortage = d->refuseShortage || refuseShortage;
 }
 
 bool Recoster::run(QString* error) {
-    // Where a pass changed what units below nothing took, the moves from the first of them on are booked
-    // again by another, until the fills stand. Most histories need two; where what fills them derives
-    // from those units themselves (a kit made of parts below nothing, taken apart) each pass comes
-    // closer, and the bound stops it.
-    for (int pass = 0;; ++pass) {
-        if (!d->run()) {
-            *error = d->refusal;
-            return false;
-        }
-        if (d->refills.empty() || pass == 30) return true;
-        auto next = std::make_unique<Impl>(d->db, d->perWarehouse, d->closedDate);
-        next->reachedBefore = d->reachedBefore;
-        next->bookedBelow = std::move(d->bookedBelow);
-        for (const auto& a : d->active) next->reachedBefore[{a->goods, a->stm}] = a->key.cost;
-        const auto refills = d->refills;
-        d = std::move(next);
-        for (const auto& [key, idx] : refills) d->activate(key.first, key.second, idx);
+    if (d->run()) {
+        forgetRefusalsReaching(d->db, reach());
+        return true;
     }
+    *error = d->refusal;
+    return false;
 }
 
-std::vector<Recoster::KeyCost> Recoster::reached() const {
-    std::map<std::pair<int64_t, int64_t>, double> all = d->reachedBefore;
-    for (const auto& a : d->active) all[{a->goods, a->stm}] = a->key.cost;
-    std::vector<KeyCost> out;
-    for (const auto& [key, cost] : all) out.push_back({key.first, key.second, cost});
+std::vector<Recoster::Reach> Recoster::reach() const {
+    std::vector<Reach> out;
+    for (const auto& a : d->active) out.push_back({a->goods, a->stm, a->from});
     return out;
 }
+
+int64_t Recoster::refusedAt() const { return d->refusedAt; }
+
+size_t Recoster::rowsRead() const { return d->rowsRead; }
+
+size_t Recoster::movesBooked() const { return d->movesBooked; }
 
 namespace {
 
 // The rows of an older ledger get their cost rule, from their bill type and direction, and the cost
 // before each row that did not keep it: the ledger booked again from its first row in posting order
 // through the costing routine (Costing.h), each move at the amount it booked. One pass, one write a row.
-void mendRulesAndCosts(sqlite3* db, bool perWarehouse) {
+// Answers whether it filled any row.
+bool mendRulesAndCosts(sqlite3* db, bool perWarehouse) {
     StmtCache sql(db);
     std::map<std::pair<int64_t, int64_t>, StockKey> keys;
     std::map<std::pair<int, int64_t>, bool> reversing;
@@ -1043,6 +1399,7 @@ void mendRulesAndCosts(sqlite3* db, bool perWarehouse) {
         up.bind(3, f.idx);
         up.step();
     }
+    return !fills.empty();
 }
 
 // An older red reversal of bill `reversed` of type `t`, by bill `reversing`.
@@ -1052,10 +1409,11 @@ struct Pair {
 };
 
 // Rewrites an older reversal as a true undo's rows: the reversing bill's rows become the mirror of the
-// reversed bill's, both marked undone, and the stock's value follows. Adds where the re-costing starts
-// to `starts`. False, with nothing written, for a pair undone already or whose bills are gone, and
-// (unless `probe`) one whose reversed bill lies in a closed month.
-bool rewritePair(sqlite3* db, const QDate& closedEnd, const Pair& pair, bool probe, std::map<std::pair<int64_t, int64_t>, int64_t>* starts) {
+// reversed bill's, both marked undone, and the stock's value follows. A reversing bill of a closed month
+// keeps the figures its rows booked (the re-costing keeps them: Recoster::keepClosedMonths). Adds where
+// the re-costing starts to `starts`. False, with nothing written, for a pair undone already or whose
+// bills are gone.
+bool rewritePair(sqlite3* db, const QDate& closedEnd, const Pair& pair, std::map<std::pair<int64_t, int64_t>, int64_t>* starts) {
     const BillType& t = *pair.t;
     const int64_t reversed = pair.reversed, reversing = pair.reversing;
     if (exists(db, QStringLiteral("SELECT 1 FROM StorLog INDEXED BY IX_StorLog_BillLine WHERE BillType = ?1 AND BillID = ?2 AND Undone <> 0"), int64_t(t.type),
@@ -1068,11 +1426,9 @@ bool rewritePair(sqlite3* db, const QDate& closedEnd, const Pair& pair, bool pro
         if (!h.step()) return false;
         number = h.text(0);
         date = h.text(1);
-        Stmt o(db, QStringLiteral("SELECT BILLDATE FROM %1 WHERE IDX = ?1").arg(L(t.header)));
-        o.bind(1, reversed);
-        if (!o.step()) return false;
-        if (!probe && closedEnd.isValid() && o.text(0).left(10) <= closedEnd.toString(QStringLiteral("yyyy-MM-dd"))) return false;
+        if (!exists(db, QStringLiteral("SELECT 1 FROM %1 WHERE IDX = ?1").arg(L(t.header)), reversed)) return false;
     }
+    const bool closedReversing = closedEnd.isValid() && date.left(10) <= closedEnd.toString(QStringLiteral("yyyy-MM-dd"));
     // The lines of the reversing bill are the reversed bill's, copied in order.
     const QString order = describedTable(L(t.lines)).has("SNO") ? QStringLiteral("SNO, IDX") : QStringLiteral("IDX");
     std::vector<int64_t> from, to;
@@ -1083,12 +1439,17 @@ bool rewritePair(sqlite3* db, const QDate& closedEnd, const Pair& pair, bool pro
     }
     std::map<int64_t, int64_t> lineOf;
     for (size_t i = 0; i < from.size() && i < to.size(); ++i) lineOf[from[i]] = to[i];
-    // The stock's value loses what the old rows booked and takes what the mirror books.
+    // The stock's value loses what the old rows booked and what the reversed bill booked: undone rows
+    // move no stock.
     std::map<std::pair<int64_t, int64_t>, double> adjust;
+    std::vector<std::pair<double, double>> old;  // the reversing bill's moves' amounts and prices, in order
     {
-        Stmt st(db, QStringLiteral("SELECT GoodID, StmID, InOutType, Amount FROM StorLog WHERE BillType = ?1 AND BillID = ?2"));
+        Stmt st(db, QStringLiteral("SELECT GoodID, StmID, InOutType, Amount, UnitPrice FROM StorLog WHERE BillType = ?1 AND BillID = ?2 ORDER BY IDX"));
         st.bind(1, int64_t(t.type)).bind(2, reversing);
-        while (st.step()) adjust[{st.int64(0), st.int64(1)}] -= st.int64(2) == 2 ? -st.real(3) : st.real(3);
+        while (st.step()) {
+            adjust[{st.int64(0), st.int64(1)}] -= st.int64(2) == 2 ? -st.real(3) : st.real(3);
+            if (st.int64(2) != 3) old.emplace_back(st.real(3), st.real(4));
+        }
     }
     exec(db, QStringLiteral("DELETE FROM StorLog WHERE BillType = ?1 AND BillID = ?2"), int64_t(t.type), reversing);
     {
@@ -1105,7 +1466,7 @@ bool rewritePair(sqlite3* db, const QDate& closedEnd, const Pair& pair, bool pro
                                    "FROM StorLog WHERE BillType = ?1 AND BillID = ?2 AND InOutType IN (1, 2) ORDER BY IDX"));
         st.bind(1, int64_t(t.type)).bind(2, reversed);
         LedgerWriter ledger(db);
-        while (st.step()) {
+        for (size_t i = 0; st.step(); ++i) {
             LedgerRow r;
             r.billNo = number;
             r.billDate = date;
@@ -1122,6 +1483,7 @@ bool rewritePair(sqlite3* db, const QDate& closedEnd, const Pair& pair, bool pro
             r.inOutType = int(st.int64(9));
             r.billType = t.type;
             r.amount = -st.real(10);
+            if (closedReversing && i < old.size()) r.amount = old[i].first, r.unitPrice = old[i].second;
             r.costBefore = 0.0;  // booked by the re-costing below
             if (!st.isNull(11)) r.costRule = int(st.int64(11));
             r.undone = true;
@@ -1139,68 +1501,20 @@ bool rewritePair(sqlite3* db, const QDate& closedEnd, const Pair& pair, bool pro
     return true;
 }
 
-struct Undo {
-    bool done = false;                     // the reversals are true undoes now
-    std::vector<Recoster::KeyCost> costs;  // probe: the keys they reach, at what the true undo leaves them
-};
-
 // Older red reversals made true undoes together: their rows rewritten (rewritePair), and the later moves
-// booked again in one re-costing. Nothing changed where that would change a closed month. `probe`: the
-// true undo is booked whatever the closed months and undone again, answering the keys it reaches at
-// what it leaves them.
-Undo mendReversals(sqlite3* db, bool perWarehouse, const QDate& closedEnd, const std::vector<Pair>& pairs, bool probe) {
-    Undo undo;
-    exec(db, "SAVEPOINT mend_reversal");
-    try {
-        std::map<std::pair<int64_t, int64_t>, int64_t> starts;
-        bool any = false;
-        for (const Pair& pair : pairs) any = rewritePair(db, closedEnd, pair, probe, &starts) || any;
-        bool ran = any;
-        if (any) {
-            Recoster again(db, perWarehouse, probe ? QDate() : closedEnd);
-            for (const auto& [key, idx] : starts) again.start(key.first, key.second, idx);
-            QString refused;
-            ran = again.run(&refused);
-            if (probe && ran) undo.costs = again.reached();
-        }
-        if (!ran || probe) {
-            exec(db, "ROLLBACK TO mend_reversal");
-            exec(db, "RELEASE mend_reversal");
-            return undo;
-        }
-        exec(db, "RELEASE mend_reversal");
-        undo.done = true;
-        return undo;
-    } catch (...) {
-        exec(db, "ROLLBACK TO mend_reversal");
-        exec(db, "RELEASE mend_reversal");
-        throw;
-    }
-}
-
-// Sets the key of `goods` (in `stm`, costed per warehouse) to `cost` by a revaluation row of no bill dated
-// `date`, as a revaluation bill would (each stock row of the key its row, its change of value).
-void revalueByMend(sqlite3* db, bool perWarehouse, int64_t goods, int64_t stm, double cost, const QString& date) {
-    StmtCache sql(db);
-    StockKey key = readStockKey(sql, perWarehouse, goods, stm);
-    if (key.rows.empty()) return;
-    const double was = key.cost;
-    const std::vector<double> changes = revalueKey(key, cost);
-    writeStockKey(sql, goods, key);
-    LedgerWriter ledger(sql);
-    for (size_t i = 0; i < key.rows.size(); ++i) {
-        LedgerRow r;
-        r.billDate = date;
-        r.goodId = goods;
-        r.stmId = key.rows[i].stm;
-        r.number = key.rows[i].qty;
-        r.unitPrice = roundPrice(cost);
-        r.inOutType = 3;
-        r.amount = changes[i];
-        r.costBefore = was;
-        r.costRule = int(CostRule::Revalue);
-        ledger.write(r);
-    }
+// booked again in one re-costing, a closed month's moves keeping their figures and what they keep apart
+// booked back on the first open day (Recoster::keepClosedMonths). Answers whether it rewrote any.
+bool mendReversals(sqlite3* db, bool perWarehouse, const QDate& closedEnd, const std::vector<Pair>& pairs) {
+    std::map<std::pair<int64_t, int64_t>, int64_t> starts;
+    bool any = false;
+    for (const Pair& pair : pairs) any = rewritePair(db, closedEnd, pair, &starts) || any;
+    if (!any) return false;
+    Recoster again(db, perWarehouse, closedEnd);
+    again.keepClosedMonths();
+    for (const auto& [key, idx] : starts) again.start(key.first, key.second, idx);
+    QString refused;
+    if (!again.run(&refused)) throw DbError(QStringLiteral("库存流水修复未完成：%1").arg(refused));
+    return true;
 }
 
 }  // namespace
@@ -1211,53 +1525,47 @@ QDate closedMonthEnd(sqlite3* db) {
     return QDate::fromString(st.text(0).left(10), QStringLiteral("yyyy-MM-dd"));
 }
 
-void mendLedger(sqlite3* db, bool perWarehouse) {
+bool mendLedger(sqlite3* db, bool perWarehouse) {
     // A set still being made has no server tables yet (and no older ledger).
-    if (!tableInfo(db, QStringLiteral("PostingMend")).exists()) return;
-    if (!exists(db, QStringLiteral("SELECT 1 FROM PostingMend LIMIT 1"))) return;
-    mendRulesAndCosts(db, perWarehouse);
-    // Every older reversal, in the order it was posted.
+    if (!tableInfo(db, QStringLiteral("PostingMend")).exists()) return false;
+    if (!exists(db, QStringLiteral("SELECT 1 FROM PostingMend LIMIT 1"))) return false;
+    bool changed = mendRulesAndCosts(db, perWarehouse);
+    // Every older reversal, in the order it was posted. A transfer of a closed month whose goods went back
+    // by a transfer of today (its rows costed by their own rules) is no reversal to undo.
     const QDate closedEnd = closedMonthEnd(db);
     std::vector<std::pair<int64_t, Pair>> pairs;  // first row of the reversal, the pair
     for (const BillType& t : allGoodsBillTypes()) {
         if (!t.reversible || t.effect == StockEffect::None || !describedTable(L(t.header)).has("ISHONGCHONG")) continue;
         Stmt st(db, QStringLiteral("SELECT H.IDX, H.hcidx, (SELECT min(L.IDX) FROM StorLog L INDEXED BY IX_StorLog_BillLine WHERE L.BillType = ?1 "
-                                   "AND L.BillID = H.hcidx) FROM %1 H WHERE H.ishongchong = 1 AND H.hcidx > 0")
+                                   "AND L.BillID = H.hcidx) FROM %1 H WHERE H.ishongchong = 1 AND H.hcidx > 0 AND NOT EXISTS (SELECT 1 FROM StorLog L "
+                                   "INDEXED BY IX_StorLog_BillLine WHERE L.BillType = ?1 AND L.BillID = H.hcidx AND L.CostRule <> ?2)")
                         .arg(L(t.header)));
-        st.bind(1, int64_t(t.type));
+        st.bind(1, int64_t(t.type)).bind(2, int64_t(CostRule::Own));
         while (st.step())
             if (!st.isNull(2)) pairs.push_back({st.int64(2), Pair{&t, st.int64(0), st.int64(1)}});
     }
     std::sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<Pair> all;
     for (const auto& [first, pair] : pairs) all.push_back(pair);
-    // All of them in one re-costing; where a closed month stands in the way of that, one by one in the
-    // order they were posted.
-    if (!all.empty() && mendReversals(db, perWarehouse, closedEnd, all, false).done) all.clear();
-    // A key a closed month keeps from its true undo is brought to what that undo leaves it at, by a
-    // revaluation dated the first open day, once every other reversal is mended.
-    std::map<std::pair<int64_t, int64_t>, double> kept;
-    for (const Pair& pair : all) {
-        if (exists(db, QStringLiteral("SELECT 1 FROM StorLog INDEXED BY IX_StorLog_BillLine WHERE BillType = ?1 AND BillID = ?2 AND Undone <> 0"),
-                   int64_t(pair.t->type), pair.reversed))
-            continue;
-        if (mendReversals(db, perWarehouse, closedEnd, {pair}, false).done) continue;
-        // A transfer of a closed month whose goods went back by a transfer of today is no undo to make.
-        if (exists(db, QStringLiteral("SELECT 1 FROM StorLog INDEXED BY IX_StorLog_BillLine WHERE BillType = ?1 AND BillID = ?2 AND CostRule <> ?3"),
-                   int64_t(pair.t->type), pair.reversing, int64_t(CostRule::Own)))
-            continue;
-        for (const Recoster::KeyCost& k : mendReversals(db, perWarehouse, closedEnd, {pair}, true).costs) kept[{k.goods, k.stm}] = k.cost;
-    }
-    const QString firstOpen = closedEnd.isValid() ? closedEnd.addDays(1).toString(QStringLiteral("yyyy-MM-dd")) : QString();
-    for (const auto& [key, cost] : kept) {
-        StmtCache sql(db);
-        if (samePrice(readStockKey(sql, perWarehouse, key.first, key.second).cost, roundPrice(cost))) continue;
-        revalueByMend(db, perWarehouse, key.first, key.second, cost, firstOpen);
-    }
+    if (!all.empty()) changed = mendReversals(db, perWarehouse, closedEnd, all) || changed;
+    // Done only once every older reversal is a true undo (its rows undone, what a closed month kept of it
+    // booked back).
+    for (const Pair& pair : all)
+        if (exists(db,
+                   QStringLiteral(
+                       "SELECT 1 FROM StorLog INDEXED BY IX_StorLog_BillLine WHERE BillType = ?1 AND BillID = ?2 AND Undone = 0 AND InOutType IN (1, 2)"),
+                   int64_t(pair.t->type), pair.reversed) &&
+            exists(db, QStringLiteral("SELECT 1 FROM %1 WHERE IDX = ?1").arg(L(pair.t->header)), pair.reversed) &&
+            exists(db, QStringLiteral("SELECT 1 FROM %1 WHERE IDX = ?1").arg(L(pair.t->header)), pair.reversing)) {
+            Stmt h(db, QStringLiteral("SELECT BILLNUMBER FROM %1 WHERE IDX = ?1").arg(L(pair.t->header)));
+            h.bind(1, pair.reversed);
+            throw DbError(QStringLiteral("库存流水修复未完成：单据“%1”的红冲未能改为撤销").arg(h.step() ? h.text(0).trimmed() : QString()));
+        }
     exec(db, "DELETE FROM PostingMend");
+    return changed;
 }
 
-bool mendOnOpen(sqlite3* db, const QString& dbName, sqlite3* system) {
+bool mendOnOpen(sqlite3* db, const QString& dbName, sqlite3* system, QString* error) {
     if (!tableInfo(db, QStringLiteral("PostingMend")).exists()) return true;
     if (!exists(db, QStringLiteral("SELECT 1 FROM PostingMend LIMIT 1"))) return true;
     bool perWarehouse = false;
@@ -1268,55 +1576,89 @@ bool mendOnOpen(sqlite3* db, const QString& dbName, sqlite3* system) {
     }
     QElapsedTimer took;
     took.start();
-    exec(db, "BEGIN IMMEDIATE");
+    bool changed = false;
+    QString failure, detail;
     try {
-        mendLedger(db, perWarehouse);
+        exec(db, "BEGIN IMMEDIATE");
+        changed = mendLedger(db, perWarehouse);
         exec(db, "COMMIT");
     } catch (const DbError& e) {
-        exec(db, "ROLLBACK");
-        logLine(QStringLiteral("帐套 %1 的库存流水修复失败，帐套再次打开时重试：%2").arg(dbName, e.detail()));
+        // The server's words for a failure of the disk, the file or the memory; any other in the log only.
+        failure = wordedByServer(e.code()) ? e.text() : QStringLiteral("库存流水修复失败，帐套再次打开时重试");
+        detail = e.detail() == e.text() ? e.text() : e.text() + QStringLiteral("（") + e.detail() + QStringLiteral("）");
+    } catch (const std::bad_alloc&) {
+        failure = detail = QStringLiteral("服务器内存不足");
+    }
+    if (!failure.isEmpty()) {
+        // The engine ends the transaction itself on some failures (a full disk, no memory): a rollback
+        // then has nothing to end.
+        if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        logLine(QStringLiteral("帐套 %1 的库存流水修复失败，帐套再次打开时重试：%2").arg(dbName, detail));
+        if (error) *error = failure;
         return false;
     }
-    logLine(QStringLiteral("帐套 %1 的库存流水已修复（%2 ms）").arg(dbName).arg(took.elapsed()));
+    if (changed) logLine(QStringLiteral("帐套 %1 的库存流水已修复（%2 ms）").arg(dbName).arg(took.elapsed()));
     return true;
 }
 
 namespace {
 
-// The writer's work before each transaction: a set opened again forgets its remembered refusals (it may
-// be another file now: a backup restored), and an older ledger is mended.
+// The files whose mend failed since the writer opened them: tried again when the set is opened again
+// (or its file replaced), not before every command.
+struct FailedMends {
+    std::mutex m;
+    QSet<QString> files;
+};
+FailedMends& failedMends() {
+    static FailedMends f;
+    return f;
+}
+
+// The writer's work before each transaction: a set opened again forgets what the server remembers of it
+// (forgetSet), and an older ledger is mended; a mend that failed answers its failure to the command that
+// met it.
 void beforeBatch(sqlite3* db, const Store& store, const QString& dbName, bool opened) {
     if (dbName.compare(QLatin1String(Store::kSystemName), Qt::CaseInsensitive) == 0) return;
-    // The files whose mend failed since the writer opened them: tried again when it opens them again,
-    // not before every command.
-    static std::mutex failedLock;
-    static QSet<QString> failed;
     const QString file = fileOf(db);
     if (opened) {
-        std::lock_guard<std::mutex> g(refusals().m);
-        refusals().byFile.remove(file);
-        std::lock_guard<std::mutex> f(failedLock);
-        failed.remove(file);
+        forgetSet(file);
     } else {
-        std::lock_guard<std::mutex> f(failedLock);
-        if (failed.contains(file)) return;
+        std::lock_guard<std::mutex> f(failedMends().m);
+        if (failedMends().files.contains(file)) return;
     }
     if (!tableInfo(db, QStringLiteral("PostingMend")).exists()) return;
     if (!exists(db, QStringLiteral("SELECT 1 FROM PostingMend LIMIT 1"))) return;
     sqlite3* system = store.open(QString::fromLatin1(Store::kSystemName));
     bool mended = false;
+    QString error;
     try {
-        mended = mendOnOpen(db, dbName, system);
+        mended = mendOnOpen(db, dbName, system, &error);
     } catch (...) {
         sqlite3_close(system);
         throw;
     }
     sqlite3_close(system);
     if (!mended) {
-        std::lock_guard<std::mutex> f(failedLock);
-        failed.insert(file);
+        {
+            std::lock_guard<std::mutex> f(failedMends().m);
+            failedMends().files.insert(file);
+        }
+        throw DbError(error);
     }
 }
+
+}  // namespace
+
+void forgetSet(const QString& file) {
+    {
+        std::lock_guard<std::mutex> g(refusals().m);
+        refusals().byFile.remove(file);
+    }
+    std::lock_guard<std::mutex> f(failedMends().m);
+    failedMends().files.remove(file);
+}
+
+namespace {
 
 const bool registered = (WriteQueue::setBeforeBatch(&beforeBatch), true);
 

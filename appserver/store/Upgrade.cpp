@@ -81,8 +81,8 @@ constexpr AddedColumn kAddedColumns[] = {
     {.version = 22, .table = "StorLog", .column = "ShareWeight", .declaration = "decimal(28,12) NULL", .fill = nullptr},
     // What a move's units below nothing took from the stock that filled them: none filled yet for the
     // moves already posted (the next re-costing that reaches them fills them).
-    {.version = 24, .table = "StorLog", .column = "FilledNumber", .declaration = "decimal(18,6) NULL", .fill = nullptr},
-    {.version = 24, .table = "StorLog", .column = "FilledAmount", .declaration = "decimal(18,6) NULL", .fill = nullptr},
+    {.version = 25, .table = "StorLog", .column = "FilledNumber", .declaration = "decimal(18,6) NULL", .fill = nullptr},
+    {.version = 25, .table = "StorLog", .column = "FilledAmount", .declaration = "decimal(18,6) NULL", .fill = nullptr},
 };
 
 // The tables, indexes, server tables and triggers of the description (AccountObjects.inc, written by
@@ -712,7 +712,7 @@ void upgradeAccountSet(sqlite3* db) {
     if (from < 17) mendReturnPrintAmount(db);
     if (from < 18) mendWorkshopKeys(db);
     if (from < 22) mendOtherLayoutPrices(db);
-    if (from == 22) askPostingMend(db);
+    if (from == 22 || from == 23) askPostingMend(db);
     exec(db, QStringLiteral("PRAGMA user_version = %1").arg(kAccountSchemaVersion));
 }
 

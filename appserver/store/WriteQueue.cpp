@@ -46,9 +46,10 @@ struct Writer {
     // write: SQLite opened it read-only (the file was not writable then), or a write on it failed
     // read-only (a lock or journal file it could not write, the file moved). Every client of the
     // database shares this connection, so a permission that came back is seen by the next command
-    // instead of after a restart.
-    sqlite3* connection(const Store& store, const QString& dbName) {
+    // instead of after a restart. `opened`: set when the connection was opened here.
+    sqlite3* connection(const Store& store, const QString& dbName, bool* opened) {
         if (db && (removals != store.removals() || failedReadOnly || sqlite3_db_readonly(db, "main") == 1 || !sqlite3_get_autocommit(db))) drop();
+        *opened = !db;
         if (!db) {
             removals = store.removals();
             failedReadOnly = false;
@@ -200,8 +201,8 @@ bool runOnWriter(const Store& store, const QString& dbName, const std::function<
     // of a large write). The commands that join it each undo their own writes through a savepoint.
     const bool first = !w.batch;
     if (first) {
-        const bool opened = !w.db;
-        db = w.connection(store, dbName);
+        bool opened = false;
+        db = w.connection(store, dbName, &opened);
         if (const WriteQueue::BeforeBatch hook = beforeBatch().load(); hook) {
             try {
                 hook(db, store, dbName, opened);

@@ -60,7 +60,9 @@ public:
     // Work the writer of an account set runs before it begins a transaction for a command, with the
     // writer held and no transaction open, each time: the posting mends an older ledger there once, in a
     // transaction of its own (posting/Recost.h mendOnOpen), and keeps nothing else. `opened`: the
-    // connection was opened for this command (a set opened, restored or upgraded). Set once at start.
+    // connection was opened for this command (the set opened, or opened again: a database of the store
+    // removed, the connection unable to write); a restore copies into the open file and says so itself
+    // (posting::forgetSet). Set once at start.
     using BeforeBatch = void (*)(sqlite3* db, const Store& store, const QString& dbName, bool opened);
     static void setBeforeBatch(BeforeBatch hook);
 };

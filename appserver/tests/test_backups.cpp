@@ -26,6 +26,7 @@
 
 #include "commands/Backups.h"
 #include "core/Command.h"
+#include "core/Log.h"
 #include "core/ServerContext.h"
 #include "net/Server.h"
 #include "store/Store.h"
@@ -1337,6 +1338,78 @@ private slots:
         }
         const QString logged = engineLines.join(QLatin1Char('\n'));
         QVERIFY2(logged.contains(QStringLiteral("disk I/O error")) && logged.contains(QStringLiteral("database or disk is full")), qPrintable(logged));
+    }
+
+    // The mend of an older ledger that meets a full disk: the command it ran before answers the server's
+    // words ("磁盘空间不足…"), never the engine's; the failure is logged once, and the mend waits, the
+    // commands after it not trying again, until the set is opened again, when it runs (and, with nothing
+    // to change on these books, says nothing). (In-process, on copies of the live server's databases.)
+    void mendOnFullDiskAnsweredOnceAndTriedAtNextOpen() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QVERIFY(copyLiveData(server.dataDir(), dir.path()));
+        // The server log of this test program goes to a file of this run from here on.
+        const QString logFile = dir.filePath(QStringLiteral("mend.log"));
+        QVERIFY(server::setLogFile(logFile, 1 << 24));
+        const auto logged = [&](const QString& words) {
+            QFile f(logFile);
+            if (!f.open(QIODevice::ReadOnly)) return -1;
+            return int(QString::fromUtf8(f.readAll()).count(words));
+        };
+        server::ServerOptions o;
+        o.dataDir = dir.path();
+        server::ServerContext ctx(o);
+        server::DbPool pool(ctx.store);
+        std::shared_ptr<server::Session> s = ctx.sessions.create();
+        QString error;
+        QVERIFY2(server::bindSession(ctx, pool, *s, 1, 1, 1, &error), qPrintable(error));
+        const server::Identity who = s->identity();
+        const server::CommandDef* def = server::CommandRegistry::instance().find(QStringLiteral("UBSCEUpdateUnitType"));
+        QVERIFY(def);
+        // A new unit saved through the command and its transaction as the dispatcher runs them.
+        const auto save = [&](const QString& unit) {
+            const QString method = QStringLiteral("UDeltaData");
+            VariantList args{Variant(int32_t(1)), Variant("admin"), Variant(oneRowDelta(ChangeKind::Insert, {}, {{QStringLiteral("UNIT"), Variant(unit)}})),
+                             Variant(false),      Variant(),        Variant("UBSCEUpdateUnitType")};
+            server::CommandContext c{method, args, who, pool, ctx, *s, {}, QStringLiteral("127.0.0.1")};
+            try {
+                QString commitError;
+                const bool ok = server::runInTransaction(
+                    pool, server::TxOn::Account, true, kDb, [&] { return def->handler(c); }, &commitError);
+                return ok ? QStringLiteral("saved") : commitError.isEmpty() ? c.error : commitError;
+            } catch (const server::DbError& e) {
+                return e.text();
+            }
+        };
+        const auto waiting = [&] {
+            sqlite3* db = ctx.store.open(kDb);
+            server::Stmt st(db, QStringLiteral("SELECT count(*) FROM PostingMend"));
+            const int n = st.step() ? int(st.int64(0)) : -1;
+            st.reset();
+            sqlite3_close_v2(db);
+            return n;
+        };
+        QCOMPARE(save(QStringLiteral("修复前")), QStringLiteral("saved"));  // the set's writer open
+        {
+            sqlite3* db = ctx.store.open(kDb);
+            server::exec(db, "INSERT INTO PostingMend (PENDING) VALUES (1)");
+            sqlite3_close_v2(db);
+        }
+        const QString failure = QStringLiteral("帐套 %1 的库存流水修复失败").arg(kDb);
+        fault::diskFull = true;
+        const QString first = save(QStringLiteral("满盘一")), second = save(QStringLiteral("满盘二"));
+        fault::diskFull = false;
+        QVERIFY2(first.startsWith(QStringLiteral("磁盘空间不足")) && engineWordIn(first).isEmpty(), qPrintable(first));
+        QVERIFY2(second.startsWith(QStringLiteral("磁盘")) && engineWordIn(second).isEmpty(), qPrintable(second));
+        QCOMPARE(save(QStringLiteral("有空间")), QStringLiteral("saved"));
+        QCOMPARE(waiting(), 1);
+        QCOMPARE(logged(failure), 1);
+        // Opened again (a database of the store removed: every writer opens its set again).
+        ctx.store.noteRemoval();
+        QCOMPARE(save(QStringLiteral("再次打开")), QStringLiteral("saved"));
+        QCOMPARE(waiting(), 0);
+        QCOMPARE(logged(failure), 1);
+        QCOMPARE(logged(QStringLiteral("帐套 %1 的库存流水已修复").arg(kDb)), 0);
     }
 
     // A backup is checked when it is taken: the copy of an account-set file with a damaged page is not

@@ -271,12 +271,13 @@ private slots:
                     QCOMPARE(left(k, link), before);
                     break;
                 case Short: {
-                    // His own batch runs short: the list names his goods and what his batch holds.
+                    // His own batch runs short: the list names his goods and batch and what his batch holds.
                     QVERIFY2(!a.ok && a.error.isEmpty(), qPrintable(what + a.error));
                     const DataPacket* rows = a.packet.packet();
                     QVERIFY2(rows && rows->rows.size() == 1, k.what);
                     const VariantList& r = rows->rows.front();
-                    QCOMPARE(r[size_t(rows->fieldIndex(QStringLiteral("GOODNAME")))].toString(), goodsName(k.goods));
+                    const QString named = r[size_t(rows->fieldIndex(QStringLiteral("GOODNAME")))].toString();
+                    QVERIFY2(named.startsWith(goodsName(k.goods) + QStringLiteral("批号“")), qPrintable(what + named));
                     QCOMPARE(r[size_t(rows->fieldIndex(QStringLiteral("STORAGENUM")))].toDouble(), k.sourceQty);
                     QCOMPARE(audited, 0.0);
                     QCOMPARE(left(k, link), before);

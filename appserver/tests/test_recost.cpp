@@ -503,10 +503,20 @@ private slots:
             for (const auto& [goods, count] : outstanding) n += count;
             return n;
         };
-        // A refusal for a shortage where the set refuses negative stock: a text that says what is short,
-        // or (through the command that answers them) the shortage rows with an empty message.
+        // A refusal naming a batch: goods costed by batch never go below nothing, in either setting.
+        const auto namesBatch = [](const Answer& a) {
+            if (a.error.contains(QStringLiteral("批号“"))) return true;
+            const DataPacket* p = a.packet.packet();
+            const int name = p ? p->fieldIndex(QStringLiteral("GOODNAME")) : -1;
+            if (name < 0) return false;
+            for (const VariantList& row : p->rows)
+                if (row[size_t(name)].toString().contains(QStringLiteral("批号“"))) return true;
+            return false;
+        };
+        // A refusal for a shortage where the set refuses negative stock (or of a batch): a text that says
+        // what is short, or (through the command that answers them) the shortage rows with an empty message.
         const auto refusedShort = [&](const Answer& a, const QString& what) {
-            if (a.ok || !refusing || !(a.error.contains(QStringLiteral("不足")) || (a.error.isEmpty() && !a.packet.isNull()))) return false;
+            if (a.ok || !(refusing || namesBatch(a)) || !(a.error.contains(QStringLiteral("不足")) || (a.error.isEmpty() && !a.packet.isNull()))) return false;
             ++refused[what + (a.error.isEmpty() ? QStringLiteral(": shortage rows, no text") : QStringLiteral(": ") + a.error)];
             return true;
         };
@@ -622,7 +632,10 @@ private slots:
             const int drawn = int(rnd.bounded(int(Kinds) + (refusing ? 4 : 0)));
             const Kind kind = drawn < Kinds ? Kind(drawn) : drawn == Kinds + 2 ? BatchBuy : drawn == Kinds + 1 ? In : Buy;
             const bool bringsIn = kind == Buy || kind == In || kind == Return || kind == BatchBuy;
-            const bool mistake = kind != Count && kind != Revalue && kind != GiveBack && rnd.bounded(6) == 0 && (bringsIn || !refusing);
+            // A mistake takes no goods costed by batch out: a batch never goes below nothing, so the shop
+            // without it would take from a batch what the other may not.
+            const bool mistake = kind != Count && kind != Revalue && kind != GiveBack && rnd.bounded(6) == 0 &&
+                                 (bringsIn || (!refusing && kind != BatchSell && kind != BatchMove));
             const int which = kind == BatchBuy || kind == BatchSell || kind == BatchMove ? 2 : int(rnd.bounded(2));
             if (kind == Count && pending() > 0) continue;
             const int64_t stm = rnd.bounded(2) ? w1 : w2, other = stm == w1 ? w2 : w1;

@@ -1664,7 +1664,9 @@ private slots:
             need(k.type, t->header,
                  {t->favour, t->kit.goods, t->kit.qty, t->kit.batchCode, t->kit.batchId, t->kit.price, t->kit.amount, t->profit.cost, t->profit.sold,
                   t->profit.profit, t->profit.rate});
-            need(k.type, t->lines, {t->costColumn, t->quote.lineColumn, t->openFrom, t->kit.price, t->kit.amount});
+            need(k.type, t->lines,
+                 {t->costColumn, t->quote.lineColumn, t->openFrom, t->kit.price, t->kit.amount, t->costLine.price, t->costLine.billPrice, t->costLine.rate,
+                  t->costLine.amount});
             need(k.type, t->quote.source, {t->quote.open, t->quote.openBase});
         }
         for (int i = 0; i < n; ++i) QVERIFY(belq::bills::billKind(types[i].type));

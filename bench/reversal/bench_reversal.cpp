@@ -1,7 +1,7 @@
 // The red reversal against a real AppServer child, on both costing settings (per goods, per warehouse:
 // DEIM_SYSACT.isFenCang), in a set that refuses negative stock. Every history is the posting's own
 // (every bill saved and audited through the server), so the same benchmark measures whichever engine
-// the server runs. Three parts, their figures side by side at the end:
+// the server runs. Four parts, their figures side by side at the end:
 //
 // (a) reversal: the reversal of a purchase (1,000 @ 10 of a new goods into the first warehouse) after
 //     N later ledger rows of that goods, of a kit made of it and of the kit's other part, by audited
@@ -28,7 +28,13 @@
 //     cycle above) and a sale dated in the closed last month posted after them: the reversal is
 //     refused, naming the month. Timed once alone; then for a window a colleague with the sales right
 //     alone saves one-line sales in a loop, first alone, then while the first clerk repeats the
-//     refused reversal from 8 sessions: the colleague's longest wait and his saves in each window.
+//     refused reversal from 8 sessions, then while he does so each time after saving, auditing and
+//     reversing a one-unit purchase of his own: the colleague's median and longest wait and his saves
+//     in each window. Every loop saves on a day of its own after today (a day takes 9,999 numbers of a
+//     bill type).
+// (d) restart: costed per warehouse, L sale lines of one unit from the first warehouse after a purchase
+//     of it, each returned into the second warehouse by a line quoting it, in sale order or the latest
+//     sale first; the purchase's reversal timed in each, side by side.
 //
 // Arguments (quick sizes by default; --full: the sizes, as written after each option):
 //   --moves N[,N...]  later moves of (a)                      (1000;   --full 1000,10000,100000)
@@ -39,7 +45,8 @@
 //   --refused N       later moves of (c)                       (1000;   --full 40000)
 //   --sessions S      the refusing clerk's sessions in (c)     (8)
 //   --window T        seconds of each window of (c)            (5;      --full 20)
-//   --parts a,b,c     the parts to run                         (all)
+//   --restart L       returned sale lines of (d)               (2000;   --full 6000)
+//   --parts a,b,c,d   the parts to run                         (all)
 // Bare numbers are later moves of (a), as --moves.
 #include "BenchSupport.h"
 #include "BillCalls.h"
@@ -256,10 +263,17 @@ int64_t newUser(DemoFiles& f, const QString& code, int rightObject) {
     return u;
 }
 
-// A clerk saving one-line bills of `type` of his own goods in a loop on his own connection, until
-// stopped or, with a window, until the window (from his first save) is over; each save's time from call
-// to answer. A save still open at the window's end is waited for: its wait counts among the waits, but
-// not among the saves answered within the window.
+// A day of its own for the bills of a loop, after today: a day's bills of a type take at most 9,999
+// numbers, which a colleague saving for a window at full size could use up.
+QDate dayOfItsOwn() {
+    static std::atomic<int> days{0};
+    return QDate::currentDate().addDays(++days);
+}
+
+// A clerk saving one-line bills of `type` of his own goods in a loop on his own connection, on a day of
+// its own (dayOfItsOwn), until stopped or, with a window, until the window (from his first save) is
+// over; each save's time from call to answer. A save still open at the window's end is waited for: its
+// wait counts among the waits, but not among the saves answered within the window.
 struct Clerk {
     std::atomic<bool> stop{false};
     std::atomic<bool> ended{false};  // the loop is over (a failure ends it too)
@@ -270,7 +284,8 @@ struct Clerk {
     std::thread thread;
 
     void start(int port, int user, int type, const Books& b, int64_t goods, double windowS = 0) {
-        thread = std::thread([this, port, user, type, b, goods, windowS] {
+        const QDate day = dayOfItsOwn();
+        thread = std::thread([this, port, user, type, b, goods, windowS, day] {
             failure = failureOf([&] {
                 Client own(port);
                 own.main.setTimeoutMs(kCallTimeoutMs);
@@ -280,7 +295,7 @@ struct Clerk {
                 while (!stop.load() && (windowS <= 0 || window.elapsed() < windowS * 1000)) {
                     QElapsedTimer t;
                     t.start();
-                    const VariantList r = saveGoodsBill(own.main, type, QDate::currentDate(), header(type, b, b.w1, b.w1), billLines(type, {{goods, 1, 9}}));
+                    const VariantList r = saveGoodsBill(own.main, type, day, header(type, b, b.w1, b.w1, day), billLines(type, {{goods, 1, 9}}));
                     waitsMs.push_back(double(t.nsecsElapsed()) / 1e6);
                     if (!r[7].toBool()) throw std::runtime_error("clerk's save refused: " + r[8].toString().toStdString());
                     ++saves;
@@ -320,9 +335,10 @@ struct Options {
     int mendRows = 10000;
     int mendReversals = 50;
     int refused = 1000;
+    int restart = 2000;
     int sessions = 8;
     double windowS = 5;
-    QString parts = QStringLiteral("abc");
+    QString parts = QStringLiteral("abcd");
 };
 
 // ---- (a) the reversal after N later moves
@@ -562,28 +578,33 @@ bool mendPart(const Options& o, std::vector<MendFigure>& figures) {
 
 // ---- (c) a refused reversal repeated beside a colleague's saves
 
+// A colleague's window: his longest and median save, his saves within it, and the refusing clerk's
+// answers in it (their median).
+struct Window {
+    double longestMs = 0, medianMs = 0;
+    int saves = 0;
+    int refusals = 0;
+    double refusalMedian = 0;
+};
+
 struct RefusedFigure {
     const char* setting;
     int moves;
     QString refusal;
     double aloneMs;
-    double withoutMs;
-    int withoutSaves;
-    double withMs;
-    int withSaves;
-    int refusals;          // the refusing clerk's answers in the window
-    double refusalMedian;  // ms
+    Window without, with, between;  // alone; beside the repeated refusal; beside it between the clerk's own reversals
 };
 
 bool refusedPart(LiveAppServer& server, DemoFiles& f, History& hist, const Options& o, int64_t clerkGoods, std::vector<RefusedFigure>& figures) {
     const int64_t buyer = newUser(f, QStringLiteral("rv_buyer"), kPurchase);
     const int64_t seller = newUser(f, QStringLiteral("rv_seller"), kSale);
+    const int64_t buyersGoods = f.newGoods(QStringLiteral("RVBUYER"), QStringLiteral("采购员货品"), {{"COSTCHECKIDX", 10002}});
     const QDate lastMonth = QDate::currentDate().addMonths(-1);
     const QDate closedEnd(lastMonth.year(), lastMonth.month(), lastMonth.daysInMonth());
     const QString month = QStringLiteral("%1年%2月").arg(closedEnd.year()).arg(closedEnd.month());
     for (const auto& [fenCang, name] : kSettings) {
         setting(f, fenCang);
-        RefusedFigure x{name, o.refused, {}, 0, 0, 0, 0, 0, 0, 0};
+        RefusedFigure x{name, o.refused, {}, 0, {}, {}, {}};
         Family h = hist.newFamily();
         Client own(server.port());
         own.main.setTimeoutMs(kCallTimeoutMs);
@@ -604,65 +625,130 @@ bool refusedPart(LiveAppServer& server, DemoFiles& f, History& hist, const Optio
         x.aloneMs = double(t.nsecsElapsed()) / 1e6;
         if (!x.refusal.contains(month)) fprintf(stderr, "(c) %s: the refusal does not name %s: %s\n", name, qPrintable(month), qPrintable(x.refusal));
 
-        Clerk alone;
-        alone.start(server.port(), int(seller), kSale, hist.b, clerkGoods, o.windowS);
-        x.withoutMs = alone.finish(true);
-        x.withoutSaves = alone.inWindow;
+        const auto colleague = [&](Window& w, const std::vector<double>* refusals) {
+            Clerk c;
+            c.start(server.port(), int(seller), kSale, hist.b, clerkGoods, o.windowS);
+            w.longestMs = c.finish(true);
+            w.medianMs = bench::median(c.waitsMs);
+            w.saves = c.inWindow;
+            if (refusals) {
+                w.refusals = int(refusals->size());
+                w.refusalMedian = bench::median(*refusals);
+            }
+        };
+        colleague(x.without, nullptr);
 
-        // The refusing clerk's sessions, each bound before the colleague's window opens.
-        std::atomic<bool> stop{false};
-        std::atomic<int> bound{0}, ended{0}, accepted{0};
-        std::mutex m;
-        std::vector<double> refusals;
-        std::vector<QString> failures(size_t(o.sessions));
-        std::vector<std::thread> sessions;
-        for (int s = 0; s < o.sessions; ++s)
-            sessions.emplace_back([&, s] {
-                failures[size_t(s)] = failureOf([&] {
-                    Client c(server.port());
-                    c.main.setTimeoutMs(kCallTimeoutMs);
-                    c.bind(int(buyer));
-                    ++bound;
-                    while (!stop.load()) {
-                        QElapsedTimer one;
-                        one.start();
-                        const bool ok = reversed(c, kPurchase, first);
-                        const std::lock_guard lock(m);
-                        refusals.push_back(double(one.nsecsElapsed()) / 1e6);
-                        if (ok) {
-                            ++accepted;
-                            return;
+        // The refusing clerk's sessions, each bound before the colleague's window opens; `between`: each
+        // repeat after a one-unit purchase of his own saved, audited and reversed (on a day of the
+        // session's own).
+        const auto beside = [&](Window& w, bool between) {
+            std::atomic<bool> stop{false};
+            std::atomic<int> bound{0}, ended{0}, accepted{0};
+            std::mutex m;
+            std::vector<double> refusals;
+            std::vector<QString> failures(size_t(o.sessions));
+            std::vector<std::thread> sessions;
+            for (int s = 0; s < o.sessions; ++s)
+                sessions.emplace_back([&, s, day = dayOfItsOwn()] {
+                    failures[size_t(s)] = failureOf([&] {
+                        Client c(server.port());
+                        c.main.setTimeoutMs(kCallTimeoutMs);
+                        c.bind(int(buyer));
+                        ++bound;
+                        while (!stop.load()) {
+                            if (between) {
+                                const int mine = posted(c, kPurchase, header(kPurchase, hist.b, hist.b.w1, hist.b.w1, day), {{buyersGoods, 1, 9}}, day);
+                                QString why;
+                                if (!reversed(c, kPurchase, mine, &why)) throw std::runtime_error("the clerk's own reversal was refused: " + why.toStdString());
+                            }
+                            QElapsedTimer one;
+                            one.start();
+                            const bool ok = reversed(c, kPurchase, first);
+                            const std::lock_guard lock(m);
+                            refusals.push_back(double(one.nsecsElapsed()) / 1e6);
+                            if (ok) {
+                                ++accepted;
+                                return;
+                            }
                         }
-                    }
+                    });
+                    ++ended;
                 });
-                ++ended;
-            });
-        while (bound.load() < o.sessions && ended.load() == 0) std::this_thread::yield();
-        Clerk beside;
-        {
-            const std::lock_guard lock(m);
-            refusals.clear();
-        }
-        beside.start(server.port(), int(seller), kSale, hist.b, clerkGoods, o.windowS);
-        x.withMs = beside.finish(true);
-        x.withSaves = beside.inWindow;
-        {
-            const std::lock_guard lock(m);
-            x.refusals = int(refusals.size());
-            x.refusalMedian = bench::median(refusals);
-        }
-        stop = true;
-        for (std::thread& s : sessions) s.join();
-        for (const QString& why : failures)
-            if (!why.isEmpty()) fprintf(stderr, "(c) a refusing session: %s\n", qPrintable(why));
-        if (accepted.load()) fprintf(stderr, "(c) %s: a repeated reversal was accepted\n", name);
+            while (bound.load() < o.sessions && ended.load() == 0) std::this_thread::yield();
+            {
+                const std::lock_guard lock(m);
+                refusals.clear();
+            }
+            Clerk c;
+            c.start(server.port(), int(seller), kSale, hist.b, clerkGoods, o.windowS);
+            w.longestMs = c.finish(true);
+            w.medianMs = bench::median(c.waitsMs);
+            w.saves = c.inWindow;
+            {
+                const std::lock_guard lock(m);
+                w.refusals = int(refusals.size());
+                w.refusalMedian = bench::median(refusals);
+            }
+            stop = true;
+            for (std::thread& s : sessions) s.join();
+            for (const QString& why : failures)
+                if (!why.isEmpty()) fprintf(stderr, "(c) a refusing session: %s\n", qPrintable(why));
+            if (accepted.load()) fprintf(stderr, "(c) %s: a repeated reversal was accepted\n", name);
+        };
+        beside(x.with, false);
+        beside(x.between, true);
         printf(
-            "(c) %-13s refused reversal after %d later moves: %.1f ms alone; colleague's longest save %.1f ms (%d saves) without, %.1f ms (%d saves) "
-            "beside %d sessions\n",
-            name, x.moves, x.aloneMs, x.withoutMs, x.withoutSaves, x.withMs, x.withSaves, o.sessions);
+            "(c) %-13s refused reversal after %d later moves: %.1f ms alone; colleague's save median / longest %.1f / %.1f ms (%d saves) without, "
+            "%.1f / %.1f ms (%d saves) beside %d sessions, %.1f / %.1f ms (%d saves) beside them reversing a purchase of their own before each\n",
+            name, x.moves, x.aloneMs, x.without.medianMs, x.without.longestMs, x.without.saves, x.with.medianMs, x.with.longestMs, x.with.saves, o.sessions,
+            x.between.medianMs, x.between.longestMs, x.between.saves);
         fflush(stdout);
         figures.push_back(std::move(x));
     }
+    return true;
+}
+
+// ---- (d) the restart: returns into the second warehouse quoting the first's sales
+
+struct RestartFigure {
+    int lines;
+    double ms[2];  // the reversal: the returns in sale order, latest sale first
+};
+
+// Costed per warehouse: a purchase of 100 @ 12 into the first warehouse (the one reversed), then L sale
+// lines of one unit from there (bills of 200 lines), then L return lines into the second warehouse each
+// quoting one of them: in sale order, or the latest sale's lines first (the last sale's bill returned
+// first, its lines from the last). Reversing the purchase re-costs every sale, and the return quoting
+// it: latest first, the second warehouse is reached at an earlier row at every sale.
+bool restartPart(DemoFiles& f, History& hist, const Options& o, std::vector<RestartFigure>& figures) {
+    setting(f, 1);
+    RestartFigure x{o.restart, {0, 0}};
+    for (const bool latestFirst : {false, true}) {
+        const int64_t g = hist.newGoods("RVR", "倒序退货");
+        posted(hist.c, kPurchase, header(kPurchase, hist.b, hist.b.w1, hist.b.w1), {{g, double(o.restart), 10}});
+        const int first = posted(hist.c, kPurchase, header(kPurchase, hist.b, hist.b.w1, hist.b.w1), {{g, 100, 12}});
+        std::vector<int> sales;
+        for (int done = 0; done < o.restart; done += kLines)
+            sales.push_back(posted(hist.c, kSale, header(kSale, hist.b, hist.b.w1, hist.b.w1), same(std::min(kLines, o.restart - done), g, 1, 20)));
+        if (latestFirst) std::reverse(sales.begin(), sales.end());
+        for (int sale : sales) {
+            std::vector<Line> back = hist.quoting(kSale, sale, g, 1, 20);
+            if (latestFirst) std::reverse(back.begin(), back.end());
+            posted(hist.c, kSaleReturn, header(kSaleReturn, hist.b, hist.b.w2, hist.b.w2), back);
+        }
+        QElapsedTimer t;
+        t.start();
+        QString why;
+        const bool ok = reversed(hist.c, kPurchase, first, &why);
+        x.ms[latestFirst] = double(t.nsecsElapsed()) / 1e6;
+        if (!ok) {
+            fprintf(stderr, "(d) the reversal was refused: %s\n", qPrintable(why));
+            return false;
+        }
+    }
+    printf("(d) per warehouse %d returned sale lines: reversal %.1f ms in sale order, %.1f ms latest sale first\n", x.lines, x.ms[0], x.ms[1]);
+    fflush(stdout);
+    figures.push_back(x);
     return true;
 }
 
@@ -683,6 +769,7 @@ bool parse(const QStringList& args, Options& o) {
             o.mendRows = 100000;
             o.refused = 40000;
             o.windowS = 20;
+            o.restart = 6000;
             continue;
         }
         if (!a.startsWith(QStringLiteral("--"))) {
@@ -704,6 +791,8 @@ bool parse(const QStringList& args, Options& o) {
             o.mendReversals = v.toInt();
         else if (a == QStringLiteral("--refused"))
             o.refused = v.toInt();
+        else if (a == QStringLiteral("--restart"))
+            o.restart = v.toInt();
         else if (a == QStringLiteral("--sessions"))
             o.sessions = v.toInt();
         else if (a == QStringLiteral("--window"))
@@ -714,7 +803,8 @@ bool parse(const QStringList& args, Options& o) {
             return false;
     }
     if (!bare.empty()) o.moves = bare;
-    return !o.moves.empty() && o.rounds > 0 && o.returns >= 0 && o.mendRows > 0 && o.mendReversals >= 0 && o.refused > 0 && o.sessions > 0 && o.windowS > 0;
+    return !o.moves.empty() && o.rounds > 0 && o.returns >= 0 && o.mendRows > 0 && o.mendReversals >= 0 && o.refused > 0 && o.restart > 0 && o.sessions > 0 &&
+           o.windowS > 0;
 }
 
 }  // namespace
@@ -725,15 +815,16 @@ int main(int argc, char** argv) {
     if (!parse(app.arguments().mid(1), o)) {
         fprintf(stderr,
                 "usage: bench_reversal [--full] [--moves N,N...] [--returns R] [--rounds K] [--mend-rows M] [--mend-reversals K] "
-                "[--refused N] [--sessions S] [--window T] [--parts a,b,c] [N...]\n");
+                "[--refused N] [--restart L] [--sessions S] [--window T] [--parts a,b,c,d] [N...]\n");
         return 2;
     }
     printf("bench_reversal: %u hardware threads, later bills of %d lines\n", std::thread::hardware_concurrency(), kLines);
     std::vector<ReversalFigure> reversals;
     std::vector<MendFigure> mends;
     std::vector<RefusedFigure> refusals;
+    std::vector<RestartFigure> restarts;
     bool ok = true;
-    if (o.parts.contains(QLatin1Char('a')) || o.parts.contains(QLatin1Char('c'))) {
+    if (o.parts.contains(QLatin1Char('a')) || o.parts.contains(QLatin1Char('c')) || o.parts.contains(QLatin1Char('d'))) {
         LiveAppServer server;
         if (!bench::startServer(server)) return 1;
         DemoFiles f(server.dataDir());
@@ -749,6 +840,7 @@ int main(int argc, char** argv) {
         History hist{f, c, b};
         if (o.parts.contains(QLatin1Char('a'))) ok = reversalPart(server, f, hist, o, clerkGoods, reversals) && ok;
         if (o.parts.contains(QLatin1Char('c'))) ok = refusedPart(server, f, hist, o, clerkGoods, refusals) && ok;
+        if (o.parts.contains(QLatin1Char('d'))) ok = restartPart(f, hist, o, restarts) && ok;
     }
     if (o.parts.contains(QLatin1Char('b'))) ok = mendPart(o, mends) && ok;
 
@@ -782,14 +874,22 @@ int main(int argc, char** argv) {
     if (!refusals.empty()) {
         printf(
             "\n(c) A refused reversal (the closed month met last) repeated by one clerk from %d sessions, beside a colleague saving one-line sales for %.0f "
-            "s\n",
+            "s: the colleague's save, median / longest ms (saves in the window); the clerk's refusals in the window (median ms)\n",
             o.sessions, o.windowS);
-        printf("%-14s %12s %12s %26s %26s %14s %22s\n", "costing", "later moves", "alone ms", "colleague alone (saves)", "beside refusals (saves)", "target ms",
-               "refusals (median ms)");
+        printf("%-14s %8s %9s %24s %24s %14s %16s %24s %14s %16s\n", "costing", "moves", "alone ms", "colleague alone", "beside refusals", "target ms",
+               "refusals", "beside own reversals", "target ms", "refusals");
+        const auto window = [](const Window& w) { return QStringLiteral("%1 / %2 (%3)").arg(w.medianMs, 0, 'f', 1).arg(w.longestMs, 0, 'f', 1).arg(w.saves); };
+        const auto answers = [](const Window& w) { return QStringLiteral("%1 (%2)").arg(w.refusals).arg(w.refusalMedian, 0, 'f', 1); };
         for (const RefusedFigure& x : refusals)
-            printf("%-14s %12d %12.1f %17.1f (%6d) %17.1f (%6d) %14s %13d (%7.1f)\n", x.setting, x.moves, x.aloneMs, x.withoutMs, x.withoutSaves, x.withMs,
-                   x.withSaves, qPrintable(targetText(570, x.withMs)), x.refusals, x.refusalMedian);
+            printf("%-14s %8d %9.1f %24s %24s %14s %16s %24s %14s %16s\n", x.setting, x.moves, x.aloneMs, qPrintable(window(x.without)),
+                   qPrintable(window(x.with)), qPrintable(targetText(570, x.with.longestMs)), qPrintable(answers(x.with)), qPrintable(window(x.between)),
+                   qPrintable(targetText(570, x.between.longestMs)), qPrintable(answers(x.between)));
         printf("the refusal: %s\n", qPrintable(refusals.front().refusal));
+    }
+    if (!restarts.empty()) {
+        printf("\n(d) Costed per warehouse, returns into the second warehouse quoting the first's sales: the reversal of a purchase before them\n");
+        printf("%-14s %14s %18s %6s\n", "returned lines", "sale order ms", "latest first ms", "ratio");
+        for (const RestartFigure& x : restarts) printf("%-14d %14.1f %18.1f %6.2f\n", x.lines, x.ms[0], x.ms[1], x.ms[0] > 0 ? x.ms[1] / x.ms[0] : 0.0);
     }
     return ok ? 0 : 1;
 }

@@ -340,6 +340,8 @@ TGoodsBillForm::TGoodsBillForm(const GoodsBillKind& kind, QWidget* parent) : TFR
     CdsDetail.afterScroll = [this](ClientDataSet&) {
         if (!loading) RefreshUnitPickList();
     };
+    // Every line is posted with its figures as the save stores them, whichever rule computed them.
+    CdsDetail.beforePost = [](ClientDataSet& line) { KeepLineFigures(line); };
     linesListener_ = CdsDetail.addListener([this](const DataSetEvent& ev) {
         switch (ev.kind) {
             case DataSetEvent::RowChanged:
@@ -361,6 +363,7 @@ TGoodsBillForm::~TGoodsBillForm() {
         if (b.control) b.control->disconnect(this);
     CdsDetail.removeListener(linesListener_);
     CdsDetail.afterScroll = nullptr;
+    CdsDetail.beforePost = nullptr;
 }
 
 void TGoodsBillForm::addStaffAndMakers() {
@@ -659,6 +662,7 @@ bool TGoodsBillForm::NewBill() {
     if (!CheckRight(rightsMask, kRightAdd)) return false;
     if (!ConfirmNewBill()) return false;
     missingBatch = false;
+    leaveFlag = false;
     FBillIdx = -1;
     copyOf_ = 0;
     if (!CreateEmptyDataSets()) return false;
@@ -1089,12 +1093,23 @@ void TGoodsBillForm::RecalcDetailLine(const QString& field) {
 }
 
 void TGoodsBillForm::LineTotals(double& n, double& before, double& after) {
-    n = before = after = 0;
-    if (!CdsDetail.active()) return;
-    const auto sumOf = [&](const QString& f) { return f.isEmpty() || CdsDetail.fieldIndex(f) < 0 ? 0.0 : roundTo(CdsDetail.sum(f), 4); };
-    n = sumOf(kind_.totalQtySource);
-    before = sumOf(kind_.lineBeforeField);
-    after = sumOf(kind_.lineAfterField);
+    n = LineSum(kind_.totalQtySource);
+    before = LineSum(kind_.lineBeforeField);
+    after = LineSum(kind_.lineAfterField);
+}
+
+double TGoodsBillForm::LineSum(const QString& field) {
+    if (!hasField(CdsDetail, field)) return 0.0;
+    const double sum = CdsDetail.sum(field);
+    return figureKindOfField(field) == FigureKind::Money ? billMoney(sum, 0.0) : roundTo(sum, 4);
+}
+
+bool TGoodsBillForm::AnyLineHasGoods() const {
+    const int goods = CdsDetail.fieldIndex(QStringLiteral("GoodID"));
+    if (!CdsDetail.active() || goods < 0) return false;
+    for (int row = 0; row < CdsDetail.recordCount(); ++row)
+        if (!IsBlankKey(CdsDetail.valueAt(row, goods))) return true;
+    return false;
 }
 
 void TGoodsBillForm::UpdateTotals() {
@@ -1949,7 +1964,20 @@ void TGoodsBillForm::FormKeyDown(int& key, Qt::KeyboardModifiers shift) {
 
 void TGoodsBillForm::FormCloseQuery(bool& canClose) {
     canClose = true;
-    runGuarded([&] { canClose = CanLeaveBill(); });
+    if (!kind_.exitAsks) {
+        runGuarded([&] { canClose = CanLeaveBill(); });
+        return;
+    }
+    if (leaveFlag) {
+        leaveFlag = false;
+        return;
+    }
+    // Any line with goods, not the current one: Enter at the end of the last line leaves the cursor on
+    // a new blank line below the typed ones.
+    runGuarded([&] {
+        if (!AnyLineHasGoods() || val(CdsMain, QStringLiteral("AUDIT")).toBool()) return;
+        canClose = TAppClient::ShowMsgBox(QStringLiteral("是否确认退出？"), windowTitle(), 4) == 6;
+    });
 }
 
 void TGoodsBillForm::FormClose(CloseAction& action) {

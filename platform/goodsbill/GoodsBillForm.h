@@ -120,6 +120,10 @@ struct GoodsBillKind {
     ClickAppend clickAppend = ClickAppend::BelowLines;
     BillCopy copy{};
     NewBillQuestion newBillAsks = NewBillQuestion::SaveQuestion;
+    // Closing the window asks "是否确认退出？" (the window's caption) of an unaudited bill while any of its
+    // lines holds goods, whatever line the cursor is on, unless the leave flag is set; without it,
+    // closing asks the leave question about changed lines (CanLeaveBill).
+    bool exitAsks = false;
 };
 
 class TGoodsBillForm;
@@ -161,6 +165,9 @@ public:
     bool missingBatch = false;
     int lineCounter = 0;
     int unitListGoods = 0;
+    // Set by a successful audit of a bill whose kind asks before closing (exitAsks): the next close asks
+    // nothing. A new bill clears it.
+    bool leaveFlag = false;
 
     int CurrentBillIdx() const { return FBillIdx; }
     // The current bill IDX: a new bill's -1 answers 0 (no stored bill shown).
@@ -312,8 +319,14 @@ public:
     void DateChanged(const QDate& day);
     void RefreshHeaderControls();
     virtual void UpdateTotals();
-    // Totals of the lines on screen (quantity, before and after discount), four decimals.
+    // Totals of the lines on screen (quantity, before and after discount), each as LineSum gives it.
     void LineTotals(double& n, double& before, double& after);
+    // The total of a line column as the server keeps it in the header: money (FigureKind.h) summed over
+    // the lines and rounded to the cent once, anything else summed to four decimals; 0 for a column the
+    // lines lack.
+    double LineSum(const QString& field);
+    // Some line of the bill holds goods (not only the one the cursor is on).
+    bool AnyLineHasGoods() const;
     bool LineLimitReached() const;
     int LineLimit() const;
     // True when the grid shows the AGIO column.

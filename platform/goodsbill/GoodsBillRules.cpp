@@ -1,5 +1,7 @@
 #include "GoodsBillRules.h"
 
+#include "ClientDataSet.h"
+#include "FigureKind.h"
 #include "Rights.h"
 
 #include <QLocale>
@@ -152,6 +154,19 @@ LineFigures QuotedLine(LinePricing pricing, double p, double a, double rate, dou
     f.UNITPRICE = pricing == LinePricing::BeforeDiscount ? RoundPrice(p / r) : RoundPrice(p * a / r);
     f.MORELESSNUM = stock / r - q;
     return f;
+}
+
+void KeepLineFigures(ClientDataSet& line) {
+    const QVector<FieldDef>& fields = line.fields();
+    for (int i = 0; i < fields.size(); ++i) {
+        if (line.isCalcField(i) || (fields[i].type != FieldType::Float && fields[i].type != FieldType::Currency)) continue;
+        const FigureKind kind = figureKindOfField(fields[i].name);
+        if (kind != FigureKind::Money && kind != FigureKind::Price) continue;
+        const Variant v = line.value(i);
+        if (v.isNull()) continue;
+        const double kept = storedFigureValue(kind, v.toDouble());
+        if (kept != v.toDouble()) line.field(i).setValue(Variant(kept));
+    }
 }
 
 BillStateView BillStateFor(const BillStateInput& in) {

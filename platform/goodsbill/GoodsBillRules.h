@@ -11,8 +11,9 @@
 //   UNITPRICE        price per base unit: before discount in the sales family, after it in the purchase family
 //   MORELESSNUM      stock left after this line, in bill units (the sales family keeps it in step)
 //   amounts          before discount and after discount (column names differ per bill)
-// Only NUMBER is cut to six decimals, and only where a rule says so; prices and amounts written by the
-// arithmetic are not rounded, those of a picked or quoted line are (prices 12 places, money 2).
+// Only NUMBER is cut to six decimals, and only where a rule says so. The arithmetic computes prices and
+// amounts unrounded; a line is posted with them as the books keep them (KeepLineFigures): money at its
+// cents, prices at 12 places.
 
 #include "BillHelpers.h"
 
@@ -20,6 +21,10 @@
 #include <QStringList>
 
 #include <optional>
+
+namespace belq {
+class ClientDataSet;
+}
 
 namespace belq::goodsbill {
 
@@ -69,6 +74,13 @@ LineFigures PickedLine(LinePricing pricing, double price, double agio, double ra
 // A line made from a quoted order line: p the order's price per bill unit before discount, a its
 // discount, rate its unit rate, q the open quantity in that unit, stock the goods' stock in base units.
 LineFigures QuotedLine(LinePricing pricing, double price, double agio, double rate, double open, double stock);
+
+// The line being posted as the server stores it: every figure of a decimal column (a money or price
+// column by its name, FigureKind.h) as storedFigureValue keeps it, money at its cents (the amount
+// after discount of 30 × 19.9875 is 599.63, never 599.625), a price at 12 places; other columns as they
+// are. The goods bill window runs it on every line it posts, so that the lines, their total and the
+// header's totals on screen are the figures the save stores, before it as after it.
+void KeepLineFigures(ClientDataSet& line);
 
 // ---- States and actions
 

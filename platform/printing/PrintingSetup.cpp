@@ -12,7 +12,7 @@
 namespace belq::printing {
 
 void RegisterPrinting() {
-    stockShortageHandler() = [](const Variant& packet) { printing::ShowStockShortage(packet); };
+    stockShortageHandler() = [](const Variant& packet, ShortageOf what) { printing::ShowStockShortage(packet, what); };
     mainwin::RegisterFormOpener(QStringLiteral("TFRM_GRIDECONFIG"), [] { return static_cast<IFormInformation*>(ShowGrideConfig(-1)); });
     mainwin::RegisterFormOpener(QStringLiteral("TFRM_Daoru"), [] { return static_cast<IFormInformation*>(ShowDaoru()); });
     SharedOpeners& o = sharedOpeners();

@@ -30,11 +30,11 @@ TFRM_StoSubQinDan::TFRM_StoSubQinDan(QWidget* parent) : TFRM_JIBEN(parent) {
     data = new ClientDataSet;
     model_ = new DataSetModel(data, this);
     auto* lay = new QVBoxLayout(this);
-    // Why the list is shown: the audit was refused for these goods.
-    auto* reason = new QLabel(QStringLiteral("库存不足，以下货品的出库数量大于库存数量，单据未审核："), this);
-    reason->setObjectName(QStringLiteral("lblReason"));
-    reason->setWordWrap(true);
-    lay->addWidget(reason);
+    // Why the list is shown: the audit (or the reversal, load) was refused for these goods.
+    lblReason = new QLabel(StockShortageReason(ShortageOf::Audit), this);
+    lblReason->setObjectName(QStringLiteral("lblReason"));
+    lblReason->setWordWrap(true);
+    lay->addWidget(lblReason);
     grid = new DBGrid(this);
     grid->setModel(model_);
     grid->setDataRowHeight(20);
@@ -66,7 +66,10 @@ TFRM_StoSubQinDan::~TFRM_StoSubQinDan() {
     delete data;
 }
 
-void TFRM_StoSubQinDan::load(const Variant& packet) { data->setData(packet); }
+void TFRM_StoSubQinDan::load(const Variant& packet, ShortageOf what) {
+    lblReason->setText(StockShortageReason(what));
+    data->setData(packet);
+}
 
 bool TFRM_StoSubQinDan::exportList() {
     if (!data->active() || data->isEmpty()) return false;
@@ -83,10 +86,10 @@ bool TFRM_StoSubQinDan::exportList() {
     return true;
 }
 
-void ShowStockShortage(const Variant& packet) {
+void ShowStockShortage(const Variant& packet, ShortageOf what) {
     const Variant copy = packet;
     TFRM_StoSubQinDan form;
-    form.load(copy);
+    form.load(copy, what);
     gList = &form;
     form.exec();
     gList = nullptr;

@@ -56,6 +56,7 @@ class TestAppClient : public QObject {
     Q_OBJECT
     std::unique_ptr<FakeServer> server_;
     QVector<Variant> shortages_;
+    QVector<ShortageOf> shortagesOf_;
 
     // Answers every write with a false flag and the given texts in the error/message positions.
     void failWritesWith(const Variant& error, const QString& message) {
@@ -77,11 +78,15 @@ class TestAppClient : public QObject {
 private slots:
     void initTestCase() {
         server_ = test::startFakeServer();
-        stockShortageHandler() = [this](const Variant& p) { shortages_ << p; };
+        stockShortageHandler() = [this](const Variant& p, ShortageOf what) {
+            shortages_ << p;
+            shortagesOf_ << what;
+        };
     }
 
     void init() {
         shortages_.clear();
+        shortagesOf_.clear();
         server_->setDropAfterHello(false);
         server_->setNewestVersion(wire::kProtocolVersion);
         test::newFakeServerClient(*server_, 7, QStringLiteral("demo_db"), 5);
@@ -105,6 +110,7 @@ private slots:
         QTest::addColumn<QString>("caption");  // empty: no box
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("shortage");
+        QTest::addColumn<bool>("reversal");  // the shortage list says the red reversal was refused
         const QString dup = QStringLiteral("不能在对象中插入重复键。");
         const QString both = QStringLiteral("connection lost during DELETE");
         const QString del = QStringLiteral("The DELETE statement conflicted with the REFERENCE constraint");
@@ -113,50 +119,63 @@ private slots:
         const QString dupShown = QStringLiteral("插入了重复记录"), conn = QStringLiteral("连接错误"), used = QStringLiteral("该记录已被引用");
         // Display A: U and Q both map.
         QTest::newRow("A U dup") << "UDeltaData"
-                                 << "UBSCEGoods" << dup << "" << E << dupShown << false;
+                                 << "UBSCEGoods" << dup << "" << E << dupShown << false << false;
         QTest::newRow("A U connection+DELETE") << "UDeltaData"
-                                               << "UBSCEGoods" << both << "" << E << conn << false;
+                                               << "UBSCEGoods" << both << "" << E << conn << false << false;
         QTest::newRow("A U DELETE") << "UDeltaData"
-                                    << "UBSCEGoods" << del << "" << E << used << false;
+                                    << "UBSCEGoods" << del << "" << E << used << false << false;
         QTest::newRow("A U other") << "UDeltaData"
-                                   << "UBSCEGoods" << other << "" << EP << other << false;
+                                   << "UBSCEGoods" << other << "" << EP << other << false << false;
         QTest::newRow("A U empty") << "UDeltaData"
                                    << "UBSCEGoods"
                                    << ""
-                                   << "" << EP << "" << false;
+                                   << "" << EP << "" << false << false;
         QTest::newRow("A Q dup") << "UDeltaData"
-                                 << "QBSCEGoods" << dup << "" << E << dupShown << false;
+                                 << "QBSCEGoods" << dup << "" << E << dupShown << false << false;
         QTest::newRow("A lower-case delete") << "UDeltaData"
                                              << "UX"
                                              << "delete refused"
-                                             << "" << EP << "delete refused" << false;
+                                             << "" << EP << "delete refused" << false << false;
         QTest::newRow("A other letter") << "UDeltaData"
                                         << "SBSCEGoods" << dup << ""
                                         << ""
-                                        << "" << false;
+                                        << "" << false << false;
         // Display B: U maps, Q shows the raw text under 错误信息.
         QTest::newRow("B U dup") << "UTwoDeltaData"
-                                 << "USTOCBill" << dup << "" << E << dupShown << false;
+                                 << "USTOCBill" << dup << "" << E << dupShown << false << false;
         QTest::newRow("B Q dup raw") << "UTwoDeltaData"
-                                     << "QSTOCBill" << dup << "" << EI << dup << false;
+                                     << "QSTOCBill" << dup << "" << EI << dup << false << false;
         QTest::newRow("B Q connection raw") << "UTwoDeltaData"
-                                            << "QSTOCBill" << both << "" << EI << both << false;
+                                            << "QSTOCBill" << both << "" << EI << both << false << false;
         QTest::newRow("B other letter") << "UTwoDeltaData"
                                         << "ZSTOCBill" << dup << ""
                                         << ""
-                                        << "" << false;
+                                        << "" << false << false;
         // Display C: U shows the message, or the shortage list when it is empty; Q maps the error packet.
         QTest::newRow("C U message") << "UDeltaDataAudit"
                                      << "USTOCAudit"
-                                     << "" << del << E << used << false;
+                                     << "" << del << E << used << false << false;
         QTest::newRow("C U empty message") << "UDeltaDataAudit"
                                            << "USTOCAudit"
                                            << ""
                                            << ""
                                            << ""
-                                           << "" << true;
+                                           << "" << true << false;
+        // The red reversal of a purchase bill (a reversal command of the catalogue) refused for stock.
+        QTest::newRow("C U reversal empty message") << "UDeltaDataAudit"
+                                                    << "USTOCUpdateUnAuditStoc"
+                                                    << ""
+                                                    << ""
+                                                    << ""
+                                                    << "" << true << true;
+        QTest::newRow("C U audit named in the catalogue") << "UDeltaDataAudit"
+                                                          << "USTORUpdateBscOutAudit"
+                                                          << ""
+                                                          << ""
+                                                          << ""
+                                                          << "" << true << false;
         QTest::newRow("C Q connection") << "UDeltaDataAudit"
-                                        << "QSTOCAudit" << both << "" << E << conn << false;
+                                        << "QSTOCAudit" << both << "" << E << conn << false << false;
     }
     void errorDisplay() {
         QFETCH(QString, method);
@@ -166,6 +185,7 @@ private slots:
         QFETCH(QString, caption);
         QFETCH(QString, text);
         QFETCH(bool, shortage);
+        QFETCH(bool, reversal);
         const Variant error = shortage ? Variant(shortagePacket()) : Variant(serverText);
         failWritesWith(error, message);
 
@@ -190,6 +210,7 @@ private slots:
         }
         QCOMPARE(shortages_.size(), shortage ? 1 : 0);
         if (shortage) QCOMPARE(*shortages_.first().packet(), shortagePacket());
+        if (shortage) QCOMPARE(shortagesOf_.first(), reversal ? ShortageOf::Reversal : ShortageOf::Audit);
     }
 
     // Successful writes and failed reads show nothing.

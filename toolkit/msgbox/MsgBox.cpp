@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QMutex>
 #include <QPushButton>
@@ -43,16 +44,35 @@ int defaultAnswer(Buttons b) {
     return Ok;
 }
 
-int escapeAnswer(Buttons b) {
+// What a box answers when the user closes it without a button (Esc, the title bar's ×); None: the box
+// stays (a Yes/No box, whose answers both may drop the user's work).
+int closedWithoutButton(Buttons b) {
     switch (b) {
         case Buttons::Ok:
             return Ok;
         case Buttons::YesNo:
-            return No;
+            return None;
         default:
             return Cancel;
     }
 }
+
+// Keeps a box up through Esc and a close of its window until one of its buttons is pressed.
+class StaysUntilAnswered : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->matches(QKeySequence::Cancel)) return true;
+        if (e->type() == QEvent::Close) {
+            auto* box = qobject_cast<QMessageBox*>(watched);
+            if (box && !box->clickedButton()) {
+                e->ignore();
+                return true;
+            }
+        }
+        return false;
+    }
+};
 
 int realBox(const QString& text, const QString& caption, Icon icon, Buttons buttons, const QStringList& buttonTexts) {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return defaultAnswer(buttons);
@@ -61,8 +81,14 @@ int realBox(const QString& text, const QString& caption, Icon icon, Buttons butt
     QWidget* owner = QApplication::activeWindow();
     if (!owner) owner = QApplication::activeModalWidget();
     QMessageBox box(owner);
-    // A caption with the close box only: a message box is neither minimised nor maximised.
-    box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    // A caption with the close box only: a message box is neither minimised nor maximised; a box that
+    // cannot be closed without a button has none.
+    const bool staysUp = closedWithoutButton(buttons) == None;
+    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint;
+    if (!staysUp) flags |= Qt::WindowCloseButtonHint;
+    box.setWindowFlags(flags);
+    StaysUntilAnswered stays;
+    if (staysUp) box.installEventFilter(&stays);
     box.setWindowTitle(caption);
     box.setText(text);
     switch (icon) {
@@ -113,7 +139,8 @@ int realBox(const QString& text, const QString& caption, Icon icon, Buttons butt
     QAbstractButton* clicked = box.clickedButton();
     for (const B& b : set)
         if (clicked && clicked == box.button(b.sb)) return b.code;
-    return escapeAnswer(buttons);
+    // Ended by the program rather than the user (a Yes/No box the user cannot close): it declines.
+    return staysUp ? No : closedWithoutButton(buttons);
 }
 
 }  // namespace
@@ -142,7 +169,7 @@ int showBoxWithTexts(const QString& text, const QString& givenCaption, Icon icon
     // A box without a caption of its own carries the application's title, never the program's name
     // that the windowing system would put in its place.
     const QString caption = givenCaption.isEmpty() ? ApplicationTitle() : givenCaption;
-    if (heldBoxes) return buttons == Buttons::YesNo || buttons == Buttons::YesNoCancel ? No : escapeAnswer(buttons);
+    if (heldBoxes) return buttons == Buttons::YesNo || buttons == Buttons::YesNoCancel ? No : closedWithoutButton(buttons);
     ScriptState& s = state();
     {
         QMutexLocker lock(&s.mutex);
@@ -155,7 +182,17 @@ int showBoxWithTexts(const QString& text, const QString& givenCaption, Icon icon
             box.kind = kind;
             box.routine = QString::fromLatin1(routine);
             s.lastButtonTexts = buttonTexts;
-            box.answer = s.answers.isEmpty() ? defaultAnswer(buttons) : s.answers.dequeue();
+            // The user's tries to close the box without a button, as a real box takes them.
+            for (;;) {
+                const int next = s.answers.isEmpty() ? defaultAnswer(buttons) : s.answers.dequeue();
+                if (next != script::kEscape && next != script::kClose) {
+                    box.answer = next;
+                    break;
+                }
+                box.answer = closedWithoutButton(buttons);
+                if (box.answer != None) break;
+                box.refused << (next == script::kEscape ? QStringLiteral("Esc") : QStringLiteral("close"));
+            }
             s.shown.append(box);
             return box.answer;
         }

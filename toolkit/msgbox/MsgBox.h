@@ -4,6 +4,7 @@
 // the box and answers from the script without showing anything.
 
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 class QMessageBox;
@@ -33,12 +34,18 @@ struct ShownBox {
     int kind = -1;    // the kind number passed by the caller, -1 for AskYesNo and the plain dialog
     QString routine;  // "ShowMessageBox", "ShowMsgBox", "AskYesNo", "ShowMessage", "ShowNotice", "ShowException"
     int answer = 0;   // the code returned to the caller
+    // The tries to close the box without a button that it stood through, in their order: "Esc", "close"
+    // (its title bar's ×). Only a Yes/No box stands through them.
+    QStringList refused{};
 };
 
 // The core: shows (or scripts) one box and returns the pressed button's code. A box closed without
-// a button (Esc, window close) answers Cancel when the set has Cancel, No for Yes/No, else OK. An
-// empty caption becomes the application's title (ApplicationTitle()): every box of the client carries
-// one title.
+// a button (Esc, its title bar's ×) answers Cancel when the set has Cancel and OK when OK is its only
+// button. A Yes/No box cannot be closed so: it asks the window manager for no × and stays up through
+// Esc and a close of its window (a × the window manager draws all the same, Alt+F4) until the user
+// presses Yes or No, since either answer may be the one that drops his work ("数据没有保存, 保存数据？" drops the bill on
+// No, "是否确定退出单据？" on Yes) and the box cannot tell which. An empty caption becomes the
+// application's title (ApplicationTitle()): every box of the client carries one title.
 int showBox(const QString& text, const QString& caption, Icon icon, Buttons buttons, int kind, const char* routine);
 
 // Holding: while held, no box is shown (nor recorded by a script) and each answers what declines its
@@ -77,8 +84,13 @@ void SetApplicationTitle(const QString& title);
 QString ApplicationTitle();  // the program's name until a title is set
 
 // Scripting for tests. While active, no real box is ever shown: each box is recorded and answered
-// with the next queued code, or with its default (OK, Retry, Yes) when the queue is empty.
+// with the next queued code, or with its default (OK, Retry, Yes) when the queue is empty. The user's
+// tries to close a box without a button are queued as kEscape and kClose: the box answers them as a
+// real box does (Cancel, OK), or, a Yes/No box, records them in `refused` and takes the next code.
 namespace script {
+inline constexpr int kEscape = -1;  // the Esc key
+inline constexpr int kClose = -2;   // the title bar's ×
+
 void begin();  // activates scripting and clears queue and record
 void end();
 bool active();

@@ -401,28 +401,6 @@ void TReturnBillForm::ApplyStateExtras(const BillStateView& view) {
     btnCash->setEnabled(view.save);
 }
 
-void TReturnBillForm::RecalcDetailLine(const QString& field) {
-    TGoodsBillForm::RecalcDetailLine(field);
-    if (loading || !CdsDetail.active() || CdsDetail.isEmpty() || CdsDetail.readOnly()) return;
-    // Line amounts of a return are money: two places.
-    CdsDetail.edit();
-    for (const QString& f : {kind_.lineBeforeField, kind_.lineAfterField}) put(CdsDetail, f, Variant(RoundMoney(num(CdsDetail, f))));
-    CdsDetail.post();
-    UpdateTotals();
-}
-
-void TReturnBillForm::CopyLinesFrom(const Variant& lines) {
-    const int first = CdsDetail.recordCount() + 1;
-    TGoodsBillForm::CopyLinesFrom(lines);
-    // A copied line's amounts are money as a typed line's are: two places.
-    for (int rec = first; rec <= CdsDetail.recordCount(); ++rec) {
-        CdsDetail.setRecNo(rec);
-        CdsDetail.edit();
-        for (const QString& f : {kind_.lineBeforeField, kind_.lineAfterField}) put(CdsDetail, f, Variant(RoundMoney(num(CdsDetail, f))));
-        CdsDetail.post();
-    }
-}
-
 QStringList TReturnBillForm::OverReturnedLines() {
     QStringList out;
     if (!CdsDetail.active() || CdsDetail.isEmpty()) return out;

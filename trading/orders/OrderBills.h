@@ -80,16 +80,12 @@ public:
     bool ValidateBill() override;
     void QuoteBills() override;  // "按单退货"
     void ApplyStateExtras(const goodsbill::BillStateView& view) override;
-    void RecalcDetailLine(const QString& field) override;
     void CashBill() override;  // "现款退货"
     // The batch choice: each line of the chosen batches starts at 1 in the bill unit, with its
     // quantity in base units and its amounts recomputed (not the clicked line's figures).
     void PickLineBatches() override;
     // The quoted row's UNITPRICE is per base unit after discount: p = UNITPRICE / AGIO × rate.
     double QuotedPrice(double unitPrice, double agio, double rate) const override;
-
-    // The copied lines' amounts in two places, as the line arithmetic keeps them.
-    void CopyLinesFrom(const Variant& lines) override;
 
     // Quoted lines asking for more than their source line still holds: one text per line, empty
     // when every line fits.

@@ -128,7 +128,7 @@ std::vector<WarehouseBillSpec> makeSpecs() {
         s.discountStyle = true;
         s.lineStockFollowsWarehouse = out;
         s.kind.batchTyped = !out;
-        s.askOnExit = out;
+        s.kind.exitAsks = out;
         s.barcodeCaption = out ? S(u"其它出库") : S(u"其它收货");
         s.kind.memoLabel = S(u"备  注");
         if (out)
@@ -148,7 +148,7 @@ std::vector<WarehouseBillSpec> makeSpecs() {
         s.inWarehouseField = QStringLiteral("INSTOIDX");
         s.inWarehouseNameField = QStringLiteral("InStmName");
         s.lineStockFollowsWarehouse = true;
-        s.askOnExit = true;
+        s.kind.exitAsks = true;
         s.auditGate = AuditGate::RightOnly;
         s.reversalWhenCarried = true;
         s.barcodeCaption = S(u"调拨");
@@ -186,7 +186,7 @@ std::vector<WarehouseBillSpec> makeSpecs() {
         s.noReversalText = S(u"调价单不能红冲！");
         s.barcodeText.clear();  // the barcode box leaves the warehouse to picking
         s.kind.lineMenu = S(u"子表更新");
-        s.askOnExit = true;
+        s.kind.exitAsks = true;
         s.auditGate = AuditGate::RightThenDate;
         s.checks = {dateStep, step(Check::Department, u"请选择部门！", u"库存调价单"), lines, oper};
         all.push_back(s);
@@ -207,7 +207,7 @@ std::vector<WarehouseBillSpec> makeSpecs() {
         s.noReversalText = S(u"盘点单不能红冲！");
         s.barcodeText = S(u"请先选择仓库！");
         s.barcodeCaption = msgbox::kPromptCaption;
-        s.askOnExit = true;
+        s.kind.exitAsks = true;
         s.checks = {dateStep, pick, step(Check::Department, u"请选择部门！", u"库存盘点单"), lines, step(Check::Operator, u"经手人不能为空!")};
         all.push_back(s);
     }
@@ -442,20 +442,6 @@ bool TWarehouseBillForm::AuditBill() {
     if (!Post(kind_.auditCommand, kind_.auditTakesStock)) return false;
     leaveFlag = true;
     return true;
-}
-
-void TWarehouseBillForm::FormCloseQuery(bool& canClose) {
-    if (!spec_.askOnExit) return TGoodsBillForm::FormCloseQuery(canClose);
-    canClose = true;
-    if (leaveFlag) {
-        leaveFlag = false;
-        return;
-    }
-    runGuarded([&] {
-        const bool lineHasGoods = CdsDetail.active() && !CdsDetail.isEmpty() && intOf(CdsDetail, QStringLiteral("GoodID")) > 0;
-        if (!lineHasGoods || val(CdsMain, QStringLiteral("AUDIT")).toBool()) return;
-        canClose = TAppClient::ShowMsgBox(S(u"是否确认退出？"), windowTitle(), 4) == 6;
-    });
 }
 
 bool TWarehouseBillForm::UnauditBill() {

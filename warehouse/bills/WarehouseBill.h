@@ -74,7 +74,6 @@ struct WarehouseBillSpec {
     // caption); no text: the box asks for no warehouse and picking asks instead.
     QString barcodeText = QStringLiteral("请选择仓库！");
     QString barcodeCaption;
-    bool askOnExit = false;                          // closing an unaudited bill whose current line has goods asks "是否确认退出？"
     AuditGate auditGate = AuditGate::DateThenRight;  // the audit right and the books/date, in this order
     bool reversalWhenCarried = false;                // an audited bill of a closed month can still be reversed
     int stockLeftDecimals = -1;                      // decimals the MORELESSNUM column shows (-1: as stored, like quantities)
@@ -116,9 +115,6 @@ public:
     void CopyHeader(ClientDataSet& source) override;
     void CopyLinesFrom(const Variant& lines) override;
 
-    // Set by a successful audit (and by a confirmed exit): the next close asks nothing.
-    bool leaveFlag = false;
-
     // The red reversal with its messages (the bills without reversal only say so).
     void ReversalWithMessages();
     // Asks, then deletes the stored bill (refused for an audited or void bill).
@@ -126,7 +122,6 @@ public:
 
 protected:
     QVector<FieldDef> ExtraHeaderFields() const override;
-    void FormCloseQuery(bool& canClose) override;
 
 private:
     bool headerIs(const QString& field) const;

@@ -317,7 +317,7 @@ void TKitBillForm::HeaderFieldChanged(const QString& field) {
 
 void TKitBillForm::UpdateTotals() {
     if (loading || !CdsMain.active() || CdsMain.isEmpty() || CdsMain.readOnly() || !CdsDetail.active()) return;
-    const double sum = roundTo(CdsDetail.sum(QStringLiteral("SUMMONEY")), 4);
+    const double sum = LineSum(QStringLiteral("SUMMONEY"));
     if (kitKind_ == kit::Kind::Assembly) {
         std::vector<kit::Line> lines(1);
         lines[0].amount = sum;

@@ -1,6 +1,8 @@
-// The line arithmetic of both pricing families, the figures of picked and quoted lines, and the
-// state of a bill -> the actions it allows.
+// The line arithmetic of both pricing families, the figures of picked and quoted lines, a line posted
+// as the books keep it, and the state of a bill -> the actions it allows.
 #include "GoodsBillRules.h"
+
+#include "ClientDataSet.h"
 
 #include <QTest>
 
@@ -107,6 +109,37 @@ private slots:
     }
 
     // state -> text, label, save, audit, reversal, void, unvoid, print, memo, read-only
+    // A line posted as the books keep it: its money at the cents, its prices at 12 places, its
+    // quantities, rates and discount as typed; an empty figure stays empty.
+    void linePostedAsKept() {
+        belq::ClientDataSet line;
+        using belq::FieldType;
+        line.createDataSet({{QStringLiteral("NUMBER"), FieldType::Float},
+                            {QStringLiteral("UNITPRICE"), FieldType::Float},
+                            {QStringLiteral("AGIO"), FieldType::Float},
+                            {QStringLiteral("AFAGIOPRICE"), FieldType::Float},
+                            {QStringLiteral("AFDISCOUNTMONEY"), FieldType::Float},
+                            {QStringLiteral("SUMMONEY"), FieldType::Float},
+                            {QStringLiteral("GoodID"), FieldType::Integer}});
+        line.beforePost = [](belq::ClientDataSet& d) { KeepLineFigures(d); };
+        line.append();
+        const double n = 30.0000005, u = 19.98750000000004;
+        line.fieldByName(QStringLiteral("NUMBER")).setValue(belq::Variant(n));
+        line.fieldByName(QStringLiteral("UNITPRICE")).setValue(belq::Variant(u));
+        line.fieldByName(QStringLiteral("AGIO")).setValue(belq::Variant(0.123456789));
+        line.fieldByName(QStringLiteral("AFAGIOPRICE")).setValue(belq::Variant(30 * 19.9875));
+        line.fieldByName(QStringLiteral("AFDISCOUNTMONEY")).setValue(belq::Variant(3 * 5.555));
+        line.fieldByName(QStringLiteral("GoodID")).setValue(belq::Variant(int32_t(7)));
+        line.post();
+        QCOMPARE(line.fieldByName(QStringLiteral("NUMBER")).asFloat(), n);
+        QCOMPARE(line.fieldByName(QStringLiteral("UNITPRICE")).asFloat(), 19.9875);
+        QCOMPARE(line.fieldByName(QStringLiteral("AGIO")).asFloat(), 0.123456789);
+        QCOMPARE(line.fieldByName(QStringLiteral("AFAGIOPRICE")).asFloat(), 599.63);
+        QCOMPARE(line.fieldByName(QStringLiteral("AFDISCOUNTMONEY")).asFloat(), 16.67);
+        QVERIFY(line.fieldByName(QStringLiteral("SUMMONEY")).isNull());
+        QCOMPARE(line.fieldByName(QStringLiteral("GoodID")).asInteger(), 7);
+    }
+
     void states_data() {
         QTest::addColumn<bool>("audited");
         QTest::addColumn<bool>("voided");

@@ -902,7 +902,7 @@ private slots:
         }
     }
 
-    // The list of a refused audit: empty list exports nothing; an export writes the sheet
+    // The list of a refused audit or reversal, headed by what was refused: empty list exports nothing; an export writes the sheet
     // "库存提示清单" and opens the workbook.
     void stockShortageList() {
         DataPacket p;
@@ -924,17 +924,20 @@ private slots:
         later([] {
             TFRM_StoSubQinDan* l = CurrentStockShortage();
             QCOMPARE(l->windowTitle(), QStringLiteral("明细库存情况"));
+            QCOMPARE(l->lblReason->text(), QStringLiteral("库存不足，以下货品的出库数量大于库存数量，单据未审核："));
             QVERIFY(l->exportList());
             l->close();
         });
-        printing::ShowStockShortage(Variant(p));
+        printing::ShowStockShortage(Variant(p), ShortageOf::Audit);
+        // A red reversal refused: the line above the rows says so, not that the bill is unaudited.
         later([] {
             TFRM_StoSubQinDan* l = CurrentStockShortage();
+            QCOMPARE(l->lblReason->text(), QStringLiteral("库存不足，以下货品的出库数量大于库存数量，单据不能红冲："));
             QVERIFY(!l->exportList());  // empty
             l->close();
         });
         p.rows.clear();
-        printing::ShowStockShortage(Variant(p));
+        printing::ShowStockShortage(Variant(p), ShortageOf::Reversal);
         shell::setOpenHook({});
         fileask::setHook({});
         QCOMPARE(asked, 1);

@@ -103,13 +103,68 @@ private slots:
         SetApplicationTitle(QString());
     }
 
-    // The real box (offscreen): Esc on Retry/Cancel answers Cancel, a click on No answers 7.
+    // Esc and the title bar's × scripted: a box with Cancel answers Cancel, one of OK alone OK; a Yes/No
+    // box stands through both and answers the button pressed after them (the default when none is queued).
+    void scriptedCloseWithoutButton_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QList<int>>("tries");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QStringList>("refused");
+        const int esc = script::kEscape, close = script::kClose;
+        QTest::newRow("OK, Esc") << 0 << QList<int>{esc} << int(Ok) << QStringList{};
+        QTest::newRow("Retry/Cancel, ×") << 3 << QList<int>{close} << int(Cancel) << QStringList{};
+        QTest::newRow("Yes/No/Cancel, Esc") << 5 << QList<int>{esc} << int(Cancel) << QStringList{};
+        QTest::newRow("Yes/No, Esc, ×, No") << 4 << QList<int>{esc, close, int(No)} << int(No) << QStringList{QStringLiteral("Esc"), QStringLiteral("close")};
+        QTest::newRow("Yes/No, ×, Esc, Yes") << 4 << QList<int>{close, esc, int(Yes)} << int(Yes)
+                                             << QStringList{QStringLiteral("close"), QStringLiteral("Esc")};
+        QTest::newRow("Yes/No, Esc, nothing queued") << 4 << QList<int>{esc} << int(Yes) << QStringList{QStringLiteral("Esc")};
+    }
+    void scriptedCloseWithoutButton() {
+        QFETCH(int, kind);
+        QFETCH(QList<int>, tries);
+        QFETCH(int, answer);
+        QFETCH(QStringList, refused);
+        for (int t : tries) script::queue(t);
+        QCOMPARE(ShowMsgBox(QStringLiteral("数据没有保存, 保存数据？"), QStringLiteral("销售开单"), kind), answer);
+        QCOMPARE(script::count(), 1);
+        QCOMPARE(script::last().answer, answer);
+        QCOMPARE(script::last().refused, refused);
+        // Nothing of the script is left over for the next box.
+        QCOMPARE(ShowMsgBox(QStringLiteral("x"), QStringLiteral("y"), 0), int(Ok));
+        QVERIFY(script::last().refused.isEmpty());
+    }
+
+    // The real box (offscreen): Esc on Retry/Cancel answers Cancel, a click on No answers 7. A Yes/No box
+    // asks for no × and stays up through Esc and a close of its window; then the button pressed answers.
     void realBoxCodes() {
         script::end();
         whenBoxShows([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); });
         QCOMPARE(ShowMessageBox(QStringLiteral("重试？"), QStringLiteral("提示"), 3), int(Cancel));
         whenBoxShows([](QMessageBox* box) { box->button(QMessageBox::No)->click(); });
         QCOMPARE(ShowMessageBox(QStringLiteral("是否？"), QStringLiteral("提示"), 4), int(No));
+        for (const bool yes : {true, false}) {
+            bool stood = false, closeButton = true;
+            whenBoxShows([&stood, &closeButton, yes](QMessageBox* box) {
+                closeButton = box->windowFlags().testFlag(Qt::WindowCloseButtonHint);
+                QTest::keyClick(box, Qt::Key_Escape);
+                QTest::keyClick(box->button(QMessageBox::Yes), Qt::Key_Escape);  // from the focused button, as typed
+                box->close();
+                QCoreApplication::processEvents();
+                stood = box->isVisible() && !box->clickedButton();
+                box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
+            });
+            QCOMPARE(ShowMsgBox(QStringLiteral("数据没有保存, 保存数据？"), QStringLiteral("销售开单"), 4), int(yes ? Yes : No));
+            QVERIFY(stood);
+            QVERIFY(!closeButton);
+        }
+        // A box with Cancel keeps its ×, and Esc answers Cancel.
+        bool cancelClose = false;
+        whenBoxShows([&cancelClose](QMessageBox* box) {
+            cancelClose = box->windowFlags().testFlag(Qt::WindowCloseButtonHint);
+            box->close();
+        });
+        QCOMPARE(ShowMsgBox(QStringLiteral("保存？"), QStringLiteral("提示"), 5), int(Cancel));
+        QVERIFY(cancelClose);
         // The buttons end where the box's bottom margin begins: no empty strip below them; and the
         // box is as wide as its caption needs.
         int below = -1, margin = -1, wide = 0, need = 0;

@@ -1,8 +1,8 @@
 // The sales and purchase bills against a real AppServer: the table shapes and the number proposal
 // of a new bill, loading a stored bill with its display names, the copier (a line whose goods has no
 // stock row in the warehouse is kept, the whole-bill discount keeps its decimals), the cost check of
-// the sales audit (the price after discount against the cost), void and unvoid, and saves refused
-// because a colleague changed or audited the bill meanwhile.
+// the sales audit (the price after discount against the cost), void and unvoid, saves refused
+// because a colleague changed or audited the bill meanwhile, and the total before a save.
 #include "AppClient.h"
 #include "BillCalls.h"
 #include "BillFixtures.h"
@@ -17,6 +17,7 @@
 #include "Openers.h"
 #include "QueryServer.h"
 #include "Rights.h"
+#include "Rounding.h"
 #include "Screenshots.h"
 #include "SharedRoutines.h"
 #include "SmallDialogs.h"
@@ -328,6 +329,58 @@ private slots:
         QCOMPARE(sale->lblState->text(), QStringLiteral("红冲单"));
         QVERIFY(!sale->acts.actUnAuditData->isEnabled());
         sharedOpeners() = SharedOpeners{};
+    }
+
+    // A bill's figures on screen before its save are those the save stores: each line's amount at its
+    // cents (30 × 19.9875 is 599.63, 3 × 5.555 is 16.67), and the footer's 合计 and the header's 总金额
+    // their sum, 616.30 (not 616.29, the sum of the unrounded amounts). The stored bill has the same
+    // figures, and each line's amount is its quantity at its price after discount, at the cent.
+    void totalBeforeTheSaveIsTheStoredOne() {
+        std::unique_ptr<QWidget> s(ShowSaleBill(false, -1));
+        auto* sale = qobject_cast<TFM_SALEBILL*>(s.get());
+        QVERIFY(sale);
+        showActive(sale);
+        fillHeader(sale);
+        sharedOpeners().findGoods = [](Variant& out) {
+            out = Variant(test::pickedGoods(
+                {{.goods = 903, .name = QStringLiteral("有库存"), .price = 19.9875}, {.goods = 904, .name = QStringLiteral("无库存"), .price = 5.555}}));
+        };
+        sale->AddPickedGoods();
+        sharedOpeners().findGoods = nullptr;
+        QCOMPARE(sale->CdsDetail.recordCount(), 2);
+        QVERIFY(test::typeIntoCell(sale->GrdDetail, 0, QStringLiteral("numbill"), QStringLiteral("30")));
+        QVERIFY(test::typeIntoCell(sale->GrdDetail, 1, QStringLiteral("numbill"), QStringLiteral("3")));
+        QVERIFY(shownTexts().isEmpty());
+        const auto lineFigure = [&](int row, const char* field) {
+            sale->CdsDetail.setRecNo(row + 1);
+            return sale->CdsDetail.fieldByName(QString::fromLatin1(field)).asFloat();
+        };
+        // Exactly the cents, as kept: no residue of the arithmetic.
+        for (const char* f : {"AFAGIOPRICE", "AFDISCOUNTMONEY"}) {
+            QCOMPARE(lineFigure(0, f), 599.63);
+            QCOMPARE(lineFigure(1, f), 16.67);
+        }
+        const double total = sale->CdsMain.fieldByName(QStringLiteral("AFDISCNTMONEY")).asFloat();
+        QCOMPARE(total, roundMoney(599.63 + 16.67));
+        QCOMPARE(sale->CdsMain.fieldByName(QStringLiteral("SUNMONEY")).asFloat(), total);
+        QCOMPARE(sale->edtTotalBefore->text(), QStringLiteral("616.30"));
+        QCOMPARE(roundMoney(sale->GrdDetail->footerValue(QStringLiteral("AFDISCOUNTMONEY")).toDouble()), 616.3);
+
+        QVERIFY(sale->SaveBill());
+        const int idx = sale->CurrentBillIdx();
+        QVERIFY(idx > 0);
+        QCOMPARE(scalar(QStringLiteral("SELECT AFDISCNTMONEY FROM DEIM_SALEBILLMTB WHERE IDX = %1").arg(idx)), total);
+        QCOMPARE(scalar(QStringLiteral("SELECT SUNMONEY FROM DEIM_SALEBILLMTB WHERE IDX = %1").arg(idx)), total);
+        for (const auto& [sno, amount] : {std::pair{1, 599.63}, std::pair{2, 16.67}}) {
+            const QString line = QStringLiteral("FROM DEIM_SALEBILLSUB WHERE MAINTABLEIDX = %1 AND SNO = %2").arg(idx).arg(sno);
+            QCOMPARE(scalar(QStringLiteral("SELECT AFDISCOUNTMONEY ") + line), amount);
+            QCOMPARE(scalar(QStringLiteral("SELECT AFAGIOPRICE ") + line), amount);
+            QCOMPARE(roundMoney(scalar(QStringLiteral("SELECT NUMBER * UNITPRICE * AGIO ") + line)), amount);
+        }
+        // Loaded again, the screen shows what it showed before the save.
+        QVERIFY(sale->LoadBill(0));
+        QCOMPARE(sale->edtTotalBefore->text(), QStringLiteral("616.30"));
+        QCOMPARE(sale->CdsMain.fieldByName(QStringLiteral("AFDISCNTMONEY")).asFloat(), total);
     }
 
     // Barcode entry through the real goods picker: one hit is taken without a window, a second scan

@@ -3,7 +3,8 @@
 // line's current cell is in the column clicked; the
 // disassembly appends only its first line, the assembly none. A line the user leaves without goods
 // goes. A new bill offers none of the state actions (删除, 作废, 反作废, 审核, 红冲). Enter follows the
-// line, a goods code typed into a line finds the goods, and 新增单据 drops no typed line unasked.
+// line, a goods code typed into a line finds the goods, and 新增单据, the moves and closing drop no typed
+// line unasked, nor on Esc or the ×.
 #include "AppClient.h"
 #include "BillFixtures.h"
 #include "DBGrid.h"
@@ -25,6 +26,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <functional>
 #include <memory>
 
 using namespace belq;
@@ -323,6 +325,108 @@ private slots:
             QCOMPARE(test::shownTexts(), QStringList{c.leaveQuestion ? leave : save});
             QVERIFY2(bill->CdsDetail.isEmpty(), qPrintable(what));
             QCOMPARE(bill->CurrentBillIdx(), -1);
+        }
+    }
+
+    // Esc and the window's × on a question that one answer of drops the typed bill are no answer: the box
+    // stands through both and the bill stays as typed until the clerk presses a button. Every such
+    // question of the bills: 新增单据's (the save question, whose No drops the bill, or the leave
+    // question, whose Yes does), 后一单's leave question, and closing the window (the leave question, or
+    // "是否确认退出？" in the bills that ask it whenever a line holds goods).
+    void escAndCloseDropNoTypedBill() {
+        const QString leave = QStringLiteral("是否确定退出单据？"), save = QStringLiteral("数据没有保存, 保存数据？"), exit = QStringLiteral("是否确认退出？");
+        const struct {
+            const char* caption;
+            int type;
+        } cases[] = {{"销售开单", 14}, {"销售退货", 16}, {"其它收货", 7}, {"领料单", 5}, {"采购开单", 2}, {"其它发货", 8}, {"库存调拨", 12}};
+        const QStringList refused{QStringLiteral("Esc"), QStringLiteral("close")};
+        for (const auto& c : cases) {
+            const QString what = QString::fromUtf8(c.caption);
+            std::unique_ptr<TGoodsBillForm> bill(qobject_cast<TGoodsBillForm*>(sharedOpeners().bills.at(BillOpenerName(c.type))(false, -1, 0)));
+            QVERIFY2(bill, qPrintable(what));
+            bill->show();
+            QVERIFY(QTest::qWaitForWindowExposed(bill.get()));
+            bill->SetHeaderValue(bill->kind().warehouseField, Variant(int32_t(933)));
+            if (!bill->kind().counterpartField.isEmpty()) bill->SetHeaderValue(bill->kind().counterpartField, Variant(int32_t(932)));
+            sharedOpeners().findGoods = [](Variant& out) { out = Variant(test::pickedGoods({{.goods = 931, .price = 6}})); };
+            bill->AddPickedGoods();
+            sharedOpeners().findGoods = nullptr;
+            QVERIFY2(test::typeIntoCell(bill->GrdDetail, 0, QStringLiteral("numbill"), QStringLiteral("5")), qPrintable(what));
+            const auto typedLineKept = [&] {
+                return lines(bill.get()) == 1 && bill->CdsDetail.fieldByName(QStringLiteral("GoodID")).asInteger() == 931 &&
+                       bill->CdsDetail.fieldByName(QStringLiteral("numbill")).asFloat() == 5.0;
+            };
+            QVERIFY2(typedLineKept(), qPrintable(what));
+            const QString number = bill->edtBillNumber->text();
+            const bool saveQuestion = bill->kind().newBillAsks == goodsbill::NewBillQuestion::SaveQuestion;
+            const struct {
+                const char* step;
+                std::function<void()> run;
+                QString question;
+                int keep;  // the button that keeps the bill, pressed after Esc and ×
+            } steps[] = {
+                {"新增单据", [&] { QTest::mouseClick(bill->btnNew, Qt::LeftButton); }, saveQuestion ? save : leave, saveQuestion ? msgbox::Yes : msgbox::No},
+                {"后一单", [&] { bill->NextBill(); }, leave, msgbox::No},
+                {"关闭窗口", [&] { QVERIFY(!bill->close()); }, bill->kind().exitAsks ? exit : leave, msgbox::No},
+            };
+            for (const auto& step : steps) {
+                const QString where = what + QLatin1Char(' ') + QString::fromUtf8(step.step);
+                msgbox::script::clearShown();
+                msgbox::script::queue(msgbox::script::kEscape);
+                msgbox::script::queue(msgbox::script::kClose);
+                msgbox::script::queue(step.keep);
+                step.run();
+                QCOMPARE(where + QLatin1String(": ") + test::shownTexts().join(QLatin1Char('|')), where + QLatin1String(": ") + step.question);
+                QCOMPARE(where + QLatin1String(": ") + msgbox::script::last().refused.join(QLatin1Char(',')), where + QLatin1String(": Esc,close"));
+                QVERIFY2(typedLineKept(), qPrintable(where));
+                QVERIFY2(bill->isVisible(), qPrintable(where));
+                QCOMPARE(bill->edtBillNumber->text(), number);
+                QCOMPARE(bill->CurrentBillIdx(), -1);
+            }
+            bill->CdsDetail.cancelUpdates();
+            bill->hide();
+        }
+    }
+
+    // The bills that ask "是否确认退出？" before closing ask it whenever a line holds goods, also right
+    // after Enter at the end of the last line added a blank line and put the cursor there (the count and
+    // the revaluation, whose Enter adds none: after a click below the lines did): No keeps the window
+    // and the typed lines, Yes closes it.
+    void closingAsksWhileAnyLineHasGoods() {
+        for (const int type : {8, 12, 11, 13}) {
+            const QString bill = QString::number(type);
+            std::unique_ptr<TGoodsBillForm> w(qobject_cast<TGoodsBillForm*>(sharedOpeners().bills.at(BillOpenerName(type))(false, -1, 0)));
+            QVERIFY2(w, qPrintable(bill));
+            w->resize(1100, 700);
+            w->show();
+            QApplication::setActiveWindow(w.get());
+            QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+            twoGoodsLines(w.get(), 931);
+            DBGrid* g = w->GrdDetail;
+            if (type == 8 || type == 12) {
+                g->setFocus();
+                g->setCurrentIndex(g->model()->index(1, g->modelColumnOfField(w->kind().enterPriceField)));
+                QTest::keyClick(g, Qt::Key_Return);
+                QTRY_COMPARE(cursorAt(w.get()), QStringLiteral("LINE 3 GOODNAME"));
+            } else {
+                clickBelow(w.get(), QStringLiteral("GoodCode"));
+                QCOMPARE(g->currentIndex().row(), 2);
+            }
+            QCOMPARE(lines(w.get()), 3);
+            msgbox::script::clearShown();
+            msgbox::script::queue(msgbox::No);
+            QVERIFY2(!w->close(), qPrintable(bill));
+            QCOMPARE(bill + QLatin1Char(' ') + test::shownTexts().join(QLatin1Char('|')), bill + QStringLiteral(" 是否确认退出？"));
+            QCOMPARE(msgbox::script::last().caption, w->windowTitle());
+            QVERIFY2(w->isVisible(), qPrintable(bill));
+            w->CdsDetail.checkBrowseMode();
+            w->RemoveBlankLines();
+            QCOMPARE(lines(w.get()), 2);
+            // Yes closes it.
+            msgbox::script::clearShown();
+            msgbox::script::queue(msgbox::Yes);
+            QVERIFY2(w->close(), qPrintable(bill));
+            QCOMPARE(test::shownTexts(), QStringList{QStringLiteral("是否确认退出？")});
         }
     }
 
