@@ -220,6 +220,78 @@ private slots:
         }
     }
 
+    // Moves whose value derives from other moves meet units below nothing without filling them: the
+    // units count as filled at what they took, the move books its own amount and a row of no bill dated
+    // the move takes the difference off the stock; only a later purchase fills what is left. Neither the
+    // kit made of parts below nothing and taken apart nor the return quoting a sale below nothing then
+    // feeds what it meets.
+    void derivedMovesMeetUnitsBelowNothing() {
+        struct Case {
+            const char* what;
+            bool kit;
+            QStringList costs;  // the kit case: the assembly's part rows and the kit; the return case: the sale and the return
+            QString difference;
+            double qty, value, cost;  // the part a (the kit case) or the goods sold (the return case) held at the end
+        };
+        const Case cases[] = {
+            {"a kit of parts below nothing taken apart", true, {QStringLiteral("20.00 30.00 50.00")}, QStringLiteral("-13.33"), 4, 48, 12},
+            {"a return quoting a sale below nothing", false, {QStringLiteral("86.00 21.50")}, QStringLiteral("-1.50"), 4, 64, 16},
+        };
+        const auto amounts = [&](int type, int64_t bill, int inout) {
+            QStringList out;
+            server::Stmt st(f->db, QStringLiteral("SELECT printf('%.2f', total(Amount)) FROM StorLog WHERE BillType = %1 AND BillID = %2 AND InOutType = %3 "
+                                                  "GROUP BY SubID ORDER BY SubID")
+                                       .arg(type)
+                                       .arg(bill)
+                                       .arg(inout));
+            while (st.step()) out << st.text(0);
+            return out;
+        };
+        for (bool perWarehouse : {false, true}) {
+            settings(perWarehouse, true);
+            for (const Case& k : cases) {
+                const QString what = (perWarehouse ? QStringLiteral("per warehouse, ") : QStringLiteral("per goods, ")) + QString::fromUtf8(k.what);
+                Client c(server.port());
+                c.bind();
+                const Family fam = newFamily();
+                const int64_t g = fam.a;
+                QStringList costs;
+                if (k.kit) {
+                    // a stands at nothing costing 10, b at 1 unit costing 30: the kit takes a 2 below nothing.
+                    QVERIFY(buy(c, fam.a, w1, 2, 10).ok && sell(c, fam.a, w1, 2).ok && buy(c, fam.b, w1, 1, 30).ok);
+                    const Answer made = assemble(c, fam, w1, w1, 1);
+                    const Answer apart = takeApart(c, fam, w1, w1, 1);
+                    const Answer bought = buy(c, fam.a, w1, 4, 12);
+                    QVERIFY2(made.ok && apart.ok && bought.ok, qPrintable(what + made.error + apart.error + bought.error));
+                    costs << (amounts(208, made.idx, 2) + amounts(208, made.idx, 1)).join(u' ');
+                    QCOMPARE(held(fam.b, perWarehouse), heldAs(perWarehouse, 1, 16.67, 16.67));
+                    QCOMPARE(held(fam.kit, perWarehouse), heldAs(perWarehouse, 0, 0, 50));
+                } else {
+                    QVERIFY(buy(c, g, w1, 5, 10).ok);
+                    const Answer sale = sell(c, g, w1, 8);
+                    const Answer back = giveBack(c, g, w1, 2, sale.idx);
+                    const Answer bought = buy(c, g, w1, 5, 16);
+                    QVERIFY2(sale.ok && back.ok && bought.ok, qPrintable(what + sale.error + back.error + bought.error));
+                    costs << QStringLiteral("%1 %2").arg(costOf(14, sale.idx), 0, 'f', 2).arg(costOf(16, back.idx), 0, 'f', 2);
+                }
+                QVERIFY2(costs == k.costs, qPrintable(what + QStringLiteral(": booked ") + costs.join(u' ')));
+                const QString row =
+                    f->text(QStringLiteral("SELECT group_concat(printf('%.2f', Amount), ' ') FROM StorLog WHERE GoodID = %1 AND InOutType = 3 AND BillType = 0 "
+                                           "AND substr(BillDate, 1, 10) = '%2' AND abs(Amount) >= 0.005")
+                                .arg(g)
+                                .arg(QDate::currentDate().toString(Qt::ISODate)));
+                QVERIFY2(row == k.difference, qPrintable(what + QStringLiteral(": the difference booked apart ") + row));
+                QVERIFY2(held(g, perWarehouse) == heldAs(perWarehouse, k.qty, k.value, k.cost),
+                         qPrintable(what + QStringLiteral(": held ") + held(g, perWarehouse)));
+                for (int64_t each : fam.all()) {
+                    QVERIFY2(unsound(each).isEmpty(), qPrintable(what + QStringLiteral(": ") + unsound(each)));
+                    QVERIFY2(std::fabs(unbooked(each)) < 0.001, qPrintable(what + QStringLiteral(": stock less ledger %1").arg(unbooked(each))));
+                }
+                QVERIFY2(std::fabs(profitOffLedger(g)) < 0.001, qPrintable(what + QStringLiteral(": profit's cost less ledger %1").arg(profitOffLedger(g))));
+            }
+        }
+    }
+
     // 10 @ 10 bought, 12 sold, 2 @ 12 bought (the fill) and 5 @ 8: the fill reversed, the sale reversed,
     // or both in either order, give the books of a shop that never posted them, which holds what its
     // purchases left at what they cost (without the fill, the sale's 2 below nothing cost 8 each).
