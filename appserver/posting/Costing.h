@@ -20,11 +20,13 @@
 //     stock comes in, and then cost what the units that filled them cost, first in, first out: the move
 //     that took them out keeps how many of them are filled and the value they took (BelowFill), and
 //     books its units above nothing at the whole remaining value, its filled units at that value and the
-//     rest at the running cost. A move coming in below nothing fills them; the re-costing (Recost.h)
-//     records what each filled move's units now cost and books that move and every move after it again,
-//     so that the stock below nothing holds exactly the value of its units and no row ever holds value
-//     without quantity, or a value against the sign of its quantity. A move of a closed month keeps
-//     what it booked: the difference is a row of no bill dated the fill (CostRule::FillDifference);
+//     rest at the running cost. Only a move of its own price (CostRule::Own) fills them, so what fills
+//     them never derives from what they took; the re-costing (Recost.h) books them so. Any other move
+//     coming in below nothing (a kit, a part, a transfer's receiving half, a return) books its own
+//     amount, the units it meets count as filled at what they took, and the difference is booked on a
+//     row of no bill dated the move (CostRule::FillDifference), as it is where a move of a closed month
+//     keeps what it booked. So the stock below nothing holds exactly the value of its units, and no row
+//     ever holds value without quantity, or a value against the sign of its quantity;
 //   - with stock above nothing the cost is value / quantity; on a row left at or below nothing an
 //     incoming move sets the cost to its unit price, an outgoing one leaves it;
 //   - the ledger row's unit price is the one that moved its amount: where the amount is not the
@@ -61,8 +63,9 @@ enum class CostRule : int {
     KitPartAtCost = 8,   // a part of a disassembly sharing by the parts' own costs (its quantity at its cost
                          // before the bill; where a cost is negative or they add up to nothing, by the
                          // quantities), taken again whenever those costs are
-    FillDifference = 9,  // a row of no bill and no quantity: what a fill changed of the units a move of a
-                         // closed month took out below nothing (that move keeps what it booked)
+    FillDifference = 9,  // a row of no bill and no quantity: what a move coming in below nothing changed of
+                         // its key's value besides its own amount (units a move of a closed month took out
+                         // below nothing, which keeps what it booked; units a move of a derived value met)
 };
 
 // Of a move that took stock below nothing: how many of its units below nothing have been filled, and the

@@ -351,9 +351,10 @@ struct Poster {
             fills.emplace_back(m.goods, m.stm, sqlite3_last_insert_rowid(db));
     }
 
-    // Stock that came in below nothing fills the units that went out there, first in first out: the
-    // moves since its key last stood at or above nothing are booked again at what filled them
-    // (Recost.h), those of a closed month by a row of the difference. False with the refusal.
+    // Stock that came in below nothing meets the units that went out there, first in first out: the
+    // moves since its key last stood at or above nothing are booked again, those a move of its own price
+    // filled at what filled them, and the rest of what the stock that came in changed on a row of the
+    // difference (Recost.h). False with the refusal.
     bool fillBelow(QString* error) {
         if (fills.empty()) return true;
         Recoster again(db, s.perWarehouse, closedMonthEnd(db));
