@@ -123,9 +123,17 @@ MoveValue valueOf(CostRule rule, double qty, double runningCost, const MoveFacts
 std::vector<double> revalueKey(StockKey& k, double price) {
     price = roundPrice(price);
     k.cost = price;
+    // Below nothing the key holds no unit to value: its units below nothing keep what they took until
+    // stock comes in (what fills them decides what they cost), and only what later units go out at moves.
+    const bool holds = k.quantity() > -kNothing;
     std::vector<double> changes;
     changes.reserve(k.rows.size());
     for (StockRow& r : k.rows) {
+        if (!holds) {
+            changes.push_back(0.0);
+            r.cost = price;
+            continue;
+        }
         const double value = roundMoney(r.qty * price);
         changes.push_back(roundMoney(value - r.value));
         r.value = value;

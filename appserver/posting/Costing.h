@@ -137,7 +137,8 @@ struct Booking {
 Booking bookMove(StockKey& k, int64_t stm, int inout, double qty, double price, const double* amount, const BelowFill* filled = nullptr);
 
 // Sets the key's cost to `price` and values every row at it; answers each row's change of value, in the
-// order of the rows (0 where the value stays).
+// order of the rows (0 where the value stays). A key below nothing takes the cost alone: its value
+// stays, that of units no one holds.
 std::vector<double> revalueKey(StockKey& k, double price);
 
 // The parts of `total` in the proportions of `weights`, each to the cent, adding up to `total` exactly:

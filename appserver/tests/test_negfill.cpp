@@ -292,6 +292,35 @@ private slots:
         }
     }
 
+    // 2 @ 10 bought and sold, 5 sold below nothing, the goods revalued to 15, 1 more sold, 10 @ 12
+    // bought: the revaluation holds no unit to value and books nothing, the sales cost what filled them
+    // (60.00 and 12.00), and the stock holds 4 at 12.
+    void revaluedBelowNothing() {
+        for (bool perWarehouse : {false, true}) {
+            settings(perWarehouse, true);
+            const QString what = perWarehouse ? QStringLiteral("per warehouse: ") : QStringLiteral("per goods: ");
+            const int64_t g = nextGoods(QStringLiteral("NFV"), QStringLiteral("负库存调价"));
+            Client c(server.port());
+            c.bind();
+            QVERIFY(buy(c, g, w1, 2, 10).ok && sell(c, g, w1, 2).ok);
+            const Answer first = sell(c, g, w1, 5);
+            const Answer revalued = posted(c, 11, head(11, w1, w1), {lineOf(11, 1, g, -5, 15)});
+            QVERIFY2(first.ok && revalued.ok, qPrintable(what + first.error + revalued.error));
+            QCOMPARE(num(QStringLiteral("SELECT total(Amount) FROM StorLog WHERE BillType = 11 AND BillID = %1").arg(revalued.idx)), 0.0);
+            const Answer second = sell(c, g, w1, 1);
+            QVERIFY2(second.ok, qPrintable(what + second.error));
+            QCOMPARE(costOf(14, second.idx), 15.0);
+            const Answer bought = buy(c, g, w1, 10, 12);
+            QVERIFY2(bought.ok, qPrintable(what + bought.error));
+            QCOMPARE(QStringList() << QString::number(costOf(14, first.idx), 'f', 2) << QString::number(costOf(14, second.idx), 'f', 2),
+                     (QStringList{QStringLiteral("60.00"), QStringLiteral("12.00")}));
+            QVERIFY2(held(g, perWarehouse) == heldAs(perWarehouse, 4, 48, 12), qPrintable(what + QStringLiteral("held ") + held(g, perWarehouse)));
+            QVERIFY2(unsound(g).isEmpty(), qPrintable(what + unsound(g)));
+            QVERIFY2(std::fabs(unbooked(g)) < 0.001, qPrintable(what + QStringLiteral("stock less ledger %1").arg(unbooked(g))));
+            QVERIFY2(std::fabs(profitOffLedger(g)) < 0.001, qPrintable(what + QStringLiteral("profit's cost less ledger %1").arg(profitOffLedger(g))));
+        }
+    }
+
     // 10 @ 10 bought, 12 sold, 2 @ 12 bought (the fill) and 5 @ 8: the fill reversed, the sale reversed,
     // or both in either order, give the books of a shop that never posted them, which holds what its
     // purchases left at what they cost (without the fill, the sale's 2 below nothing cost 8 each).
