@@ -256,11 +256,12 @@ private slots:
                 const Family fam = newFamily();
                 const int64_t g = fam.a;
                 QStringList costs;
+                Answer made, apart;
                 if (k.kit) {
                     // a stands at nothing costing 10, b at 1 unit costing 30: the kit takes a 2 below nothing.
                     QVERIFY(buy(c, fam.a, w1, 2, 10).ok && sell(c, fam.a, w1, 2).ok && buy(c, fam.b, w1, 1, 30).ok);
-                    const Answer made = assemble(c, fam, w1, w1, 1);
-                    const Answer apart = takeApart(c, fam, w1, w1, 1);
+                    made = assemble(c, fam, w1, w1, 1);
+                    apart = takeApart(c, fam, w1, w1, 1);
                     const Answer bought = buy(c, fam.a, w1, 4, 12);
                     QVERIFY2(made.ok && apart.ok && bought.ok, qPrintable(what + made.error + apart.error + bought.error));
                     costs << (amounts(208, made.idx, 2) + amounts(208, made.idx, 1)).join(u' ');
@@ -288,6 +289,18 @@ private slots:
                     QVERIFY2(std::fabs(unbooked(each)) < 0.001, qPrintable(what + QStringLiteral(": stock less ledger %1").arg(unbooked(each))));
                 }
                 QVERIFY2(std::fabs(profitOffLedger(g)) < 0.001, qPrintable(what + QStringLiteral(": profit's cost less ledger %1").arg(profitOffLedger(g))));
+                if (!k.kit) continue;
+                // Taking the kit apart undone, the purchase fills the parts it took below nothing: the books
+                // of a shop that never took it apart, and the difference booked apart goes.
+                const Answer undone = reverseOf(c, typeOf(209), apart.idx);
+                QVERIFY2(undone.ok, qPrintable(what + undone.error));
+                QCOMPARE((amounts(208, made.idx, 2) + amounts(208, made.idx, 1)).join(u' '), QStringLiteral("24.00 30.00 54.00"));
+                QCOMPARE(held(fam.a, perWarehouse), heldAs(perWarehouse, 2, 24, 12));
+                QCOMPARE(held(fam.kit, perWarehouse), heldAs(perWarehouse, 1, 54, 54));
+                QCOMPARE(num(QStringLiteral("SELECT total(abs(Amount)) FROM StorLog WHERE GoodID = %1 AND BillType = 0").arg(g)), 0.0);
+                for (int64_t each : fam.all())
+                    QVERIFY2(unsound(each).isEmpty() && std::fabs(unbooked(each)) < 0.001,
+                             qPrintable(what + QStringLiteral(", taken apart undone: ") + unsound(each) + QString::number(unbooked(each))));
             }
         }
     }
