@@ -1148,7 +1148,7 @@ struct Recoster::Impl {
         } else if (r.filled && !closed(r.date)) {
             recordFilled(r, std::nullopt);
         }
-        if (fills && r.delta() > 0) differences.erase(r.idx);
+        differences.erase(r.idx);  // as an earlier load of the key booked it
         const MoveValue v = valueOf(rule, r.qty, a.key.cost, f);
         const double* amount = v.amount ? &*v.amount : nullptr;
         if (r.undone) {
