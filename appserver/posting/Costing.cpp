@@ -41,7 +41,7 @@ void StockKey::spread(double total, size_t rest) {
     if (rest < rows.size()) rows[rest].value = roundMoney(total - others);
 }
 
-Booking bookMove(StockKey& k, int64_t stm, int inout, double qty, double price, const double* amount) {
+Booking bookMove(StockKey& k, int64_t stm, int inout, double qty, double price, const double* amount, const BelowFill* filled) {
     Booking b;
     const double delta = inout == 1 ? qty : inout == 2 ? -qty : 0;
     b.costBefore = k.cost;
@@ -51,8 +51,19 @@ Booking bookMove(StockKey& k, int64_t stm, int inout, double qty, double price, 
     const double q2 = roundTo(q + delta, 6);
     double change = amount ? (inout == 1 ? *amount : -*amount) : roundMoney(delta * price);
     // The last units out take the whole remaining value; units in that fill negative stock up to
-    // nothing book their own amount.
+    // nothing book their own amount (what the units they filled took, once those are booked again).
     if (std::fabs(q2) < kNothing && delta < 0) change = -v;
+    // Units going out below nothing: those filled since at the value they took, the rest at the price;
+    // the units above nothing take what remains.
+    if (delta < 0 && !amount && q2 < -kNothing) {
+        const double below = q > kNothing ? -q2 : -delta;
+        double units = 0, value = 0;
+        if (filled && filled->units > kNothing) {
+            units = std::min(filled->units, below);
+            value = units < filled->units ? roundMoney(filled->value * units / filled->units) : filled->value;
+        }
+        change = -(roundMoney((below - units) * price) + value + (q > kNothing ? v : 0.0));
+    }
     const double v2 = roundMoney(v + change);
     double c2 = k.cost;
     if (q2 > kNothing)
@@ -87,9 +98,10 @@ MoveValue valueOf(CostRule rule, double qty, double runningCost, const MoveFacts
     switch (rule) {
         case CostRule::Own:
         case CostRule::Revalue:
-            return {f.own, f.ownAmount};
+            return {f.own, f.ownAmount, std::nullopt};
         case CostRule::Running:
-            return {f.batch.value_or(runningCost), std::nullopt};
+            if (f.batch) return {*f.batch, std::nullopt, std::nullopt};
+            return {runningCost, std::nullopt, f.filled};
         case CostRule::Quoted:
             return {f.batch ? *f.batch : f.quoted.value_or(runningCost), std::nullopt};
         case CostRule::TransferIn:
@@ -102,6 +114,8 @@ MoveValue valueOf(CostRule rule, double qty, double runningCost, const MoveFacts
         case CostRule::KitPartAtCost:
             if (f.share) return {perUnit(*f.share), *f.share};
             return {runningCost, std::nullopt};
+        case CostRule::FillDifference:
+            return {f.own, f.ownAmount};
     }
     return {runningCost, std::nullopt};
 }
@@ -109,6 +123,17 @@ MoveValue valueOf(CostRule rule, double qty, double runningCost, const MoveFacts
 std::vector<double> revalueKey(StockKey& k, double price) {
     price = roundPrice(price);
     k.cost = price;
+    std::vector<double> changes;
+    changes.reserve(k.rows.size());
+    // Below nothing the key holds no unit to value: its units below nothing keep what they took until
+    // stock comes in (what fills them decides what they cost), and only what later units go out at moves.
+    if (!(k.quantity() > -kNothing)) {
+        for (StockRow& r : k.rows) {
+            changes.push_back(0.0);
+            r.cost = price;
+        }
+        return changes;
+    }
     std::vector<double> before;
     before.reserve(k.rows.size());
     size_t rest = 0;
@@ -120,8 +145,6 @@ std::vector<double> revalueKey(StockKey& k, double price) {
     // The key's whole quantity at the new cost, rounded once; the row with the most stock takes what
     // rounding the others leaves.
     k.spread(roundMoney(roundTo(k.quantity(), 6) * price), rest);
-    std::vector<double> changes;
-    changes.reserve(k.rows.size());
     for (size_t i = 0; i < k.rows.size(); ++i) changes.push_back(roundMoney(k.rows[i].value - before[i]));
     return changes;
 }

@@ -134,6 +134,8 @@ struct Poster {
     StmtCache sql{db};           // the posting's statements, prepared once
     LedgerWriter ledger{sql};
     CostMethods methods{sql};
+    // The moves applied that came in where their key stood below nothing: goods, warehouse, ledger row.
+    std::vector<std::tuple<int64_t, int64_t, int64_t>> fills{};
 
     int methodOf(int64_t goods) { return methods.of(goods); }
 
@@ -337,12 +339,28 @@ struct Poster {
                 throw DbError(QStringLiteral("请输入批号！"));
             }
         }
+        const double held = key.quantity();
         const Booking b = bookMove(key, m.stm, m.inout, m.qty, m.price, value.amount ? &*value.amount : nullptr);
         m.amount = b.amount;
         m.price = b.price;
         m.costBefore = b.costBefore;
         writeStockKey(sql, m.goods, key);
         log(m);
+        // (A transfer between two rows of one key brings nothing into it.)
+        if (!batchGoods && delta > kEps && held < -kEps && (s.perWarehouse || t.effect != StockEffect::Transfer))
+            fills.emplace_back(m.goods, m.stm, sqlite3_last_insert_rowid(db));
+    }
+
+    // Stock that came in below nothing meets the units that went out there, first in first out: the
+    // moves since its key last stood at or above nothing are booked again, those a move of its own price
+    // filled at what filled them, and the rest of what the stock that came in changed on a row of the
+    // difference (Recost.h). False with the refusal.
+    bool fillBelow(QString* error) {
+        if (fills.empty()) return true;
+        Recoster again(db, s.perWarehouse, closedMonthEnd(db));
+        for (const auto& [goods, stm, row] : fills) again.start(goods, stm, row);
+        fills.clear();
+        return again.run(error);
     }
 
     void log(const Move& m, bool undone = false) {
@@ -1494,6 +1512,7 @@ bool auditBill(sqlite3* db, const Settings& s, const Identity& who, const BillTy
             }
             if (t.effect == StockEffect::Assemble && m.line == 0 && m.batchId > 0) setHeader(db, t, idx, {{t.kit.batchId, Variant(m.batchId)}});
         }
+        if (!p.fillBelow(&out->error)) return false;
         if (linesCosted) keepLineTotals(db, t, idx);
         lowerQuoted(db, t, lines);
         postMoney(db, t, h, lines, date);
@@ -1736,6 +1755,7 @@ bool reverseBill(sqlite3* db, const Settings& s, const Identity& who, const Bill
             // The line shows what the goods went back at (the move out of the warehouse they came into).
             writeLineCost(p.sql, t, send.line, 2, send.price, send.amount);
         }
+        if (!p.fillBelow(&out->error)) return false;
         keepLineTotals(db, t, rev);
     } else {
         // The reversing bill's moves change the stock's quantities and value by exactly the original's,

@@ -42,6 +42,7 @@ struct Ledger {
     bool undone = false;
     std::optional<double> weight;  // a disassembled part's weight (ShareWeight)
     QString billNo;
+    std::optional<BelowFill> filled;  // its units below nothing filled since (FilledNumber, FilledAmount)
     double delta() const { return inout == 1 ? qty : inout == 2 ? -qty : 0.0; }
     // The change of the stock's value it books.
     double change() const { return inout == 2 ? -amount : amount; }
@@ -52,7 +53,8 @@ struct Ledger {
 namespace sqls {
 
 const QString kColumns = QStringLiteral(
-    "IDX, BillType, BillID, SubID, GoodID, StmID, BatchID, InOutType, Number, UnitPrice, Amount, CostBefore, CostRule, BillDate, Undone, ShareWeight, BillNo");
+    "IDX, BillType, BillID, SubID, GoodID, StmID, BatchID, InOutType, Number, UnitPrice, Amount, CostBefore, CostRule, BillDate, Undone, ShareWeight, BillNo, "
+    "FilledNumber, FilledAmount");
 
 Ledger read(const Stmt& st) {
     Ledger r;
@@ -73,6 +75,7 @@ Ledger read(const Stmt& st) {
     r.undone = st.int64(14) != 0;
     if (!st.isNull(15)) r.weight = st.real(15);
     r.billNo = st.text(16);
+    if (!st.isNull(17)) r.filled = BelowFill{st.real(17), st.isNull(18) ? 0.0 : st.real(18)};
     return r;
 }
 
@@ -108,6 +111,16 @@ const QString& billRows() {
 const QString& billMoves() {
     static const QString s =
         QStringLiteral("SELECT IDX FROM StorLog INDEXED BY IX_StorLog_BillLine WHERE BillType = ?1 AND BillID = ?2 AND InOutType IN (1, 2) ORDER BY IDX");
+    return s;
+}
+// The moves of a goods before a ledger row, latest first (where its stock last stood at or above nothing).
+const QString& keyMovesBack() {
+    static const QString s = QStringLiteral(
+        "SELECT IDX, StmID, InOutType, Number, Undone FROM StorLog INDEXED BY IX_StorLog_GoodsMoves WHERE GoodID = ?1 AND IDX < ?2 ORDER BY IDX DESC");
+    return s;
+}
+const QString& setFilled() {
+    static const QString s = QStringLiteral("UPDATE StorLog SET FilledNumber = ?1, FilledAmount = ?2 WHERE IDX = ?3");
     return s;
 }
 const QString& rowFigures() {
@@ -310,7 +323,7 @@ QStringList recostStatements() {
     QStringList out{sqls::keyMoves(),    sqls::keyMovesBefore(), sqls::lineRows(), sqls::billRows(),      sqls::billMoves(),
                     sqls::rowFigures(),  sqls::updateRow(),      sqls::billCost(), sqls::batchRevalued(), sqls::batchOpened(),
                     sqls::batchOpener(), sqls::batchPrice(),     sqls::goodsName()};
-    out << sqls::batchHeld();
+    out << sqls::batchHeld() << sqls::keyMovesBack() << sqls::setFilled();
     for (const BillType& t : allGoodsBillTypes()) {
         if (sqls::keepsReversals(t)) out << sqls::reversal(t);
         const BillType* from = goodsBillType(t.quote.from);
@@ -350,6 +363,25 @@ struct Recoster::Impl {
         // already, and the places in `moves` of those still to take.
         std::set<int64_t> anchorsIn;
         std::vector<size_t> anchorsDue;
+        // Units below nothing (Costing.h). Planned from the quantities alone when the key's first move
+        // of a load is booked: what each move out below nothing takes from the moves of their own price
+        // that fill it (first in, first out), and the units of which moves out each move coming in below
+        // nothing meets. As the key is booked: of each move out below nothing, the units no move of their
+        // own price fills and the value they stand at. The rows of what fills changed (FillDifference),
+        // by the filling row: what they changed, as the books held it before this run.
+        struct Meet {
+            int64_t out;  // the move out (0: units below nothing before the key's first move)
+            double units;
+        };
+        struct Standing {
+            double units = 0, value = 0;
+            bool closed = false;  // a closed month's move: it keeps what it booked
+        };
+        unsigned planned = 0;  // the generation planned
+        std::map<int64_t, BelowFill> fills;
+        std::map<int64_t, std::vector<Meet>> meets;
+        std::map<int64_t, Standing> standing;
+        std::map<int64_t, double> fillDifferences;
     };
     std::vector<std::unique_ptr<Active>> active;
     std::map<std::pair<int64_t, int64_t>, size_t> byKey;
@@ -393,6 +425,16 @@ struct Recoster::Impl {
     std::map<int64_t, Kept> kept;
     std::map<int64_t, std::pair<double, double>> keptFigures;  // such a row -> the amount and price booked now
     std::map<std::pair<int, int64_t>, double> keptLineCosts;   // its bill line (type, line) -> the cost booked now
+
+    // What each move coming in below nothing changed of the key's value besides its own amount (by its
+    // ledger row; booked on a row of no bill, FillDifference), and the rows of that kind this run met.
+    struct Difference {
+        int64_t goods = 0, stm = 0;
+        QString date;
+        double change = 0, cost = 0;
+    };
+    std::map<int64_t, Difference> differences;
+    std::set<int64_t> differencesMet;
 
     Impl(sqlite3* d, bool pw, const QDate& closed)
         : db(d), perWarehouse(pw), closedEnd(closed.isValid() ? closed.toString(QStringLiteral("yyyy-MM-dd")) : QString()), sql(d) {}
@@ -458,7 +500,11 @@ struct Recoster::Impl {
             if (!r.undone) {
                 const auto was = before.find(r.idx);
                 a.moved[r.stm] += r.delta();
-                a.changed += was != before.end() ? was->second.change : r.change();
+                const double change = was != before.end() ? was->second.change : r.change();
+                if (fillDifference(r))
+                    a.fillDifferences[r.sub] += change;
+                else
+                    a.changed += change;
                 if (r.batch > 0 && r.inout != 3 && methods.byBatch(r.goods)) a.batchMoved[r.batch] += r.delta();
             }
             revalued.erase(r.idx);
@@ -482,6 +528,7 @@ struct Recoster::Impl {
         a.changed = 0;
         a.anchorsIn.clear();
         a.anchorsDue.clear();
+        a.fillDifferences.clear();
         for (Ledger& r : readMoves(a, from, 0)) a.moves.push_back(std::move(r));
         settle(a);
     }
@@ -511,7 +558,10 @@ struct Recoster::Impl {
         // the first move of its day or later.
         a.anchorsIn.clear();
         a.anchorsDue.clear();
+        // A row of what a fill changed stands after its filling move: before the first move booked again
+        // where that move does.
         double changed = a.changed;
+        for (auto it = a.fillDifferences.lower_bound(a.from); it != a.fillDifferences.end(); ++it) changed += it->second;
         const QString fromDay = a.moves.empty() ? QString() : a.moves.front().date.left(10);
         for (size_t i = 1; i < a.moves.size(); ++i) {
             const Ledger& r = a.moves[i];
@@ -536,6 +586,31 @@ struct Recoster::Impl {
         for (size_t i = 1; i < a.key.rows.size(); ++i)
             if (std::fabs(a.key.rows[i].qty) > std::fabs(a.key.rows[rest].qty)) rest = i;
         a.key.spread(total, rest);
+        // Below nothing here: booked from the move that took it there, so that what comes in fills the
+        // units below nothing first in, first out. None of its moves is booked yet.
+        if (q < -kShortQty && !methods.byBatch(a.goods)) {
+            const int64_t start = belowSince(a, a.from, q);
+            if (start < a.from) extend(a, start);
+        }
+    }
+
+    // The move that took the key below nothing, where it stands at `q` before ledger row `from`, since it
+    // last stood at or above nothing.
+    int64_t belowSince(const Active& a, int64_t from, double q) {
+        Stmt& st = sql(sqls::keyMovesBack());
+        st.bind(1, a.goods).bind(2, from);
+        int64_t start = from;
+        while (st.step()) {
+            if (perWarehouse && st.int64(1) != a.stm) continue;
+            start = st.int64(0);
+            if (st.int64(4) != 0) continue;
+            const int inout = int(st.int64(2));
+            const double delta = inout == 1 ? st.real(3) : inout == 2 ? -st.real(3) : 0.0;
+            q -= delta;
+            if (delta < 0 && q >= -kShortQty) break;
+        }
+        st.reset();
+        return start;
     }
 
     bool closed(const QString& date) const { return !closedEnd.isEmpty() && date.left(10) <= closedEnd; }
@@ -857,15 +932,180 @@ struct Recoster::Impl {
         for (StockRow& r : a.key.rows) r.cost = a.key.cost;
     }
 
+    // A row of what a move coming in below nothing changed of its key's value besides its own amount.
+    static bool fillDifference(const Ledger& r) { return r.inout == 3 && r.rule && *r.rule == int(CostRule::FillDifference); }
+
+    // A move that neither fills nor is filled (besides a reversed bill's): a transfer's between two rows of
+    // one key (costed per goods), whose goods never left the key.
+    bool withinKey(const Ledger& r) {
+        const BillType* t = goodsBillType(r.type);
+        return !perWarehouse && t && t->effect == StockEffect::Transfer;
+    }
+
+    void recordFilled(Ledger& r, const std::optional<BelowFill>& filled) {
+        const auto same = [](const BelowFill& x, const BelowFill& y) {
+            return std::fabs(x.units - y.units) <= kTinyQty && std::fabs(x.value - y.value) < 0.005;
+        };
+        if (filled ? r.filled && same(*r.filled, *filled) : !r.filled) return;
+        Stmt& up = sql(sqls::setFilled());
+        if (filled)
+            up.bind(1, filled->units).bind(2, filled->value);
+        else
+            up.bindNull(1).bindNull(2);
+        up.bind(3, r.idx);
+        up.step();
+        r.filled = filled;
+    }
+
+    // Plans the key's units below nothing from its quantities, as the key stands before its first move:
+    // each move out below nothing joins them, each move coming in below nothing meets them first in, first
+    // out, and one of its own price (CostRule::Own: a purchase, a receipt, an opening, a return at its own
+    // price) fills those it meets with its units, each at its share of its amount. Its amount is its own,
+    // so what a move out below nothing takes is known before any move of the run is booked: a move whose
+    // value derives from other moves (a kit, a part, a transfer's receiving half, a quoted return, a move
+    // at the running cost) meets the units without filling them (fill).
+    void planFills(Active& a) {
+        a.planned = a.generation;
+        a.fills.clear();
+        a.meets.clear();
+        a.standing.clear();
+        struct Open {
+            int64_t out;
+            double left;
+            BelowFill own;
+            bool closed;
+        };
+        std::deque<Open> open;
+        double q = a.key.quantity();
+        if (q < -kShortQty) {
+            open.push_back({0, -q, {}, true});
+            a.standing[0] = {-q, roundMoney(-a.key.value()), true};
+        }
+        const auto close = [&](const Open& e) {
+            if (!e.closed && e.own.units > kTinyQty) a.fills[e.out] = e.own;
+        };
+        for (const Ledger& r : a.moves) {
+            if (r.inout == 3 || r.undone || withinKey(r)) continue;
+            const double delta = r.delta();
+            const double q2 = roundTo(q + delta, 6);
+            if (delta < 0 && q2 < -kShortQty) {
+                open.push_back({r.idx, q > kShortQty ? -q2 : -delta, {}, closed(r.date)});
+            } else if (delta > 0 && q < -kShortQty) {
+                const double met = std::min(delta, -q);
+                const bool own = ruleOf(r) == CostRule::Own;
+                const double in = met >= delta - kTinyQty ? r.amount : roundMoney(r.amount * met / delta);
+                double done = 0;
+                std::vector<Active::Meet>& meets = a.meets[r.idx];
+                while (!open.empty() && done < met - kTinyQty) {
+                    Open& e = open.front();
+                    const double u = std::min(e.left, met - done);
+                    meets.push_back({e.out, u});
+                    if (own && !e.closed) {
+                        e.own.units = roundTo(e.own.units + u, 6);
+                        e.own.value = roundMoney(e.own.value + roundMoney(in * (done + u) / met) - roundMoney(in * done / met));
+                    }
+                    e.left = roundTo(e.left - u, 6);
+                    done += u;
+                    if (e.left <= kTinyQty) {
+                        close(e);
+                        open.pop_front();
+                    }
+                }
+            }
+            q = q2;
+        }
+        for (const Open& e : open) close(e);
+    }
+
+    // After a move booked on the key that stood at `held` units worth `worth` before it. One that takes
+    // the key below nothing stands there with its units no move of their own price fills, at what it
+    // took for them. One coming in below nothing books its own amount: of the units it meets, those it
+    // fills by its own price took just that where they are booked again (an open month's); the others
+    // (units a closed month took out, which keep what they took, and every unit a move of a derived
+    // value meets, which counts as filled at what it took) leave the key short or over by what they took
+    // less the incoming value that went to them. That difference is booked on the key here and on a row
+    // of no bill dated the move (differenceRow), so that no stock row holds value without quantity or
+    // against its sign, and nothing booked depends on a move booked after it.
+    void fill(Active& a, const Ledger& r, CostRule rule, double held, double worth, const Booking& b, const std::optional<BelowFill>& used) {
+        const double delta = r.delta();
+        if (delta < 0) {
+            const double q2 = held + delta;
+            if (q2 >= -kShortQty) return;
+            Active::Standing s;
+            s.closed = closed(r.date);
+            s.units = held > kShortQty ? -q2 : -delta;
+            s.value = roundMoney((held > kShortQty ? 0.0 : worth) - roundMoney(a.key.value()));
+            if (used && !s.closed) {
+                const double units = std::min(used->units, s.units);
+                s.value = roundMoney(s.value - (units < used->units ? roundMoney(used->value * units / used->units) : used->value));
+                s.units = roundTo(s.units - units, 6);
+            }
+            a.standing[r.idx] = s;
+            return;
+        }
+        const auto meets = a.meets.find(r.idx);
+        if (delta <= 0 || held >= -kShortQty || meets == a.meets.end()) return;
+        const bool own = rule == CostRule::Own;
+        const double met = std::min(delta, -held);
+        const double in = met >= delta - kTinyQty ? b.amount : roundMoney(b.amount * met / delta);
+        double done = 0, change = 0;
+        for (const Active::Meet& m : meets->second) {
+            const double part = roundMoney(roundMoney(in * (done + m.units) / met) - roundMoney(in * done / met));
+            done += m.units;
+            const auto it = a.standing.find(m.out);
+            if (it == a.standing.end() || (own && !it->second.closed)) continue;
+            Active::Standing& s = it->second;
+            const double stood = m.units >= s.units - kTinyQty ? s.value : roundMoney(s.value * m.units / s.units);
+            s.units = roundTo(std::max(0.0, s.units - m.units), 6);
+            s.value = roundMoney(s.value - stood);
+            change += stood - part;
+        }
+        Difference& d = differences[r.idx];
+        d = {r.goods, r.stm, r.date, roundMoney(change), 0};
+        if (std::fabs(d.change) >= 0.005) bookMove(a.key, r.stm, 1, 0.0, 0.0, &d.change);
+        d.cost = a.key.cost;
+    }
+
+    // A row of what a move coming in below nothing changed: as its move booked it in this run; one whose
+    // move lies before the key's first move booked again stands in the key's state already.
+    bool differenceRow(Active& a, Ledger& r) {
+        if (r.sub < a.from) return true;
+        differencesMet.insert(r.sub);
+        const auto it = differences.find(r.sub);
+        if (it == differences.end()) return keep(r, 0.0, r.price, r.costBefore.value_or(a.key.cost), false);
+        return keep(r, it->second.change, roundPrice(it->second.cost), it->second.cost, false);
+    }
+
+    // At the end of a run: each difference of no row yet gets its row.
+    void writeDifferences() {
+        LedgerWriter ledger(sql);
+        for (const auto& [idx, d] : differences) {
+            if (differencesMet.count(idx) || std::fabs(d.change) < 0.005) continue;
+            LedgerRow row;
+            row.billDate = d.date;
+            row.subId = idx;
+            row.goodId = d.goods;
+            row.stmId = d.stm;
+            row.unitPrice = roundPrice(d.cost);
+            row.inOutType = 3;
+            row.amount = d.change;
+            row.costBefore = d.cost;
+            row.costRule = int(CostRule::FillDifference);
+            ledger.write(row);
+        }
+    }
+
     bool book(Active& a, Ledger& r) {
+        const bool byBatch = methods.byBatch(r.goods);
+        if (!byBatch && a.planned != a.generation) planFills(a);
         if (anchoredRow(r)) {
             takeAnchor(a, r);
             return true;
         }
         for (size_t i : a.anchorsDue)
             if (a.moves[i].idx > r.idx && a.moves[i].date.left(10) <= r.date.left(10)) takeAnchor(a, a.moves[i]);
+        if (fillDifference(r)) return differenceRow(a, r);
         if (r.inout == 3) return revalueRow(a, r);
-        const bool byBatch = methods.byBatch(r.goods);
         if (r.undone && reversalOf(r.type, r.bill).first == 2) return mirrorRow(a, r);
         const CostRule rule = ruleOf(r);
         const unsigned generation = a.generation;
@@ -896,10 +1136,25 @@ struct Recoster::Impl {
                 break;
             case CostRule::Own:
             case CostRule::Revalue:
+            case CostRule::FillDifference:
                 break;
         }
         // Its own key started again from an earlier row, this one with it: booked there in its turn.
         if (a.generation != generation) return true;
+        // Units it takes below nothing: as planned (a closed month's move: as it booked them).
+        const bool fills = !byBatch && !r.undone && !withinKey(r);
+        if (fills && r.delta() < 0) {
+            if (closed(r.date)) {
+                f.filled = r.filled;
+            } else {
+                const auto planned = a.fills.find(r.idx);
+                recordFilled(r, planned != a.fills.end() ? std::optional<BelowFill>(planned->second) : std::nullopt);
+                f.filled = r.filled;
+            }
+        } else if (r.filled && !closed(r.date)) {
+            recordFilled(r, std::nullopt);
+        }
+        differences.erase(r.idx);  // as an earlier load of the key booked it
         const MoveValue v = valueOf(rule, r.qty, a.key.cost, f);
         const double* amount = v.amount ? &*v.amount : nullptr;
         if (r.undone) {
@@ -913,7 +1168,8 @@ struct Recoster::Impl {
             }
             return keep(r, b.amount, b.price, b.costBefore, byBatch);
         }
-        const Booking b = bookMove(a.key, r.stm, r.inout, r.qty, v.price, amount);
+        const double held = a.key.quantity(), worth = roundMoney(a.key.value());
+        const Booking b = bookMove(a.key, r.stm, r.inout, r.qty, v.price, amount, v.filled ? &*v.filled : nullptr);
         // Goods costed by batch never go below nothing, whatever the setting: a move the reversal leaves
         // drawing on more than its batch holds refuses it, naming the batch.
         if (byBatch && r.batch > 0 && !batchMoves(a, r)) return false;
@@ -922,6 +1178,7 @@ struct Recoster::Impl {
             const double had = q + a.lost[r.stm];
             if (q < -kShortQty && q < had - kShortQty) return shortOf(r, q, had);
         }
+        if (fills) fill(a, r, rule, held, worth, b, v.filled);
         return keep(r, b.amount, b.price, b.costBefore, byBatch);
     }
 
@@ -1024,6 +1281,7 @@ struct Recoster::Impl {
             up.step();
         }
         if (keepClosed) bookKeptDifferences();
+        writeDifferences();
         return true;
     }
 

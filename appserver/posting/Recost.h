@@ -18,6 +18,14 @@
 // rule at the key as it stands there, its mirror as its exact negation. So the books after any set of
 // reversals are the same whatever their order.
 //
+// Where a key stands below nothing at the row a re-costing starts from, it starts from the move that
+// took it there (its earlier moves read as those of a key reached earlier). Before the first move of a
+// key is booked, what each of its moves out below nothing takes is planned from the quantities and the
+// amounts of the moves of their own price that fill them, first in first out (Costing.h): none of it
+// derives from a value the run books, so one run books them, and records it on their ledger rows. A
+// move of a closed month keeps what it booked, and so does every other move coming in below nothing:
+// the difference is booked on a row of no bill dated the move, which stands after it.
+//
 // A key's state before its first move booked again is read back from the books: its quantities and
 // value now less every move since that is not undone (a reversed pair straddling that point nets to
 // nothing in both), at the cost its first move's ledger row kept (CostBefore).

@@ -79,6 +79,10 @@ constexpr AddedColumn kAddedColumns[] = {
     {.version = 22, .table = "StorLog", .column = "CostRule", .declaration = "int NULL", .fill = nullptr},
     {.version = 22, .table = "StorLog", .column = "Undone", .declaration = "int NOT NULL DEFAULT 0", .fill = nullptr},
     {.version = 22, .table = "StorLog", .column = "ShareWeight", .declaration = "decimal(28,12) NULL", .fill = nullptr},
+    // What a move's units below nothing took from the stock that filled them: none filled yet for the
+    // moves already posted (the next re-costing that reaches them fills them).
+    {.version = 25, .table = "StorLog", .column = "FilledNumber", .declaration = "decimal(18,6) NULL", .fill = nullptr},
+    {.version = 25, .table = "StorLog", .column = "FilledAmount", .declaration = "decimal(18,6) NULL", .fill = nullptr},
 };
 
 // The tables, indexes, server tables and triggers of the description (AccountObjects.inc, written by

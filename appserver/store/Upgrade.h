@@ -44,6 +44,8 @@
 //   24 the posting's mending once more (PostingMend), for ledgers the mending of steps 22 and 23 left with an
 //      older reversal not undone (one a closed month kept, dropped when the same run mended another) or with
 //      the open months' moves of a kept reversal's span at the mistaken cost
+//   25 what a move's units below nothing took from the stock that filled them (StorLog.FilledNumber,
+//      FilledAmount)
 // An account set of a later version than this server knows is refused: its layout holds what this
 // server would not keep.
 
@@ -169,7 +171,7 @@ int mendWorkshopKeys(sqlite3* db);
 // The highest order a grid layout's column takes (the layouts' writes keep it, and the upgrade steps).
 constexpr int kMaxColumnOrder = 1000;
 
-constexpr int kAccountSchemaVersion = 24;
+constexpr int kAccountSchemaVersion = 25;
 int accountSchemaVersion(sqlite3* db);
 
 // Brings an account set to kAccountSchemaVersion when it is older (an account set still being created,
