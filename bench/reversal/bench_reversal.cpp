@@ -271,8 +271,8 @@ QDate dayOfItsOwn() {
 }
 
 // A clerk saving one-line bills of `type` of his own goods in a loop on his own connection, on a day of
-// its own (dayOfItsOwn), until stopped or, with a window, until the window (from his first save) is
-// over; each save's time from call to answer. A save still open at the window's end is waited for: its
+// its own (dayOfItsOwn; a new one after each 9,999 saves, the numbers of a day), until stopped or, with a
+// window, until the window (from his first save) is over; each save's time from call to answer. A save still open at the window's end is waited for: its
 // wait counts among the waits, but not among the saves answered within the window.
 struct Clerk {
     std::atomic<bool> stop{false};
@@ -284,15 +284,17 @@ struct Clerk {
     std::thread thread;
 
     void start(int port, int user, int type, const Books& b, int64_t goods, double windowS = 0) {
-        const QDate day = dayOfItsOwn();
-        thread = std::thread([this, port, user, type, b, goods, windowS, day] {
+        thread = std::thread([this, port, user, type, b, goods, windowS] {
             failure = failureOf([&] {
+                QDate day = dayOfItsOwn();
+                int onDay = 0;
                 Client own(port);
                 own.main.setTimeoutMs(kCallTimeoutMs);
                 own.bind(user);
                 QElapsedTimer window;
                 window.start();
                 while (!stop.load() && (windowS <= 0 || window.elapsed() < windowS * 1000)) {
+                    if (onDay++ == 9999) day = dayOfItsOwn(), onDay = 1;
                     QElapsedTimer t;
                     t.start();
                     const VariantList r = saveGoodsBill(own.main, type, day, header(type, b, b.w1, b.w1, day), billLines(type, {{goods, 1, 9}}));
