@@ -914,15 +914,29 @@ void keepLineTotals(sqlite3* db, const BillType& t, int64_t bill) {
 
 bool writeLineCost(StmtCache& sql, const BillType& t, int64_t line, int inout, double price, double amount) {
     if (line <= 0) return false;
-    if (t.costColumn) {
-        Stmt& up = sql(QStringLiteral("UPDATE %1 SET %2 = ?1 WHERE IDX = ?2").arg(lineTable(t), L(t.costColumn)));
+    // The two statements of a bill type, composed once per thread (a re-costing writes through every
+    // move it books again).
+    struct Texts {
+        QString cost, line;
+    };
+    thread_local QHash<int, Texts> composed;
+    auto it = composed.constFind(t.type);
+    if (it == composed.cend()) {
+        const CostLineColumns& c = t.costLine;
+        Texts x;
+        if (t.costColumn) x.cost = QStringLiteral("UPDATE %1 SET %2 = ?1 WHERE IDX = ?2").arg(lineTable(t), L(t.costColumn));
+        if (c.price)
+            x.line = QStringLiteral("UPDATE %1 SET %2 = ?1, %3 = ?1 * (CASE WHEN coalesce(%4, 0) > 0 THEN %4 ELSE 1 END), %5 = ?2 WHERE IDX = ?3")
+                         .arg(lineTable(t), L(c.price), L(c.billPrice), L(c.rate), L(c.amount));
+        it = composed.insert(t.type, x);
+    }
+    if (!it->cost.isEmpty()) {
+        Stmt& up = sql(it->cost);
         up.bind(1, price).bind(2, line);
         up.step();
     }
-    const CostLineColumns& c = t.costLine;
-    if (!c.price || (t.effect == StockEffect::Transfer && inout != 2)) return false;
-    Stmt& up = sql(QStringLiteral("UPDATE %1 SET %2 = ?1, %3 = ?1 * (CASE WHEN coalesce(%4, 0) > 0 THEN %4 ELSE 1 END), %5 = ?2 WHERE IDX = ?3")
-                       .arg(lineTable(t), L(c.price), L(c.billPrice), L(c.rate), L(c.amount)));
+    if (it->line.isEmpty() || (t.effect == StockEffect::Transfer && inout != 2)) return false;
+    Stmt& up = sql(it->line);
     up.bind(1, price).bind(2, amount).bind(3, line);
     up.step();
     return true;
@@ -1541,9 +1555,7 @@ bool auditBill(sqlite3* db, const Settings& s, const Identity& who, const BillTy
 
 // ---------------------------------------------------------------- red reversal
 
-namespace {
-
-bool negated(const QString& upperName, bool header) {
+bool negatedOnReversal(const QString& upperName, bool header) {
     if (header && upperName == QLatin1String("COSTPRICE")) return true;  // the header's cost total
     static const QStringList names = {QStringLiteral("NUMBER"),       QStringLiteral("NUMBILL"),        QStringLiteral("NUM"),
                                       QStringLiteral("AFAGIOPRICE"),  QStringLiteral("AFDISCOUTPRICE"), QStringLiteral("SELLPRICE"),
@@ -1551,6 +1563,8 @@ bool negated(const QString& upperName, bool header) {
                                       QStringLiteral("ACTUALNUMBER"), QStringLiteral("ACCOUNTNUMBER"),  QStringLiteral("MOREORLESSNUMBER")};
     return upperName.contains(QLatin1String("MONEY")) || upperName.contains(QLatin1String("MOMEY")) || names.contains(upperName);
 }
+
+namespace {
 
 // Copies a row of `table` into a new row with a new key; the columns in `set` take the given values and
 // the quantity and amount columns are negated.
@@ -1568,7 +1582,7 @@ int64_t copyRow(sqlite3* db, const QString& table, const Row& src, const QHash<Q
             v = set.value(up);
         else {
             v = src.v.value(up);
-            if (negated(up, header) && (v.kind() == VariantKind::Double || v.kind() == VariantKind::Int64)) v = Variant(-v.toDouble());
+            if (negatedOnReversal(up, header) && (v.kind() == VariantKind::Double || v.kind() == VariantKind::Int64)) v = Variant(-v.toDouble());
         }
         if (v.isNull()) continue;
         if (!names.isEmpty()) {

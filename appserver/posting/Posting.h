@@ -86,6 +86,10 @@ void keepLineTotals(sqlite3* db, const BillType& t, int64_t bill);
 // header totals are then to be kept again).
 bool writeLineCost(StmtCache& sql, const BillType& t, int64_t line, int inout, double price, double amount);
 
+// Whether a reversing bill carries the column (upper-case name) negated: its quantities and amounts (a
+// header's cost total too).
+bool negatedOnReversal(const QString& upperName, bool header);
+
 // Whether the day lies in a closed month (on or before the end of the last month in MonthClose).
 bool inClosedMonth(sqlite3* db, const QDate& day);
 

@@ -6,6 +6,7 @@
 #include "BillCalls.h"
 #include "LiveBooks.h"
 
+#include "posting/Posting.h"
 #include "store/Store.h"
 
 #include <QDate>
@@ -131,15 +132,9 @@ protected:
         const auto negate = [&](const char* table, bool header) {
             QStringList set;
             server::Stmt cols(f->db, QStringLiteral("SELECT name FROM pragma_table_info('%1')").arg(QLatin1String(table)));
-            static const QStringList names = {QStringLiteral("NUMBER"),       QStringLiteral("NUMBILL"),        QStringLiteral("NUM"),
-                                              QStringLiteral("AFAGIOPRICE"),  QStringLiteral("AFDISCOUTPRICE"), QStringLiteral("SELLPRICE"),
-                                              QStringLiteral("GROSSPROFIT"),  QStringLiteral("SHOULDPAYSUM"),   QStringLiteral("HAVEPAYSUM"),
-                                              QStringLiteral("ACTUALNUMBER"), QStringLiteral("ACCOUNTNUMBER"),  QStringLiteral("MOREORLESSNUMBER")};
             while (cols.step()) {
-                const QString name = cols.text(0), up = name.toUpper();
-                if ((header && up == QLatin1String("COSTPRICE")) || up.contains(QLatin1String("MONEY")) || up.contains(QLatin1String("MOMEY")) ||
-                    names.contains(up))
-                    set << QStringLiteral("%1 = -%1").arg(name);
+                const QString name = cols.text(0);
+                if (server::posting::negatedOnReversal(name.toUpper(), header)) set << QStringLiteral("%1 = -%1").arg(name);
             }
             if (!set.isEmpty()) f->exec(QStringLiteral("UPDATE %1 SET %2").arg(QLatin1String(table), set.join(QStringLiteral(", "))));
         };
